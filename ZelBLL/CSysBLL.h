@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "CppSQLite3DB.h"
+#include "ZelBLLGlobal.h"
+
+// System services of the library: text cleaning, dates and codes, search codes, users,
+// settings, usage counters and account safety. Holds no state; every method works on the
+// caller's open database.
+class ZELBLL_EXPORT CSysBLL {
+public:
+    CSysBLL() = default;
+    virtual ~CSysBLL() = default;
+    CSysBLL(const CSysBLL&) = default;
+    CSysBLL& operator=(const CSysBLL&) = default;
+
+    // ---- Frame: cleaning text for SQL, existence tests, plain statements
+    // Cleans user text in place before it is pasted into SQL.
+    static void GetSafeString(QString& text);
+    // True when the COUNT(*) statement yields more than 0; false (and a log line) on failure.
+    static bool IsExisted(CppSQLite3DB& db, const QString& sql);
+    // Runs one statement; 1 when it ran, 0 with the statement and message in errText.
+    int ExecDML(CppSQLite3DB& db, const QString& sql, QString& errText);
+    // True when every character is a digit or a comma: the only id lists pasted into SQL.
+    static bool IsIdList(const QString& ids);
+
+    // ---- Time, date, code and money text
+
+    // ---- Pinyin search codes
+
+    // ---- Local users and login
+
+    // ---- Settings, system information and versions
+
+    // ---- Usage counting
+
+    // ---- Account safety and password retrieval
+
+    // ---- Industry and product-type selection
+
+    // ---- User rights and user administration
+
+    // ---- Function catalogue
+
+    // ---- Print set-up, note templates and search history
+
+    // ---- Delete-confirmation texts
+};

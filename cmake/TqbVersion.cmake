@@ -1,0 +1,34 @@
+# Each binary carries its version as a marker string that GetFileVersion() finds in the file
+# (ELF has no version resource). tqb_embed_version(target) adds the marker to a target.
+set(TQB_FILE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/VersionMarker.cpp.in ${CMAKE_BINARY_DIR}/generated/VersionMarker.cpp @ONLY)
+add_library(tqb_version_marker OBJECT ${CMAKE_BINARY_DIR}/generated/VersionMarker.cpp)
+
+function(tqb_embed_version target)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:tqb_version_marker>)
+endfunction()
+
+# Installed program folder layout: everything side by side, as the program expects.
+set(TQB_INSTALL_DIR ".")
+
+# A subsystem's static library from the sources in its folder (an interface library while the
+# folder has none yet, so the tree builds at every step).
+function(tqb_subsystem_library name)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
+    set(has_cpp FALSE)
+    foreach(s ${sources})
+        if(s MATCHES "\\.cpp$")
+            set(has_cpp TRUE)
+        endif()
+    endforeach()
+    if(has_cpp)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+        set(${name}_SCOPE PUBLIC PARENT_SCOPE)
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+        set(${name}_SCOPE INTERFACE PARENT_SCOPE)
+    endif()
+endfunction()

@@ -1,0 +1,169 @@
+#include "CppSQLite3DB.h"
+
+#include <QFile>
+
+#include "CppSQLite3QueryState.h"
+#include "TqbNumber.h"
+
+CppSQLite3DB::CppSQLite3DB() = default;
+
+CppSQLite3DB::~CppSQLite3DB() { close(); }
+
+void CppSQLite3DB::openWith(const QString& fileName, int flags) {
+    close();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                               : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw CppSQLite3Exception(rc, msg);
+    }
+    m_pDB = db;
+    m_strFile = fileName;
+    sqlite3_extended_result_codes(m_pDB, 0);
+    setBusyTimeout(m_nBusyTimeoutMs);
+    // Reading the schema proves the file is a database we can read; a foreign or damaged
+    // file fails here, before any statement could write to it.
+    try {
+        execScalar(QStringLiteral("select count(*) from sqlite_master;"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void CppSQLite3DB::open(const QString& fileName) {
+    openWith(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void CppSQLite3DB::openReadOnly(const QString& fileName) {
+    openWith(fileName, SQLITE_OPEN_READONLY);
+}
+
+void CppSQLite3DB::close() {
+    if (m_pDB) {
+        // Queries still alive keep their statements; SQLite frees the handle after them.
+        sqlite3_close_v2(m_pDB);
+        m_pDB = nullptr;
+    }
+}
+
+void CppSQLite3DB::checkDB() const {
+    if (!m_pDB) throw CppSQLite3Exception(SQLITE_MISUSE, QStringLiteral("Database not open"));
+}
+
+void CppSQLite3DB::throwError(int rc) const {
+    throw CppSQLite3Exception(rc, QString::fromUtf8(sqlite3_errmsg(m_pDB)));
+}
+
+bool CppSQLite3DB::tableExists(const QString& table) {
+    CppSQLite3Statement stmt = compileStatement(QStringLiteral(
+        "select count(*) from sqlite_master where type='table' and name=?;"));
+    stmt.bind(1, table);
+    CppSQLite3Query q = stmt.execQuery();
+    const bool exists = !q.eof() && q.getIntField(0) > 0;
+    q.finalize();
+    return exists;
+}
+
+int CppSQLite3DB::execDML(const QString& sql) {
+    checkDB();
+    char* err = nullptr;
+    const int rc = sqlite3_exec(m_pDB, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(err);
+        throw CppSQLite3Exception(rc, msg);
+    }
+    return 0;
+}
+
+sqlite3_stmt* CppSQLite3DB::compile(const QString& sql) {
+    checkDB();
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(m_pDB, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) throwError(rc);
+    if (!stmt) throw CppSQLite3Exception(SQLITE_ERROR, QStringLiteral("Empty statement"));
+    return stmt;
+}
+
+CppSQLite3Query CppSQLite3DB::execQuery(const QString& sql) {
+    auto state = std::make_shared<CppSQLite3Query::State>();
+    state->db = m_pDB;
+    state->stmt = compile(sql);
+    const int rc = sqlite3_step(state->stmt);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        state->eof = (rc == SQLITE_DONE);
+        return CppSQLite3Query(state);
+    }
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(m_pDB));
+    state->release();
+    throw CppSQLite3Exception(rc, msg);
+}
+
+int CppSQLite3DB::execScalar(const QString& sql) {
+    CppSQLite3Query q = execQuery(sql);
+    if (q.eof() || q.numFields() < 1) return 0;
+    return TqbNumber::leadingInt(q.getStringField(0));
+}
+
+QString CppSQLite3DB::execScalarStr(const QString& sql) {
+    CppSQLite3Query q = execQuery(sql);
+    if (q.eof() || q.numFields() < 1) return {};
+    return q.getStringField(0);
+}
+
+CppSQLite3Statement CppSQLite3DB::compileStatement(const QString& sql) {
+    return CppSQLite3Statement(m_pDB, compile(sql));
+}
+
+qint64 CppSQLite3DB::lastRowId() const {
+    checkDB();
+    return sqlite3_last_insert_rowid(m_pDB);
+}
+
+int CppSQLite3DB::changes() const {
+    checkDB();
+    return sqlite3_changes(m_pDB);
+}
+
+bool CppSQLite3DB::isAutoCommit() const {
+    checkDB();
+    return sqlite3_get_autocommit(m_pDB) != 0;
+}
+
+void CppSQLite3DB::setBusyTimeout(int ms) {
+    m_nBusyTimeoutMs = ms;
+    if (m_pDB) sqlite3_busy_timeout(m_pDB, ms);
+}
+
+void CppSQLite3DB::backupTo(const QString& fileName) {
+    checkDB();
+    sqlite3* dest = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &dest,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = dest ? QString::fromUtf8(sqlite3_errmsg(dest))
+                                 : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(dest);
+        throw CppSQLite3Exception(rc, msg);
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(dest, "main", m_pDB, "main");
+    if (!backup) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(dest));
+        rc = sqlite3_errcode(dest);
+        sqlite3_close_v2(dest);
+        throw CppSQLite3Exception(rc, msg);
+    }
+    rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(dest));
+        sqlite3_close_v2(dest);
+        throw CppSQLite3Exception(rc, msg.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : msg);
+    }
+    rc = sqlite3_close_v2(dest);
+    if (rc != SQLITE_OK) throw CppSQLite3Exception(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+}

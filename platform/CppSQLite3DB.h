@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include "PlatformGlobal.h"
+
+#include "CppSQLite3Exception.h"
+#include "CppSQLite3Query.h"
+#include "CppSQLite3Statement.h"
+
+struct sqlite3;
+
+// An open SQLite database. Every failure is thrown as CppSQLite3Exception.
+class TQBPLATFORM_EXPORT CppSQLite3DB {
+public:
+    CppSQLite3DB();
+    ~CppSQLite3DB();
+    CppSQLite3DB(const CppSQLite3DB&) = delete;
+    CppSQLite3DB& operator=(const CppSQLite3DB&) = delete;
+
+    // Opens (creating when missing) and checks that the file is a readable database, so a
+    // damaged or foreign file is refused here, before anything writes to it.
+    void open(const QString& fileName);
+    // Opens an existing file without the right to write; never creates one.
+    void openReadOnly(const QString& fileName);
+    void close();
+    bool isOpen() const { return m_pDB != nullptr; }
+    QString fileName() const { return m_strFile; }
+
+    bool tableExists(const QString& table);
+    // Runs one or more statements that return no rows; 0 when they ran.
+    int execDML(const QString& sql);
+    CppSQLite3Query execQuery(const QString& sql);
+    // First column of the first row: as an int read from its leading digits ("0.5" gives 0),
+    // or as text. A query with no row gives 0 or the empty text.
+    int execScalar(const QString& sql);
+    QString execScalarStr(const QString& sql);
+    CppSQLite3Statement compileStatement(const QString& sql);
+
+    qint64 lastRowId() const;
+    int changes() const;  // rows changed by the last statement
+    bool isAutoCommit() const;  // true when no transaction is open
+    void setBusyTimeout(int ms);
+    // Copies the whole database into another file through SQLite's online backup.
+    void backupTo(const QString& fileName);
+    sqlite3* handle() const { return m_pDB; }
+
+private:
+    void checkDB() const;
+    [[noreturn]] void throwError(int rc) const;
+    sqlite3_stmt* compile(const QString& sql);
+    void openWith(const QString& fileName, int flags);
+    sqlite3* m_pDB = nullptr;
+    QString m_strFile;
+    int m_nBusyTimeoutMs = 3000;
+};

@@ -1,0 +1,34 @@
+#!/bin/sh
+# Installs every Debian package the project needs to build, run and test. Fast when all are
+# there already. Usage: scripts/setup.sh [test]
+set -e
+PKGS="build-essential cmake ninja-build pkg-config
+qt6-base-dev qt6-base-dev-tools libgl-dev
+libsqlite3-dev libjsoncpp-dev libcurl4-openssl-dev libxlsxwriter-dev libfreexl-dev libzip-dev
+fonts-wqy-microhei"
+if [ "$1" = "test" ]; then
+    PKGS="$PKGS libgtest-dev libgmock-dev googletest locales"
+fi
+
+missing=""
+for p in $PKGS; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    $SUDO apt-get update
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
+fi
+
+# The tests check that numbers keep their '.' under a decimal-comma locale.
+if [ "$1" = "test" ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    if [ -f /etc/locale.gen ]; then
+        $SUDO sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+        grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+        $SUDO locale-gen >/dev/null || true
+    fi
+fi

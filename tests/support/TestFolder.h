@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A fresh, empty folder for one test, removed when the test ends.
+class TestFolder {
+public:
+    TestFolder();
+    QString path() const;                        // with a trailing '/'
+    QString file(const QString& name) const;     // path() + name
+    bool write(const QString& name, const QByteArray& bytes) const;
+    QByteArray read(const QString& name) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The folder that CPlatform::ProgramFolder() names for this test process.
+QString TestProgramFolder();
+// Where GUI tests save their screenshots (created on demand).
+QString ScreenshotPath(const QString& name);
