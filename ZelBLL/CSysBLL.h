@@ -33,6 +33,10 @@ public:
     // ---- Local users and login
 
     // ---- Settings, system information and versions
+    // Version of the first SystemInfo row ("1.0.0.1" when there is none); errors reach the caller.
+    QString GetAppVersion(CppSQLite3DB& db);
+    // Stores the version in SystemInfo; the status of the statement. Errors reach the caller.
+    int SaveNewAppVersion(CppSQLite3DB& db, QString version);
 
     // ---- Usage counting
 
