@@ -134,6 +134,11 @@ bool CppSQLite3DB::isAutoCommit() const {
     return sqlite3_get_autocommit(m_pDB) != 0;
 }
 
+bool CppSQLite3DB::isReadOnly() const {
+    checkDB();
+    return sqlite3_db_readonly(m_pDB, "main") == 1;
+}
+
 void CppSQLite3DB::setBusyTimeout(int ms) {
     m_nBusyTimeoutMs = ms;
     if (m_pDB) sqlite3_busy_timeout(m_pDB, ms);
