@@ -53,9 +53,8 @@ public:
                    double outPrice, QString unit, QString remark, int kind, double openingStock,
                    int updateFlag);
     // Changes an existing product as kind says; 0, or -1 after a database error (logged).
-    int updateProduct(CppSQLite3DB& db, QString name, QString code, double quantity,
-                      double inPrice, double outPrice, QString unit, QString remark, int kind,
-                      int deleted);
+    int updateProduct(CppSQLite3DB& db, QString name, QString code, double quantity, double inPrice,
+                      double outPrice, QString unit, QString remark, int kind, int deleted);
     // The row editor's record "barcode~name~unit~stock~purchase price~sale price": 0 done,
     // 2 the name is taken, -1 a malformed record or no such product. Errors reach the caller.
     int UpdateProductInfo(CppSQLite3DB& db, int id, QString record, QString& errText);

@@ -28,8 +28,8 @@ public:
     int addStockVirtual(CppSQLite3DB& db, QString name, QString code, QString unit, double count,
                         double price);
     // Rewrites the opening row's code, unit, count and amount (count x price); never fails.
-    int updateStockVirtual(CppSQLite3DB& db, QString name, QString code, QString unit,
-                           double count, double price);
+    int updateStockVirtual(CppSQLite3DB& db, QString name, QString code, QString unit, double count,
+                           double price);
     // The first purchase price fills an opening row whose price is still 0. Errors reach the
     // caller.
     int updateStockLastPrice(CppSQLite3DB& db, QString name, double price);
