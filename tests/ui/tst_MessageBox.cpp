@@ -1,0 +1,318 @@
+// The program's message box: every button set with what it shows and what each way of ending it
+// answers, the icons, the title, the time-out, its shape, its dragging and its looks.
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "CSkinDraw.h"
+#include "CSkinMessageBox.h"
+#include "CSkinMsgDlg.h"
+#include "PopupTestKit.h"
+#include "SkinTestTree.h"
+
+namespace {
+
+enum class End { First, Second, Close, Enter, EnterOnSecond, Esc };
+
+const char* EndName(End e) {
+    switch (e) {
+        case End::First:
+            return "first button";
+        case End::Second:
+            return "second button";
+        case End::Close:
+            return "close button";
+        case End::Enter:
+            return "Enter";
+        case End::EnterOnSecond:
+            return "Enter on the second button";
+        case End::Esc:
+            return "Esc";
+    }
+    return "?";
+}
+
+QPushButton* Button(QWidget* dlg, const char* name) {
+    return dlg->findChild<QPushButton*>(QLatin1String(name));
+}
+
+struct Shown {
+    bool okVisible = false, cancelVisible = false;
+    QString okText, cancelText, title;
+    QWidget* focus = nullptr;
+    QRect okRect, cancelRect, client;
+};
+
+// Shows a box through SkinMessageBox, records what it shows and ends it the given way.
+int RunBox(int type, const QString& b1, const QString& b2, End end, Shown* shown,
+           const QString& caption = QStringLiteral("导入"), int icon = 0x20) {
+    bool failed = false;
+    WhenModal<CSkinMsgDlg>(
+        [&](CSkinMsgDlg* dlg) {
+            QPushButton* ok = Button(dlg, "btnOK");
+            QPushButton* cancel = Button(dlg, "btnCancel");
+            QPushButton* close = Button(dlg, "btnClose");
+            shown->okVisible = ok->isVisible();
+            shown->cancelVisible = cancel->isVisible();
+            shown->okText = ok->text();
+            shown->cancelText = cancel->text();
+            shown->title = dlg->Title();
+            shown->focus = dlg->focusWidget();
+            shown->okRect = ok->geometry();
+            shown->cancelRect = cancel->geometry();
+            shown->client = dlg->rect();
+            switch (end) {
+                case End::First:
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                    break;
+                case End::Second:
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                    break;
+                case End::Close:
+                    QTest::mouseClick(close, Qt::LeftButton);
+                    break;
+                case End::Enter:
+                    QTest::keyClick(dlg->focusWidget(), Qt::Key_Return);
+                    break;
+                case End::EnterOnSecond:
+                    cancel->setFocus();
+                    QTest::keyClick(cancel, Qt::Key_Return);
+                    break;
+                case End::Esc:
+                    QTest::keyClick(dlg->focusWidget(), Qt::Key_Escape);
+                    break;
+            }
+        },
+        &failed);
+    const int result = SkinMessageBox(caption, QStringLiteral("确定要导入这些商品吗？"), icon, type,
+                                      b1, b2, nullptr);
+    EXPECT_FALSE(failed) << "the box did not come up";
+    return result;
+}
+
+class MessageBoxTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QuietMaskWarnings();
+        ASSERT_TRUE(LinkGeneratedSkin());
+    }
+};
+
+}  // namespace
+
+TEST_F(MessageBoxTest, ButtonSetsShowTheirTextsAndEveryWayOfEndingAnswers) {
+    struct Case {
+        int type;
+        QString b1, b2;
+        bool okVisible;
+        QString okText;
+        bool cancelVisible;
+        QString cancelText;
+        int first, second, close, enter, esc;  // -1: that way is not open to the user
+    };
+    const Case cases[] = {
+        {0, {}, {}, false, {}, true, QStringLiteral("确 定"), -1, 2, 2, 2, 2},
+        {1, {}, {}, true, QStringLiteral("确 定"), true, QStringLiteral("取 消"), 1, 2, 2, 1, 2},
+        {4, {}, {}, true, QStringLiteral("是"), true, QStringLiteral("否"), 1, 2, 2, 1, 2},
+        {-1, QStringLiteral("立即更新"), QStringLiteral("以后再说"), true,
+         QStringLiteral("立即更新"), true, QStringLiteral("以后再说"), 1, 2, 2, 1, 2},
+        {-1,
+         QStringLiteral("知道了"),
+         {},
+         true,
+         QStringLiteral("知道了"),
+         false,
+         {},
+         1,
+         -1,
+         2,
+         1,
+         2},
+        {2, {}, {}, true, QStringLiteral("确定"), true, QStringLiteral("取消"), 1, 2, 2, 1, 2},
+        {3, {}, {}, true, QStringLiteral("确定"), true, QStringLiteral("取消"), 1, 2, 2, 1, 2},
+        {7, QStringLiteral("忽略"), QStringLiteral("忽略"), true, QStringLiteral("确定"), true,
+         QStringLiteral("取消"), 1, 2, 2, 1, 2},
+    };
+    for (const Case& c : cases) {
+        const std::pair<End, int> ends[] = {{End::First, c.first}, {End::Second, c.second},
+                                            {End::Close, c.close}, {End::Enter, c.enter},
+                                            {End::Esc, c.esc},     {End::EnterOnSecond, c.second}};
+        for (const auto& [end, expected] : ends) {
+            if (expected < 0) continue;
+            SCOPED_TRACE(testing::Message() << "type " << c.type << " " << c.b1.toStdString() << "/"
+                                            << c.b2.toStdString() << ", " << EndName(end));
+            Shown shown;
+            EXPECT_EQ(RunBox(c.type, c.b1, c.b2, end, &shown), expected);
+            EXPECT_EQ(shown.okVisible, c.okVisible);
+            EXPECT_EQ(shown.cancelVisible, c.cancelVisible);
+            if (c.okVisible) {
+                EXPECT_EQ(shown.okText, c.okText);
+            }
+            if (c.cancelVisible) {
+                EXPECT_EQ(shown.cancelText, c.cancelText);
+            }
+        }
+    }
+}
+
+TEST_F(MessageBoxTest, TitleIsTheProductTitleWhateverTheCaption) {
+    for (const QString& caption : {QStringLiteral("导入"), QStringLiteral("提示信息"), QString()}) {
+        Shown shown;
+        RunBox(1, {}, {}, End::Esc, &shown, caption);
+        EXPECT_EQ(shown.title, QStringLiteral("VeltraneBrivo提示"));
+    }
+}
+
+TEST_F(MessageBoxTest, FirstUsableButtonHasTheFocusAndButtonsSitAtTheLowerRight) {
+    Shown shown;
+    RunBox(1, {}, {}, End::Esc, &shown);
+    ASSERT_TRUE(shown.focus);
+    EXPECT_EQ(shown.focus->objectName(), QStringLiteral("btnOK"));
+    const int W = shown.client.width(), H = shown.client.height();
+    EXPECT_EQ(shown.cancelRect, QRect(W - 10 - 75, H - 3 - 26, 75, 26));
+    EXPECT_EQ(shown.okRect, QRect(W - 10 - 75 - 10 - 75, H - 3 - 26, 75, 26));
+
+    // One caller text: the hidden second button still takes its 10 pixels at the right edge,
+    // and the first is as wide as its text plus 10.
+    RunBox(-1, QStringLiteral("知道了"), {}, End::Esc, &shown);
+    EXPECT_EQ(shown.okRect.right() + 1, W - 30);
+    EXPECT_EQ(
+        shown.okRect.width(),
+        QFontMetrics(CSkinDraw::SkinFont(12)).horizontalAdvance(QStringLiteral("知道了")) + 10);
+
+    // Type 0: the lone button is the second one and has the focus.
+    RunBox(0, {}, {}, End::Esc, &shown);
+    EXPECT_EQ(shown.focus->objectName(), QStringLiteral("btnCancel"));
+}
+
+TEST_F(MessageBoxTest, IconCodesPickTheirPicturesAndMoveTheText) {
+    const struct {
+        int flag;
+        const char* file;
+    } icons[] = {{0, "info.bmp"},        {0x60, "info.bmp"},    {0x10, "pass.bmp"},
+                 {0x20, "question.bmp"}, {0x30, "warning.bmp"}, {0x40, "warning.bmp"},
+                 {0x50, nullptr},        {1, nullptr},          {-1, nullptr}};
+    for (const auto& icon : icons) {
+        SCOPED_TRACE(icon.flag);
+        const QString file = CSkinMsgDlg::IconFileFor(icon.flag);
+        EXPECT_EQ(file, icon.file
+                            ? QStringLiteral("\\picfile\\SourceFile\\") + QLatin1String(icon.file)
+                            : QString());
+        CSkinMsgDlg dlg;
+        dlg.SetContent(QString(), QStringLiteral("短"), icon.flag, 0, {}, {}, 0);
+        EXPECT_EQ(dlg.HasIcon(), icon.file != nullptr);
+        // The text starts 92 pixels in beside an icon, 17 without one.
+        EXPECT_EQ(dlg.TextBox().left(), icon.file ? 92 : 17);
+    }
+}
+
+TEST_F(MessageBoxTest, TextIsCentredVerticallyAndCutAtTheBottom) {
+    CSkinMsgDlg shortBox;
+    shortBox.SetContent(QString(), QStringLiteral("保存成功！"), 0x10, 0, {}, {}, 0);
+    const QRect one = shortBox.TextBox();
+    const int H = shortBox.height();
+    const int boxTop = 41, boxBottom = H - 49;  // the text area before centring
+    EXPECT_LE(qAbs((one.top() - boxTop) - (boxBottom - one.bottom())), 1);
+    EXPECT_LT(one.height(), 2 * QFontMetrics(CSkinDraw::SkinFont(13)).height());
+
+    QString tall;
+    for (int i = 0; i < 40; ++i) tall += QStringLiteral("第%1行\r\n").arg(i);
+    CSkinMsgDlg tallBox;
+    tallBox.SetContent(QString(), tall, 0x30, 0, {}, {}, 0);
+    // Too tall to centre: it starts at the top of the text area, below the title, and is cut.
+    const QRect many = tallBox.TextBox();
+    EXPECT_EQ(many.top(), 41);
+    EXPECT_EQ(many.bottom() + 1, H - 48);
+}
+
+TEST_F(MessageBoxTest, TimeOutEndsAsOkAndKeepsTheButtonsDisabledUntilThen) {
+    CSkinMsgDlg dlg;
+    dlg.SetContent(QString(), QStringLiteral("已复制到剪贴板"), 0x10, 1, {}, {}, 60);
+    bool okEnabled = true, cancelEnabled = true, closeEnabled = false, failed = false;
+    QWidget* focus = nullptr;
+    WhenModal<CSkinMsgDlg>(
+        [&](CSkinMsgDlg* d) {
+            okEnabled = Button(d, "btnOK")->isEnabled();
+            cancelEnabled = Button(d, "btnCancel")->isEnabled();
+            closeEnabled = Button(d, "btnClose")->isEnabled();
+            focus = d->focusWidget();
+        },
+        &failed);
+    dlg.DoModal();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(dlg.m_nResult, 1);
+    EXPECT_FALSE(okEnabled);
+    EXPECT_FALSE(cancelEnabled);
+    EXPECT_TRUE(closeEnabled);
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("btnClose"));
+
+    // The close button still ends a timed box, as Cancel.
+    CSkinMsgDlg closed;
+    closed.SetContent(QString(), QStringLiteral("请稍候"), 0, 1, {}, {}, 60000);
+    WhenModal<CSkinMsgDlg>(
+        [&](CSkinMsgDlg* d) { QTest::mouseClick(Button(d, "btnClose"), Qt::LeftButton); });
+    closed.DoModal();
+    EXPECT_EQ(closed.m_nResult, 2);
+}
+
+TEST_F(MessageBoxTest, BoxOpensCentredOnTheScreenWithCutCornersAndDragsFromItsText) {
+    QWidget parent;
+    parent.setGeometry(10, 10, 200, 100);
+    parent.show();
+    QRect opened, moved;
+    bool cornerCut = false, centreIn = false;
+    WhenModal<CSkinMsgDlg>([&](CSkinMsgDlg* d) {
+        opened = d->geometry();
+        cornerCut = !d->mask().contains(QPoint(0, 0));
+        centreIn = d->mask().contains(d->rect().center());
+        // The mouse moves on the screen; the box moves under it.
+        const QPoint press = d->mapToGlobal(d->TextBox().center());
+        QTest::mousePress(d, Qt::LeftButton, {}, d->mapFromGlobal(press));
+        QTest::mouseMove(d, d->mapFromGlobal(press + QPoint(30, 20)));
+        QTest::mouseMove(d, d->mapFromGlobal(press + QPoint(40, 25)));
+        QTest::mouseRelease(d, Qt::LeftButton, {}, d->mapFromGlobal(press + QPoint(40, 25)));
+        moved = d->geometry();
+        QTest::keyClick(d->focusWidget(), Qt::Key_Escape);
+    });
+    SkinMessageBox(QString(), QStringLiteral("拖动我"), 0x60, 1, {}, {}, &parent);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_LE((opened.center() - screen.center()).manhattanLength(), 2);
+    EXPECT_TRUE(cornerCut);
+    EXPECT_TRUE(centreIn);
+    EXPECT_EQ(moved.topLeft() - opened.topLeft(), QPoint(40, 25));
+    EXPECT_EQ(moved.size(), opened.size());
+}
+
+TEST_F(MessageBoxTest, ScreenshotOfEveryIcon) {
+    const struct {
+        int flag, type;
+        const char* name;
+        QString text;
+    } shots[] = {
+        {0x60, 0, "msgbox_info.png", QStringLiteral("当前没有需要导出的数据。")},
+        {0x10, 0, "msgbox_pass.png", QStringLiteral("成功保存至收入清单")},
+        {0x20, 1, "msgbox_question.png",
+         QStringLiteral("您确定要删除选中的 3 条记录吗？\r\n删除后将无法恢复。")},
+        {0x30, 4, "msgbox_warning.png",
+         QStringLiteral("商品“可口可乐 330ml”的库存不足，当前库存为 2 瓶。是否继续保存？")},
+        {0x50, -1, "msgbox_noicon.png",
+         QStringLiteral("您的VeltraneBrivo软件需要更新！执行更新过程会关闭VeltraneBrivo。请确认是否"
+                        "立即更新？")},
+    };
+    for (const auto& s : shots) {
+        bool saved = false;
+        WhenModal<CSkinMsgDlg>([&](CSkinMsgDlg* d) {
+            d->repaint();
+            saved = SaveShapedShot(d, QLatin1String(s.name));
+            QTest::keyClick(d->focusWidget(), Qt::Key_Escape);
+        });
+        SkinMessageBox(QString(), s.text, s.flag, s.type, QStringLiteral("立即更新"),
+                       QStringLiteral("以后再说"), nullptr);
+        EXPECT_TRUE(saved) << s.name;
+    }
+}

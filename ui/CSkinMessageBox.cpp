@@ -1,0 +1,23 @@
+#include "CSkinMessageBox.h"
+
+#include <QRect>
+
+#include "CMsgLeadDlg.h"
+#include "CSkinMsgDlg.h"
+
+int SkinMessageBox(const QString& caption, const QString& text, int iconFlag, int buttonType,
+                   const QString& button1, const QString& button2, QWidget* parent) {
+    CSkinMsgDlg dlg(parent);
+    dlg.SetContent(caption, text, iconFlag, buttonType, button1, button2, 0);
+    dlg.DoModal();
+    return dlg.m_nResult;
+}
+
+int ShowMsgLeadBox(int left, int top, int right, int bottom, const QString& text,
+                   const QString& button1, const QString& button2, int pictureMode) {
+    CMsgLeadDlg dlg(nullptr);
+    dlg.SetContent(QRect(left, top, right - left, bottom - top), text, button1, button2,
+                   pictureMode);
+    dlg.DoModal();
+    return dlg.m_nResult;
+}

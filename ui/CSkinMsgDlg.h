@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QTimer>
+
+#include "CSkinDlg.h"
+
+class CImageTextBtn;
+class CSkinBtn;
+
+// The program's modal message box: a skinned caption-less box with a small logo and the title
+// "VeltraneBrivo提示" (whatever caption the caller passes), an icon on the left, the message
+// word-wrapped and centred vertically, one or two image buttons at the lower right and a close
+// button at the upper right. It opens centred on the screen and is dragged by any free point.
+//
+// The caller fills it with SetContent, runs DoModal and reads m_nResult: 1 after OK (the left
+// button, Enter on it, or the time-out), 2 after Cancel (the right button, the close button,
+// Esc, Enter on one of those), 0 while it has not ended.
+class CSkinMsgDlg : public CSkinDlg {
+    Q_OBJECT
+public:
+    // Icon codes.
+    enum {
+        IconInfo = 0,
+        IconPass = 0x10,
+        IconQuestion = 0x20,
+        IconWarning = 0x30,
+        IconStop = 0x40,
+        IconInfo2 = 0x60
+    };
+    // Button sets: 0 one "确 定" (as Cancel), 1 "确 定"/"取 消", 4 "是"/"否", -1 the caller's
+    // texts (an empty second text hides the right button), other values "确定"/"取消".
+    enum { ButtonsOk = 0, ButtonsOkCancel = 1, ButtonsYesNo = 4, ButtonsCustom = -1 };
+
+    explicit CSkinMsgDlg(QWidget* parent = nullptr);
+    ~CSkinMsgDlg() override;
+
+    // Called once before DoModal. The caption is not shown. timeoutMs > 0 ends the box as OK
+    // after that time, with the two buttons disabled until then. Loads the icon at once.
+    void SetContent(const QString& caption, const QString& text, int iconFlag, int buttonType,
+                    const QString& button1, const QString& button2, int timeoutMs);
+
+    // The icon file ("\picfile\SourceFile\...") of an icon code; empty for no icon.
+    static QString IconFileFor(int iconFlag);
+
+    const QString& Title() const { return m_strTitle; }
+    const QString& Text() const { return m_strText; }
+    bool HasIcon() const { return !m_hIcon.isNull(); }
+    // Where the message is drawn (wrapped, clipped at the bottom), in dialog coordinates.
+    QRect TextBox() const;
+
+    int m_nResult = 0;
+
+protected:
+    bool OnInitDialog() override;
+    void OnDestroy() override;
+    virtual void OnOK();
+    virtual void OnCancel();
+    void OnCloseButton();
+    void OnTimer();
+
+    void accept() override { OnOK(); }
+    void reject() override { OnCancel(); }
+    QImage RenderWindow() const override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void SetupButtons();
+    void LayoutButtons();
+    void FreeContentBitmaps();
+    QFont TextFont() const;
+
+    QString m_strText;
+    QString m_strTitle;
+    int m_nButtonType = 0;
+    CImageTextBtn* m_btnCancel;  // control 2, the right-hand button
+    CImageTextBtn* m_btnOK;      // control 1, the left-hand button
+    CSkinBtn* m_btnClose;        // the close button
+    QPixmap m_hIcon;
+    QPixmap m_hLogo;
+    int m_nTimeout = 0;
+    QString m_strButton1;
+    QString m_strButton2;
+    QTimer m_timer;
+};
