@@ -38,14 +38,16 @@ public:
     static QPoint TextPos(int style);
     bool HasBubble() const { return !m_hBubble.isNull(); }
 
+    // Ending the dialog any other way is OK or Cancel too.
+    void accept() override { OnOK(); }
+    void reject() override { OnCancel(); }
+
     int m_nResult = -1;
 
 protected:
     virtual bool OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();
-    void accept() override { OnOK(); }
-    void reject() override { OnCancel(); }
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -50,6 +50,10 @@ public:
     // Where the message is drawn (wrapped, clipped at the bottom), in dialog coordinates.
     QRect TextBox() const;
 
+    // Ending the dialog any other way is OK or Cancel too.
+    void accept() override { OnOK(); }
+    void reject() override { OnCancel(); }
+
     int m_nResult = 0;
 
 protected:
@@ -60,8 +64,6 @@ protected:
     void OnCloseButton();
     void OnTimer();
 
-    void accept() override { OnOK(); }
-    void reject() override { OnCancel(); }
     QImage RenderWindow() const override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -31,7 +31,7 @@ void WhenModal(std::function<void(T*)> action, bool* failed = nullptr) {
             poll->deleteLater();
             delete clock;
             // Drive it once it is on the screen, as a user would.
-            QTest::qWaitForWindowExposed(dlg);
+            if (!QTest::qWaitForWindowExposed(dlg) && failed) *failed = true;
             action(dlg);
             return;
         }
