@@ -330,7 +330,8 @@ void addMainWindow(Catalog& c) {
                  panel(p, r.adjusted(0, 1, 0, -1), look);
                  triangle(p, QPointF(r.right() - 5, r.bottom() - 5), 2.5, Dir::Down, Pal::Glyph);
              });
-    // The menu background: a 3-pixel frame band, 6-pixel corners and a 26-pixel icon column.
+    // The menu background: a 3-pixel frame band, 6-pixel corners and a 26-pixel icon column
+    // whose divider is its last column (x 28), so the stretched body from x 29 on is plain.
     c.add("picfile/main/menu_item_background.bmp", 64, 48, Kind::KeyedBmp, Pal::White,
           [](QPainter& p, const QRectF& r) {
               p.save();
@@ -338,7 +339,7 @@ void addMainWindow(Catalog& c) {
               p.setClipPath(rounded(r, 4));
               p.fillRect(r, Pal::White);
               p.fillRect(QRectF(3, 3, 26, r.height() - 6), QColor(0xF2, 0xF6, 0xFB));
-              vLine(p, 29, 3, r.height() - 3, QColor(0xE1, 0xE8, 0xF1));
+              vLine(p, 28, 3, r.height() - 3, QColor(0xE1, 0xE8, 0xF1));
               p.setClipping(false);
               p.setPen(QPen(Pal::Frame, 1));
               p.drawPath(rounded(r.adjusted(0.5, 0.5, -0.5, -0.5), 3.5));
