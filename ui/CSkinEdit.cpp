@@ -7,11 +7,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QValidator>
 #include <QWheelEvent>
 
 #include "CSkinDraw.h"
+#include "CSkinEditFrame.h"
 #include "TqbNumber.h"
 
 namespace {
@@ -29,15 +29,9 @@ public:
 
 }  // namespace
 
-CSkinEdit::CSkinEdit(QWidget* parent) : QLineEdit(parent), m_pFadeTimer(new QTimer(this)) {
-    m_crBorder[0] = QColor(0xB2, 0xB2, 0xB2);
-    m_crBorder[1] = CSkinDraw::FromColorRef(0xFFC757);
-    m_crBorder[2] = QColor(0xB2, 0xB2, 0xB2);
+CSkinEdit::CSkinEdit(QWidget* parent) : QLineEdit(parent), m_pFrame(new CSkinEditFrame(this)) {
     setFrame(false);
     setTextMargins(3, 1, 3, 1);
-    setAttribute(Qt::WA_Hover);
-    m_pFadeTimer->setInterval(kFadeInterval);
-    connect(m_pFadeTimer, &QTimer::timeout, this, &CSkinEdit::OnFadeTimer);
     connect(this, &QLineEdit::textEdited, this, &CSkinEdit::OnTextEdited);
     connect(this, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_nLastLength = text.size(); });
@@ -105,10 +99,7 @@ double CSkinEdit::GetValue() const { return TqbNumber::leadingDouble(text()); }
 int CSkinEdit::GetIntValue() const { return TqbNumber::leadingInt(text()); }
 
 void CSkinEdit::SetBorderColors(const QColor& normal, const QColor& hover, int rounded) {
-    m_crBorder[0] = normal;
-    m_crBorder[1] = hover;
-    m_bRounded = rounded != 0;
-    update();
+    m_pFrame->SetColors(normal, hover, rounded != 0);
 }
 
 void CSkinEdit::SetCueText(const QString& cue) {
@@ -146,54 +137,30 @@ bool CSkinEdit::IsNumericCharAllowed(QChar ch, int, int, int selStart, int selEn
     return digits < m_nMaxLength - m_nDecimals;
 }
 
-QColor CSkinEdit::BorderColor() const {
-    if (!isEnabled()) return m_crBorder[2];
-    if (m_nFadeStep == 0 || m_nFadeStep == 255) return m_bHovering ? m_crBorder[1] : m_crBorder[0];
-    return CSkinDraw::BlendColor(m_crBorder[0], m_crBorder[1], m_nFadeStep);
-}
+QColor CSkinEdit::BorderColor() const { return m_pFrame->Color(isEnabled()); }
 
-bool CSkinEdit::IsFading() const { return m_pFadeTimer->isActive(); }
+int CSkinEdit::FadeStep() const { return m_pFrame->Step(); }
 
-void CSkinEdit::StartFade(int from) {
-    if (m_pFadeTimer->isActive()) return;  // a running fade just turns around
-    m_nFadeStep = from;
-    m_pFadeTimer->start();
-}
+bool CSkinEdit::IsFading() const { return m_pFrame->IsFading(); }
 
-void CSkinEdit::OnFadeTimer() {
-    m_nFadeStep =
-        m_bHovering ? qMin(255, m_nFadeStep + kFadeStep) : qMax(0, m_nFadeStep - kFadeStep);
-    update();
-    if (m_nFadeStep == 0 || m_nFadeStep == 255) m_pFadeTimer->stop();
-}
+bool CSkinEdit::IsHovering() const { return m_pFrame->IsHovering(); }
+
+void CSkinEdit::OnFadeTimer() { m_pFrame->Tick(); }
 
 void CSkinEdit::enterEvent(QEnterEvent* event) {
-    if (!m_bHovering) {
-        m_bHovering = true;
-        StartFade(1);
-    }
+    m_pFrame->Enter();
     QLineEdit::enterEvent(event);
 }
 
 void CSkinEdit::leaveEvent(QEvent* event) {
-    m_bHovering = false;
-    StartFade(254);
+    m_pFrame->Leave();
     QLineEdit::leaveEvent(event);
 }
 
 void CSkinEdit::paintEvent(QPaintEvent* event) {
-    const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor back = isEnabled() ? m_crBack : m_crDisabledBack;
     {
         QPainter p(this);
-        if (m_bRounded) {
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(back);
-            p.drawRoundedRect(outer, 2.5, 2.5);
-        } else {
-            p.fillRect(rect().adjusted(1, 1, -1, -1), back);
-        }
+        m_pFrame->PaintBackground(p, rect(), isEnabled() ? m_crBack : m_crDisabledBack);
     }
     QLineEdit::paintEvent(event);
     QPainter p(this);
@@ -205,16 +172,7 @@ void CSkinEdit::paintEvent(QPaintEvent* event) {
         p.drawText(area, (alignment() & Qt::AlignHorizontal_Mask) | vertical | Qt::TextSingleLine,
                    fontMetrics().elidedText(m_strCue, Qt::ElideRight, area.width()));
     }
-    if (m_bRounded) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(BorderColor(), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(outer, 2.5, 2.5);
-    } else {
-        p.setPen(QPen(BorderColor(), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    m_pFrame->PaintBorder(p, rect(), isEnabled());
 }
 
 void CSkinEdit::focusInEvent(QFocusEvent* event) {
@@ -263,22 +221,30 @@ QMenu* CSkinEdit::CreateContextMenu() {
                             : QString();
     m_strMenuClipboard = QApplication::clipboard()->text();
 
-    auto* menu = new QMenu(this);
+    const bool editable = !isReadOnly() && isEnabled();
+    QMenu* menu = BuildContextMenu(this, editable && !m_strMenuSelected.isEmpty(),
+                                   !m_strMenuSelected.isEmpty(),
+                                   editable && !m_strMenuClipboard.isEmpty(), !t.isEmpty());
+    return menu;
+}
+
+QMenu* CSkinEdit::BuildContextMenu(QWidget* parent, bool canCut, bool canCopy, bool canPaste,
+                                   bool canSelectAll) {
+    auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("SkinEditMenu"));
     menu->setFont(CSkinDraw::SkinFont(12));
-    auto add = [&](const QString& caption, int command, bool enabled) {
+    auto add = [menu](const QString& caption, int command, bool enabled) {
         QAction* action = menu->addAction(caption);
         action->setData(command);
         action->setEnabled(enabled);
     };
-    const bool editable = !isReadOnly() && isEnabled();
-    add(QStringLiteral("剪贴"), CmdCut, editable && !m_strMenuSelected.isEmpty());
+    add(QStringLiteral("剪贴"), CmdCut, canCut);
     menu->addSeparator();
-    add(QStringLiteral("复制"), CmdCopy, !m_strMenuSelected.isEmpty());
+    add(QStringLiteral("复制"), CmdCopy, canCopy);
     menu->addSeparator();
-    add(QStringLiteral("粘帖"), CmdPaste, editable && !m_strMenuClipboard.isEmpty());
+    add(QStringLiteral("粘帖"), CmdPaste, canPaste);
     menu->addSeparator();
-    add(QStringLiteral("全部选择"), CmdSelectAll, !t.isEmpty());
+    add(QStringLiteral("全部选择"), CmdSelectAll, canSelectAll);
     return menu;
 }
 

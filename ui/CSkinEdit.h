@@ -5,7 +5,7 @@
 #include <QString>
 
 class QMenu;
-class QTimer;
+class CSkinEditFrame;
 
 // The text field of every form. A flat 1-pixel border whose colour fades from grey 0xB2B2B2
 // to light blue 0x57C7FF while the mouse is over the field and back when it leaves; text and
@@ -19,8 +19,6 @@ class CSkinEdit : public QLineEdit {
 public:
     // Context menu commands.
     enum { CmdCut = 5031, CmdCopy = 5032, CmdPaste = 5033, CmdSelectAll = 5034 };
-    static constexpr int kFadeStep = 15;
-    static constexpr int kFadeInterval = 30;
 
     explicit CSkinEdit(QWidget* parent = nullptr);
     ~CSkinEdit() override;
@@ -55,9 +53,9 @@ public:
 
     // The border colour the field shows now, and the step of the hover fade (0..255).
     QColor BorderColor() const;
-    int FadeStep() const { return m_nFadeStep; }
+    int FadeStep() const;
     bool IsFading() const;
-    bool IsHovering() const { return m_bHovering; }
+    bool IsHovering() const;
     // One tick of the hover fade (the fade timer calls it every 30 ms).
     void OnFadeTimer();
 
@@ -65,6 +63,10 @@ public:
     // clipboard text for the command that follows; the caller owns the menu.
     QMenu* CreateContextMenu();
     void OnMenuCommand(int command);
+    // The menu of the skinned edits: 剪贴, 复制, 粘帖, 全部选择 between separators, each
+    // item carrying its command in its data.
+    static QMenu* BuildContextMenu(QWidget* parent, bool canCut, bool canCopy, bool canPaste,
+                                   bool canSelectAll);
 
 signals:
     // Each turn of the mouse wheel over the field.
@@ -82,12 +84,11 @@ protected:
 
 private:
     void ApplyPalette();
-    void StartFade(int from);
     void OnTextEdited(const QString& text);
     void NormaliseNumber();
     bool IsNumericText(const QString& text) const;
 
-    QTimer* m_pFadeTimer;
+    CSkinEditFrame* m_pFrame;
     QString m_strCue;
     QString m_strMenuSelected;
     QString m_strMenuClipboard;
@@ -98,12 +99,9 @@ private:
     QColor m_crBorder[3];  // normal, hover, disabled
     int m_nMaxLength = 0;
     int m_nDecimals = 2;
-    int m_nFadeStep = 0;
     int m_nLastLength = 0;
     int m_nMenuSelStart = 0;
     int m_nMenuSelEnd = 0;
     bool m_bNumeric = false;
-    bool m_bHovering = false;
-    bool m_bRounded = false;
     bool m_bTopAligned = false;
 };

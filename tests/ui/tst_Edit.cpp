@@ -15,6 +15,7 @@
 
 #include "CSkinDraw.h"
 #include "CSkinEdit.h"
+#include "CSkinTextEdit.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"
 
@@ -343,6 +344,52 @@ TEST(SkinEdit, WheelIsForwarded) {
     EXPECT_EQ(spy.at(0).at(1).toInt(), -120);
 }
 
+TEST(SkinTextEdit, MultiLineFieldKeepsTheSameRules) {
+    CSkinTextEdit edit;
+    edit.SetMaxLength(10);
+    edit.SetValueText(QStringLiteral("第一行\n第二行"));  // 7 characters
+    QTextCursor end = edit.textCursor();
+    end.movePosition(QTextCursor::End);
+    edit.setTextCursor(end);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClicks(&edit, "abcdef");
+    EXPECT_EQ(edit.text(), QStringLiteral("第一行\n第二行\nab"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("备注"));
+    QApplication::sendEvent(&edit, &commit);
+    EXPECT_EQ(edit.text().size(), 10);
+
+    // The program may set a longer text; the user may shorten it.
+    const QString longText = Digits(15);
+    edit.SetValueText(longText);
+    end = edit.textCursor();
+    end.movePosition(QTextCursor::End);
+    edit.setTextCursor(end);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), longText.left(14));
+
+    QApplication::clipboard()->setText(QStringLiteral("粘贴的内容"));
+    edit.selectAll();
+    std::unique_ptr<QMenu> menu(edit.CreateContextMenu());
+    int enabled = 0;
+    for (QAction* a : menu->actions()) enabled += (!a->isSeparator() && a->isEnabled());
+    EXPECT_EQ(enabled, 4);
+    menu.reset();
+    edit.OnMenuCommand(CSkinEdit::CmdPaste);
+    EXPECT_EQ(edit.text(), QStringLiteral("粘贴的内容"));
+}
+
+TEST(SkinTextEdit, BorderFollowsTheMouse) {
+    Page page;
+    auto* edit = new CSkinTextEdit(&page);
+    edit->setGeometry(10, 10, 200, 80);
+    page.showAndWait();
+    EXPECT_EQ(edit->BorderColor(), QColor(0xB2, 0xB2, 0xB2));
+    QTest::mouseMove(&page, QPoint(100, 50));
+    EXPECT_TRUE(edit->IsHovering());
+    QTRY_COMPARE(edit->BorderColor(), QColor(0x57, 0xC7, 0xFF));
+}
+
 TEST(SkinEdit, ScreenshotOfEveryLook) {
     ASSERT_TRUE(LinkGeneratedSkin());
     Page page;
@@ -378,6 +425,15 @@ TEST(SkinEdit, ScreenshotOfEveryLook) {
     row(3, QStringLiteral("提示文字"), cue);
     row(4, QStringLiteral("禁用"), disabled);
     row(5, QStringLiteral("圆角"), coloured);
+    auto* multi = new CSkinTextEdit(&page);
+    multi->setFont(CSkinDraw::SkinFont(12));
+    multi->SetValueText(QStringLiteral("最新升级功能说明：\n1. 报表支持按年查看\n2. 修正若干问题"));
+    multi->setFixedSize(220, 64);
+    auto* multiLabel = new QLabel(QStringLiteral("多行"), &page);
+    multiLabel->setFont(CSkinDraw::SkinFont(12));
+    grid->addWidget(multiLabel, 6, 0);
+    grid->addWidget(multi, 6, 1);
+    page.resize(420, 340);
     page.showAndWait();
     QTest::mouseMove(&page, hover->geometry().center());
     while (hover->IsFading()) hover->OnFadeTimer();
