@@ -155,7 +155,9 @@ void CSpreadGrid::MoveActive(int col, int row, bool byUser) {
             UpdateCell(col, row);
         }
     }
-    if (row >= 1 && row <= m_model->MaxRows()) {
+    // A grid not laid out yet has no height to scroll in; it starts at the top.
+    const bool canScroll = isVisible() && viewport()->height() > 0;
+    if (canScroll && row >= 1 && row <= m_model->MaxRows()) {
         if (col >= 1) {
             scrollTo(m_model->index(row - 1, col), QAbstractItemView::EnsureVisible);
         } else {
@@ -292,7 +294,7 @@ bool CSpreadGrid::StartEdit(int col, int row) {
     if (col != m_activeCol || row != m_activeRow) MoveActive(col, row, false);
     const QModelIndex idx = m_model->index(row - 1, col);
     SyncCurrentIndex();
-    scrollTo(idx, QAbstractItemView::EnsureVisible);
+    if (isVisible()) scrollTo(idx, QAbstractItemView::EnsureVisible);
     m_editCol = col;
     m_editRow = row;
     if (!edit(idx, QAbstractItemView::AllEditTriggers, nullptr)) return false;

@@ -282,7 +282,7 @@ QWidget* CSpreadGridDelegate::createEditor(QWidget* parent, const QStyleOptionVi
         edit->setValidator(new CSpreadGridValidator(type, edit));
     const QColor back = m_grid->CellBack(col, row);
     const QColor fore = m_grid->CellFore(col, row);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid %1; padding: 0px 1px;"
+    edit->setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid %1; padding: 0px 2px;"
                                        " background: %2; color: %3;"
                                        " selection-background-color: %1;"
                                        " selection-color: #ffffff; }")
