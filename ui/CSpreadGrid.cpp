@@ -1263,6 +1263,12 @@ void CSpreadGrid::inputMethodEvent(QInputMethodEvent* event) {
     event->ignore();
 }
 
+void CSpreadGrid::focusInEvent(QFocusEvent* event) {
+    // The active cell stays where the page put it; the item view would pick a cell of its own.
+    QAbstractScrollArea::focusInEvent(event);
+    UpdateCell(m_activeCol, m_activeRow);
+}
+
 void CSpreadGrid::focusOutEvent(QFocusEvent* event) {
     HideTip();
     QTableView::focusOutEvent(event);

@@ -1,6 +1,9 @@
 #include "CSpreadGridDelegate.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -287,7 +290,24 @@ QWidget* CSpreadGridDelegate::createEditor(QWidget* parent, const QStyleOptionVi
                                        " selection-background-color: %1;"
                                        " selection-color: #ffffff; }")
                             .arg(kAccent.name(), back.name(), fore.name()));
-    edit->setContextMenuPolicy(Qt::DefaultContextMenu);
+    // The edit menu in the program's language.
+    edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edit, &QWidget::customContextMenuRequested, edit, [edit](const QPoint& pos) {
+        QMenu menu(edit);
+        const bool selected = edit->hasSelectedText();
+        menu.addAction(QStringLiteral("撤销"), edit, &QLineEdit::undo)
+            ->setEnabled(edit->isUndoAvailable());
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("剪切"), edit, &QLineEdit::cut)->setEnabled(selected);
+        menu.addAction(QStringLiteral("复制"), edit, &QLineEdit::copy)->setEnabled(selected);
+        menu.addAction(QStringLiteral("粘贴"), edit, &QLineEdit::paste)
+            ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+        menu.addAction(QStringLiteral("删除"), edit, &QLineEdit::del)->setEnabled(selected);
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("全选"), edit, &QLineEdit::selectAll)
+            ->setEnabled(!edit->text().isEmpty());
+        menu.exec(edit->mapToGlobal(pos));
+    });
     m_grid->EditorCreated(edit, col, row);
     return edit;
 }

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -420,3 +421,89 @@ TEST(SpreadGridWidths, ClosedColumnStaysClosedWhenDragged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grid of three text columns in a shown window, for the mouse tests below.
+struct PlainGrid {
+    PlainGrid() {
+        window.resize(420, 220);
+        grid = new CSpreadGrid(&window);
+        grid->setGeometry(0, 0, 416, 220);
+        grid->SetMaxCols(3);
+        grid->SetMaxRows(6);
+        grid->SetRowHeightInPixels(-1, 24);
+        const double fractions[] = {0.1, 0.3, 0.3, -1};
+        CGridUtil::SetGridColWidths(grid, 416, 4, fractions);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void Move(const QPoint& to, Qt::MouseButtons buttons = Qt::NoButton) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), grid->viewport()->mapToGlobal(QPointF(to)),
+                         Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+    }
+    QWidget window;
+    CSpreadGrid* grid;
+};
+
+}  // namespace
+
+// The record list hides its column header with a height of 0; the rows then start at the top.
+TEST(SpreadGridHeader, HeaderOfHeightZeroIsHidden) {
+    PlainGrid g;
+    g.grid->SetRowHeightInPixels(0, 0);
+    QApplication::processEvents();
+    QRect r;
+    ASSERT_TRUE(g.grid->GetCellRect(1, 1, &r));
+    EXPECT_EQ(r.top(), 0);
+    EXPECT_FALSE(g.grid->horizontalHeader()->isVisible());
+    g.grid->SetRowHeightInPixels(0, 26);
+    QApplication::processEvents();
+    ASSERT_TRUE(g.grid->GetCellRect(1, 1, &r));
+    EXPECT_EQ(r.top(), 26);
+}
+
+// A text cut short by its column shows whole in a tip; a text that fits shows none.
+TEST(SpreadGridTips, TipShowsTheWholeText) {
+    PlainGrid g;
+    g.grid->SetTextTip(1, 0, nullptr, 0xFFFDFA, 0xA50000);
+    const QString longText = QStringLiteral("康师傅红烧牛肉面 五连包 加量不加价 限时特惠装");
+    g.grid->SetCellText(1, 2, longText);
+    g.grid->SetCellText(2, 2, QStringLiteral("短"));
+    auto tip = [&g]() -> QLabel* {
+        for (QLabel* l : g.grid->findChildren<QLabel*>())
+            if (l->isVisible()) return l;
+        return nullptr;
+    };
+    QRect r;
+    g.grid->GetCellRect(1, 2, &r);
+    g.Move(r.center() - g.grid->viewport()->geometry().topLeft());
+    QTest::qWait(30);
+    ASSERT_NE(tip(), nullptr);
+    EXPECT_EQ(tip()->text(), longText);
+
+    g.grid->GetCellRect(2, 2, &r);
+    g.Move(r.center() - g.grid->viewport()->geometry().topLeft());
+    QTest::qWait(30);
+    EXPECT_EQ(tip(), nullptr);
+}
+
+// Rows are resized at their border in the row header unless their option is 2.
+TEST(SpreadGridRows, RowBorderDragResizesUnlessForbidden) {
+    for (const int option : {1, 2}) {
+        SCOPED_TRACE(option);
+        PlainGrid g;
+        g.grid->SetRowUserResize(-1, option);
+        QRect r;
+        g.grid->GetCellRect(0, 2, &r);
+        const QPoint border =
+            QPoint(r.center().x(), r.bottom() + 1) - g.grid->viewport()->geometry().topLeft();
+        QTest::mousePress(g.grid->viewport(), Qt::LeftButton, {}, border);
+        g.Move(border + QPoint(0, 12), Qt::LeftButton);
+        QTest::mouseRelease(g.grid->viewport(), Qt::LeftButton, {}, border + QPoint(0, 12));
+        int h = 0;
+        g.grid->GetRowHeightInPixels(2, &h);
+        EXPECT_EQ(h, option == 2 ? 24 : 36);
+    }
+}
