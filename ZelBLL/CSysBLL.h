@@ -51,4 +51,13 @@ public:
     // ---- Print set-up, note templates and search history
 
     // ---- Delete-confirmation texts
+    // What to tell the user before a partner, product or item is deleted: 1 nothing refers to
+    // it (ask to confirm), 2 it is used but may be disabled instead (offer that), 0 it is used
+    // and cannot go. tips always receives the text to show. Database errors reach the caller.
+    int GetTipsMsgByCompanies(CppSQLite3DB& db, int companyType, int companyId, QString& tips);
+    int GetTipsByCust(CppSQLite3DB& db, int companyId, QString& tips);
+    int GetTipsBySuply(CppSQLite3DB& db, int companyId, QString& tips);
+    int GetTipsByOther(CppSQLite3DB& db, int companyId, QString& tips);
+    int GetTipsByProd(CppSQLite3DB& db, int productId, QString& tips);
+    int GetTipsByProject(CppSQLite3DB& db, int projectId, QString& tips);
 };
