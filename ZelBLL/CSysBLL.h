@@ -45,6 +45,29 @@ public:
     // ---- Industry and product-type selection
 
     // ---- User rights and user administration
+    // Users hold rights by name: a UserResource row pairs a user name with a resource code.
+    // Every resource with IsOK 1 where the user holds it. Errors reach the caller.
+    CppSQLite3Query GetUserResc(CppSQLite3DB& db, QString userName);
+    CppSQLite3Query GetUserPriv(CppSQLite3DB& db, QString userName);
+    // The children of a resource (by its ID) with IsOK; errors reach the caller.
+    CppSQLite3Query GetUserRescByPID(CppSQLite3DB& db, QString userName, int parentId);
+    // Grants (grant not 0) or revokes one right; 1 done, -1 error.
+    int SetUserResc(CppSQLite3DB& db, QString userName, QString resCode, int grant);
+    int DelUserAllResc(CppSQLite3DB& db, QString userName);
+    // Grants every resource of the tree, all or none; 1 done, -1 error.
+    int SetUserAllResc(CppSQLite3DB& db, QString userName);
+    // Number of root resources; -1 on error.
+    int GetRescTreeNum(CppSQLite3DB& db);
+    // Resource codes; the empty text when not found or on error.
+    QString GetResCode(CppSQLite3DB& db, QString resName, int resId);
+    QString GetResCodeByID(CppSQLite3DB& db, int resId);
+    // User rows: the statement's status, -2 for a name that is taken, -1 on error.
+    int DisableUserByID(CppSQLite3DB& db, int userId, int disabled);
+    int DeleteUserByID(CppSQLite3DB& db, int userId);
+    int UpdateUserByID(CppSQLite3DB& db, QString userName, int userId);
+    QString GetUserNameByID(CppSQLite3DB& db, int userId);
+    // 1 when the user may use the function (also when it is not in the tree, or on error).
+    int HasPrivilege(CppSQLite3DB& db, QString userName, QString resName, QString parentResName);
 
     // ---- Function catalogue
 
