@@ -114,6 +114,8 @@ public:
     QString GetResCode(CppSQLite3DB& db, QString resName, int resId);
     QString GetResCodeByID(CppSQLite3DB& db, int resId);
     // User rows: the statement's status, -2 for a name that is taken, -1 on error.
+    int AddUser(CppSQLite3DB& db, QString userName, QString password, QString sex, QString tel,
+                QString email);
     int DisableUserByID(CppSQLite3DB& db, int userId, int disabled);
     int DeleteUserByID(CppSQLite3DB& db, int userId);
     int UpdateUserByID(CppSQLite3DB& db, QString userName, int userId);
@@ -122,6 +124,21 @@ public:
     int HasPrivilege(CppSQLite3DB& db, QString userName, QString resName, QString parentResName);
 
     // ---- Function catalogue
+    // One function by name or by code; errors reach the caller.
+    CppSQLite3Query GetFuncByName(CppSQLite3DB& db, QString funcName);
+    CppSQLite3Query GetFuncByCode(CppSQLite3DB& db, QString funcCode);
+    // Sets the applied-for or in-use flag; the status, -1 for an unknown code or on error.
+    int UpdateAppApply(CppSQLite3DB& db, QString funcCode, int flag);
+    int UpdateAppUse(CppSQLite3DB& db, QString funcCode, int flag);
+    // Uses recorded for a function; 0 when it is missing or on error.
+    int GetUseCount(CppSQLite3DB& db, QString funcName);
+    // Counts one use; a function stops being marked hot from its eleventh use on.
+    void AddUseCount(CppSQLite3DB& db, QString funcName);
+    void SetHotFlag(CppSQLite3DB& db, QString funcName, int flag);
+    // Writes a function from its 35 texts (FuncCode, FuncName, FuncType, ... PriceLabel):
+    // by name only when the record's release is newer, by code always. 1 done, 0 failed.
+    int UpdateFuncByName(CppSQLite3DB& db, QStringList& record);
+    int UpdateFunc(CppSQLite3DB& db, QStringList& record);
 
     // ---- Print set-up, note templates and search history
 

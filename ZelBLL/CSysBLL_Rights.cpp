@@ -138,6 +138,24 @@ int CSysBLL::DisableUserByID(CppSQLite3DB& db, int userId, int disabled) {
     }
 }
 
+int CSysBLL::AddUser(CppSQLite3DB& db, QString userName, QString password, QString sex, QString tel,
+                     QString email) {
+    try {
+        if (CBoundSql::Scalar(db, QStringLiteral("select count(*) from User where UserName =?"),
+                              {userName}) > 0)
+            return -2;
+        const QString today = CTime2CString(QDateTime::currentDateTime());
+        const QString empty = QStringLiteral("");
+        return CBoundSql::Exec(db,
+                               QStringLiteral("insert into [User](UserName,Password,Sex, "
+                                              "Birthday,Tel,Email, Emotion,HeadPic,CreateDate)"
+                                              "values(?,?,?, ?,?,?, ?,?,?);"),
+                               {userName, password, sex, empty, tel, email, empty, empty, today});
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
 int CSysBLL::DeleteUserByID(CppSQLite3DB& db, int userId) {
     try {
         return CBoundSql::Exec(db, QStringLiteral("delete from User where ID = ?;"), {userId});

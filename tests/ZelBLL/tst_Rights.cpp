@@ -104,7 +104,11 @@ TEST(Rights, ArgumentsCannotChangeTheStatements) {
 TEST(Rights, UserRows) {
     OuterDb o;
     CSysBLL bll;
-    o.db.execDML("insert into [User](UserName,Password) values('店员','1');");
+    EXPECT_EQ(bll.AddUser(o.db, "老板", "x", "男", "", ""), -2);
+    EXPECT_EQ(bll.AddUser(o.db, "店员", "it's 1", "女", "139", "a@b.c"), 0);
+    EXPECT_EQ(o.text("select Password||'|'||Sex||'|'||Tel||'|'||Email||'|'||Birthday||'|'||"
+                     "CreateDate from [User] where UserName='店员'"),
+              "it's 1|女|139|a@b.c||" + QDate::currentDate().toString("yyyy-MM-dd"));
     const int clerk = o.count("select ID from [User] where UserName='店员'");
     const int boss = o.count("select ID from [User] where UserName='老板'");
     EXPECT_EQ(bll.UpdateUserByID(o.db, "老板", clerk), -2);
