@@ -141,6 +141,28 @@ public:
     int UpdateFunc(CppSQLite3DB& db, QStringList& record);
 
     // ---- Print set-up, note templates and search history
+    // Stores a template's print set-up; the status of the update. Errors reach the caller.
+    int UpdatePrintSetup(CppSQLite3DB& db, QString printSetup, int entrysPerNote,
+                         QString noteTypeName, int left, int top, QString otherPrintSet);
+    CppSQLite3Query GetPrintSetup(CppSQLite3DB& db, QString noteTypeName);
+    // True when the template has a print set-up (despite the name); errors reach the caller.
+    bool ISPrintSetupNull(CppSQLite3DB& db, QString noteTypeName);
+    // Marks a template edited; the status, -1 for an unknown template or on error.
+    int UpdateNote(CppSQLite3DB& db, QString noteTypeName, int edited);
+    // The templates in use, edited (argument not 0) or not, by their order.
+    CppSQLite3Query GetNoteInfo(CppSQLite3DB& db, int edited);
+    // The template's fields; count receives their number, errText the message of a failure.
+    CppSQLite3Query AddKeyWords(CppSQLite3DB& db, QString noteTypeName, int& count,
+                                QString& errText);
+    // The values to print for a field (by caption, plain or with a leading "@") of every entry
+    // (entryNo below 0) or of one; from the sample values when test is not 0.
+    CppSQLite3Query GetQueryData(CppSQLite3DB& db, QString noteTypeName, QString citationName,
+                                 long unused, long entryNo, int test, QString& errText);
+    // Up to ten searched texts containing the text, most searched first; count receives the
+    // number of all matches. A failure is reported to the user.
+    CppSQLite3Query GetTop10SearchHistory(CppSQLite3DB& db, QString text, int& count);
+    // Counts one search of a non-empty text; always 0.
+    int SaveSearchHistory(CppSQLite3DB& db, QString text);
 
     // ---- Delete-confirmation texts
     // What to tell the user before a partner, product or item is deleted: 1 nothing refers to
