@@ -95,6 +95,47 @@ public:
     // ---- Account safety and password retrieval
 
     // ---- Industry and product-type selection
+    // The shop's trade lives in SystemInfo.Industry; the chosen product types of that trade in
+    // UserSelProdType. Unless said otherwise, database errors reach the caller and a write
+    // returns the status of its (last) statement.
+    // True when an industry is chosen and the catalogue knows it.
+    bool IsSelectIndustry(CppSQLite3DB& db);
+    // Stores the shop's profile; the chosen types follow the shop into its new trade.
+    int SaveIndustryInfo(CppSQLite3DB& db, QString industry, QString unused, QString operMode,
+                         QString companyName, QString downloadFlag, QString storeAddress,
+                         QString contact);
+    // Chooses a type of an industry; 0 without writing when it is chosen already.
+    int SaveSysProdInfo(CppSQLite3DB& db, QString industry, QString typeName);
+    // The date of the last pack taken for a chosen type; 0 when the type is not chosen.
+    int UpdateSysProdNetPriceDate(CppSQLite3DB& db, QString industry, QString typeName,
+                                  QString date);
+    // The chosen types of the current industry whose packs are not imported yet.
+    void GetIndustryInfo(CppSQLite3DB& db, QStringList& typeNames);
+    // The download address of a type's pack (server from TQBMain.ini [SYSCONFIG]
+    // ProdPackServer).
+    QString GetIndustryURL(CppSQLite3DB& db, QString typeName);
+    // An empty date marks the type's pack imported; another date is the pack's date.
+    int UpDateSysProdTypeFlag(CppSQLite3DB& db, QString typeName, QString date);
+    CppSQLite3Query GetSysProdTypeInfo(CppSQLite3DB& db);
+    // "industry;type;search code;pack date" per chosen type of the current industry.
+    int GetUserSelProdTypeInfo(CppSQLite3DB& db, QStringList& items);
+    CppSQLite3Query GetSysIndustry(CppSQLite3DB& db);
+    // The type's search code, or the name itself when the catalogue lacks it.
+    QString GetSearchCodeByName(CppSQLite3DB& db, QString typeName);
+    int GetIsIncludeNetProd(CppSQLite3DB& db);
+    int UpdateIsIncludeNetProd(CppSQLite3DB& db, int value);
+    int UpdateSysDownLaodFlag(CppSQLite3DB& db, QString flag);
+    // Removes the downloaded products of the industry's types not imported yet, all or none.
+    int DeleteImportData(CppSQLite3DB& db, QString industry);
+    // Clears the industry, its downloaded products and the chosen types, all or none;
+    // 1 done, -1 error (logged).
+    int DeleteIndustryType(CppSQLite3DB& db);
+    // Catalogue rows of a name under a parent; empty (logged) on error.
+    CppSQLite3Query GetSystemProdType(CppSQLite3DB& db, QString typeName, int parentId);
+    // The installation identifier and the code of the chosen industry; 1 found, 0 not.
+    int GetUserGuidAndSelType(CppSQLite3DB& db, QString& guid, QString& typeCode);
+    // Rows of the clothing industry in the catalogue; 1 without a catalogue, -1 on error.
+    int IsExistNewColthing(CppSQLite3DB& db);
 
     // ---- User rights and user administration
     // Users hold rights by name: a UserResource row pairs a user name with a resource code.
