@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "CAcctiveNoteInfo.h"
 #include "CppSQLite3DB.h"
 #include "ZelBLLGlobal.h"
 
@@ -215,4 +216,40 @@ public:
     int GetTipsByOther(CppSQLite3DB& db, int companyId, QString& tips);
     int GetTipsByProd(CppSQLite3DB& db, int productId, QString& tips);
     int GetTipsByProject(CppSQLite3DB& db, int projectId, QString& tips);
+
+    // ---- Reminders
+    // A user's dated notes in ActiveNotes. Failures are logged and answered with an empty
+    // result, -1, or 0 with an emptied list; nothing is thrown.
+    // The user's reminders of the date's day (or month), by time; count receives their number.
+    CppSQLite3Query GetActiveNotesByDate(CppSQLite3DB& db, QString date, QString userName,
+                                         long& count);
+    CppSQLite3Query GetCurMonthActiveNotes(CppSQLite3DB& db, QString date, QString userName,
+                                           long& count);
+    CppSQLite3Query GetActiveNoteByID(CppSQLite3DB& db, int id);
+    // The reminders due at the moment (their lead time reached, not read, not cancelled, of the
+    // moment's day or earlier): one "id~text~moment" each; their number.
+    int GetActiveNotes(CppSQLite3DB& db, QString userName, const QDateTime& moment,
+                       QStringList& notes);
+    // Unread, not cancelled reminders up to the end of the moment's day, lead time ignored.
+    CppSQLite3Query GetActiveNotes(CppSQLite3DB& db, QString userName, const QDateTime& moment);
+    // Inserts a reminder whose key is not stored, else rewrites it as unread and unsettled.
+    int SaveActiveNote(CppSQLite3DB& db, CAcctiveNoteInfo note, QString& errText);
+    int UpdateActiveNote(CppSQLite3DB& db, int id, QString time, QString content, int type,
+                         QString userName);
+    int DeleteActiveNote(CppSQLite3DB& db, int id);
+    // Toggles the cancelled flag; -1 when the reminder does not exist.
+    int UpdateIsCancelActiveNote(CppSQLite3DB& db, int id);
+    // Settles the due occurrence (ignored or read); a repeating reminder gets its next one.
+    // 0 when the reminder does not exist, -1 for an unknown repetition or on error.
+    int IgnoreActiveNoteByID(CppSQLite3DB& db, int id);
+    int ReadActiveNoteByID(CppSQLite3DB& db, int id);
+    // Settles every reminder due at the moment; stops at the first failure (negative).
+    int IgnoreAllActiveNote(CppSQLite3DB& db, const QDateTime& moment, QString userName);
+    int ReadAllActiveNote(CppSQLite3DB& db, const QDateTime& moment, QString userName);
+    // "yyyy-mm-dd hh:mm" to a local time (years kept within 1970..2038, fields out of range
+    // rolled over); 7 characters or fewer give 1970-01-01 00:00. Invalid when the year
+    // cannot be read as one of 1970..2038.
+    QDateTime CString2LongCTime(QString text);
+    QString LongCTime2CString(const QDateTime& time);
+    int GetMonthDays(const QDateTime& time);
 };
