@@ -163,6 +163,28 @@ public:
     int SaveSystemInfo(CppSQLite3DB& db, QString column, QString value);
 
     // ---- Usage counting
+    // The first database is the usage database (web.info), except for the FuncStatus pair.
+    // Database errors reach the caller unless a method says otherwise.
+    // Counts one use of a feature code today; 0 when the write ran. With skip, records
+    // nothing and returns 0.
+    int AddOperateInfo(CppSQLite3DB& db, QString code, bool skip);
+    // Records one use with its moment (detailed reports); 0 when the write ran.
+    int AddUserDetaiInfo(CppSQLite3DB& db, QString code);
+    // Rows of OperateInfo (table 0) or funcUseDetail (other) of the date, all for an empty date.
+    CppSQLite3Query QueryOperateInfo(CppSQLite3DB& db, QString date, int table);
+    // All detail rows newest first; latest receives the newest moment (empty when none). A
+    // database error gives what was obtained and keeps latest.
+    CppSQLite3Query QueryOperateDetailInfo(CppSQLite3DB& db, QString& latest);
+    // The distinct days (or moments) that hold counts, in the order stored.
+    void GetOperateInfoDateList(CppSQLite3DB& db, QStringList& dates, int table);
+    // Deletes the rows of the date (all for an empty date); the number of rows deleted.
+    int ClearOperateInfo(CppSQLite3DB& db, QString date, int table);
+    // Deletes the detail rows from lower to upper (both included); the number deleted.
+    int ClearOperateDetail(CppSQLite3DB& db, QString upper, QString lower);
+    // FuncStatus rows of a grid or panel (business database).
+    CppSQLite3Query QueryFuncStatusByName(CppSQLite3DB& db, QString name);
+    // Stores the state of a grid or panel; 0, or -1 on a database error (logged).
+    int updateFuncStauts(CppSQLite3DB& db, QString name, QString status);
 
     // ---- Account safety and password retrieval
     // Failures of this family are logged and never thrown.

@@ -1,7 +1,6 @@
 #include "CSysBLL.h"
 
 #include "CErrorReporter.h"
-#include "CPlatform.h"
 #include "CZazizIva.h"
 
 namespace {
@@ -200,7 +199,8 @@ void CSysBLL::SaveUserEmotion(CppSQLite3DB& db, QString name, QString text) {
 }
 
 QString CSysBLL::GetHeadPic(CppSQLite3DB& db, QString name) {
-    const QString folder = CPlatform::ProgramFolder();
+    QString folder;
+    GetCurrentDirectoryW(folder);
     CppSQLite3Query q = db.execQuery(
         QStringLiteral("Select HeadPic from [User] Where UserName = '%1' ").arg(quoted(name)));
     if (q.eof()) return {};
@@ -214,7 +214,9 @@ QString CSysBLL::GetHeadPic(CppSQLite3DB& db, QString name) {
 
 void CSysBLL::SaveHeadPic(CppSQLite3DB& db, QString name, QString path) {
     if (path.isEmpty()) return;
-    path.remove(CPlatform::ProgramFolder());
+    QString folder;
+    GetCurrentDirectoryW(folder);
+    path.remove(folder);
     db.execDML(QStringLiteral("Update [User] Set HeadPic='%1' Where UserName = '%2' ")
                    .arg(quoted(path), quoted(name)));
 }
