@@ -124,8 +124,8 @@ public:
     QString GetAppVersion(CppSQLite3DB& db);
     // Stores the version in SystemInfo; the status of the statement. Errors reach the caller.
     int SaveNewAppVersion(CppSQLite3DB& db, QString version);
-    // The installation identifier; made once ("%x-%x-%x-%02x%02x-%02x..-marker", the marker
-    // cut to 10 characters) and stored when the database has none yet.
+    // The installation identifier: five groups of lower-case hex digits of a new GUID, then
+    // "-" and the marker (cut to 10 characters); made and stored once, read from then on.
     void GetUserGUID(CppSQLite3DB& db, QString& guid, QString marker);
     void SetUserGUID(CppSQLite3DB& db, QString& guid);
     // The value of a SysSetting key; "2" when the key has no row.
