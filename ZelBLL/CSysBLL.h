@@ -83,16 +83,132 @@ private:
 
 public:
     // ---- Local users and login
+    // Rows of [User] by ID: every row when all is not 0, else the enabled ones. A database
+    // error goes to the error reporter and gives an empty result.
+    CppSQLite3Query GetLocalUsers(CppSQLite3DB& db, int all);
+    // One "name;password;remember" text per enabled user, by ID.
+    void GetLocalUsers(CppSQLite3DB& db, QStringList& users);
+    // Some enabled user has a password. False on a database error.
+    bool IsUserChgPwd(CppSQLite3DB& db);
+    // The enabled user of that name is an administrator. False on a database error.
+    bool IsAdminUser(CppSQLite3DB& db, QString name);
+    // The first enabled user; that user's first use is over afterwards. An error of the
+    // closing update reaches the caller.
+    void GetDefaultUserInfo(CppSQLite3DB& db, QString& name, QString& id, bool& isAdmin,
+                            bool& isFirstUse);
+    // Checks name and password of an enabled user; on success stores the remember flag and
+    // ends the first use. An error of the check goes to the error reporter (false); an error
+    // of the closing update reaches the caller.
+    bool ValidateLogin(CppSQLite3DB& db, QString name, QString password, int& id, bool& isAdmin,
+                       bool& isFirstUse, int remember);
+    // Exactly one enabled user has that name and password; writes nothing.
+    bool ValidateLogin2(CppSQLite3DB& db, QString name, QString password);
+    // Renames a user. False when a name is empty, the new name belongs to another user, no
+    // user has the old name, or the database fails.
+    bool ChangeUsername(CppSQLite3DB& db, QString oldName, QString newName);
+    // Sets a user's password (the empty text is a valid password). False when the name is
+    // empty, no user has it, or the database fails.
+    bool ChangePassword(CppSQLite3DB& db, QString name, QString password);
+    // False only when the user of that name has a non-empty password. Errors reach the caller.
+    bool IsPwdEmpty(CppSQLite3DB& db, QString name);
+    // The user's mood text ("点击设置心情" when empty, empty when no such user).
+    QString GetUserEmotion(CppSQLite3DB& db, QString name);
+    void SaveUserEmotion(CppSQLite3DB& db, QString name, QString text);
+    // Full path of the user's head picture in the program folder; empty when no such user.
+    QString GetHeadPic(CppSQLite3DB& db, QString name);
+    void SaveHeadPic(CppSQLite3DB& db, QString name, QString path);
 
     // ---- Settings, system information and versions
+    // Unless a method says otherwise, database errors of this family reach the caller.
     // Version of the first SystemInfo row ("1.0.0.1" when there is none); errors reach the caller.
     QString GetAppVersion(CppSQLite3DB& db);
     // Stores the version in SystemInfo; the status of the statement. Errors reach the caller.
     int SaveNewAppVersion(CppSQLite3DB& db, QString version);
+    // The installation identifier: five groups of lower-case hex digits of a new GUID, then
+    // "-" and the marker (cut to 10 characters); made and stored once, read from then on.
+    void GetUserGUID(CppSQLite3DB& db, QString& guid, QString marker);
+    void SetUserGUID(CppSQLite3DB& db, QString& guid);
+    // The value of a SysSetting key; "2" when the key has no row.
+    QString GetSysSetting(CppSQLite3DB& db, QString key);
+    // Updates the key's row, or adds it; 0 when the write ran.
+    int UpdateSysSetting(CppSQLite3DB& db, QString key, QString value);
+    // The value as an integer; the default when the key has no row or its value is NULL.
+    int GetSysSettingForint(CppSQLite3DB& db, QString key, int defaultValue);
+    // The value as text; the default when the key has no row, empty for a NULL value.
+    QString GetSysSettingForCString(CppSQLite3DB& db, QString key, QString defaultValue);
+    // The sale bill kind, 1 or 2: the stored "BillType", else judged from SaleBills and stored.
+    int GetSysSetting_SaleBillType(CppSQLite3DB& db);
+    // The stored on/off state of a function; a missing key is created with 0.
+    int GetFunState(CppSQLite3DB& db, QString name);
+    // Stores the state; 1.
+    int SetFunState(CppSQLite3DB& db, QString name, int state);
+    // Adds hours of use (three decimals). Failures are logged, never thrown.
+    void AddUsedHour(CppSQLite3DB& db, double hours);
+    // Hours of use; 0 when there is no profile row or on any failure (logged).
+    double GetUsedHour(CppSQLite3DB& db);
+    // Kept for callers of the library; there is nothing to store.
+    void UpdateSysFreeTime(CppSQLite3DB& db, QString value);
+    // 1 with the industry and the safety e-mail when the profile row exists, else 0. text
+    // receives version, used hours and free hours joined by "~". Errors are logged (0).
+    int GetStoreInfo(CppSQLite3DB& db, QString& industry, QString& email, QString& text);
+    // 1 when a purchase or sale bill carries a discount, else 0 (also on an error, logged).
+    int IsUseDiscountRate(CppSQLite3DB& db);
+    // The filled share of the shop profile, 0 to 100, in steps of 17. Errors are logged.
+    int GetSystemInfoPercent(CppSQLite3DB& db, QString& unused);
+    // A column of the profile row by name; empty when there is no row or no such column
+    // (logged).
+    QString GetSystemInfo(CppSQLite3DB& db, QString column);
+    // Stores a profile column: 1 done, 0 empty column name, -1 for a column the table does
+    // not have or a database error (logged).
+    int SaveSystemInfo(CppSQLite3DB& db, QString column, QString value);
 
     // ---- Usage counting
+    // The first database is the usage database (web.info), except for the FuncStatus pair.
+    // Database errors reach the caller unless a method says otherwise.
+    // Counts one use of a feature code today; 0 when the write ran. With skip, records
+    // nothing and returns 0.
+    int AddOperateInfo(CppSQLite3DB& db, QString code, bool skip);
+    // Records one use with its moment (detailed reports); 0 when the write ran.
+    int AddUserDetaiInfo(CppSQLite3DB& db, QString code);
+    // Rows of OperateInfo (table 0) or funcUseDetail (other) of the date, all for an empty date.
+    CppSQLite3Query QueryOperateInfo(CppSQLite3DB& db, QString date, int table);
+    // All detail rows newest first; latest receives the newest moment (empty when none). A
+    // database error gives what was obtained and keeps latest.
+    CppSQLite3Query QueryOperateDetailInfo(CppSQLite3DB& db, QString& latest);
+    // The distinct days (or moments) that hold counts, in the order stored.
+    void GetOperateInfoDateList(CppSQLite3DB& db, QStringList& dates, int table);
+    // Deletes the rows of the date (all for an empty date); the number of rows deleted.
+    int ClearOperateInfo(CppSQLite3DB& db, QString date, int table);
+    // Deletes the detail rows from lower to upper (both included); the number deleted.
+    int ClearOperateDetail(CppSQLite3DB& db, QString upper, QString lower);
+    // FuncStatus rows of a grid or panel (business database).
+    CppSQLite3Query QueryFuncStatusByName(CppSQLite3DB& db, QString name);
+    // Stores the state of a grid or panel; 0, or -1 on a database error (logged).
+    int updateFuncStauts(CppSQLite3DB& db, QString name, QString status);
 
     // ---- Account safety and password retrieval
+    // Failures of this family are logged and never thrown.
+    // The safety e-mail address (SystemInfo.Email); empty when there is no profile row.
+    QString GetEmail(CppSQLite3DB& db);
+    QString GetSafeEmail(CppSQLite3DB& db);
+    // The QQ number (SystemInfo.Field3).
+    QString GetSafeQQ(CppSQLite3DB& db);
+    void UpdateSafeEmail(CppSQLite3DB& db, QString address);
+    void UpdateSafeQQ(CppSQLite3DB& db, QString qq);
+    // Stores the QQ number as given (not cleaned); 0 when the write ran, -1 on an error.
+    int SaveQQ(CppSQLite3DB& db, QString qq);
+    // 1 when an e-mail address or a QQ number is stored, so a password can be retrieved.
+    int IsHaveSafeEmailQQ(CppSQLite3DB& db);
+    // 1 when the typed text (trimmed and cleaned) equals the stored address or QQ number.
+    int ValidateSafeEmail(CppSQLite3DB& db, QString text);
+    // One line per enabled, not deleted user: name 的密码是："password" CR LF.
+    QString GetUserPsw(CppSQLite3DB& db);
+    // The cloud-drive account (SystemInfo.Field5).
+    QString GetKuaipanAccount(CppSQLite3DB& db);
+    void SaveKuaipanAccount(CppSQLite3DB& db, QString account);
+    // The SMS signature (SystemInfo.Field4), or the shop's name when none is set.
+    QString GetSMSSign(CppSQLite3DB& db);
+    void SaveSMSSign(CppSQLite3DB& db, QString sign);
 
     // ---- Industry and product-type selection
     // The shop's trade lives in SystemInfo.Industry; the chosen product types of that trade in
