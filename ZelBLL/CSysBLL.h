@@ -281,6 +281,10 @@ public:
     int HasPrivilege(CppSQLite3DB& db, QString userName, QString resName, QString parentResName);
 
     // ---- Function catalogue
+    // The catalogue filtered by kind and keyword (name or description) for the account mode
+    // (setting "AccountMode"): every visible function when all, else those in use. With all,
+    // kind "4" means the functions applied for, of every kind. Errors reach the caller.
+    CppSQLite3Query GetFuncList(CppSQLite3DB& db, QString funcType, QString keyword, bool all);
     // One function by name or by code; errors reach the caller.
     CppSQLite3Query GetFuncByName(CppSQLite3DB& db, QString funcName);
     CppSQLite3Query GetFuncByCode(CppSQLite3DB& db, QString funcCode);

@@ -102,6 +102,40 @@ int SetFlag(CppSQLite3DB& db, const QString& funcCode, int flag, const char* col
 
 }  // namespace
 
+CppSQLite3Query CSysBLL::GetFuncList(CppSQLite3DB& db, QString funcType, QString keyword,
+                                     bool all) {
+    const QString mode =
+        GetSysSettingForCString(db, QStringLiteral("AccountMode"), QStringLiteral("1"));
+    // Functions marked for the other account mode are hidden; 2 is shown in both.
+    QString condition = mode == QStringLiteral("1") ? QStringLiteral(" IsNormal != '0' ")
+                                                    : QStringLiteral(" IsNormal != '1' ");
+    if (!all) {
+        condition += QStringLiteral("AND IsUse='1' ");
+    } else if (funcType == QStringLiteral("4")) {
+        condition += QStringLiteral(" AND IsApply = '1' ");
+        funcType.clear();
+    }
+    const QString byKeyword = QStringLiteral(
+        "(FuncName like '%' || ? || '%' OR Desc like '%' || ? "
+        "|| '%')");
+    const QString order = QStringLiteral(" ORDER BY FuncType, OrderNo");
+    if (funcType.isEmpty() && keyword.isEmpty())
+        return db.execQuery(QStringLiteral("SELECT * FROM  Func WHERE ") + condition + order);
+    if (funcType.isEmpty())
+        return CBoundSql::Query(db,
+                                QStringLiteral("SELECT * FROM  Func WHERE ") + byKeyword +
+                                    QStringLiteral(" AND ") + condition + order,
+                                {keyword, keyword});
+    if (keyword.isEmpty())
+        return CBoundSql::Query(
+            db, QStringLiteral("SELECT * FROM  Func WHERE (FuncType = ?) AND ") + condition + order,
+            {funcType});
+    return CBoundSql::Query(db,
+                            QStringLiteral("SELECT * FROM  Func WHERE (FuncType = ? AND ") +
+                                byKeyword + QStringLiteral(") AND ") + condition + order,
+                            {funcType, keyword, keyword});
+}
+
 CppSQLite3Query CSysBLL::GetFuncByName(CppSQLite3DB& db, QString funcName) {
     return CBoundSql::Query(
         db, QStringLiteral("SELECT * FROM  Func WHERE (FuncName = ?) ORDER BY FuncType, OrderNo"),

@@ -115,3 +115,79 @@ TEST(Catalogue, FailuresAreLogged) {
           " UpdateFun() Errno such table: Func;\r\n"})
         EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line;
 }
+
+namespace {
+
+// Functions of two kinds with every combination of the flags that filter the list.
+void AddFunctions(OuterDb& o) {
+    o.db.execDML("delete from Func;");
+    struct F {
+        const char* code;
+        const char* name;
+        const char* type;
+        const char* desc;
+        int normal, apply, use, order;
+    };
+    const F fs[] = {
+        {"A1", "记账", "1", "记一笔", 2, 0, 1, 2},   {"A2", "报表", "1", "统计50%", 1, 1, 1, 1},
+        {"A3", "备份", "2", "数据备份", 0, 1, 0, 1}, {"A4", "商城", "4", "网店", 2, 0, 1, 1},
+        {"A5", "打印", "2", "打印单据", 2, 1, 0, 2},
+    };
+    for (const F& f : fs)
+        o.db.execDML(QString("insert into Func(FuncCode,FuncName,FuncType,[Desc],IsNormal,IsApply,"
+                             "IsUse,OrderNo) values('%1','%2','%3','%4',%5,%6,%7,%8);")
+                         .arg(f.code, QString::fromUtf8(f.name), f.type, QString::fromUtf8(f.desc))
+                         .arg(f.normal)
+                         .arg(f.apply)
+                         .arg(f.use)
+                         .arg(f.order));
+}
+
+QStringList Codes(CppSQLite3Query q) {
+    QStringList out;
+    for (; !q.eof(); q.nextRow()) out << q.getStringField("FuncCode");
+    return out;
+}
+
+}  // namespace
+
+TEST(Catalogue, ListByModeKindAndKeyword) {
+    OuterDb o;
+    AddFunctions(o);
+    CSysBLL bll;
+    struct Case {
+        const char* mode;
+        const char* kind;
+        const char* keyword;
+        bool all;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        // No setting: mode "1" hides IsNormal 0.
+        {nullptr, "", "", true, {"A2", "A1", "A5", "A4"}},
+        {nullptr, "", "", false, {"A2", "A1", "A4"}},
+        {"0", "", "", true, {"A1", "A3", "A5", "A4"}},
+        {"7", "", "", false, {"A1", "A4"}},
+        // Kind 4 with all: applied-for functions of every kind, also with a keyword.
+        {"0", "4", "", true, {"A3", "A5"}},
+        {"1", "4", "打印", true, {"A5"}},
+        {"1", "4", "", false, {"A4"}},
+        {"1", "2", "", true, {"A5"}},
+        {"1", "", "数据", true, {}},
+        {"0", "", "数据", true, {"A3"}},
+        {"1", "1", "记", false, {"A1"}},
+        // Wildcards in the keyword act as such; a quote is just a character.
+        {"1", "", "%", true, {"A2", "A1", "A5", "A4"}},
+        {"1", "", "'", true, {}},
+        {"1", "1' or '1'='1", "", true, {}},
+    };
+    for (const Case& c : cases) {
+        o.db.execDML("delete from SysSetting where SettingType='AccountMode';");
+        if (c.mode)
+            o.db.execDML(QString("insert into SysSetting values('AccountMode','%1');").arg(c.mode));
+        EXPECT_EQ(Codes(bll.GetFuncList(o.db, QString::fromUtf8(c.kind),
+                                        QString::fromUtf8(c.keyword), c.all)),
+                  c.codes)
+            << (c.mode ? c.mode : "-") << " " << c.kind << " " << c.keyword << " " << c.all;
+    }
+}
