@@ -11,7 +11,8 @@ const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01
 template <typename T>
 void grow(T*& buffer, int& capacity, int size) {
     if (size < 0) size = 0;
-    if (capacity < size || !buffer) {
+    // Grown also when exactly full, so a terminating zero always follows the contents.
+    if (capacity <= size || !buffer) {
         const int cap = (size / 4096 + 1) * 4096;
         std::free(buffer);
         buffer = static_cast<T*>(std::malloc(size_t(cap)));

@@ -5,7 +5,8 @@
 
 CppSQLite3Statement::CppSQLite3Statement() = default;
 
-CppSQLite3Statement::CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt) : m_pDB(db), m_pVM(stmt) {}
+CppSQLite3Statement::CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt)
+    : m_pDB(db), m_pVM(stmt) {}
 
 CppSQLite3Statement::~CppSQLite3Statement() { finalize(); }
 
@@ -27,7 +28,8 @@ CppSQLite3Statement& CppSQLite3Statement::operator=(CppSQLite3Statement&& other)
 }
 
 void CppSQLite3Statement::check() const {
-    if (!m_pVM) throw CppSQLite3Exception(SQLITE_MISUSE, QStringLiteral("Null Virtual Machine pointer"));
+    if (!m_pVM)
+        throw CppSQLite3Exception(SQLITE_MISUSE, QStringLiteral("Null Virtual Machine pointer"));
 }
 
 void CppSQLite3Statement::checkBind(int rc) const {
@@ -39,7 +41,8 @@ void CppSQLite3Statement::checkBind(int rc) const {
 void CppSQLite3Statement::bind(int param, const QString& value) {
     check();
     const QByteArray utf8 = value.toUtf8();
-    checkBind(sqlite3_bind_text(m_pVM, param, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+    checkBind(
+        sqlite3_bind_text(m_pVM, param, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
 }
 
 void CppSQLite3Statement::bind(int param, int value) {
@@ -87,6 +90,24 @@ CppSQLite3Query CppSQLite3Statement::execQuery() {
     }
     const QString msg = QString::fromUtf8(sqlite3_errmsg(m_pDB));
     sqlite3_reset(m_pVM);
+    throw CppSQLite3Exception(rc, msg);
+}
+
+CppSQLite3Query CppSQLite3Statement::execQueryDetached() {
+    check();
+    auto state = std::make_shared<CppSQLite3Query::State>();
+    state->db = m_pDB;
+    state->stmt = m_pVM;
+    state->ownsStatement = true;
+    m_pVM = nullptr;
+    m_pDB = nullptr;
+    const int rc = sqlite3_step(state->stmt);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        state->eof = (rc == SQLITE_DONE);
+        return CppSQLite3Query(state);
+    }
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(state->db));
+    state->release();
     throw CppSQLite3Exception(rc, msg);
 }
 

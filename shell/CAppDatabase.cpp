@@ -105,17 +105,28 @@ const TableDef kBusinessTables[] = {
     {"Unit",
      "CREATE TABLE Unit ( id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, unitName VARCHAR(50), "
      "searchCode VARCHAR(50), createDate VARCHAR(20) );",
-     {"insert into Unit (unitName, searchCode, createDate) values('包', 'B', dateTime('now','localtime'));",
-      "insert into Unit (unitName, searchCode, createDate) values('本', 'B', dateTime('now','localtime'));",
-      "insert into Unit (unitName, searchCode, createDate) values('个', 'G', dateTime('now','localtime'));",
-      "insert into Unit (unitName, searchCode, createDate) values('盒', 'H', dateTime('now','localtime'));",
-      "insert into Unit (unitName, searchCode, createDate) values('袋', 'D', dateTime('now','localtime'));",
-      "insert into Unit (unitName, searchCode, createDate) values('只', 'Z', dateTime('now','localtime'));",
-      "insert into Unit (unitName, searchCode, createDate) values('瓶', 'P', dateTime('now','localtime'));",
-      "insert into Unit (unitName, searchCode, createDate) values('件', 'J', dateTime('now','localtime'));",
-      "insert into Unit (unitName, searchCode, createDate) values('条', 'T', dateTime('now','localtime'));",
-      "insert into Unit (unitName, searchCode, createDate) values('套', 'T', dateTime('now','localtime'));",
-      "insert into Unit (unitName, searchCode, createDate) values('把', 'B', dateTime('now','localtime'));"}},
+     {"insert into Unit (unitName, searchCode, createDate) values('包', 'B', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('本', 'B', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('个', 'G', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('盒', 'H', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('袋', 'D', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('只', 'Z', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('瓶', 'P', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('件', 'J', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('条', 'T', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('套', 'T', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('把', 'B', "
+      "dateTime('now','localtime'));"}},
     {"Customer",
      "CREATE TABLE Customer ( id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, customerName "
      "VARCHAR(50) NOT NULL, custPerson VARCHAR(20) NULL, searchCode VARCHAR(50) NOT NULL, "
@@ -239,7 +250,8 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
         }
         if (!info.isWritable()) {
             if (error)
-                *error = QStringLiteral("数据文件“%1”是只读的，程序无法保存数据。请取消只读属性后再启动。")
+                *error = QStringLiteral(
+                             "数据文件“%1”是只读的，程序无法保存数据。请取消只读属性后再启动。")
                              .arg(shown);
             return false;
         }
@@ -249,7 +261,8 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
         if (db.isReadOnly()) {
             db.close();
             if (error)
-                *error = QStringLiteral("数据文件“%1”是只读的，程序无法保存数据。请取消只读属性后再启动。")
+                *error = QStringLiteral(
+                             "数据文件“%1”是只读的，程序无法保存数据。请取消只读属性后再启动。")
                              .arg(shown);
             return false;
         }
@@ -264,9 +277,13 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
         logLine(QStringLiteral("CAppDatabase::OpenDatabase %1 %2").arg(shown, e.errorMessage()));
         if (error) {
             if (e.errorCode() == 5 || e.errorCode() == 6)  // SQLITE_BUSY, SQLITE_LOCKED
-                *error = QStringLiteral("数据文件“%1”正被其他程序占用，请关闭占用它的程序后再启动。").arg(shown);
+                *error =
+                    QStringLiteral("数据文件“%1”正被其他程序占用，请关闭占用它的程序后再启动。")
+                        .arg(shown);
             else if (e.errorCode() == 26 || e.errorCode() == 11)  // SQLITE_NOTADB, SQLITE_CORRUPT
-                *error = QStringLiteral("数据文件“%1”已损坏或不是本软件的数据文件，无法打开。请从备份恢复。").arg(shown);
+                *error = QStringLiteral(
+                             "数据文件“%1”已损坏或不是本软件的数据文件，无法打开。请从备份恢复。")
+                             .arg(shown);
             else
                 *error = QStringLiteral("无法打开数据文件“%1”：%2").arg(shown, e.errorMessage());
         }
@@ -300,7 +317,8 @@ bool CAppDatabase::OpenDatabase(QString* error) {
 }
 
 QString CAppDatabase::systemInfoSeed() const {
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString now =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return QStringLiteral(
                "insert into [SystemInfo]  values('','','','广东','30-40','中等教育','男',1,0,'%1',"
                "'','','','','','','','','','','','','','%2','','%3');")
@@ -341,7 +359,8 @@ bool CAppDatabase::CreateTable(QString* error) {
                 if (!m_db.tableExists(QString::fromUtf8(t.name))) createTable(m_db, t, working);
             }
             for (const TableDef& t : kUsageTables) {
-                if (!m_dbWeb.tableExists(QString::fromUtf8(t.name))) createTable(m_dbWeb, t, working);
+                if (!m_dbWeb.tableExists(QString::fromUtf8(t.name)))
+                    createTable(m_dbWeb, t, working);
             }
             working = QStringLiteral(" Commit  transaction ;");
             m_db.execDML(working);
@@ -355,6 +374,13 @@ bool CAppDatabase::CreateTable(QString* error) {
         logLine(QStringLiteral("CreateTable Err:\r\n%1,\r\n%2").arg(working, e.errorMessage()));
         if (error) *error = QStringLiteral("创建数据表失败：%1").arg(e.errorMessage());
         return false;
+    }
+    // The lookups by name need their indexes; without them the program still works, only
+    // slower, so a failure here is logged and start-up goes on.
+    try {
+        CSysBLL::EnsureIndexes(m_db);
+    } catch (const CppSQLite3Exception& e) {
+        logLine(QStringLiteral("CAppDatabase::CreateTable IndexError %1").arg(e.errorMessage()));
     }
     return true;
 }
@@ -422,7 +448,8 @@ int CAppDatabase::CompareScriptVersion(const QString& x, const QString& y) {
 
 namespace {
 QString scriptKey(const QString& name) {
-    return CAppDatabase::NormalizeScriptName(name).chopped(qMin<qsizetype>(4, CAppDatabase::NormalizeScriptName(name).size()));
+    return CAppDatabase::NormalizeScriptName(name).chopped(
+        qMin<qsizetype>(4, CAppDatabase::NormalizeScriptName(name).size()));
 }
 }  // namespace
 
@@ -524,7 +551,8 @@ void CAppDatabase::ExecSrciptFile(const QString& path) {
         bool ok = false;
         const QString decoded = DecodeScriptLine(line, &ok);
         if (!ok) {
-            logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile BadLine %1:%2").arg(path).arg(lineNo));
+            logLine(
+                QStringLiteral("CZelMainDlg::ExecSrciptFile BadLine %1:%2").arg(path).arg(lineNo));
             continue;
         }
         const QStringList pieces = decoded.split(u';');
@@ -534,7 +562,8 @@ void CAppDatabase::ExecSrciptFile(const QString& path) {
             try {
                 m_db.execDML(statement);
             } catch (const CppSQLite3Exception& e) {
-                logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile SQLError %1\r").arg(e.errorMessage()));
+                logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile SQLError %1\r")
+                            .arg(e.errorMessage()));
             }
         }
     }
