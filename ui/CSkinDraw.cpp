@@ -75,8 +75,9 @@ void CSkinDraw::DrawAlphaBitmapPart(QPainter* p, const QPixmap& bitmap, const QR
     if (dest.size() == src.size()) {
         p->drawPixmap(dest.topLeft(), keyed, src);
     } else {
-        // Stretch a copy of the block, so that smoothing never samples its neighbours.
-        p->setRenderHint(QPainter::SmoothPixmapTransform);
+        // Keyed pictures are smoothed (a copy of the block, so no neighbour bleeds in); opaque
+        // copies keep exact colours, so a key colour in them can still be found afterwards.
+        p->setRenderHint(QPainter::SmoothPixmapTransform, key.isValid());
         p->drawPixmap(dest, src == keyed.rect() ? keyed : keyed.copy(src));
     }
     p->restore();

@@ -222,30 +222,24 @@ void bubble(QPainter& p, const QRectF& r, bool up) {
     p.restore();
 }
 
-// A piece of the popup frame: border #B2B2B2 along the given sides. Inside is either
-// transparent (magenta, keyed) or black (the pieces drawn with black as their key).
+// A piece of the popup frame: a #B2B2B2 border along the given sides (1 top, 2 bottom,
+// 4 left, 8 right) or around one rounded corner. Inside is left unpainted (the key) or, for
+// the pieces drawn with black as their key, painted black.
 void framePiece(QPainter& p, const QRectF& r, int sides, int roundCorner, bool blackInside) {
-    const QColor inside = blackInside ? QColor(0, 0, 0) : QColor(0xFF, 0x00, 0xFF);
-    p.fillRect(r, inside);
+    if (blackInside) p.fillRect(r, Qt::black);
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
     if (roundCorner) {
-        // A rounded outline of a 12 x 12 box placed so that only its corner shows.
-        QRectF box = r;
-        if (roundCorner == TL) box = QRectF(r.left(), r.top(), 16, 16);
-        if (roundCorner == TR) box = QRectF(r.right() - 16, r.top(), 16, 16);
-        if (roundCorner == BL) box = QRectF(r.left(), r.bottom() - 16, 16, 16);
-        if (roundCorner == BR) box = QRectF(r.right() - 16, r.bottom() - 16, 16, 16);
-        QRectF big = box;
-        if (roundCorner & (TL | BL)) big.setRight(r.right() + 20);
-        if (roundCorner & (TR | BR)) big.setLeft(r.left() - 20);
-        if (roundCorner & (TL | TR)) big.setBottom(r.bottom() + 40);
-        if (roundCorner & (BL | BR)) big.setTop(r.top() - 40);
+        p.setRenderHint(QPainter::Antialiasing);
+        // A large rounded box placed so that only its corner falls into the piece.
+        QRectF big = r;
+        if (roundCorner & (TL | BL)) big.setRight(r.right() + 40);
+        if (roundCorner & (TR | BR)) big.setLeft(r.left() - 40);
+        if (roundCorner & (TL | TR)) big.setBottom(r.bottom() + 60);
+        if (roundCorner & (BL | BR)) big.setTop(r.top() - 60);
         p.setPen(QPen(Pal::Frame, 1));
         p.setBrush(Qt::NoBrush);
         p.drawPath(rounded(big.adjusted(0.5, 0.5, -0.5, -0.5), 4, roundCorner));
     } else {
-        p.setRenderHint(QPainter::Antialiasing, false);
         if (sides & 1) hLine(p, r.left(), r.right(), r.top(), Pal::Frame);
         if (sides & 2) hLine(p, r.left(), r.right(), r.bottom() - 1, Pal::Frame);
         if (sides & 4) vLine(p, r.left(), r.top(), r.bottom(), Pal::Frame);
@@ -684,21 +678,21 @@ void addDialogs(Catalog& c) {
               hLine(p, 0, r.right(), r.bottom() - 1, QColor(0xCB, 0xE8, 0xD2));
           });
     // The eight pieces of the popup frame (suggestion lists, pickers, date popup).
-    c.add("picfile/dialog/frame_topleft.bmp", 8, 26, Kind::OpaqueBmp, Pal::White,
+    c.add("picfile/dialog/frame_topleft.bmp", 8, 26, Kind::KeyedBmp, kPageMatte,
           [](QPainter& p, const QRectF& r) { framePiece(p, r, 0, TL, false); });
-    c.add("picfile/dialog/frame_topright.bmp", 8, 26, Kind::OpaqueBmp, Pal::White,
+    c.add("picfile/dialog/frame_topright.bmp", 8, 26, Kind::KeyedBmp, kPageMatte,
           [](QPainter& p, const QRectF& r) { framePiece(p, r, 0, TR, false); });
-    c.add("picfile/dialog/frame_bottomleft.bmp", 8, 40, Kind::OpaqueBmp, Pal::White,
+    c.add("picfile/dialog/frame_bottomleft.bmp", 8, 40, Kind::KeyedBmp, kPageMatte,
           [](QPainter& p, const QRectF& r) { framePiece(p, r, 0, BL, false); });
-    c.add("picfile/dialog/frame_bottomright.bmp", 8, 40, Kind::OpaqueBmp, Pal::White,
+    c.add("picfile/dialog/frame_bottomright.bmp", 8, 40, Kind::KeyedBmp, kPageMatte,
           [](QPainter& p, const QRectF& r) { framePiece(p, r, 0, BR, false); });
     c.add("picfile/dialog/frame_topmid.bmp", 4, 26, Kind::OpaqueBmp, Pal::White,
           [](QPainter& p, const QRectF& r) { framePiece(p, r, 1, 0, true); });
     c.add("picfile/dialog/frame_bottommid.bmp", 4, 40, Kind::OpaqueBmp, Pal::White,
           [](QPainter& p, const QRectF& r) { framePiece(p, r, 2, 0, true); });
-    c.add("picfile/dialog/frame_leftmid.bmp", 5, 4, Kind::OpaqueBmp, Pal::White,
+    c.add("picfile/dialog/frame_leftmid.bmp", 5, 4, Kind::KeyedBmp, kPageMatte,
           [](QPainter& p, const QRectF& r) { framePiece(p, r, 4, 0, false); });
-    c.add("picfile/dialog/frame_rightmid.bmp", 5, 4, Kind::OpaqueBmp, Pal::White,
+    c.add("picfile/dialog/frame_rightmid.bmp", 5, 4, Kind::KeyedBmp, kPageMatte,
           [](QPainter& p, const QRectF& r) { framePiece(p, r, 8, 0, false); });
     // Speech bubbles of the first-use guidance (corner pieces 32/30 left-top, 15 right-bottom).
     c.add("picfile/SourceFile/MsgLead.bmp", 140, 80, Kind::KeyedBmp, Pal::White,
