@@ -1,12 +1,10 @@
 #include "CInfoPopupDlg.h"
 
-#include <QMenu>
 #include <QPainter>
-#include <QPlainTextEdit>
 
 #include "CSkinBtn.h"
 #include "CSkinDraw.h"
-#include "CSkinMenu.h"
+#include "CSkinTextEdit.h"
 #include "IMainWindowHost.h"
 
 namespace {
@@ -17,22 +15,12 @@ CInfoPopupDlg::CInfoPopupDlg(QWidget* parent) : CSkinDlg(0, kTemplateId, parent)
     resize(300, 140);
     m_btnClose = new CSkinBtn(this);
     m_btnClose->setObjectName(QStringLiteral("btnClose"));
-    m_editText = new QPlainTextEdit(this);
+    m_editText = new CSkinTextEdit(this);
     m_editText->setObjectName(QStringLiteral("editText"));
     // An explanation to read, not to change; it wraps inside the popup.
     m_editText->setReadOnly(true);
-    m_editText->setFrameShape(QFrame::NoFrame);
-    m_editText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_editText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    m_editText->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_editText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_editText->setContextMenuPolicy(Qt::CustomContextMenu);
-    QPalette pal = m_editText->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Text, Qt::black);
-    m_editText->setPalette(pal);
-    connect(m_editText, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { ShowTextMenu(pos); });
     connect(m_btnClose, &QPushButton::clicked, this, [this] { reject(); });
 }
 
@@ -49,7 +37,7 @@ bool CInfoPopupDlg::OnInitDialog() {
     if (m_rcWindow.isValid()) setGeometry(m_rcWindow);
     CSkinDlg::OnInitDialog();
     m_editText->setFont(HostFont(IMainWindowHost::FontSong13));
-    m_editText->setPlainText(m_strText);
+    m_editText->SetValueText(m_strText);
     m_btnClose->SetBitmaps(
         CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\new\\close_normal.bmp")),
         CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\new\\close_on.bmp")),
@@ -86,17 +74,4 @@ QImage CInfoPopupDlg::RenderWindow() const {
     p.drawLine(R - 1, 3, R - 1, 25);
     p.end();
     return image;
-}
-
-void CInfoPopupDlg::ShowTextMenu(const QPoint& pos) {
-    QMenu menu(this);
-    QAction* copy = menu.addAction(QStringLiteral("复制"));
-    copy->setEnabled(m_editText->textCursor().hasSelection());
-    QAction* all = menu.addAction(QStringLiteral("全部选择"));
-    QAction* chosen =
-        CSkinMenu::GetInstance()->TrackPopupMenu(&menu, m_editText->mapToGlobal(pos), this);
-    if (chosen == copy)
-        m_editText->copy();
-    else if (chosen == all)
-        m_editText->selectAll();
 }

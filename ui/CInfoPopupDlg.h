@@ -6,7 +6,7 @@
 #include "CSkinDlg.h"
 
 class CSkinBtn;
-class QPlainTextEdit;
+class CSkinTextEdit;
 
 // A small skinned note with a grey title band, a wrapped text and a close button, shown beside
 // a control to explain it (the backup page's "系统自动备份"). The owner fills it with SetContent,
@@ -22,7 +22,7 @@ public:
                     const QString& text);
 
     const QString& Title() const { return m_strTitle; }
-    QPlainTextEdit* TextEdit() const { return m_editText; }
+    CSkinTextEdit* TextEdit() const { return m_editText; }
     CSkinBtn* CloseButton() const { return m_btnClose; }
 
 protected:
@@ -32,10 +32,9 @@ protected:
 
 private:
     void LayoutChildren();
-    void ShowTextMenu(const QPoint& pos);
 
     CSkinBtn* m_btnClose;
-    QPlainTextEdit* m_editText;
+    CSkinTextEdit* m_editText;
     QRect m_rcWindow;
     QString m_strTitle;
     QString m_strText;

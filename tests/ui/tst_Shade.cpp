@@ -18,6 +18,7 @@
 #include "CShadeDlg.h"
 #include "CSkinBtn.h"
 #include "CSkinDraw.h"
+#include "CSkinTextEdit.h"
 #include "IMainWindowHost.h"
 #include "PopupTestKit.h"
 #include "SkinTestTree.h"
@@ -175,7 +176,7 @@ TEST_F(ShadeTest, InformationPopupShowsItsTextBesideTheControlAndCloses) {
     popup.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
     EXPECT_EQ(popup.geometry(), QRect(300, 250, 260, 100));
-    QPlainTextEdit* edit = popup.TextEdit();
+    CSkinTextEdit* edit = popup.TextEdit();
     EXPECT_EQ(edit->toPlainText(), text);
     EXPECT_EQ(edit->geometry(), QRect(QPoint(3, 25), QPoint(260 - 4, 100 - 6)));
     EXPECT_EQ(popup.CloseButton()->geometry(), QRect(260 - 18, 3, 16, 16));
