@@ -92,6 +92,18 @@ TEST_F(MenusTest, FrameIsCutWhereTheBackgroundIsMagentaAndGoesWithTheWindow) {
     EXPECT_FALSE(shape.contains(QPoint(menu.width() - 1, menu.height() - 1)));
     EXPECT_TRUE(shape.contains(menu.rect().center()));
     EXPECT_TRUE(shape.contains(QPoint(menu.width() / 2, 0)));
+    // Skinned menus of this program open at once, without animation.
+    EXPECT_FALSE(QApplication::isEffectEnabled(Qt::UI_AnimateMenu));
+    EXPECT_FALSE(QApplication::isEffectEnabled(Qt::UI_FadeMenu));
+
+    // A menu that grows while open gets a frame and a shape of its new size.
+    const QSize before = menu.size();
+    menu.addAction(QStringLiteral("删除选中的行"));
+    for (int i = 0; i < 100 && menu.size() == before; ++i) QTest::qWait(10);
+    ASSERT_NE(menu.size(), before);
+    EXPECT_EQ(menu.mask().boundingRect(), menu.rect());
+    EXPECT_FALSE(menu.mask().contains(QPoint(menu.width() - 1, menu.height() - 1)));
+    EXPECT_EQ(wnd->FrameImage().size(), menu.size());
     // The window's skin object goes when the window closes.
     menu.hide();
     EXPECT_EQ(CSkinMenuWnd::Of(&menu), nullptr);
