@@ -34,6 +34,8 @@ class QStyleOptionMenuItem;
 class CSkinMenu : public QObject {
     Q_OBJECT
 public:
+    // Made on first use, which must come after the application object; released, a later call
+    // makes a fresh one.
     static CSkinMenu* GetInstance();
     static void ReleaseInstance();
 
