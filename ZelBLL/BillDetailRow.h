@@ -9,6 +9,6 @@ struct BillDetailRow {
     QString unit;
     QString quantity;
     QString price;
-    QString money;        // amount
+    QString money;  // amount
     QString remark;
 };

@@ -33,7 +33,8 @@ int CSysBLL::ExecDML(CppSQLite3DB& db, const QString& sql, QString& errText) {
         db.execDML(sql);
         return 1;
     } catch (const CppSQLite3Exception& e) {
-        errText = QStringLiteral("执行SQL时出错,sql:\r\n%1\r\nerr:\r\b%2").arg(sql, e.errorMessage());
+        errText =
+            QStringLiteral("执行SQL时出错,sql:\r\n%1\r\nerr:\r\b%2").arg(sql, e.errorMessage());
         return 0;
     }
 }

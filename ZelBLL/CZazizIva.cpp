@@ -39,7 +39,8 @@ QString levelText(int level) {
 QByteArray toUtf16Le(const QString& text) {
     QByteArray out(text.size() * 2, Qt::Uninitialized);
     auto* p = reinterpret_cast<uchar*>(out.data());
-    for (qsizetype i = 0; i < text.size(); ++i) qToLittleEndian<quint16>(text[i].unicode(), p + 2 * i);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        qToLittleEndian<quint16>(text[i].unicode(), p + 2 * i);
     return out;
 }
 
@@ -203,7 +204,8 @@ int CZazizIva::GetLogLevelShareMem() {
         } else if (g_shared->error() == QSharedMemory::AlreadyExists && g_shared->attach()) {
             g_sharedAttached = true;
             g_shared->lock();
-            const QString held = QString::fromUtf16(static_cast<const char16_t*>(g_shared->constData()));
+            const QString held =
+                QString::fromUtf16(static_cast<const char16_t*>(g_shared->constData()));
             g_shared->unlock();
             WriteLog(held, enLogLevel0, true);
         } else {
@@ -253,6 +255,19 @@ int CZazizIva::GetLogLevel() { return g_level; }
 QString CZazizIva::GetBufferedText() {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     return g_buffer;
+}
+
+void CZazizIva::Reload() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_lock);
+        if (g_status == enStatusOpen) WriteLogToFile();
+        closeFile();
+        g_status = enStatusNotOpened;
+        g_openCount = 0;
+    }
+    OpenLogFile();
+    OperaterConfig(0);
+    SetLogLevelShareMem(g_level);
 }
 
 void CZazizIva::Flush() { WriteLog(QString(), enLogLevel1, true); }

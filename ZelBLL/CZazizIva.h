@@ -40,4 +40,7 @@ public:
     static QString GetBufferedText();
     // Writes out whatever waits in the buffer (the program calls it as it ends).
     static void Flush();
+    // Closes the file and runs the load-time sequence again (open, configuration, shared
+    // level), as a newly started process would.
+    static void Reload();
 };

@@ -75,8 +75,8 @@ QString CIniFile::keyOf(const QString& line) {
 QString CIniFile::valueOf(const QString& line) {
     const int eq = int(line.indexOf(u'='));
     QString v = line.mid(eq + 1).trimmed();
-    if (v.size() >= 2 && ((v.startsWith(u'"') && v.endsWith(u'"')) ||
-                          (v.startsWith(u'\'') && v.endsWith(u'\''))))
+    if (v.size() >= 2 &&
+        ((v.startsWith(u'"') && v.endsWith(u'"')) || (v.startsWith(u'\'') && v.endsWith(u'\''))))
         v = v.mid(1, v.size() - 2);
     return v;
 }

@@ -14,8 +14,8 @@ void CppSQLite3DB::openWith(const QString& fileName, int flags) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                               : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString msg =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         throw CppSQLite3Exception(rc, msg);
     }
@@ -58,8 +58,8 @@ void CppSQLite3DB::throwError(int rc) const {
 }
 
 bool CppSQLite3DB::tableExists(const QString& table) {
-    CppSQLite3Statement stmt = compileStatement(QStringLiteral(
-        "select count(*) from sqlite_master where type='table' and name=?;"));
+    CppSQLite3Statement stmt = compileStatement(
+        QStringLiteral("select count(*) from sqlite_master where type='table' and name=?;"));
     stmt.bind(1, table);
     CppSQLite3Query q = stmt.execQuery();
     const bool exists = !q.eof() && q.getIntField(0) > 0;
@@ -134,6 +134,11 @@ bool CppSQLite3DB::isAutoCommit() const {
     return sqlite3_get_autocommit(m_pDB) != 0;
 }
 
+bool CppSQLite3DB::isReadOnly() const {
+    checkDB();
+    return sqlite3_db_readonly(m_pDB, "main") == 1;
+}
+
 void CppSQLite3DB::setBusyTimeout(int ms) {
     m_nBusyTimeoutMs = ms;
     if (m_pDB) sqlite3_busy_timeout(m_pDB, ms);
@@ -145,8 +150,8 @@ void CppSQLite3DB::backupTo(const QString& fileName) {
     int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &dest,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = dest ? QString::fromUtf8(sqlite3_errmsg(dest))
-                                 : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString msg =
+            dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(dest);
         throw CppSQLite3Exception(rc, msg);
     }

@@ -38,8 +38,9 @@ public:
     CppSQLite3Statement compileStatement(const QString& sql);
 
     qint64 lastRowId() const;
-    int changes() const;  // rows changed by the last statement
+    int changes() const;        // rows changed by the last statement
     bool isAutoCommit() const;  // true when no transaction is open
+    bool isReadOnly() const;    // true when SQLite could open the file only for reading
     void setBusyTimeout(int ms);
     // Copies the whole database into another file through SQLite's online backup.
     void backupTo(const QString& fileName);

@@ -3,7 +3,6 @@
 #include "CppSQLite3Exception.h"
 #include "CppSQLite3QueryState.h"
 
-
 CppSQLite3Query::CppSQLite3Query() = default;
 CppSQLite3Query::~CppSQLite3Query() = default;
 CppSQLite3Query::CppSQLite3Query(const CppSQLite3Query&) = default;

@@ -27,7 +27,7 @@ public:
     int numFields() const;
     int fieldIndex(const QString& name) const;  // -1 when the column is unknown
     QString fieldName(int col) const;
-    int fieldDataType(int col) const;           // SQLITE_INTEGER ... SQLITE_NULL
+    int fieldDataType(int col) const;  // SQLITE_INTEGER ... SQLITE_NULL
 
     bool fieldIsNull(int col) const;
     bool fieldIsNull(const QString& name) const;

@@ -5,7 +5,8 @@
 
 CppSQLite3Statement::CppSQLite3Statement() = default;
 
-CppSQLite3Statement::CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt) : m_pDB(db), m_pVM(stmt) {}
+CppSQLite3Statement::CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt)
+    : m_pDB(db), m_pVM(stmt) {}
 
 CppSQLite3Statement::~CppSQLite3Statement() { finalize(); }
 
@@ -27,7 +28,8 @@ CppSQLite3Statement& CppSQLite3Statement::operator=(CppSQLite3Statement&& other)
 }
 
 void CppSQLite3Statement::check() const {
-    if (!m_pVM) throw CppSQLite3Exception(SQLITE_MISUSE, QStringLiteral("Null Virtual Machine pointer"));
+    if (!m_pVM)
+        throw CppSQLite3Exception(SQLITE_MISUSE, QStringLiteral("Null Virtual Machine pointer"));
 }
 
 void CppSQLite3Statement::checkBind(int rc) const {
@@ -39,7 +41,8 @@ void CppSQLite3Statement::checkBind(int rc) const {
 void CppSQLite3Statement::bind(int param, const QString& value) {
     check();
     const QByteArray utf8 = value.toUtf8();
-    checkBind(sqlite3_bind_text(m_pVM, param, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+    checkBind(
+        sqlite3_bind_text(m_pVM, param, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
 }
 
 void CppSQLite3Statement::bind(int param, int value) {

@@ -5,7 +5,10 @@
 #include "TestFolder.h"
 
 TEST(GetSafeString, CleansTextForSql) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"  it's 50% off, a|b~c  ", "it*s 50％ off， a｜b*c"},
         {" \t\u3000 \u3000", ""},
@@ -33,9 +36,10 @@ TEST(IsExisted, CountsAndLogsFailures) {
     QFile log(TestProgramFolder() + "log1.txt");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray bytes = log.readAll();
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                                            (bytes.size() - 2) / 2);
-    EXPECT_TRUE(text.contains(QString::fromUtf8(" 1:SQL执行失败!\r\n2:no such table: Missing\r\n3:sql=")))
+    const QString text = QString::fromUtf16(
+        reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    EXPECT_TRUE(
+        text.contains(QString::fromUtf8(" 1:SQL执行失败!\r\n2:no such table: Missing\r\n3:sql=")))
         << text.toStdString();
 }
 
@@ -49,7 +53,9 @@ TEST(ExecDML, ReportsFailureInTheErrorText) {
     EXPECT_TRUE(err.isEmpty());
     EXPECT_EQ(bll.ExecDML(db, "update A set x=1 where x=5;", err), 1);
     EXPECT_EQ(bll.ExecDML(db, "insert into B values(1);", err), 0);
-    EXPECT_EQ(err, QString::fromUtf8("执行SQL时出错,sql:\r\ninsert into B values(1);\r\nerr:\r\bno such table: B"));
+    EXPECT_EQ(err,
+              QString::fromUtf8(
+                  "执行SQL时出错,sql:\r\ninsert into B values(1);\r\nerr:\r\bno such table: B"));
 }
 
 TEST(IdList, OnlyDigitsAndCommas) {

@@ -12,7 +12,9 @@ struct Db : ::testing::Test {
     CppSQLite3DB db;
     void SetUp() override {
         db.open(dir.file("t.db"));
-        db.execDML("create table T(id INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(20), v NUMERIC(10,2));");
+        db.execDML(
+            "create table T(id INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(20), v "
+            "NUMERIC(10,2));");
     }
 };
 }  // namespace
@@ -24,14 +26,18 @@ TEST_F(Db, ExecDmlReturnsZeroAlsoWhenNothingChanged) {
 }
 
 TEST_F(Db, ScalarReadsLeadingDigitsAndEmptyResults) {
-    struct Case { const char* sql; int asInt; const char* asText; };
+    struct Case {
+        const char* sql;
+        int asInt;
+        const char* asText;
+    };
     const Case cases[] = {
         {"select '0.5';", 0, "0.5"},
         {"select 42;", 42, "42"},
         {"select '-7abc';", -7, "-7abc"},
         {"select NULL;", 0, ""},
         {"select name from T where id=1;", 0, ""},  // no row
-        {"select sum(v) from T;", 0, ""},          // NULL sum
+        {"select sum(v) from T;", 0, ""},           // NULL sum
     };
     for (const Case& c : cases) {
         EXPECT_EQ(db.execScalar(c.sql), c.asInt) << c.sql;

@@ -7,12 +7,18 @@
 #include "TqbNumber.h"
 
 TEST(TqbNumber, LeadingNumbersReadLikeTheCLibrary) {
-    struct Case { const char* text; double value; };
-    const Case cases[] = {
-        {"12.5", 12.5}, {"  -3", -3}, {"+0.25x", 0.25}, {"1e3", 1000}, {"1e", 1},
-        {"abc", 0},     {"", 0},      {".5", 0.5},      {"5.", 5},     {"1,5", 1},
-        {"１２", 0},  // full-width digits are not digits to strtod
+    struct Case {
+        const char* text;
+        double value;
     };
+    const Case
+        cases[] =
+            {
+                {"12.5", 12.5}, {"  -3", -3}, {"+0.25x", 0.25}, {"1e3", 1000},
+                {"1e", 1},      {"abc", 0},   {"", 0},          {".5", 0.5},
+                {"5.", 5},      {"1,5", 1},   {"１２", 0},  // full-width digits are not digits to
+                                                            // strtod
+            };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(TqbNumber::leadingDouble(QString::fromUtf8(c.text)), c.value) << c.text;
     EXPECT_EQ(TqbNumber::leadingInt("0.5"), 0);

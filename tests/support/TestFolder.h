@@ -7,8 +7,8 @@
 class TestFolder {
 public:
     TestFolder();
-    QString path() const;                        // with a trailing '/'
-    QString file(const QString& name) const;     // path() + name
+    QString path() const;                     // with a trailing '/'
+    QString file(const QString& name) const;  // path() + name
     bool write(const QString& name, const QByteArray& bytes) const;
     QByteArray read(const QString& name) const;
 

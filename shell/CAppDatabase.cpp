@@ -1,0 +1,563 @@
+#include "CAppDatabase.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+
+#include "CBase64.h"
+#include "CCodePage.h"
+#include "CPlatform.h"
+#include "CSysBLL.h"
+#include "CZazizIva.h"
+#include "TqbNumber.h"
+
+namespace {
+
+struct TableDef {
+    const char* name;
+    const char* create;
+    std::initializer_list<const char*> seeds;
+};
+
+// The business database, in creation order. Column types are kept as stored in existing
+// files (VARCHAR[100], INT(1) and the like are part of the schema text).
+const TableDef kBusinessTables[] = {
+    {"User",
+     "CREATE TABLE [User] ( ID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, UserName VARCHAR(40) "
+     "NOT NULL, Password VARCHAR(100) NULL, Sex VARCHAR(30) NULL, Birthday VARCHAR(30) NULL, "
+     "Tel VARCHAR(100) NULL, Email VARCHAR(30) NULL, IsRemPwd INTEGER DEFAULT 0, [Emotion] "
+     "VARCHAR(100) NULL, [HeadPic] VARCHAR(255) NULL, [IsDisable] INTEGER DEFAULT 0, [IsDelete] "
+     "INTEGER DEFAULT 0, [IsAdmin] INTEGER DEFAULT 0, [IsFirstUse] INTEGER DEFAULT 1, "
+     "[CreateDate] VARCHAR(30) NULL, [LastUpdateDate] VARCHAR(30) NULL );",
+     {"insert into [User] (UserName, Password, Sex, Birthday, Tel, Email, IsRemPwd, Emotion, "
+      "HeadPic, IsDisable, IsDelete, IsAdmin, CreateDate, LastUpdateDate) values('老板', '', "
+      "'男', '', '', '', 0, '', '', 0, 0, 1, '2010-06-07', '2010-06-07');"}},
+    {"Func",
+     "CREATE TABLE [Func] ( [ID] INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, [FuncType] "
+     "VARCHAR(100) NOT NULL, [FuncName] VARCHAR(100) NOT NULL, [Desc] VARCHAR(100) NULL, "
+     "[SmallIcon] VARCHAR(100) NULL, [BigIcon] VARCHAR(100) NULL, [FuncStyle] VARCHAR(100) NULL, "
+     "[FuncURL] VARCHAR(100) NULL, [Width] INTEGER DEFAULT 0 NULL, [Height] INTEGER DEFAULT 0 "
+     "NULL, [FuncCode] VARCHAR(100) NULL, [ResCode] VARCHAR(100) NULL, [IsNormal] INTEGER "
+     "DEFAULT 2 NULL, [IsNetStore] INTEGER DEFAULT 0 NULL, [IsApply] INTEGER DEFAULT 0 NULL, "
+     "[IsUse] INTEGER DEFAULT 0 NULL, [OrderNo] INTEGER DEFAULT 0 NULL, [Price] NUMERIC(10,6) "
+     "NULL, [ReleaseDate] VARCHAR(100) NULL, [StartDate] VARCHAR(100) NULL, [ExpireDate] "
+     "VARCHAR(100) NULL, [LimitVersion] VARCHAR(100) NULL, [IsRecommend] INTEGER DEFAULT 0 NULL, "
+     "[TotalUsers] INTEGER DEFAULT 0 NULL, [TotalComments] INTEGER DEFAULT 0 NULL, [Rating] "
+     "NUMERIC(10,6), [Version] VARCHAR(30) NULL, [Remark] VARCHAR(30) NULL );",
+     {"insert into [Func] ([FuncName], [FuncType], [Desc], [SmallIcon], [BigIcon], [FuncCode], "
+      "[ResCode], [IsNormal], [IsNetStore], [IsApply], [IsUse], [OrderNo], [Price], "
+      "[ReleaseDate], [StartDate], [ExpireDate], [LimitVersion], [Rating], [Version], "
+      "[FuncURL], [FuncStyle], [IsRecommend], [Width], [Height], [TotalUsers], "
+      "[TotalComments], [Remark]) values('登录', '1', '用户登录', 'F1030_S.bmp', "
+      "'F1030_B.bmp', 'F1030', '0300', '1', '0', '1', '1', '1', '0', '2011-09-14', "
+      "'2011-09-14', '', '2.0.0.0', '9', '2.0.0.0', '', '1', '', '', '', '107854', '1547', '');"}},
+    {"OperateInfo",
+     "CREATE TABLE [OperateInfo] ( [UseDate] VARCHAR(30) NOT NULL, [FunNo] VARCHAR(30) NOT "
+     "NULL, [UseTimes] INTEGER DEFAULT 0 );",
+     {}},
+    {"Income",
+     "CREATE TABLE Income ( id INTEGER PRIMARY KEY ASC AUTOINCREMENT NOT NULL, project "
+     "VARCHAR(50), money NUMERIC(20,6), createDate VARCHAR(10), customer VARCHAR(50), billCode "
+     "VARCHAR(30), incomeDate VARCHAR(20) );",
+     {}},
+    {"Payout",
+     "CREATE TABLE Payout ( id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, project VARCHAR(50), "
+     "money NUMERIC(20,6), payoutDate VARCHAR(10), customer VARCHAR(50), billCode VARCHAR(30), "
+     "createDate VARCHAR(20) );",
+     {}},
+    {"IncomeDetail",
+     "CREATE TABLE IncomeDetail ( id INTEGER PRIMARY KEY AUTOINCREMENT, incomeId INTEGER, "
+     "productName VARCHAR(100), productCode VARCHAR(50), unit VARCHAR(50), quantity "
+     "NUMERIC(10,6), price NUMERIC(10,6), money NUMERIC(20,6), createDate VARCHAR(20), remark "
+     "VARCHAR(1000) );",
+     {}},
+    {"PayoutDetail",
+     "CREATE TABLE PayoutDetail ( id INTEGER PRIMARY KEY AUTOINCREMENT, payoutId INTEGER NOT "
+     "NULL, productName VARCHAR(100), productCode VARCHAR(50), unit VARCHAR(50), quantity "
+     "NUMERIC(10,6), price NUMERIC(10,6), money NUMERIC(20,6), createDate VARCHAR(20), remark "
+     "VARCHAR(1000) );",
+     {}},
+    {"Project",
+     "CREATE TABLE Project ( id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, projectName "
+     "VARCHAR(50), projectType INT(1), searchCode VARCHAR(50), createDate VARCHAR(20), IsDelete "
+     "VARCHAR(2) );",
+     {"insert into Project (projectName, projectType, searchCode, createDate, IsDelete) "
+      "values('卖货收款', '1', 'MHSK', dateTime('now','localtime'), '0');",
+      "insert into Project (projectName, projectType, searchCode, createDate, IsDelete) "
+      "values('进货付款', '2', 'JHFK', dateTime('now','localtime'), '0');",
+      "insert into Project (projectName, projectType, searchCode, createDate, IsDelete) "
+      "values('工资', '1', 'GZ', dateTime('now','localtime'), '0');",
+      "insert into Project (projectName, projectType, searchCode, createDate, IsDelete) "
+      "values('奖金', '1', 'JZ', dateTime('now','localtime'), '0');",
+      "insert into Project (projectName, projectType, searchCode, createDate, IsDelete) "
+      "values('分红', '1', 'FH', dateTime('now','localtime'), '0');",
+      "insert into Project (projectName, projectType, searchCode, createDate, IsDelete) "
+      "values('其他收入', '1', 'QTSR', dateTime('now','localtime'), '0');",
+      "insert into Project (projectName, projectType, searchCode, createDate, IsDelete) "
+      "values('税费', '2', 'SF', dateTime('now','localtime'), '0');",
+      "insert into Project (projectName, projectType, searchCode, createDate, IsDelete) "
+      "values('水电煤气支出', '2', 'SDMQZC', dateTime('now','localtime'), '0');",
+      "insert into Project (projectName, projectType, searchCode, createDate, IsDelete) "
+      "values('其他支出', '2', 'QTZC', dateTime('now','localtime'), '0');"}},
+    {"Unit",
+     "CREATE TABLE Unit ( id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, unitName VARCHAR(50), "
+     "searchCode VARCHAR(50), createDate VARCHAR(20) );",
+     {"insert into Unit (unitName, searchCode, createDate) values('包', 'B', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('本', 'B', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('个', 'G', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('盒', 'H', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('袋', 'D', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('只', 'Z', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('瓶', 'P', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('件', 'J', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('条', 'T', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('套', 'T', "
+      "dateTime('now','localtime'));",
+      "insert into Unit (unitName, searchCode, createDate) values('把', 'B', "
+      "dateTime('now','localtime'));"}},
+    {"Customer",
+     "CREATE TABLE Customer ( id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, customerName "
+     "VARCHAR(50) NOT NULL, custPerson VARCHAR(20) NULL, searchCode VARCHAR(50) NOT NULL, "
+     "telephone VARCHAR(30) NULL, mobilephone VARCHAR(30) NULL, FAX VARCHAR(30), QQ VARCHAR(30), "
+     "Email VARCHAR(30), Filed1 VARCHAR(30), Filed2 VARCHAR(30), Filed3 VARCHAR(30), Filed4 "
+     "VARCHAR(50), isDelete VARCHAR(2) DEFAULT 0, address VARCHAR(100), createDate VARCHAR(20), "
+     "remark VARCHAR(1000) NULL );",
+     {"insert into Customer (customerName, custPerson, searchCode, telephone, mobilephone, "
+      "address, createDate, remark) values('零售客户', '', 'LSKH', '', '', '', "
+      "dateTime('now','localtime'), '');",
+      "insert into Customer (customerName, custPerson, searchCode, telephone, mobilephone, "
+      "address, createDate, remark) values('零散供应商', '', 'LSGYS', '', '', '', "
+      "dateTime('now','localtime'), '');"}},
+    {"FuncStatus",
+     "CREATE TABLE FuncStatus ( id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, funcName "
+     "VARCHAR(50) NOT NULL, status VARCHAR(50) NOT NULL );",
+     {"insert into FuncStatus (funcName, status) values('收入商品明细', '收起');",
+      "insert into FuncStatus (funcName, status) values('支出商品明细', '收起');"}},
+    {"Product",
+     "create table Product( id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, productName "
+     "VARCHAR[100] NOT NULL, productCode VARCHAR[50], searchCode VARCHAR[100] NOT NULL, unit "
+     "VARCHAR(50), curStock NUMERIC(10, 6) NOT NULL, inPrice NUMERIC(10,6) NOT NULL, outPrice "
+     "NUMERIC(10,6) NOT NULL, isDelete SMALLINT DEFAULT 0, createDate VARCHAR[100] NOT NULL, "
+     "remark VARCHAR[100] );",
+     {}},
+    {"BillCode",
+     "CREATE TABLE [BillCode] ( [BillType] VARCHAR(30) NULL, [PreCode] VARCHAR(30) NULL, "
+     "[YearMonth] VARCHAR(30) NULL, [LastNO] INTEGER DEFAULT 0 );",
+     {"insert into BillCode values('SRD','SRD','201110',0)",
+      "insert into BillCode values('ZCD','ZCD','201110',0)"}},
+    {"Stocks",
+     "CREATE TABLE [Stocks] ( id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, SortID INTEGER "
+     "NULL, BillType VARCHAR(30) NULL, BillCode VARCHAR(30), BillDate VARCHAR(30) NULL, "
+     "BillItemID INTEGER NULL, ProductName VARCHAR(100) NULL, ProductSearchCode VARCHAR(100) "
+     "NULL, ProductCode VARCHAR(30) NULL, SearchCode VARCHAR(30) NULL, CompanyName VARCHAR(30) "
+     "NULL, CompanySearchCode VARCHAR(30) NULL, UnitName VARCHAR(30) NULL, InCount "
+     "NUMERIC(10,6) DEFAULT 0, InPrice NUMERIC(10,6) DEFAULT 0, InAmount NUMERIC(10,2) DEFAULT "
+     "0, OutCount NUMERIC(10,6) DEFAULT 0, SalePrice NUMERIC(10,6) DEFAULT 0, SaleAmount "
+     "NUMERIC(10,6) DEFAULT 0, OutPrice NUMERIC(10,6) DEFAULT 0, OutAmount NUMERIC(10,6) "
+     "DEFAULT 0, LastCount NUMERIC(10,6) DEFAULT 0, LastPrice NUMERIC(10,6) DEFAULT 0, "
+     "LastAmount NUMERIC(10,6) DEFAULT 0, IsSystem INTEGER DEFAULT 0, IsVirtual INTEGER DEFAULT "
+     "0, IsCale INTEGER DEFAULT 0, IsCale2 INTEGER DEFAULT 0, CreateDate VARCHAR(30) NULL, "
+     "LastUpdateDate VARCHAR(30) );",
+     {}},
+    {"SysSetting",
+     "CREATE TABLE SysSetting ( SettingType VARCHAR(20) NOT NULL, SettingVal VARCHAR(20) NOT "
+     "NULL );",
+     {"INSERT INTO SysSetting (SettingType ,SettingVal)VALUES('PriceDecimalDot','2');",
+      "INSERT INTO SysSetting (SettingType ,SettingVal)VALUES('CountDecimalDot','2');",
+      "INSERT INTO SysSetting (SettingType ,SettingVal)VALUES('MoneyDecimalDot','2');",
+      "INSERT INTO SysSetting (SettingType ,SettingVal)VALUES('testWelcome','0');",
+      "INSERT INTO SysSetting (SettingType ,SettingVal)VALUES('testFrist','0');",
+      "INSERT INTO SysSetting (SettingType ,SettingVal)VALUES('testIncome','0');",
+      "INSERT INTO SysSetting (SettingType ,SettingVal)VALUES('testIncProject','0');",
+      "INSERT INTO SysSetting (SettingType ,SettingVal)VALUES('testIncProduct','0');",
+      "INSERT INTO SysSetting (SettingType ,SettingVal)VALUES('testReport','0');",
+      "INSERT INTO SysSetting (SettingType ,SettingVal)VALUES('testPayout','0');",
+      "INSERT INTO SysSetting (SettingType ,SettingVal)VALUES('testSetCenter','0');"}},
+};
+
+const char* const kSystemInfoCreate =
+    "CREATE TABLE [SystemInfo] ( Industry VARCHAR(30) NULL, CompanyName VARCHAR(100) NULL, "
+    "OperMode VARCHAR(30) NULL, Area VARCHAR(100) NULL, Age VARCHAR(30) NULL, Degree "
+    "VARCHAR(30) NULL, Sex VARCHAR(30) NULL, IsIncludeNet INTEGER DEFAULT 0, TotalHour "
+    "NUMERIC(20,4) DEFAULT 0, Version VARCHAR(30) DEFAULT '1.0.0.1', StoreAddress VARCHAR(100), "
+    "Contact VARCHAR(100), WebSite VARCHAR(100), Email VARCHAR(100), SafeEmail VARCHAR(100), "
+    "Field1 VARCHAR(100) NULL, Field2 VARCHAR(100) NULL, Field3 VARCHAR(100) NULL, Field4 "
+    "VARCHAR(100) NULL, Field5 VARCHAR(100) NULL, Field6 VARCHAR(100) NULL, Field7 VARCHAR(100) "
+    "NULL, [SysGUID] VARCHAR(100) NULL, [CreateDate] VARCHAR(30) NULL, [freeHour] VARCHAR(30) "
+    "NULL, [LastUpdateDate] VARCHAR(30) NULL );";
+
+const TableDef kUsageTables[] = {
+    {"funcUse",
+     "CREATE TABLE funcUse ( funcId VARCHAR(10) NOT NULL, dayDate VARCHAR(30) NULL, count "
+     "INTEGER DEFAULT 0 );",
+     {}},
+    {"OperateInfo",
+     "CREATE TABLE [OperateInfo] ( [UseDate] VARCHAR(30) NOT NULL, [FunNo] VARCHAR(30) NOT "
+     "NULL, [UseTimes] INTEGER DEFAULT 0 );",
+     {}},
+    {"funcUseDetail",
+     "CREATE TABLE [funcUseDetail] ( [UseDate] VARCHAR(30) NOT NULL, [FunNo] VARCHAR(30) NOT "
+     "NULL );",
+     {}},
+};
+
+void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
+
+// Runs the statements of one table; the working text is kept for the error log.
+void createTable(CppSQLite3DB& db, const TableDef& t, QString& working) {
+    working = QString::fromUtf8(t.create);
+    db.execDML(working);
+    for (const char* seed : t.seeds) {
+        working = QString::fromUtf8(seed);
+        db.execDML(working);
+    }
+}
+
+}  // namespace
+
+CAppDatabase::CAppDatabase(const QString& programFolder)
+    : m_strFolder(programFolder), m_strProgramVersion(CPlatform::BuildVersion()) {
+    if (!m_strFolder.endsWith(u'/')) m_strFolder += u'/';
+}
+
+CAppDatabase::~CAppDatabase() { CloseDatabase(); }
+
+void CAppDatabase::CloseDatabase() {
+    m_db.close();
+    m_dbWeb.close();
+}
+
+bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error) {
+    const QString shown = QDir::toNativeSeparators(file);
+    const QFileInfo info(file);
+    if (info.exists()) {
+        // A file we could open only for reading would fail later, in the middle of work.
+        if (!info.isReadable()) {
+            if (error) *error = QStringLiteral("无法读取数据文件“%1”，请检查文件权限。").arg(shown);
+            return false;
+        }
+        if (!info.isWritable()) {
+            if (error)
+                *error = QStringLiteral(
+                             "数据文件“%1”是只读的，程序无法保存数据。请取消只读属性后再启动。")
+                             .arg(shown);
+            return false;
+        }
+    }
+    try {
+        db.open(file);
+        if (db.isReadOnly()) {
+            db.close();
+            if (error)
+                *error = QStringLiteral(
+                             "数据文件“%1”是只读的，程序无法保存数据。请取消只读属性后再启动。")
+                             .arg(shown);
+            return false;
+        }
+        // Take the write lock once: a file that another program holds is reported now, not
+        // in the middle of the user's work.
+        db.execDML(QStringLiteral("begin immediate; rollback;"));
+        const QString check = db.execScalarStr(QStringLiteral("PRAGMA quick_check(1);"));
+        if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+            throw CppSQLite3Exception(11, check);
+    } catch (const CppSQLite3Exception& e) {
+        db.close();
+        logLine(QStringLiteral("CAppDatabase::OpenDatabase %1 %2").arg(shown, e.errorMessage()));
+        if (error) {
+            if (e.errorCode() == 5 || e.errorCode() == 6)  // SQLITE_BUSY, SQLITE_LOCKED
+                *error =
+                    QStringLiteral("数据文件“%1”正被其他程序占用，请关闭占用它的程序后再启动。")
+                        .arg(shown);
+            else if (e.errorCode() == 26 || e.errorCode() == 11)  // SQLITE_NOTADB, SQLITE_CORRUPT
+                *error = QStringLiteral(
+                             "数据文件“%1”已损坏或不是本软件的数据文件，无法打开。请从备份恢复。")
+                             .arg(shown);
+            else
+                *error = QStringLiteral("无法打开数据文件“%1”：%2").arg(shown, e.errorMessage());
+        }
+        return false;
+    }
+    return true;
+}
+
+bool CAppDatabase::OpenDatabase(QString* error) {
+    CloseDatabase();
+    if (!openOne(m_db, DataFile(), error)) return false;
+    if (!openOne(m_dbWeb, WebFile(), error)) {
+        m_db.close();
+        return false;
+    }
+    // A new installation has no SystemInfo yet: the tables about to be created are already
+    // the current ones, so no script is due.
+    try {
+        if (m_db.tableExists(QStringLiteral("SystemInfo"))) {
+            CSysBLL sys;
+            const QString stored = sys.GetAppVersion(m_db);
+            if (CompareVersion(m_strProgramVersion + QStringLiteral(".0"),
+                               stored + QStringLiteral(".0")) > 0)
+                RunUpdateScripts(stored);
+        }
+    } catch (const CppSQLite3Exception& e) {
+        // The version stays as it was, so the next start runs the due scripts again.
+        logLine(QStringLiteral("CAppDatabase::OpenDatabase UpdateError %1").arg(e.errorMessage()));
+    }
+    return true;
+}
+
+QString CAppDatabase::systemInfoSeed() const {
+    const QString now =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QStringLiteral(
+               "insert into [SystemInfo]  values('','','','广东','30-40','中等教育','男',1,0,'%1',"
+               "'','','','','','','','','','','','','','%2','','%3');")
+        .arg(m_strProgramVersion, now, now);
+}
+
+void CAppDatabase::ensureSystemInfoRow() {
+    if (m_db.execScalar(QStringLiteral("select count(*) from SystemInfo;")) == 0)
+        m_db.execDML(systemInfoSeed());
+}
+
+bool CAppDatabase::CreateTable(QString* error) {
+    if (!m_db.isOpen() || !m_dbWeb.isOpen()) {
+        if (error) *error = QStringLiteral("数据文件没有打开。");
+        return false;
+    }
+    QString working;
+    try {
+        m_db.execDML(QStringLiteral(" begin transaction;"));
+        try {
+            m_dbWeb.execDML(QStringLiteral("begin transaction;"));
+        } catch (...) {
+            m_db.execDML(QStringLiteral(" rollback transaction;"));
+            throw;
+        }
+        try {
+            if (!m_db.tableExists(QStringLiteral("SystemInfo"))) {
+                working = QString::fromUtf8(kSystemInfoCreate);
+                m_db.execDML(working);
+                working = systemInfoSeed();
+                m_db.execDML(working);
+            } else {
+                // The stored version must never be lost with a missing row.
+                working = QStringLiteral("SystemInfo row");
+                ensureSystemInfoRow();
+            }
+            for (const TableDef& t : kBusinessTables) {
+                if (!m_db.tableExists(QString::fromUtf8(t.name))) createTable(m_db, t, working);
+            }
+            for (const TableDef& t : kUsageTables) {
+                if (!m_dbWeb.tableExists(QString::fromUtf8(t.name)))
+                    createTable(m_dbWeb, t, working);
+            }
+            working = QStringLiteral(" Commit  transaction ;");
+            m_db.execDML(working);
+            m_dbWeb.execDML(working);
+        } catch (const CppSQLite3Exception&) {
+            if (!m_db.isAutoCommit()) m_db.execDML(QStringLiteral(" rollback transaction;"));
+            if (!m_dbWeb.isAutoCommit()) m_dbWeb.execDML(QStringLiteral(" rollback transaction;"));
+            throw;
+        }
+    } catch (const CppSQLite3Exception& e) {
+        logLine(QStringLiteral("CreateTable Err:\r\n%1,\r\n%2").arg(working, e.errorMessage()));
+        if (error) *error = QStringLiteral("创建数据表失败：%1").arg(e.errorMessage());
+        return false;
+    }
+    return true;
+}
+
+// ---- Versioned update scripts
+
+int CAppDatabase::CompareVersion(const QString& first, const QString& second) {
+    if (first.size() < 3 || second.size() < 3) return -99;
+    auto parts = [](const QString& v) {
+        // Cut at the first three dots; a missing dot leaves its part empty.
+        QString p[4];
+        int from = 0;
+        for (int i = 0; i < 3; ++i) {
+            const int dot = int(v.indexOf(u'.', from));
+            if (dot < 0) continue;
+            p[i] = v.mid(from, dot - from);
+            from = dot + 1;
+        }
+        p[3] = v.mid(from);
+        std::array<int, 4> n{};
+        for (int i = 0; i < 4; ++i) n[i] = TqbNumber::leadingInt(p[i]);
+        return n;
+    };
+    const auto a = parts(first);
+    const auto b = parts(second);
+    for (int i = 0; i < 4; ++i) {
+        if (a[i] > b[i]) return 1;
+        if (a[i] < b[i]) return -1;
+    }
+    return 0;
+}
+
+QString CAppDatabase::NormalizeScriptName(const QString& name) {
+    if (name.isEmpty()) return {};
+    const QStringList pieces = name.split(u'.');
+    if (pieces.size() != 5) return name;
+    return QStringLiteral("%1.%2.%3.%4.0.sql").arg(pieces[0], pieces[1], pieces[2], pieces[3]);
+}
+
+int CAppDatabase::CompareScriptVersion(const QString& x, const QString& y) {
+    auto parts = [](const QString& v) {
+        std::array<int, 5> n{};
+        int from = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int dot = int(v.indexOf(u'.', from));
+            if (dot < 0) {
+                n[i] = i == 0 ? TqbNumber::leadingInt(v.mid(from)) : 0;
+                if (i == 0) from = int(v.size());
+                continue;
+            }
+            n[i] = TqbNumber::leadingInt(v.mid(from, dot - from));
+            from = dot + 1;
+        }
+        n[4] = TqbNumber::leadingInt(v.mid(from));
+        return n;
+    };
+    const auto a = parts(x);
+    const auto b = parts(y);
+    for (int i = 0; i < 4; ++i) {
+        if (a[i] > b[i]) return 1;
+        if (a[i] < b[i]) return -1;
+    }
+    return a[4] < b[4] ? -1 : 1;
+}
+
+namespace {
+QString scriptKey(const QString& name) {
+    return CAppDatabase::NormalizeScriptName(name).chopped(
+        qMin<qsizetype>(4, CAppDatabase::NormalizeScriptName(name).size()));
+}
+}  // namespace
+
+void CAppDatabase::InsertScriptSorted(QStringList& sorted, const QString& name) {
+    const QString key = scriptKey(name);
+    for (int i = 0; i < sorted.size(); ++i) {
+        if (CompareScriptVersion(key, scriptKey(sorted[i])) < 0) {
+            sorted.insert(i, name);
+            return;
+        }
+    }
+    sorted.append(name);
+}
+
+void CAppDatabase::SortScriptNames(const QStringList& found, QStringList& sorted) {
+    sorted.clear();
+    for (const QString& name : found) InsertScriptSorted(sorted, name);
+}
+
+void CAppDatabase::RunUpdateScripts(const QString& storedVersion) {
+    const QString folder = m_strFolder + QStringLiteral("UpdateScripts/");
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::NoSort)) {
+        if (name.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive)) found << name;
+    }
+    QStringList sorted;
+    SortScriptNames(found, sorted);
+    for (const QString& name : sorted) {
+        const QString version = name.chopped(4);
+        // Only scripts between the stored data and this program: a script for a newer
+        // program would change the data under a program that does not know it.
+        if (CompareVersion(version, storedVersion) <= 0 ||
+            CompareVersion(version, m_strProgramVersion) > 0)
+            continue;
+        m_db.execDML(QStringLiteral(" begin transaction;"));
+        logLine(QStringLiteral("执行脚本：%1").arg(name));
+        ExecSrciptFile(folder + name);
+        // A script may end the transaction itself; its work then stands already.
+        if (!m_db.isAutoCommit()) m_db.execDML(QStringLiteral(" Commit  transaction ;"));
+    }
+    CSysBLL sys;
+    if (m_db.tableExists(QStringLiteral("SystemInfo"))) {
+        ensureSystemInfoRow();
+        sys.SaveNewAppVersion(m_db, m_strProgramVersion);
+    }
+}
+
+QString CAppDatabase::DecodeScriptLine(const QString& line, bool* ok) {
+    *ok = false;
+    QByteArray clean;
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u == ' ' || (u >= 7 && u <= 13)) continue;
+        const bool alpha = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+                           (u >= '0' && u <= '9') || u == '+' || u == '/' || u == '=';
+        if (!alpha) return {};
+        clean += char(u);
+    }
+    if (clean.isEmpty()) {
+        *ok = true;
+        return {};
+    }
+    // Padding only at the end, and whole groups of four.
+    const qsizetype pad = clean.indexOf('=');
+    if (clean.size() % 4 != 0) return {};
+    if (pad >= 0 && (pad < clean.size() - 2 || clean.mid(pad).count('=') != clean.size() - pad))
+        return {};
+    CBase64 codec;
+    codec.Decode(clean.constData(), int(clean.size()));
+    QByteArray bytes(reinterpret_cast<const char*>(codec.GetDecoded()));  // up to the first zero
+    bool good = false;
+    const QString text = CCodePage::FromCP936(bytes, &good);
+    if (!good) return {};
+    *ok = true;
+    return text;
+}
+
+void CAppDatabase::ExecSrciptFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile FileError %1").arg(path));
+        return;
+    }
+    QByteArray raw = f.readAll();
+    f.close();
+    int start = 0;
+    if (raw.size() >= 2 && ((uchar(raw[0]) == 0xFF && uchar(raw[1]) == 0xFE) ||
+                            (uchar(raw[0]) == 0xFE && uchar(raw[1]) == 0xFF)))
+        start = 2;
+    // Always little-endian 16-bit units.
+    QString text;
+    text.reserve((raw.size() - start) / 2);
+    for (qsizetype i = start; i + 1 < raw.size(); i += 2)
+        text += QChar(char16_t(uchar(raw[i]) | (uchar(raw[i + 1]) << 8)));
+    const QStringList lines = text.split(u'\n');
+    int lineNo = 0;
+    for (const QString& line : lines) {
+        ++lineNo;
+        bool ok = false;
+        const QString decoded = DecodeScriptLine(line, &ok);
+        if (!ok) {
+            logLine(
+                QStringLiteral("CZelMainDlg::ExecSrciptFile BadLine %1:%2").arg(path).arg(lineNo));
+            continue;
+        }
+        const QStringList pieces = decoded.split(u';');
+        for (const QString& piece : pieces) {
+            const QString statement = (piece + u';').trimmed();
+            if (statement == QLatin1String(";")) continue;
+            try {
+                m_db.execDML(statement);
+            } catch (const CppSQLite3Exception& e) {
+                logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile SQLError %1\r")
+                            .arg(e.errorMessage()));
+            }
+        }
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "CppSQLite3DB.h"
+
+// The program's two databases: data.info (business data, users, settings) and web.info
+// (feature-use counters), opened in the program folder, brought up to date by the versioned
+// update scripts and given every missing table with its seed rows. The main window owns one
+// and lends both handles to every page.
+class CAppDatabase {
+public:
+    explicit CAppDatabase(const QString& programFolder);
+    ~CAppDatabase();
+    CAppDatabase(const CAppDatabase&) = delete;
+    CAppDatabase& operator=(const CAppDatabase&) = delete;
+
+    CppSQLite3DB m_db;     // data.info
+    CppSQLite3DB m_dbWeb;  // web.info
+
+    // Opens both files and runs the update scripts that are due. A file that cannot be used
+    // (unreadable, locked, read-only, not a database) is left exactly as it was: false, with
+    // a message for the user naming the file in error.
+    bool OpenDatabase(QString* error = nullptr);
+    // Creates every missing table with its seed rows, in one transaction per database; on
+    // any failure both are rolled back (the next start tries again) and false is returned.
+    bool CreateTable(QString* error = nullptr);
+    void CloseDatabase();
+
+    // Runs every update script newer than the stored version and not newer than the program,
+    // oldest first, each in its own transaction, then stores the program's version.
+    void RunUpdateScripts(const QString& storedVersion);
+    // Runs the statements of one script on the business database; errors are logged.
+    void ExecSrciptFile(const QString& path);
+
+    // 1 when the first version is newer, -1 older, 0 equal, -99 for a text under 3 characters.
+    static int CompareVersion(const QString& first, const QString& second);
+    static QString NormalizeScriptName(const QString& name);
+    static int CompareScriptVersion(const QString& x, const QString& y);
+    static void InsertScriptSorted(QStringList& sorted, const QString& name);
+    static void SortScriptNames(const QStringList& found, QStringList& sorted);
+    // The text of one line of a script: Base64 of code-page-936 text. Empty and ok false
+    // when the line is not clean Base64 or not valid code-page-936 text.
+    static QString DecodeScriptLine(const QString& line, bool* ok);
+
+    QString ProgramFolder() const { return m_strFolder; }
+    QString DataFile() const { return m_strFolder + QStringLiteral("data.info"); }
+    QString WebFile() const { return m_strFolder + QStringLiteral("web.info"); }
+    // The running program's four-part version (tests may set another).
+    QString ProgramVersion() const { return m_strProgramVersion; }
+    void SetProgramVersion(const QString& version) { m_strProgramVersion = version; }
+
+private:
+    bool openOne(CppSQLite3DB& db, const QString& file, QString* error);
+    void createBusinessTables(bool* created);
+    void createUsageTables();
+    void ensureSystemInfoRow();
+    QString systemInfoSeed() const;
+
+    QString m_strFolder;
+    QString m_strProgramVersion;
+};

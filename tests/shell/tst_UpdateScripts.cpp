@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "CAppDatabase.h"
+#include "CCodePage.h"
+#include "CSysBLL.h"
+#include "TestFolder.h"
+
+namespace {
+
+// One script line: code-page-936 text as Base64.
+QString line(const QString& sql) { return QString::fromLatin1(CCodePage::ToCP936(sql).toBase64()); }
+
+QByteArray utf16File(const QStringList& lines, bool bom = true) {
+    QByteArray out;
+    if (bom) out += "\xFF\xFE";
+    const QString text = lines.join("\r\n");
+    for (const QChar c : text) {
+        out += char(c.unicode() & 0xFF);
+        out += char(c.unicode() >> 8);
+    }
+    return out;
+}
+
+QString logText() {
+    QFile log(TestProgramFolder() + "log1.txt");
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    const QByteArray b = log.readAll();
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData() + 2),
+                              (b.size() - 2) / 2);
+}
+
+struct Scripts : ::testing::Test {
+    TestFolder dir;
+    void script(const QString& name, const QByteArray& bytes) {
+        ASSERT_TRUE(dir.write("UpdateScripts/" + name, bytes));
+    }
+    // A database made by an older program that stored the given version.
+    void oldInstallation(const QString& version) {
+        CAppDatabase a(dir.path());
+        ASSERT_TRUE(a.OpenDatabase(nullptr) && a.CreateTable(nullptr));
+        a.m_db.execDML(QString("update SystemInfo set Version='%1';").arg(version));
+    }
+    QString startWith(const QString& programVersion, CAppDatabase& app) {
+        app.SetProgramVersion(programVersion);
+        QString err;
+        EXPECT_TRUE(app.OpenDatabase(&err) && app.CreateTable(&err)) << err.toStdString();
+        return app.m_db.execScalarStr("select Version from SystemInfo;");
+    }
+};
+
+}  // namespace
+
+TEST(CompareVersion, PartsAreNumbers) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int result;
+    };
+    const Case cases[] = {
+        {"1.0.9.0", "1.0.10.0", -1}, {"1.0.10.0", "1.0.9.0", 1}, {"1.0.3.5.0", "1.0.3.5", 0},
+        {"1.", "1.0.0.0", -99},      {"1.0.0.0", "1.", -99},     {"1.2", "0.0.0.2", 1},
+        {"2.0.0.1", "2.0.0.1", 0},   {".5.6", "0.0.0.5", 1},     {"1.0.0.1.0", "1.1.0.0.0", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CAppDatabase::CompareVersion(c.a, c.b), c.result) << c.a << " vs " << c.b;
+}
+
+TEST(ScriptOrder, SortsByNumericVersionKeepingFoundOrderForTies) {
+    EXPECT_EQ(CAppDatabase::NormalizeScriptName("1.0.3.12.sql"), QString("1.0.3.12.0.sql"));
+    EXPECT_EQ(CAppDatabase::NormalizeScriptName("odd.sql"), QString("odd.sql"));
+    EXPECT_EQ(CAppDatabase::NormalizeScriptName(""), QString());
+    QStringList sorted;
+    CAppDatabase::SortScriptNames({"1.0.1.0.sql", "1.0.0.10.sql", "1.0.0.9.sql", "0.9.9.99.sql"},
+                                  sorted);
+    EXPECT_EQ(sorted, QStringList({"0.9.9.99.sql", "1.0.0.9.sql", "1.0.0.10.sql", "1.0.1.0.sql"}));
+    EXPECT_EQ(CAppDatabase::CompareScriptVersion("1.0.0.9.0", "1.0.0.9.0"), 1);
+    EXPECT_EQ(CAppDatabase::CompareScriptVersion("1.0.0.9.0", "1.0.0.10.0"), -1);
+}
+
+TEST(ScriptLine, OnlyCleanBase64OfValidTextIsAccepted) {
+    struct Case {
+        QString line;
+        bool ok;
+        QString text;
+    };
+    const QByteArray notGbk("\x81\x20 bad", 6);
+    const Case cases[] = {
+        {line(QString::fromUtf8("update Unit set unitName='箱';")), true,
+         QString::fromUtf8("update Unit set unitName='箱';")},
+        {"YWJj\r", true, "abc"},
+        {"YW Jj", true, "abc"},
+        {"   ", true, ""},
+        {"YWJj!", false, ""},
+        {"YWJ", false, ""},
+        {"YQ=a", false, ""},
+        {QString::fromLatin1(notGbk.toBase64()), false, ""},
+        {QString::fromUtf8("中文"), false, ""},
+    };
+    for (const Case& c : cases) {
+        bool ok = !c.ok;
+        const QString text = CAppDatabase::DecodeScriptLine(c.line, &ok);
+        EXPECT_EQ(ok, c.ok) << c.line.toStdString();
+        EXPECT_EQ(text, c.text) << c.line.toStdString();
+    }
+}
+
+TEST_F(Scripts, DueScriptsRunInVersionOrderAndTheVersionIsStored) {
+    oldInstallation("1.0.0.9");
+    script("1.0.0.9.sql", utf16File({line("insert into Unit(unitName) values('old');")}));
+    script("1.0.1.0.sql", utf16File({line("insert into Unit(unitName) values('second');")}));
+    script("1.0.0.10.sql", utf16File({line("insert into Unit(unitName) values('first');")}));
+    script("1.0.2.0.sql", utf16File({line("insert into Unit(unitName) values('too new');")}));
+    CAppDatabase app(dir.path());
+    EXPECT_EQ(startWith("1.0.1.0", app), QString("1.0.1.0"));
+    QStringList added;
+    CppSQLite3Query q = app.m_db.execQuery("select unitName from Unit where id > 11 order by id;");
+    for (; !q.eof(); q.nextRow()) added << q.fieldValue("unitName");
+    EXPECT_EQ(added, QStringList({"first", "second"}));
+    EXPECT_TRUE(logText().contains(QString::fromUtf8("执行脚本：1.0.0.10.sql")));
+}
+
+TEST_F(Scripts, StatementsSplitAtSemicolonsAndBadLinesAreSkipped) {
+    oldInstallation("1.0.0.1");
+    const QByteArray gbkJunk("\x81\x20\x81", 3);
+    script(
+        "1.0.0.2.sql",
+        utf16File(
+            {line("insert into Unit(unitName) values('a'); insert into Unit(unitName) values('b')"),
+             "!!not base64!!", QString::fromLatin1(gbkJunk.toBase64()), "   ",
+             line("insert into Nowhere values(1);"),
+             line(QString::fromUtf8("insert into Unit(unitName) values('箱');"))},
+            /*bom=*/false));
+    CAppDatabase app(dir.path());
+    EXPECT_EQ(startWith("1.0.0.2", app), QString("1.0.0.2"));
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit where unitName in ('a','b','箱');"),
+              3);
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("CZelMainDlg::ExecSrciptFile SQLError no such table: Nowhere\r"));
+    EXPECT_EQ(log.count("CZelMainDlg::ExecSrciptFile BadLine"), 2);
+}
+
+TEST_F(Scripts, AScriptThatCommitsByItselfDoesNotStopTheRun) {
+    oldInstallation("1.0.0.1");
+    script("1.0.0.2.sql", utf16File({line("insert into Unit(unitName) values('x'); commit;")}));
+    script("1.0.0.3.sql", utf16File({line("insert into Unit(unitName) values('y');")}));
+    CAppDatabase app(dir.path());
+    EXPECT_EQ(startWith("1.0.0.3", app), QString("1.0.0.3"));
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit where unitName in ('x','y');"), 2);
+    EXPECT_TRUE(app.m_db.isAutoCommit());
+}
+
+TEST_F(Scripts, NoScriptsStillStoreTheVersionAndNewInstallationsRunNone) {
+    oldInstallation("1.0.0.1");
+    {
+        CAppDatabase app(dir.path());
+        EXPECT_EQ(startWith("1.0.0.5", app), QString("1.0.0.5"));
+    }
+    TestFolder fresh;
+    ASSERT_TRUE(fresh.write("UpdateScripts/1.0.0.2.sql",
+                            utf16File({line("insert into Unit(unitName) values('x');")})));
+    CAppDatabase app(fresh.path());
+    app.SetProgramVersion("1.0.0.5");
+    ASSERT_TRUE(app.OpenDatabase(nullptr) && app.CreateTable(nullptr));
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit;"), 11);
+    EXPECT_EQ(app.m_db.execScalarStr("select Version from SystemInfo;"), QString("1.0.0.5"));
+}
+
+TEST_F(Scripts, AnOlderProgramRunsNothing) {
+    oldInstallation("2.0.0.0");
+    script("2.0.0.1.sql", utf16File({line("insert into Unit(unitName) values('x');")}));
+    CAppDatabase app(dir.path());
+    EXPECT_EQ(startWith("1.0.0.5", app), QString("2.0.0.0"));
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit;"), 11);
+}
