@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "CCodePage.h"
+#include "CSheetReader.h"
 #include "TqbNumber.h"
 
 int SplitString(const QString& text, QChar separator, QStringList* out) {
@@ -183,4 +184,13 @@ void RemoveDuplicateStrings(QStringList* list) {
 std::string CStringToStdString(const QString& text) {
     if (text.isEmpty()) return {};
     return CCodePage::ToCP936(text).toStdString();
+}
+
+QString GetRangeCellTextEx(const CSheetReader& sheet, int row, int column, int maxLength) {
+    const QString text = sheet.CellText(row, column);
+    return (maxLength > 0 && text.size() > maxLength) ? text.left(maxLength) : text;
+}
+
+QString GetRangeCellText(const CSheetReader& sheet, int row, int column) {
+    return GetRangeCellTextEx(sheet, row, column, 50);
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class CSheetReader;
+
 // Helpers the pages share: record texts whose fields are joined by "~", number and money
 // texts, input checks and small array chores. They keep no state and report no errors:
 // invalid input gives 0, an empty text or an unchanged array.
@@ -83,6 +85,12 @@ inline void SortArrayByFields(QStringList& records, int a, int b, int c) {
 // Keeps the first of every equal text (case-sensitive) and the order of the rest.
 void RemoveDuplicateStrings(QStringList* list);
 inline void RemoveDuplicateStrings(QStringList& list) { RemoveDuplicateStrings(&list); }
+
+// The text of the cell at row and column (both from 1) of a worksheet, cut to the maximum
+// length when that is above 0; empty for an empty cell or one outside the sheet.
+QString GetRangeCellTextEx(const CSheetReader& sheet, int row, int column, int maxLength);
+// The same with a maximum length of 50.
+QString GetRangeCellText(const CSheetReader& sheet, int row, int column);
 
 // The text in code page 936 as a narrow string (a character the code page lacks becomes '?').
 std::string CStringToStdString(const QString& text);
