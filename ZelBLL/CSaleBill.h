@@ -22,6 +22,32 @@ public:
     // ---- Entry deletion, projects and customers
 
     // ---- Stock ledger, data presence and clearing
+    // The ledger "Stocks" holds one opening row ("期初") per product and one movement row per
+    // product row of an entry; a product's stock is its opening count plus purchases minus sales.
+    // Adds a product's opening row. Errors reach the caller.
+    int addStockVirtual(CppSQLite3DB& db, QString name, QString code, QString unit, double count,
+                        double price);
+    // Rewrites the opening row's code, unit, count and amount (count x price); never fails.
+    int updateStockVirtual(CppSQLite3DB& db, QString name, QString code, QString unit, double count,
+                           double price);
+    // The first purchase price fills an opening row whose price is still 0. Errors reach the
+    // caller.
+    int updateStockLastPrice(CppSQLite3DB& db, QString name, double price);
+    // One sale ("出货") or purchase ("进货") row per detail row of the entry. Errors reach the
+    // caller.
+    int AddStockOut(CppSQLite3DB& db, int incomeId);
+    int AddStockIn(CppSQLite3DB& db, int payoutId);
+    // Rewrites the movement rows of an entry from its detail rows. Errors reach the caller.
+    int UpdateStockOut(CppSQLite3DB& db, int incomeId);
+    int UpdateStockIn(CppSQLite3DB& db, int payoutId);
+    // Removes the movement row of one detail row ("出货" or "进货"). Errors reach the caller.
+    int DeleteStockIn(CppSQLite3DB& db, int detailId, QString billType);
+    // 1 when an income (flag not 0) or expense (flag 0) entry exists, 0 when none, -1 on failure.
+    int isDatabaseExistInfo(CppSQLite3DB& db, int flag);
+    // Empties entries, products and the ledger, keeping the built-in customers, units and
+    // projects, and marks the first-use tips as shown; all or nothing. 0, or -1 with the
+    // database's message in errText.
+    int ClearCustomDateInfo(CppSQLite3DB& db, QString& errText);
 
     // ---- Entry lists, totals and pick lists
 
