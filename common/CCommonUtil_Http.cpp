@@ -145,7 +145,16 @@ public:
     // Options every request shares: where the bytes go, the abort flag, http and https only,
     // HTTP/1.1, and HTTPS that checks the peer's certificate and name.
     void prepare(const QString& url, Sink* sink, const std::atomic<bool>* abort) {
-        m_url = url.toUtf8();
+        // Blanks, control bytes and characters beyond ASCII go out percent-encoded as UTF-8;
+        // every other byte, an existing "%XX" included, is sent exactly as given.
+        m_url.clear();
+        for (const char ch : url.toUtf8()) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (b <= 0x20 || b >= 0x7F)
+                m_url += '%' + QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
+            else
+                m_url += ch;
+        }
         sink->curl = m_curl;
         sink->abort = abort;
         curl_easy_setopt(m_curl, CURLOPT_URL, m_url.constData());

@@ -129,6 +129,12 @@ TEST_F(Http, ChunkedRepliesArriveWhole) {
     EXPECT_EQ(util.HttpGetAsync(server.url(), 0, 2000), expected);
 }
 
+TEST_F(Http, AddressesWithBlanksAndChineseGoOutEncoded) {
+    server.setReply(reply(200, "ok"));
+    EXPECT_EQ(util.HttpGet(server.url(QString::fromUtf8("/status?name=张 三&x=%2D")), 0), "ok");
+    EXPECT_EQ(server.requests().value(0).target, "/status?name=%E5%BC%A0%20%E4%B8%89&x=%2D");
+}
+
 TEST_F(Http, RedirectsAreFollowedByGets) {
     server.setHandler([](const HttpRequest& req) {
         if (req.target == "/old") {
