@@ -52,4 +52,32 @@ public:
     // ---- Entry lists, totals and pick lists
 
     // ---- Statistics queries
+    // Daily sums of the date's month (kind non-zero income, 0 expense), one row per date:
+    // money, incomeDate. total and maxAbs receive the month's sum and its largest absolute
+    // daily sum (fraction dropped). A database error gives an empty result and its message in
+    // errText and the log; out values not reached keep what the caller gave.
+    CppSQLite3Query QueryIncomForGrid(CppSQLite3DB& db, QString date, QString project,
+                                      double& total, qint64& maxAbs, QString& errText, int kind);
+    // Monthly sums of the date's year, one row per month: sMoney, Month ("01".."12").
+    CppSQLite3Query QueryIncomMForGrid(CppSQLite3DB& db, QString date, QString project,
+                                       double& total, qint64& maxAbs, QString& errText, int kind);
+    // Distinct projects of the date's month (period 1) or year that stand in the project
+    // table, by search code: project. kind 1 income, other expense.
+    CppSQLite3Query QueryProjectForCom(CppSQLite3DB& db, QString date, QString& errText,
+                                       int period, int kind);
+    // Distinct projects used between two dates (both included): name.
+    CppSQLite3Query QueryProjectForIncomeOrPayout(CppSQLite3DB& db, QString from, QString to,
+                                                  int kind);
+    // Distinct customers used between two dates, without the other side's built-in one: name.
+    CppSQLite3Query QueryCustomeForIncomeOrPayout(CppSQLite3DB& db, QString from, QString to,
+                                                  int kind);
+    // Income beside expense per day of the month (grouping 1) or per month of the year:
+    // Date, Imoney, Pmoney; the two period totals go to the out values.
+    CppSQLite3Query QueryInfoForGrid(CppSQLite3DB& db, QString date, double& incomeTotal,
+                                     double& payoutTotal, QString& errText, int grouping);
+    // Entries of one day (a text longer than 7 characters) or one month, income first on a
+    // date: project, money, customer, Date, Type (0 income, 1 expense).
+    CppSQLite3Query QueryDetailData(CppSQLite3DB& db, QString date, QString& errText);
+    // Product rows of one entry: kind 1 income, 2 expense.
+    CppSQLite3Query QueryDetialDataInfo(CppSQLite3DB& db, int id, int kind, QString& errText);
 };
