@@ -8,6 +8,8 @@
 
 #include "CCommonUtil.h"
 
+#include "CPlatform.h"
+
 namespace {
 
 bool sameRgb(QRgb pixel, const QColor& key) {
@@ -29,7 +31,8 @@ QImage withoutKey(const QImage& picture, const QColor& key) {
 
 QImage CCommonUtil::LoadImageBitmap(const QString& path) {
     if (path.isEmpty()) return QImage();
-    QImageReader reader(path);
+    // Some images are named in two spellings; the file on disk may have either.
+    QImageReader reader(CPlatform::ResolvePathNoCase(path));
     reader.setDecideFormatFromContent(true);
     return reader.read();
 }
