@@ -126,9 +126,11 @@ int CXmlDoc::SkipWhitespaceToTag(int nOffset) const {
 }
 
 // Walks forward in document order from a record: every element reached moving forward
-// starts nDelta later, every ancestor passed on the way up grows by nDelta.
+// starts nDelta later; every ancestor of the record passed on the way up grows by nDelta, the
+// document record included. The record itself is the caller's to adjust.
 void CXmlDoc::ShiftBehind(int iPos, int nDelta, bool bSkipChildren) {
-    if (nDelta == 0) return;
+    if (nDelta == 0 || (iPos == 0 && bSkipChildren)) return;
+    int top = iPos ? Rec(iPos).iParent : -1;
     int pos = iPos;
     bool skip = bSkipChildren;
     for (;;) {
@@ -137,11 +139,15 @@ void CXmlDoc::ShiftBehind(int iPos, int nDelta, bool bSkipChildren) {
             Rec(pos).nStart += nDelta;
             continue;
         }
-        while (pos != 0 && Rec(pos).iNext == 0) {
+        while (Rec(pos).iNext == 0) {
+            if (pos == 0) return;
             pos = Rec(pos).iParent;
-            Rec(pos).nLength += nDelta;
+            if (pos == top) {
+                Rec(pos).nLength += nDelta;
+                if (pos == 0) return;
+                top = Rec(pos).iParent;
+            }
         }
-        if (pos == 0) return;
         pos = Rec(pos).iNext;
         Rec(pos).nStart += nDelta;
         skip = false;
