@@ -431,10 +431,15 @@ void AppendResult(QString& results, CXmlStrArg name, CXmlStrArg data, uint32_t f
 
 // ----- self-check -----
 
-bool CXmlDoc::VerifyRecords() const {
+bool CXmlDoc::VerifyRecords(QString* pProblem) const {
+    auto problem = [pProblem](int i, const char* what) {
+        if (pProblem)
+            *pProblem = QStringLiteral("record %1: %2").arg(i).arg(QString::fromLatin1(what));
+        return false;
+    };
     if (m_pElements->Capacity() == 0) return true;
     const int n = TextLength();
-    if (Rec(0).nLength != n) return false;
+    if (Rec(0).nLength != n) return problem(0, "length is not the text length");
     std::vector<int> stack{0};
     std::vector<char> seen(size_t(m_iNextRecord), 0);
     while (!stack.empty()) {
@@ -443,31 +448,35 @@ bool CXmlDoc::VerifyRecords() const {
         const CXmlElementRecord& pr = Rec(p);
         const int lo = p ? pr.ContentStart() : 0;
         const int hi = p ? pr.End() - pr.nEndTagLen : n;
-        if (lo > hi) return false;
+        if (lo > hi) return problem(p, "content ends before it starts");
         int first = pr.iFirstChild;
         if (!first) continue;
-        if (!(Rec(first).nFlags & XMLREC_FIRST)) return false;
+        if (!(Rec(first).nFlags & XMLREC_FIRST)) return problem(first, "first child not marked");
         int prevEnd = lo, last = 0;
         for (int c = first; c; c = Rec(c).iNext) {
-            if (c <= 0 || c >= m_iNextRecord || seen[size_t(c)]) return false;
+            if (c <= 0 || c >= m_iNextRecord || seen[size_t(c)])
+                return problem(c, "bad or repeated link");
             seen[size_t(c)] = 1;
             const CXmlElementRecord& e = Rec(c);
-            if (e.nFlags & XMLREC_DELETED) return false;
-            if (e.iParent != p) return false;
-            if (c != first && (e.nFlags & XMLREC_FIRST)) return false;
-            if (c != first && e.iPrev != last) return false;
-            if (e.nStart < prevEnd || e.End() > hi) return false;
+            if (e.nFlags & XMLREC_DELETED) return problem(c, "released record linked");
+            if (e.iParent != p) return problem(c, "wrong parent");
+            if (c != first && (e.nFlags & XMLREC_FIRST))
+                return problem(c, "marked first but is not");
+            if (c != first && e.iPrev != last) return problem(c, "previous link wrong");
+            if (e.nStart < prevEnd || e.End() > hi)
+                return problem(c, "outside its parent or overlapping");
             if (e.nStartTagLen < 1 || e.nEndTagLen < 0 || e.nStartTagLen + e.nEndTagLen > e.nLength)
-                return false;
-            if (m_strText.at(e.nStart) != u'<') return false;
+                return problem(c, "tag lengths do not fit");
+            if (m_strText.at(e.nStart) != u'<') return problem(c, "does not begin with <");
             prevEnd = e.End();
             last = c;
             stack.push_back(c);
         }
-        if (Rec(first).iPrev != last) return false;
+        if (Rec(first).iPrev != last) return problem(first, "ring does not close");
     }
     const bool cursorOk = IsLive(m_iParent) && IsLive(m_iCurrent) && IsLive(m_iChild);
-    if (!cursorOk) return false;
-    if (m_iNodeLength && (m_iNodeOffset < 0 || m_iNodeOffset + m_iNodeLength > n)) return false;
+    if (!cursorOk) return problem(m_iCurrent, "cursor on a dead record");
+    if (m_iNodeLength && (m_iNodeOffset < 0 || m_iNodeOffset + m_iNodeLength > n))
+        return problem(m_iCurrent, "node outside the text");
     return true;
 }

@@ -124,7 +124,8 @@ public:
     void SetDocFlags(uint32_t uFlags) { m_uFlags = uFlags & XMLDOC_BOM_MASK; }
     // Self-check of the element table against the text: every live record lies inside its
     // parent and the text, links and ring are whole, and each start tag begins with "<".
-    bool VerifyRecords() const;
+    // On a fault, pProblem (when given) tells which record and what.
+    bool VerifyRecords(QString* pProblem = nullptr) const;
 
 private:
     friend void AppendResult(QString&, CXmlStrArg, CXmlStrArg, uint32_t, int, int);

@@ -115,6 +115,10 @@ void CXmlDoc::ReplaceText(int nOffset, int nLength, const QString& text) {
     const qsizetype newLen = m_strText.size() - nLength + text.size();
     if (newLen > m_strText.capacity()) m_strText.reserve(newLen + newLen / 2 + 128);
     m_strText.replace(nOffset, nLength, text);
+    // A current node behind the change moves with the text; one the change touches is the
+    // caller's to update.
+    if (m_iNodeLength && m_iNodeOffset >= nOffset + nLength)
+        m_iNodeOffset += int(text.size()) - nLength;
 }
 
 int CXmlDoc::SkipWhitespaceToTag(int nOffset) const {
@@ -442,6 +446,9 @@ bool CXmlDoc::SetTextAt(int iPos, CXmlStrArg text, uint32_t flags) {
         return true;
     }
     if (!iPos || !IsLive(iPos) || Rec(iPos).iFirstChild) return false;
+    // A current node inside the element's content goes with the content.
+    const bool bNodeInside = m_iNodeLength && m_iNodeOffset >= Rec(iPos).ContentStart() &&
+                             m_iNodeOffset < ContentEnd(iPos);
     CXmlInsertRequest req;
     req.nFlags = XMLEDIT_REPLACE | XMLEDIT_NO_LINES;
     req.strText = (flags & XMLEDIT_CDATA) ? CdataOf(strText) : EncodeText(strText, flags);
@@ -449,6 +456,7 @@ bool CXmlDoc::SetTextAt(int iPos, CXmlStrArg text, uint32_t flags) {
     PlaceMarkup(iPos, iRef, req);
     ShiftBehind(iPos, req.nDelta, true);
     Rec(iPos).nLength += req.nDelta;
+    if (bNodeInside) ClearNode();
     return true;
 }
 
@@ -531,9 +539,9 @@ void CXmlDoc::StandBeforeRemoved(int iElemBefore, int nRemovedAt) {
     for (;;) {
         const CXmlToken t = scanner.Next();
         if (t.nType == XMLTOK_EOF) break;
-        m_iNodeKind = t.nType == XMLTOK_END_TAG ? XMLTOK_LONE_END_TAG
-                      : t.nType == XMLTOK_ERROR ? XMLTOK_ERROR_NODE
-                                                : t.nType;
+        m_iNodeKind = t.nType == XMLTOK_END_TAG                                ? XMLTOK_LONE_END_TAG
+                      : (t.nType == XMLTOK_ERROR || t.nType == XMLTOK_ELEMENT) ? XMLTOK_ERROR_NODE
+                                                                               : t.nType;
         m_iNodeOffset = t.nStart;
         m_iNodeLength = t.nLength;
     }

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "CXmlCodePageTable.h"
 #include "CXmlDocInternal.h"
@@ -45,12 +48,30 @@ void FileError(QString& results, int nError) {
     AppendResult(results, u"file_error", msg, XMLRES_MSG | XMLRES_N, nError, -1);
 }
 
+// Opening a converter loads its module, so each thread keeps the ones it opened; a kept one
+// is reset to its initial state before it is handed out again.
+iconv_t OpenConverter(const char* pFrom, const char* pTo) {
+    struct Cache {
+        std::map<std::pair<std::string, std::string>, iconv_t> open;
+        ~Cache() {
+            for (auto& [key, cd] : open)
+                if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        }
+    };
+    thread_local Cache cache;
+    auto [it, fresh] = cache.open.try_emplace({pFrom, pTo}, reinterpret_cast<iconv_t>(-1));
+    if (fresh) it->second = iconv_open(pTo, pFrom);
+    if (it->second != reinterpret_cast<iconv_t>(-1))
+        iconv(it->second, nullptr, nullptr, nullptr, nullptr);
+    return it->second;
+}
+
 // Runs iconv over all of the input. A sequence that does not convert is skipped (skipLen
 // tells how many bytes) and the substitute written in its place.
 bool RunIconv(const char* pFrom, const char* pTo, const QByteArray& in,
               const std::function<size_t(const char*, size_t)>& skipLen,
               const QByteArray& substitute, QByteArray& out, bool* pSubstituted) {
-    iconv_t cd = iconv_open(pTo, pFrom);
+    iconv_t cd = OpenConverter(pFrom, pTo);
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     out.resize(in.size() * 2 + 16);
     char* src = const_cast<char*>(in.constData());
@@ -86,7 +107,6 @@ bool RunIconv(const char* pFrom, const char* pTo, const QByteArray& in,
         if (errno != E2BIG) break;
         grow(0);
     }
-    iconv_close(cd);
     out.resize(dst - out.data());
     return ok;
 }

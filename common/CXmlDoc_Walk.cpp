@@ -20,48 +20,51 @@ int CXmlDoc::MoveToNextNode(int nTypeMask) {
         return 0;
     else
         from = m_iParent ? Rec(m_iParent).ContentStart() : 0;
-    // The scan ends at the parent's end tag, so a node never reaches past its level.
+    // The scan ends at the parent's end tag, so a node never reaches past its level, and
+    // it stops at the start of the next element that the records give, so the walk agrees
+    // with the records whatever the text between them looks like.
     const int limit = std::min(ContentEnd(m_iParent), TextLength());
-    if (from >= limit) return 0;
-    CXmlScanner scanner(Text(), limit, 0, from);
     int iLast = m_iCurrent;
-    for (;;) {
-        const CXmlToken t = scanner.Next();
-        int type;
-        switch (t.nType) {
-            case XMLTOK_EOF:
-                return 0;
-            case XMLTOK_END_TAG:
-                type = XMLTOK_LONE_END_TAG;
-                break;
-            case XMLTOK_ERROR:
-                type = XMLTOK_ERROR_NODE;
-                break;
-            case XMLTOK_ELEMENT: {
-                const int iNext = iLast ? Rec(iLast).iNext : Rec(m_iParent).iFirstChild;
-                if (!iNext) return 0;
-                if (nTypeMask == 0 || (nTypeMask & XMLTOK_ELEMENT)) {
-                    m_iCurrent = iNext;
-                    m_iChild = 0;
-                    ClearNode();
-                    return XMLTOK_ELEMENT;
-                }
-                iLast = iNext;
-                scanner.SetPos(std::max(Rec(iNext).End(), t.nStart + t.nLength));
-                continue;
+    while (from < limit) {
+        const int iNext = iLast ? Rec(iLast).iNext : Rec(m_iParent).iFirstChild;
+        const int stop = iNext ? std::clamp(Rec(iNext).nStart, from, limit) : limit;
+        CXmlScanner scanner(Text(), stop, 0, from);
+        for (;;) {
+            const CXmlToken t = scanner.Next();
+            if (t.nType == XMLTOK_EOF) break;
+            int type;
+            switch (t.nType) {
+                case XMLTOK_END_TAG:
+                    type = XMLTOK_LONE_END_TAG;
+                    break;
+                // A start tag that is no element of the records is no element here either.
+                case XMLTOK_ERROR:
+                case XMLTOK_ELEMENT:
+                    type = XMLTOK_ERROR_NODE;
+                    break;
+                default:
+                    type = t.nType;
             }
-            default:
-                type = t.nType;
+            if (nTypeMask == 0 || (nTypeMask & type)) {
+                m_iCurrent = iLast;
+                m_iChild = 0;
+                m_iNodeKind = type;
+                m_iNodeOffset = t.nStart;
+                m_iNodeLength = t.nLength;
+                return type;
+            }
         }
-        if (nTypeMask == 0 || (nTypeMask & type)) {
-            m_iCurrent = iLast;
+        if (!iNext || stop >= limit) return 0;
+        if (nTypeMask == 0 || (nTypeMask & XMLTOK_ELEMENT)) {
+            m_iCurrent = iNext;
             m_iChild = 0;
-            m_iNodeKind = type;
-            m_iNodeOffset = t.nStart;
-            m_iNodeLength = t.nLength;
-            return type;
+            ClearNode();
+            return XMLTOK_ELEMENT;
         }
+        iLast = iNext;
+        from = std::max(Rec(iNext).End(), from + 1);
     }
+    return 0;
 }
 
 QString CXmlDoc::GetNodeName() const {

@@ -405,3 +405,28 @@ TEST(XmlDocEdit, RandomEditRunsKeepRecordsInStep) {
         }
     }
 }
+
+TEST(XmlDocEdit, CurrentNodeFollowsEditsElsewhere) {
+    CXmlDoc doc(u"<r><a/><b/>y<c/></r>");
+    doc.FindNextElement(u"a");
+    const int a = doc.GetChildPos();
+    doc.EnterElement();
+    EXPECT_EQ(doc.MoveToNextNode(2), 2);
+    EXPECT_TRUE(doc.SetTextAt(a, u"a longer text"));
+    EXPECT_EQ(doc.GetNodeText(doc.GetCurrentPos()), QStringLiteral("y"));
+    EXPECT_TRUE(doc.DeleteNode());
+    EXPECT_EQ(doc.GetDocument(), QStringLiteral("<r><a>a longer text</a><b/><c/></r>"));
+    ExpectSameAsReparse(doc);
+
+    // Replacing the content that holds the current node takes the node with it.
+    CXmlDoc inside(u"<r>t<!--c--></r>");
+    inside.SeekElement();
+    const int r = inside.GetCurrentPos();
+    inside.EnterElement();
+    EXPECT_EQ(inside.MoveToNextNode(32), 32);
+    EXPECT_TRUE(inside.SetTextAt(r, u"new"));
+    EXPECT_EQ(inside.GetNodeKind(), 0);
+    EXPECT_FALSE(inside.DeleteNode());
+    EXPECT_EQ(inside.GetDocument(), QStringLiteral("<r>new</r>"));
+    ExpectSameAsReparse(inside);
+}
