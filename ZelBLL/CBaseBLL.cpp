@@ -165,7 +165,7 @@ int CBaseBLL::UpdateBaseData(CppSQLite3DB& db, int type, QString oldName, QStrin
                             QStringLiteral("UPDATE %1 Set TypeName = ? WHERE TypeName = ?")
                                 .arg(QString::fromUtf8(table)),
                             {newName, oldName});
-        unit.Commit();
+        unit.release();
         return 0;
     } catch (const CppSQLite3Exception& e) {
         Report(e, errText);
@@ -349,7 +349,7 @@ int CBaseBLL::UpdateADBaseData(CppSQLite3DB& db, int type, int nodeId, int newPa
                             QStringLiteral("UPDATE %1 Set TypeName = ? WHERE TypeID = ?")
                                 .arg(QString::fromUtf8(table)),
                             {newName, nodeId});
-        unit.Commit();
+        unit.release();
         return 0;
     } catch (const CppSQLite3Exception& e) {
         Report(e, errText);
@@ -421,7 +421,7 @@ int CBaseBLL::SaveProdtypeOrder(CppSQLite3DB& db, std::vector<TREENODE>& nodes) 
                 }
             }
         }
-        unit.Commit();
+        unit.release();
         return 0;
     } catch (const CppSQLite3Exception& e) {
         Log(QStringLiteral("SaveProdtypeOrder:%1").arg(e.errorMessage()));
@@ -582,7 +582,7 @@ int CBaseBLL::UpdateProject(CppSQLite3DB& db, int id, QString name, QString kind
                 "Update [Account] Set ProjectName=?,OutAmount = InAmount ,"
                 "InAmount=0, AccountType=? Where ProjectID=?");
         CBoundSql::Exec(db, sql, {name, kind, id});
-        unit.Commit();
+        unit.release();
         return 0;
     } catch (const CppSQLite3Exception& e) {
         Report(e, errText);

@@ -1,19 +1,21 @@
 #pragma once
 
+#include <QString>
+
 #include "CppSQLite3DB.h"
 
-// One unit of work of a library method that writes several rows: all of its statements or
-// none. A savepoint rather than a transaction, so that it nests inside a transaction the
-// caller may hold (the caller's own rollback still undoes it). Rolls back in its destructor
-// unless Commit() ran. Internal to the library.
+// Makes a group of writes all-or-nothing, whether or not the caller has a transaction open:
+// a savepoint nests inside the caller's transaction and acts as one of its own outside it.
+// Unless release() ran, the destructor undoes every write made since construction.
 class CSavepoint {
 public:
-    explicit CSavepoint(CppSQLite3DB& db);
+    explicit CSavepoint(CppSQLite3DB& db);  // throws CppSQLite3Exception when it cannot start
     ~CSavepoint();
     CSavepoint(const CSavepoint&) = delete;
     CSavepoint& operator=(const CSavepoint&) = delete;
 
-    void Commit();
+    void release();   // keeps the writes; throws when the database refuses
+    void rollback();  // undoes the writes now; never throws
 
 private:
     CppSQLite3DB& m_db;

@@ -51,7 +51,7 @@ int CSysBLL::SaveIndustryInfo(CppSQLite3DB& db, QString industry, QString /*unus
         QStringLiteral("update SystemInfo set Industry=?,CompanyName =?, OperMode=?,Field1 =?,"
                        "StoreAddress =?,Contact =?"),
         {industry, companyName, operMode, downloadFlag, storeAddress, contact});
-    unit.Commit();
+    unit.release();
     return status;
 }
 
@@ -172,7 +172,7 @@ int CSysBLL::DeleteImportData(CppSQLite3DB& db, QString industry) {
         if (status < 0) break;
     }
     q.finalize();
-    unit.Commit();
+    unit.release();
     return status;
 }
 
@@ -182,7 +182,7 @@ int CSysBLL::DeleteIndustryType(CppSQLite3DB& db) {
         db.execDML(QStringLiteral("UPDATE SystemInfo SET Industry='';"));
         db.execDML(QStringLiteral("DELETE FROM Products WHERE IsLocal=0"));
         db.execDML(QStringLiteral("DELETE FROM UserSelProdType;"));
-        unit.Commit();
+        unit.release();
         return 1;
     } catch (const CppSQLite3Exception& e) {
         Log(QStringLiteral("DeleteIndustryType Err:%1").arg(e.errorMessage()));

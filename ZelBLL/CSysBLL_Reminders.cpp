@@ -299,7 +299,7 @@ int SettleActiveNote(CSysBLL& bll, CppSQLite3DB& db, int id, bool ignore, const 
             db,
             QStringLiteral("update ActiveNotes set IsLost = 1,IsRead = 1 where ActiveNoteID = ?;"),
             {id});
-        unit.Commit();
+        unit.release();
         return status;
     } catch (const CppSQLite3Exception& e) {
         Log(QStringLiteral("%1 Err:%2").arg(QString::fromUtf8(logHead), e.errorMessage()));

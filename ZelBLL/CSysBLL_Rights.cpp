@@ -56,7 +56,7 @@ int CSysBLL::SetUserResc(CppSQLite3DB& db, QString userName, QString resCode, in
             CBoundSql::Exec(
                 db, QStringLiteral(" INSERT INTO UserResource (UserName,ResCode)VALUES(?,?);"),
                 {userName, resCode});
-        unit.Commit();
+        unit.release();
         return 1;
     } catch (const std::exception&) {
         Log(QStringLiteral("SetUserRes error"));
@@ -90,7 +90,7 @@ int CSysBLL::SetUserAllResc(CppSQLite3DB& db, QString userName) {
         }
         q.finalize();
         insert.finalize();
-        unit.Commit();
+        unit.release();
         return 1;
     } catch (const std::exception&) {
         Log(QStringLiteral("SetUserAllResc error"));
