@@ -14,4 +14,57 @@ public:
     CProductBLL& operator=(const CProductBLL&) = default;
 
     // ---- Products and units
+    // A product is known by its name everywhere: entries, detail rows and ledger rows keep its
+    // name, barcode and unit as texts. The queries answer an empty result after a database
+    // error (logged); the writes say in their comment whether errors reach the caller.
+
+    // Products not deleted whose name, barcode or search code contains the key.
+    CppSQLite3Query QueryProductInfo(CppSQLite3DB& db, QString key, QString& errText);
+    CppSQLite3Query QueryProductByName(CppSQLite3DB& db, QString name);
+    // Products not deleted with the barcode; their number goes to count.
+    CppSQLite3Query QueryProductByCode(CppSQLite3DB& db, QString code, int& count);
+    int QueryProductCountByCode(CppSQLite3DB& db, QString code);
+    // productName and id of the products matching the key (cleaned here).
+    CppSQLite3Query QueryProductName(CppSQLite3DB& db, QString key, QString& errText);
+    CppSQLite3Query QueryProductNameByCode(CppSQLite3DB& db, QString code);
+    // The products of a comma-separated id list (digits and commas only).
+    CppSQLite3Query queryProductByIds(CppSQLite3DB& db, QString ids);
+    // The newest income entry.
+    CppSQLite3Query QueryProutByMaxID(CppSQLite3DB& db, QString& errText);
+    // id and unitName (as name) of the units matching the key.
+    CppSQLite3Query queryUnit(CppSQLite3DB& db, QString key);
+    // Sums of purchases and sales per product in the period; with salesOnly only the products
+    // sold in it.
+    CppSQLite3Query queryStocksByName(CppSQLite3DB& db, QString key, QString dateFrom,
+                                      QString dateTo, int salesOnly);
+    // The ledger rows of one product in the period, optionally of one company and bill type.
+    CppSQLite3Query queryStockforDetail(CppSQLite3DB& db, QString name, QString dateFrom,
+                                        QString dateTo, QString company, QString billType);
+    // 1 when a product with another id has the name (also on failure), else 0.
+    int IsExsitProductName(CppSQLite3DB& db, QString name, int id);
+    // Before a delete: -1 no such product, 0 not used by any entry, 1 used with stock 0,
+    // 2 used with stock.
+    int checkProduct(CppSQLite3DB& db, QString name);
+    // Adds a product, revives a deleted one of the name (0), or answers 2 for an active one,
+    // updating it first when updateFlag is set. kind: 1 sale, 2 purchase, 3 import.
+    // openingStock is the count the product starts with when no entry row follows (0 from the
+    // entry path). Errors reach the caller.
+    int addProduct(CppSQLite3DB& db, QString name, QString code, double quantity, double inPrice,
+                   double outPrice, QString unit, QString remark, int kind, double openingStock,
+                   int updateFlag);
+    // Changes an existing product as kind says; 0, or -1 after a database error (logged).
+    int updateProduct(CppSQLite3DB& db, QString name, QString code, double quantity, double inPrice,
+                      double outPrice, QString unit, QString remark, int kind, int deleted);
+    // The row editor's record "barcode~name~unit~stock~purchase price~sale price": 0 done,
+    // 2 the name is taken, -1 a malformed record or no such product. Errors reach the caller.
+    int UpdateProductInfo(CppSQLite3DB& db, int id, QString record, QString& errText);
+    // flag 1 keeps the row as deleted with stock 0, flag 0 removes it with its ledger rows.
+    // The status of the delete (0), -1 on failure.
+    int DeleteProduct(CppSQLite3DB& db, int id, QString name, int flag);
+    // Takes a removed stock out of the ledger (flag 1) or drops the product's ledger (flag 0).
+    int doControlStockBll(CppSQLite3DB& db, double stock, QString name, int flag);
+    // Adds delta to the product's stock. Errors reach the caller.
+    int updateProductStock(CppSQLite3DB& db, QString name, double delta);
+    // 2 when the unit exists, else adds it (0). Errors reach the caller.
+    int addUnit(CppSQLite3DB& db, QString unitName);
 };

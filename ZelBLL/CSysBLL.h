@@ -28,8 +28,8 @@ public:
     int ExecDML(CppSQLite3DB& db, const QString& sql, QString& errText);
     // True when every character is a digit or a comma: the only id lists pasted into SQL.
     static bool IsIdList(const QString& ids);
-    // Creates the indexes that the lookups by name need (IF NOT EXISTS: no data changes).
-    // Errors reach the caller.
+    // Creates the indexes that the lookups by name need (IF NOT EXISTS: no data changes);
+    // a table not created yet is skipped. Errors reach the caller.
     static void EnsureIndexes(CppSQLite3DB& db);
 
     // ---- Time, date, code and money text
@@ -81,7 +81,6 @@ private:
     static char FirstLetter(const QString& character);
 
 public:
-
     // ---- Local users and login
     // Rows of [User] by ID: every row when all is not 0, else the enabled ones. A database
     // error goes to the error reporter and gives an empty result.

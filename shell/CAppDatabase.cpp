@@ -375,6 +375,13 @@ bool CAppDatabase::CreateTable(QString* error) {
         if (error) *error = QStringLiteral("创建数据表失败：%1").arg(e.errorMessage());
         return false;
     }
+    // The lookups by name need their indexes; without them the program still works, only
+    // slower, so a failure here is logged and start-up goes on.
+    try {
+        CSysBLL::EnsureIndexes(m_db);
+    } catch (const CppSQLite3Exception& e) {
+        logLine(QStringLiteral("CAppDatabase::CreateTable IndexError %1").arg(e.errorMessage()));
+    }
     return true;
 }
 

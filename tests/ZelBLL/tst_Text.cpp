@@ -7,6 +7,8 @@
 #include <clocale>
 #include <limits>
 
+#include "BusinessDatabase.h"
+#include "CErrorReporter.h"
 #include "CSysBLL.h"
 #include "TestFolder.h"
 
@@ -163,4 +165,38 @@ TEST(GetCurrentDirectory, IsTheProgramFolder) {
     QString dir;
     sys.GetCurrentDirectoryW(dir);
     EXPECT_EQ(dir, TestProgramFolder());
+}
+
+TEST(BillCode, NumbersPerKindAndMonth) {
+    BusinessDatabase b;
+    CSysBLL sys;
+    // The seeded month of the income kind.
+    EXPECT_EQ(sys.GetBillCode(b.db(), "SRD", "2011-10-07"), "SRD2011100001");
+    // A new month gets its row with LastNO 0; asking again without counting gives the same.
+    EXPECT_EQ(sys.GetBillCode(b.db(), "SRD", "2024-03-05"), "SRD2024030001");
+    EXPECT_EQ(sys.GetBillCode(b.db(), "SRD", "2024-03-28"), "SRD2024030001");
+    EXPECT_EQ(b.count("select count(*) from BillCode where BillType='SRD' and YearMonth='202403' "
+                      "and LastNO=0 and PreCode='SRD'"),
+              1);
+    EXPECT_EQ(sys.UpDateBillCode(b.db(), "SRD", "2024-03-05"), 0);
+    EXPECT_EQ(sys.GetBillCode(b.db(), "SRD", "2024-03-05"), "SRD2024030002");
+    EXPECT_EQ(sys.GetBillCode(b.db(), "ZCD", "2024-03-05"), "ZCD2024030001");
+    // A kind never seen has no prefix; a short date is its own month key.
+    EXPECT_EQ(sys.GetBillCode(b.db(), "XYZ", "2024-03-05"), "2024030001");
+    EXPECT_EQ(sys.GetBillCode(b.db(), "SRD", "24-3"), "SRD2430001");
+    // A kind with a quote is a value like any other.
+    EXPECT_EQ(sys.GetBillCode(b.db(), "A'B", "2024-03-05"), "2024030001");
+}
+
+TEST(BillCode, FailureIsReportedAndStillGivesACode) {
+    BusinessDatabase b;
+    QStringList reported;
+    CErrorReporter::SetHook([&](const QString& text) { reported << text; });
+    b.db().execDML("drop table BillCode;");
+    CSysBLL sys;
+    EXPECT_EQ(sys.GetBillCode(b.db(), "SRD", "2024-03-05"), "2024030000");
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains("no such table")) << reported[0].toStdString();
+    EXPECT_THROW(sys.UpDateBillCode(b.db(), "SRD", "2024-03-05"), CppSQLite3Exception);
+    CErrorReporter::SetHook(nullptr);
 }

@@ -227,6 +227,9 @@ TEST(Schema, FirstStartCreatesEveryTableAndSeedRow) {
               QString("PriceDecimalDot=2 CountDecimalDot=2 MoneyDecimalDot=2 testWelcome=0 "
                       "testFrist=0 testIncome=0 testIncProject=0 testIncProduct=0 testReport=0 "
                       "testPayout=0 testSetCenter=0"));
+    // The lookups by name have their indexes from the first start on.
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from sqlite_master where type='index' "
+                                  "and name='idxProductName';"), 1);
     EXPECT_EQ(app.m_db.execScalar("select count(*) from Project where createDate is null "
                                   "or length(createDate) <> 19;"),
               0);

@@ -1,0 +1,520 @@
+#include "CProductBLL.h"
+
+#include "CSaleBill.h"
+#include "CSysBLL.h"
+#include "CZazizIva.h"
+#include "TqbNumber.h"
+
+namespace {
+
+const QString kOpening = QStringLiteral("期初");
+
+// Text between single quotes in a statement. Callers clean names before they hand them over;
+// a quote that slipped through is doubled instead of ending the literal.
+QString Lit(const QString& text) {
+    QString out = text;
+    out.replace(u'\'', QStringLiteral("''"));
+    return out;
+}
+
+// '%key%' for a LIKE test.
+QString Like(const QString& key) { return QStringLiteral("%") + Lit(key) + QStringLiteral("%"); }
+
+QString F6(double value) { return TqbNumber::fixed(value, 6); }
+
+double Number(const QString& text) { return TqbNumber::leadingDouble(text); }
+
+void Log(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
+
+QString SearchCode(const QString& name) {
+    CSysBLL sys;
+    QString code;
+    sys.GetFirstPY(name, code);
+    return code;
+}
+
+// The opening count of a product: the count of its opening row ("期初"), 0 without one.
+double OpeningCount(CppSQLite3DB& db, const QString& name) {
+    return Number(db.execScalarStr(
+        QStringLiteral(" SELECT LastCount FROM Stocks WHERE productName='%1' and BillType='%2';")
+            .arg(Lit(name), kOpening)));
+}
+
+// What the ledger says the product holds: opening count plus purchases minus sales.
+double LedgerStock(CppSQLite3DB& db, const QString& name) {
+    return Number(db.execScalarStr(
+        QStringLiteral("select total(case when BillType='%1' then LastCount else 0 end) + "
+                       "total(InCount) - total(OutCount) from Stocks where ProductName='%2';")
+            .arg(kOpening, Lit(name))));
+}
+
+// A query that failed: the empty result the callers test before walking it.
+CppSQLite3Query EmptyResult() { return CppSQLite3Query(); }
+
+}  // namespace
+
+CppSQLite3Query CProductBLL::QueryProductInfo(CppSQLite3DB& db, QString key, QString& errText) {
+    const QString sql = QStringLiteral(
+                            "select * from Product  where ( productName like '%1'  or "
+                            "productCode like '%1' or searchCode like '%1') and isDelete <> 1 "
+                            "order by searchCode,productName;")
+                            .arg(Like(key));
+    try {
+        return db.execQuery(sql);
+    } catch (const CppSQLite3Exception& e) {
+        errText = e.errorMessage();
+        Log(errText);
+        return EmptyResult();
+    }
+}
+
+CppSQLite3Query CProductBLL::QueryProductByName(CppSQLite3DB& db, QString name) {
+    try {
+        return db.execQuery(
+            QStringLiteral("select * from Product  where  productName='%1' and isDelete <> 1 ;")
+                .arg(Lit(name)));
+    } catch (const CppSQLite3Exception& e) {
+        Log(e.errorMessage());
+        return EmptyResult();
+    }
+}
+
+CppSQLite3Query CProductBLL::QueryProductByCode(CppSQLite3DB& db, QString code, int& count) {
+    count = 0;
+    const QString sql =
+        QStringLiteral("select * from Product  where  productCode='%1' and isDelete <> 1 ")
+            .arg(Lit(code));
+    try {
+        CppSQLite3Query q = db.execQuery(sql);
+        if (!q.eof()) {
+            QString num =
+                db.execScalarStr(QStringLiteral("select count(*) NUM from (%1)").arg(sql));
+            if (num.isEmpty()) num = QStringLiteral("0");
+            count = TqbNumber::leadingInt(num);
+        }
+        return q;
+    } catch (const CppSQLite3Exception& e) {
+        Log(e.errorMessage());
+        count = 0;
+        return EmptyResult();
+    }
+}
+
+int CProductBLL::QueryProductCountByCode(CppSQLite3DB& db, QString code) {
+    try {
+        return db.execScalar(
+            QStringLiteral(
+                "select count(*) from Product  where  productCode='%1' and isDelete <> 1 ;")
+                .arg(Lit(code)));
+    } catch (const CppSQLite3Exception& e) {
+        Log(e.errorMessage());
+        return 0;
+    }
+}
+
+CppSQLite3Query CProductBLL::QueryProductName(CppSQLite3DB& db, QString key, QString& errText) {
+    CSysBLL::GetSafeString(key);
+    const QString sql = QStringLiteral(
+                            "select productName,id from Product  where (productName like '%1'  "
+                            "or productCode like '%1' or searchCode like '%1') and isDelete <> 1 "
+                            "order by searchCode,productName;")
+                            .arg(Like(key));
+    try {
+        return db.execQuery(sql);
+    } catch (const CppSQLite3Exception& e) {
+        errText = e.errorMessage();
+        Log(errText);
+        return EmptyResult();
+    }
+}
+
+CppSQLite3Query CProductBLL::QueryProductNameByCode(CppSQLite3DB& db, QString code) {
+    CSysBLL::GetSafeString(code);
+    try {
+        return db.execQuery(QStringLiteral("select productName,id from Product  where "
+                                           "productCode='%1'  and isDelete <> 1 order by "
+                                           "searchCode,productName;")
+                                .arg(Lit(code)));
+    } catch (const CppSQLite3Exception& e) {
+        Log(e.errorMessage());
+        return EmptyResult();
+    }
+}
+
+CppSQLite3Query CProductBLL::queryProductByIds(CppSQLite3DB& db, QString ids) {
+    const QString sql = QStringLiteral(
+                            "select productName,productCode,unit,curStock,inPrice,outPrice,remark "
+                            "from Product where id in(%1);")
+                            .arg(ids);
+    // The list is pasted into the statement, so it may hold nothing but ids.
+    if (!CSysBLL::IsIdList(ids)) {
+        Log(QStringLiteral("queryProductByIds  \r\n%1\r\n%2")
+                .arg(QStringLiteral("编号列表无效"), sql));
+        return EmptyResult();
+    }
+    try {
+        return db.execQuery(sql);
+    } catch (const CppSQLite3Exception& e) {
+        Log(QStringLiteral("queryProductByIds  \r\n%1\r\n%2").arg(e.errorMessage(), sql));
+        return EmptyResult();
+    }
+}
+
+CppSQLite3Query CProductBLL::QueryProutByMaxID(CppSQLite3DB& db, QString& errText) {
+    try {
+        return db.execQuery(
+            QStringLiteral("select * from Income where id = (select Max(id) from Income)"));
+    } catch (const CppSQLite3Exception& e) {
+        errText = e.errorMessage();
+        Log(errText);
+        return EmptyResult();
+    }
+}
+
+CppSQLite3Query CProductBLL::queryUnit(CppSQLite3DB& db, QString key) {
+    const QString sql = QStringLiteral(
+                            " select id,unitName as name from Unit where (unitName LIKE '%1' or "
+                            "searchCode LIKE '%1') order by searchCode ;")
+                            .arg(Like(key));
+    try {
+        return db.execQuery(sql);
+    } catch (const CppSQLite3Exception& e) {
+        Log(QStringLiteral("\r\n%1\r\n%2").arg(e.errorMessage(), sql));
+        return EmptyResult();
+    }
+}
+
+CppSQLite3Query CProductBLL::queryStocksByName(CppSQLite3DB& db, QString key, QString dateFrom,
+                                               QString dateTo, int salesOnly) {
+    const QString extra = salesOnly != 0 ? QStringLiteral(" and OutCount <> 0 ") : QString();
+    const QString sql =
+        QStringLiteral(
+            "select P.searchCode ,B.* from Product P left join ( select "
+            "ProductName,productCode,unitName,sum(InAmount) as Inmoney , sum(Incount) as Innum , "
+            "sum(OutCount) as Outnum ,sum(SaleAmount) as Outmoney from Stocks where BillDate >= "
+            "'%1' and BillDate <= '%2' %3 group by ProductName) B on P.ProductName = "
+            "B.ProductName where B.ProductName like '%4'")
+            .arg(Lit(dateFrom), Lit(dateTo), extra, Like(key));
+    try {
+        return db.execQuery(sql);
+    } catch (const CppSQLite3Exception& e) {
+        Log(QStringLiteral("获取stock信息错误\r\n%1\r\n").arg(e.errorMessage()));
+        return EmptyResult();
+    }
+}
+
+CppSQLite3Query CProductBLL::queryStockforDetail(CppSQLite3DB& db, QString name, QString dateFrom,
+                                                 QString dateTo, QString company,
+                                                 QString billType) {
+    QString extra;
+    if (!company.isEmpty()) extra += QStringLiteral(" and CompanyName = '%1' ").arg(Lit(company));
+    if (!billType.isEmpty()) extra += QStringLiteral(" and BillType = '%1' ").arg(Lit(billType));
+    const QString sql =
+        QStringLiteral(
+            "select BillDate,CompanyName,BillType,InCount,Inprice,InAmount,OutCount,SalePrice,"
+            "SaleAmount, substr(BillCode,5,10) as date from Stocks where  ProductName = '%1' and "
+            "BillDate >= '%2' and BillDate <= '%3' %4 order by  BillDate,date;")
+            .arg(Lit(name), Lit(dateFrom), Lit(dateTo), extra);
+    try {
+        return db.execQuery(sql);
+    } catch (const CppSQLite3Exception& e) {
+        Log(QStringLiteral("获取商品详细信息错误\r\n%1\r\n").arg(e.errorMessage()));
+        return EmptyResult();
+    }
+}
+
+int CProductBLL::IsExsitProductName(CppSQLite3DB& db, QString name, int id) {
+    try {
+        return db.execScalar(
+                   QStringLiteral(
+                       "select count(*) from Product where productName = '%1' and id <> %2;")
+                       .arg(Lit(name), QString::number(id))) > 0
+                   ? 1
+                   : 0;
+    } catch (const CppSQLite3Exception&) {
+        // Unknown counts as taken, so a rename never creates a second product of the name.
+        return 1;
+    }
+}
+
+int CProductBLL::checkProduct(CppSQLite3DB& db, QString name) {
+    try {
+        CppSQLite3Query stock = db.execQuery(
+            QStringLiteral("select curStock from Product where productName = '%1' limit 1")
+                .arg(Lit(name)));
+        CppSQLite3Query used = db.execQuery(
+            QStringLiteral("select SUM(NUM) NUM from( select count(productName)  NUM from "
+                           "IncomeDetail where productName = '%1' union all select "
+                           "count(productName)  NUM from PayoutDetail where productName = '%1' );")
+                .arg(Lit(name)));
+        int result = -1;
+        if (!stock.eof()) {
+            const bool inUse = !used.eof() && used.getIntField(QStringLiteral("NUM"), 0) > 0;
+            const bool hasStock = stock.getFloatField(QStringLiteral("curStock"), 0.0) != 0.0;
+            result = inUse ? (hasStock ? 2 : 1) : 0;
+        }
+        stock.finalize();
+        used.finalize();
+        return result;
+    } catch (const CppSQLite3Exception&) {
+        // The page reads -1 as "could not check" and deletes nothing.
+        return -1;
+    }
+}
+
+int CProductBLL::addProduct(CppSQLite3DB& db, QString name, QString code, double quantity,
+                            double inPrice, double outPrice, QString unit, QString remark, int kind,
+                            double openingStock, int updateFlag) {
+    const QString searchCode = SearchCode(name);
+    // updateProduct reports its own failure only as -1; on the paths that write an entry the
+    // rest of the entry must not be committed over a product that was not changed.
+    auto update = [&] {
+        if (updateProduct(db, name, code, quantity, inPrice, outPrice, unit, remark, kind, 0) != 0)
+            throw CppSQLite3Exception(-1, QStringLiteral("更新商品信息失败"));
+    };
+
+    if (CSysBLL::IsExisted(
+            db,
+            QStringLiteral(" SELECT COUNT(*) FROM Product WHERE productName='%1' AND isDelete=0;")
+                .arg(Lit(name)))) {
+        if (updateFlag != 0) update();
+        return 2;
+    }
+
+    if (CSysBLL::IsExisted(
+            db,
+            QStringLiteral(" SELECT COUNT(*) FROM Product WHERE productName='%1' AND isDelete=1;")
+                .arg(Lit(name)))) {
+        update();
+        // The movement row an entry writes next records the quantity itself (an entry passes
+        // no opening stock); whatever else changed the stock goes into the opening count, so
+        // the ledger again adds up to the product's stock.
+        double movement = 0;
+        if (openingStock == 0) movement = kind == 1 ? -quantity : (kind == 3 ? 0 : quantity);
+        const double stock = Number(db.execScalarStr(
+            QStringLiteral("select curStock from Product where productName = '%1';")
+                .arg(Lit(name))));
+        const double opening = OpeningCount(db, name) + (stock - movement - LedgerStock(db, name));
+        CSaleBill bill;
+        bill.updateStockVirtual(db, name, code, unit, opening, inPrice);
+        return 0;
+    }
+
+    if (!unit.isEmpty()) addUnit(db, unit);
+    double start = kind == 1 ? -quantity : quantity;
+    // A stated opening stock is the product's stock (also a negative one, so the opening row
+    // and the stock never disagree).
+    if (openingStock != 0) start = openingStock;
+    db.execDML(
+        QStringLiteral(" insert into "
+                       "Product(productName,productCode,unit,searchCode,curStock,inPrice,outPrice,"
+                       "isDelete,createDate,remark) values('%1','%2','%3','%4',%5,%6,%7,0,dateTime("
+                       "'now','localtime'),'%8');")
+            .arg(Lit(name), Lit(code), Lit(unit), Lit(searchCode), F6(start), F6(inPrice),
+                 F6(outPrice), Lit(remark)));
+    CSaleBill bill;
+    bill.addStockVirtual(db, name, code, unit, openingStock, inPrice);
+    return 0;
+}
+
+int CProductBLL::updateProduct(CppSQLite3DB& db, QString name, QString code, double quantity,
+                               double inPrice, double outPrice, QString unit, QString remark,
+                               int kind, int deleted) {
+    const QString n = Lit(name);
+    const QString isDelete = QString::number(deleted);
+    try {
+        CSaleBill bill;
+        QString sql;
+        if (kind == 1) {
+            // A sale sets the prices only while the product has no sale price of its own, and
+            // never wipes the purchase price with the 0 that a sale row carries.
+            const double storedOutPrice = Number(db.execScalarStr(
+                QStringLiteral("select outPrice from Product where productName='%1' ;").arg(n)));
+            if (storedOutPrice == 0 && inPrice != 0) {
+                sql = QStringLiteral(
+                          " update Product set productCode='%1',unit='%2',curStock=curStock-(%3),"
+                          "inPrice=%4,outPrice=%5,remark='%6',isDelete=%7 where productName='%8';")
+                          .arg(Lit(code), Lit(unit), F6(quantity), F6(inPrice), F6(outPrice),
+                               Lit(remark), isDelete, n);
+            } else if (storedOutPrice == 0) {
+                sql = QStringLiteral(
+                          " update Product set productCode='%1',unit='%2',curStock=curStock-(%3),"
+                          "outPrice=%4,remark='%5',isDelete=%6 where productName='%7';")
+                          .arg(Lit(code), Lit(unit), F6(quantity), F6(outPrice), Lit(remark),
+                               isDelete, n);
+            } else {
+                sql = QStringLiteral(
+                          " update Product set productCode='%1',unit='%2',curStock=curStock-(%3),"
+                          "remark='%4',isDelete=%5 where productName='%6';")
+                          .arg(Lit(code), Lit(unit), F6(quantity), Lit(remark), isDelete, n);
+            }
+        } else if (kind == 3) {
+            const double opening = OpeningCount(db, name);
+            const double stock = Number(db.execScalarStr(
+                QStringLiteral("select curStock from Product where productName = '%1';").arg(n)));
+            bill.updateStockVirtual(db, name, code, unit, quantity + opening - stock, inPrice);
+            sql = QStringLiteral(
+                      " update Product set productCode='%1',unit='%2',curStock=%3,inPrice=%4,"
+                      "outPrice=%5,remark='%6',isDelete=%7 where productName='%8';")
+                      .arg(Lit(code), Lit(unit), F6(quantity), F6(inPrice), F6(outPrice),
+                           Lit(remark), isDelete, n);
+        } else {
+            bill.updateStockLastPrice(db, name, inPrice);
+            sql =
+                QStringLiteral(
+                    " update Product set productCode='%1',unit='%2',curStock=curStock+(%3),"
+                    "inPrice=%4,remark='%5',isDelete=%6 where productName='%7';")
+                    .arg(Lit(code), Lit(unit), F6(quantity), F6(inPrice), Lit(remark), isDelete, n);
+        }
+        if (db.execDML(sql) == 0) {
+            db.execDML(
+                QStringLiteral(
+                    "update IncomeDetail set productCode='%1',unit='%2' where productName='%3';")
+                    .arg(Lit(code), Lit(unit), n));
+            db.execDML(
+                QStringLiteral(
+                    "update PayoutDetail set productCode='%1' ,unit='%2' where productName='%3';")
+                    .arg(Lit(code), Lit(unit), n));
+            db.execDML(
+                QStringLiteral(
+                    "update Stocks set productCode='%1' ,UnitName='%2' where productName='%3';")
+                    .arg(Lit(code), Lit(unit), n));
+        }
+        return 0;
+    } catch (const CppSQLite3Exception&) {
+        Log(QStringLiteral("更新商品信息失败 \r\n\r\n"));
+        return -1;
+    }
+}
+
+int CProductBLL::UpdateProductInfo(CppSQLite3DB& db, int id, QString record, QString& errText) {
+    CSysBLL sys;
+    QStringList fields;
+    if (sys.splitString(record, '~', fields) != 6) {
+        Log(record + QStringLiteral("商品项目错误"));
+        return -1;
+    }
+    const QString code = fields[0];
+    const QString name = fields[1];
+    const QString unit = fields[2];
+    if (CSysBLL::IsExisted(
+            db,
+            QStringLiteral("select count(*)  from Product where productName = '%1' and id <> %2;")
+                .arg(Lit(name), QString::number(id))))
+        return 2;
+    const double stock = Number(fields[3]);
+    const double inPrice = Number(fields[4]);
+    const double outPrice = Number(fields[5]);
+
+    CppSQLite3Query old = db.execQuery(
+        QStringLiteral("select productName,curStock from Product where id=%1 ;").arg(id));
+    // A product deleted meanwhile: renaming "nothing" would rewrite the rows of products
+    // whose name happens to be empty.
+    if (old.eof()) {
+        Log(record + QStringLiteral("商品不存在"));
+        return -1;
+    }
+    const QString oldName = old.fieldValue(QStringLiteral("productName"));
+    const double oldStock = Number(old.fieldValue(QStringLiteral("curStock")));
+    old.finalize();
+    const double opening = Number(db.execScalarStr(
+        QStringLiteral("select LastCount from Stocks where productName = '%1' and BillType='%2' ;")
+            .arg(Lit(oldName), kOpening)));
+
+    CSaleBill bill;
+    const int result =
+        bill.updateStockVirtual(db, oldName, code, unit, opening + stock - oldStock, 0);
+
+    const QString searchCode = SearchCode(name);
+    db.execDML(QStringLiteral("update IncomeDetail set productName='%1',productCode='%2',unit='%3' "
+                              "where productName='%4';")
+                   .arg(Lit(name), Lit(code), Lit(unit), Lit(oldName)));
+    db.execDML(
+        QStringLiteral("update PayoutDetail set productName='%1',productCode='%2' ,unit='%3' "
+                       "where productName='%4';")
+            .arg(Lit(name), Lit(code), Lit(unit), Lit(oldName)));
+    // The ledger rows carry the name's search code, which follows the new name.
+    db.execDML(QStringLiteral("update Stocks set ProductName='%1',productCode='%2' ,UnitName='%3',"
+                              "SearchCode='%4' where productName='%5';")
+                   .arg(Lit(name), Lit(code), Lit(unit), Lit(searchCode), Lit(oldName)));
+    db.execDML(QStringLiteral("update Product set productCode = '%1' , productName = '%2' , unit = "
+                              "'%3' , searchCode = '%4' , curStock = %5 , inPrice = %6 , outPrice "
+                              "= %7 where id = %8;")
+                   .arg(Lit(code), Lit(name), Lit(unit), Lit(searchCode), F6(stock), F6(inPrice),
+                        F6(outPrice), QString::number(id)));
+    return result;
+}
+
+int CProductBLL::DeleteProduct(CppSQLite3DB& db, int id, QString name, int flag) {
+    QString sql;
+    if (flag == 1)
+        sql = QStringLiteral(
+                  "update Product set isDelete = 1,curStock = 0.00 where productName = '%1' and "
+                  "id = %2;")
+                  .arg(Lit(name), QString::number(id));
+    else if (flag == 0)
+        sql = QStringLiteral("Delete from Product where productName = '%1' and id = %2")
+                  .arg(Lit(name), QString::number(id));
+    else
+        return -1;  // only "keep as deleted" and "remove" exist
+    try {
+        const double stock = Number(db.execScalarStr(
+            QStringLiteral("select curStock  from Product where productName = '%1' and id = %2")
+                .arg(Lit(name), QString::number(id))));
+        const int status = db.execDML(sql);
+        // The ledger follows only a product that was really deleted: a stale id and name
+        // must not move another product's opening count.
+        if (status == 0 && db.changes() > 0) doControlStockBll(db, stock, name, flag);
+        return status;
+    } catch (const CppSQLite3Exception&) {
+        // The page leaves its list unchanged on any result but 0.
+        return -1;
+    }
+}
+
+int CProductBLL::doControlStockBll(CppSQLite3DB& db, double stock, QString name, int flag) {
+    try {
+        QString sql;
+        if (flag == 0) {
+            sql = QStringLiteral("delete from Stocks where ProductName = '%1'").arg(Lit(name));
+        } else if (flag == 1) {
+            // The opening row absorbs the stock that leaves with the product.
+            const double opening = OpeningCount(db, name) - stock;
+            if (opening != 0)
+                sql = QStringLiteral(
+                          "update Stocks set LastCount = %1 where ProductName = '%2' and SortID = "
+                          "1;")
+                          .arg(F6(opening), Lit(name));
+            else
+                sql = QStringLiteral(
+                          "update Stocks set LastCount = %1,LastPrice = 0 where ProductName = '%2' "
+                          "and SortID = 1;")
+                          .arg(F6(opening), Lit(name));
+        } else {
+            return -1;
+        }
+        return db.execDML(sql);
+    } catch (const CppSQLite3Exception&) {
+        // Reported to the deleting page only through the result.
+        return -1;
+    }
+}
+
+int CProductBLL::updateProductStock(CppSQLite3DB& db, QString name, double delta) {
+    const double stock = Number(db.execScalarStr(
+        QStringLiteral(" select curStock from Product where  productName='%1';").arg(Lit(name))));
+    db.execDML(QStringLiteral(" update Product set curStock=%1 where  productName='%2';")
+                   .arg(F6(stock + delta), Lit(name)));
+    return 0;
+}
+
+int CProductBLL::addUnit(CppSQLite3DB& db, QString unitName) {
+    if (CSysBLL::IsExisted(
+            db,
+            QStringLiteral(" SELECT COUNT(*) FROM Unit WHERE unitName='%1';").arg(Lit(unitName))))
+        return 2;
+    db.execDML(QStringLiteral(" insert into Unit(unitName,searchCode,createDate) "
+                              "values('%1','%2',dateTime('now','localtime'));")
+                   .arg(Lit(unitName), Lit(SearchCode(unitName))));
+    return 0;
+}

@@ -1,0 +1,254 @@
+#include "CSaleBill.h"
+
+#include "CSysBLL.h"
+#include "CZazizIva.h"
+#include "TqbNumber.h"
+
+namespace {
+
+const QString kOpening = QStringLiteral("期初");
+const QString kSale = QStringLiteral("出货");
+const QString kPurchase = QStringLiteral("进货");
+
+// Text between single quotes in a statement. Names reach the ledger from stored rows that
+// not every path cleaned (an expense keeps its customer as typed), so a quote is doubled
+// rather than allowed to end the literal.
+QString Lit(const QString& text) {
+    QString out = text;
+    out.replace(u'\'', QStringLiteral("''"));
+    return out;
+}
+
+QString Fixed(double value, int decimals) { return TqbNumber::fixed(value, decimals); }
+
+QString SearchCode(const QString& text) {
+    CSysBLL sys;
+    QString code;
+    sys.GetFirstPY(text, code);
+    return code;
+}
+
+// Rolls the clearing back unless it ran to the end. A savepoint nests inside a transaction
+// the caller may hold and acts as one when there is none.
+class ClearingUnit {
+public:
+    explicit ClearingUnit(CppSQLite3DB& db) : m_db(db) {
+        m_db.execDML(QStringLiteral("SAVEPOINT ClearCustomData;"));
+        m_bOpen = true;
+    }
+    ~ClearingUnit() {
+        if (!m_bOpen) return;
+        try {
+            m_db.execDML(QStringLiteral("ROLLBACK TO ClearCustomData; RELEASE ClearCustomData;"));
+        } catch (const CppSQLite3Exception&) {
+            // SQLite already rolled the whole transaction back after the error; nothing of
+            // the clearing is left to undo.
+        }
+    }
+    void done() {
+        m_db.execDML(QStringLiteral("RELEASE ClearCustomData;"));
+        m_bOpen = false;
+    }
+
+private:
+    CppSQLite3DB& m_db;
+    bool m_bOpen = false;
+};
+
+}  // namespace
+
+int CSaleBill::addStockVirtual(CppSQLite3DB& db, QString name, QString code, QString unit,
+                               double count, double price) {
+    CSysBLL sys;
+    const QString start = sys.GetSysStartDate();
+    const QString sql =
+        QStringLiteral(
+            " insert into Stocks( BillType, BillDate,ProductName, ProductCode,SearchCode,UnitName, "
+            "LastCount, LastPrice, LastAmount, IsSystem, IsVirtual, IsCale, CreateDate, "
+            "LastUpdateDate,SortID) values( '%1', '%2', '%3', '%4', '%5','%6', %7, %8, %9, 1, 0, "
+            "1, '%10', '%11',1)")
+            .arg(kOpening, start, Lit(name), Lit(code), Lit(SearchCode(name)), Lit(unit),
+                 Fixed(count, 6), Fixed(price, 6), Fixed(count * price, 6), start,
+                 sys.GetTimeNowLong());
+    db.execDML(sql);
+    return 0;
+}
+
+int CSaleBill::updateStockVirtual(CppSQLite3DB& db, QString name, QString code, QString unit,
+                                  double count, double price) {
+    CSysBLL sys;
+    const QString sql =
+        QStringLiteral(
+            " update  Stocks  set ProductCode='%1',UnitName='%2',LastCount=%3, LastAmount=%4,  "
+            "LastUpdateDate='%5' where productName='%6' and BillType='%7' ;")
+            .arg(Lit(code), Lit(unit), Fixed(count, 6), Fixed(count * price, 6),
+                 sys.GetTimeNowLong(), Lit(name), kOpening);
+    try {
+        db.execDML(sql);
+    } catch (const CppSQLite3Exception&) {
+        // The opening row is a correction that callers never check; a failure here leaves
+        // the previous count, and the caller's own statements decide about the transaction.
+    }
+    return 0;
+}
+
+int CSaleBill::updateStockLastPrice(CppSQLite3DB& db, QString name, double price) {
+    db.execDML(QStringLiteral("update  Stocks set LastPrice=%1 where ProductName='%2' and "
+                              "BillType='%3' and LastPrice=0;")
+                   .arg(Fixed(price, 6), Lit(name), kOpening));
+    return 0;
+}
+
+namespace {
+
+// One movement row per detail row of an entry: a sale ("出货") for an income, a purchase
+// ("进货") for an expense.
+void AddMovements(CppSQLite3DB& db, int entryId, bool income) {
+    const QString query =
+        income ? QStringLiteral(
+                     " select IncomeDetail.*, incomeDate, customer,billCode from Income, "
+                     "IncomeDetail where Income.id = IncomeDetail.incomeId and "
+                     "Income.id = %1")
+               : QStringLiteral(
+                     " select PayoutDetail.*, payoutDate, customer,billCode from Payout, "
+                     "PayoutDetail where Payout.id = PayoutDetail.payoutId and "
+                     "Payout.id = %1");
+    const QString insert =
+        income ? QStringLiteral(
+                     " insert into Stocks( BillType,BillCode, BillDate, BillItemID, ProductName, "
+                     "ProductCode, SearchCode,CompanyName,CompanySearchCode,UnitName, OutCount, "
+                     "SalePrice, SaleAmount, IsSystem, IsVirtual, IsCale, CreateDate, "
+                     "LastUpdateDate) values( '%1', '%2','%3', '%4', '%5', '%6', '%7', '%8','%9', "
+                     "'%10', '%11', '%12','%13', 0, 0, 0, '%14', '%15');")
+               : QStringLiteral(
+                     " insert into Stocks( BillType,BillCode, BillDate, BillItemID, ProductName, "
+                     "ProductCode, SearchCode,CompanyName,CompanySearchCode,UnitName, InCount, "
+                     "InPrice, InAmount, IsSystem, IsVirtual, IsCale, CreateDate, LastUpdateDate) "
+                     "values( '%1','%2', '%3', '%4', '%5', '%6', '%7', '%8','%9', '%10', '%11', "
+                     "'%12','%13', 0, 0, 0, '%14', '%15');");
+    const QString dateColumn = income ? QStringLiteral("incomeDate") : QStringLiteral("payoutDate");
+    CSysBLL sys;
+    const QString today = sys.GetTimeNowShort();
+    CppSQLite3Query q = db.execQuery(query.arg(entryId));
+    for (; !q.eof(); q.nextRow()) {
+        const QString product = q.fieldValue(QStringLiteral("productName"));
+        const QString customer = q.fieldValue(QStringLiteral("customer"));
+        db.execDML(insert.arg(
+            income ? kSale : kPurchase, Lit(q.fieldValue(QStringLiteral("billCode"))),
+            Lit(q.fieldValue(dateColumn)), q.fieldValue(QStringLiteral("id")), Lit(product),
+            Lit(q.fieldValue(QStringLiteral("productCode"))), Lit(SearchCode(product)),
+            Lit(customer), Lit(SearchCode(customer)), Lit(q.fieldValue(QStringLiteral("unit"))),
+            Fixed(q.getFloatField(QStringLiteral("quantity"), 0.0), 8),
+            Fixed(q.getFloatField(QStringLiteral("price"), 0.0), 8),
+            Fixed(q.getFloatField(QStringLiteral("money"), 0.0), 8), today, today));
+    }
+}
+
+// Rewrites the movement rows of an entry from its detail rows.
+void UpdateMovements(CppSQLite3DB& db, int entryId, bool income) {
+    const QString query = income ? QStringLiteral(
+                                       " select IncomeDetail.*, incomeDate, customer from Income, "
+                                       "IncomeDetail where Income.id = IncomeDetail.incomeId and "
+                                       "Income.id = %1")
+                                 : QStringLiteral(
+                                       " select PayoutDetail.*, payoutDate, customer from Payout, "
+                                       "PayoutDetail where Payout.id = PayoutDetail.payoutId and "
+                                       "Payout.id = %1");
+    const QString update =
+        income ? QStringLiteral(
+                     "  update  Stocks set BillDate='%1', ProductName='%2',ProductCode='%3' "
+                     ",SearchCode='%4',CompanyName='%5', CompanySearchCode='%6',UnitName='%7', "
+                     "OutCount=%8, SalePrice=%9, SaleAmount=%10, LastUpdateDate='%11' where "
+                     "BillItemID=%12 and BillType='%13';")
+               : QStringLiteral(
+                     "  update  Stocks set BillDate='%1', ProductName='%2',ProductCode='%3' "
+                     ",SearchCode='%4',CompanyName='%5', CompanySearchCode='%6',UnitName='%7', "
+                     "InCount=%8, InPrice=%9, InAmount=%10, LastUpdateDate='%11' where "
+                     "BillItemID=%12 and BillType='%13';");
+    const QString dateColumn = income ? QStringLiteral("incomeDate") : QStringLiteral("payoutDate");
+    CSysBLL sys;
+    const QString today = sys.GetTimeNowShort();
+    CppSQLite3Query q = db.execQuery(query.arg(entryId));
+    for (; !q.eof(); q.nextRow()) {
+        const QString product = q.fieldValue(QStringLiteral("productName"));
+        const QString customer = q.fieldValue(QStringLiteral("customer"));
+        db.execDML(update.arg(
+            Lit(q.fieldValue(dateColumn)), Lit(product),
+            Lit(q.fieldValue(QStringLiteral("productCode"))), Lit(SearchCode(product)),
+            Lit(customer), Lit(SearchCode(customer)), Lit(q.fieldValue(QStringLiteral("unit"))),
+            Fixed(q.getFloatField(QStringLiteral("quantity"), 0.0), 6),
+            Fixed(q.getFloatField(QStringLiteral("price"), 0.0), 6),
+            Fixed(q.getFloatField(QStringLiteral("money"), 0.0), 6), today,
+            QString::number(q.getIntField(QStringLiteral("id"))), income ? kSale : kPurchase));
+    }
+}
+
+}  // namespace
+
+int CSaleBill::AddStockOut(CppSQLite3DB& db, int incomeId) {
+    AddMovements(db, incomeId, true);
+    return 0;
+}
+
+int CSaleBill::AddStockIn(CppSQLite3DB& db, int payoutId) {
+    AddMovements(db, payoutId, false);
+    return 0;
+}
+
+int CSaleBill::UpdateStockOut(CppSQLite3DB& db, int incomeId) {
+    UpdateMovements(db, incomeId, true);
+    return 0;
+}
+
+int CSaleBill::UpdateStockIn(CppSQLite3DB& db, int payoutId) {
+    UpdateMovements(db, payoutId, false);
+    return 0;
+}
+
+int CSaleBill::DeleteStockIn(CppSQLite3DB& db, int detailId, QString billType) {
+    db.execDML(QStringLiteral("delete from Stocks where BillItemID=%1 and BillType='%2' ;")
+                   .arg(QString::number(detailId), Lit(billType)));
+    return 0;
+}
+
+int CSaleBill::isDatabaseExistInfo(CppSQLite3DB& db, int flag) {
+    const QString table = flag != 0 ? QStringLiteral("Income") : QStringLiteral("Payout");
+    try {
+        CppSQLite3Query q =
+            db.execQuery(QStringLiteral("select count(*) as num from %1 limit 1;").arg(table));
+        if (q.eof()) return -1;
+        const QString num = q.fieldValue(QStringLiteral("num"));
+        if (num == u"0") return 0;
+        // Any count of one or more means the cash book holds entries of that kind.
+        return TqbNumber::leadingInt(num) > 0 ? 1 : -1;
+    } catch (const CppSQLite3Exception&) {
+        // The callers only ask "is it empty?"; an unreadable table is neither answer.
+        return -1;
+    }
+}
+
+int CSaleBill::ClearCustomDateInfo(CppSQLite3DB& db, QString& errText) {
+    // The schema seeds two customers, eleven units and nine projects; those stay.
+    static const char* const kStatements[] = {
+        "delete from Income;",
+        "delete from Payout;",
+        "delete from PayoutDetail;",
+        "delete from IncomeDetail;",
+        "delete from Product;",
+        "delete from Stocks;",
+        "delete from Customer where id > 2;",
+        "delete from Unit where id > 11;",
+        "delete from Project where id > 9;",
+        "update SysSetting Set SettingVal = '1' where SettingType like 'test%%';",
+    };
+    try {
+        ClearingUnit unit(db);
+        for (const char* sql : kStatements) db.execDML(QString::fromLatin1(sql));
+        unit.done();
+    } catch (const CppSQLite3Exception& e) {
+        errText = e.errorMessage();
+        CZazizIva::WriteLog(errText, CZazizIva::enLogLevel1, true);
+        return -1;
+    }
+    return 0;
+}
