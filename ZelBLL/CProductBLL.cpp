@@ -1,6 +1,7 @@
 #include "CProductBLL.h"
 
 #include "CSaleBill.h"
+#include "CSqlText.h"
 #include "CSysBLL.h"
 #include "CZazizIva.h"
 #include "TqbNumber.h"
@@ -9,16 +10,10 @@ namespace {
 
 const QString kOpening = QStringLiteral("期初");
 
-// Text between single quotes in a statement. Callers clean names before they hand them over;
-// a quote that slipped through is doubled instead of ending the literal.
-QString Lit(const QString& text) {
-    QString out = text;
-    out.replace(u'\'', QStringLiteral("''"));
-    return out;
-}
-
 // '%key%' for a LIKE test.
-QString Like(const QString& key) { return QStringLiteral("%") + Lit(key) + QStringLiteral("%"); }
+QString Like(const QString& key) {
+    return QStringLiteral("%") + CSqlText::Esc(key) + QStringLiteral("%");
+}
 
 QString F6(double value) { return TqbNumber::fixed(value, 6); }
 
@@ -37,7 +32,7 @@ QString SearchCode(const QString& name) {
 double OpeningCount(CppSQLite3DB& db, const QString& name) {
     return Number(db.execScalarStr(
         QStringLiteral(" SELECT LastCount FROM Stocks WHERE productName='%1' and BillType='%2';")
-            .arg(Lit(name), kOpening)));
+            .arg(CSqlText::Esc(name), kOpening)));
 }
 
 // What the ledger says the product holds: opening count plus purchases minus sales.
@@ -45,7 +40,7 @@ double LedgerStock(CppSQLite3DB& db, const QString& name) {
     return Number(db.execScalarStr(
         QStringLiteral("select total(case when BillType='%1' then LastCount else 0 end) + "
                        "total(InCount) - total(OutCount) from Stocks where ProductName='%2';")
-            .arg(kOpening, Lit(name))));
+            .arg(kOpening, CSqlText::Esc(name))));
 }
 
 // A query that failed: the empty result the callers test before walking it.
@@ -72,7 +67,7 @@ CppSQLite3Query CProductBLL::QueryProductByName(CppSQLite3DB& db, QString name) 
     try {
         return db.execQuery(
             QStringLiteral("select * from Product  where  productName='%1' and isDelete <> 1 ;")
-                .arg(Lit(name)));
+                .arg(CSqlText::Esc(name)));
     } catch (const CppSQLite3Exception& e) {
         Log(e.errorMessage());
         return EmptyResult();
@@ -83,7 +78,7 @@ CppSQLite3Query CProductBLL::QueryProductByCode(CppSQLite3DB& db, QString code, 
     count = 0;
     const QString sql =
         QStringLiteral("select * from Product  where  productCode='%1' and isDelete <> 1 ")
-            .arg(Lit(code));
+            .arg(CSqlText::Esc(code));
     try {
         CppSQLite3Query q = db.execQuery(sql);
         if (!q.eof()) {
@@ -105,7 +100,7 @@ int CProductBLL::QueryProductCountByCode(CppSQLite3DB& db, QString code) {
         return db.execScalar(
             QStringLiteral(
                 "select count(*) from Product  where  productCode='%1' and isDelete <> 1 ;")
-                .arg(Lit(code)));
+                .arg(CSqlText::Esc(code)));
     } catch (const CppSQLite3Exception& e) {
         Log(e.errorMessage());
         return 0;
@@ -134,7 +129,7 @@ CppSQLite3Query CProductBLL::QueryProductNameByCode(CppSQLite3DB& db, QString co
         return db.execQuery(QStringLiteral("select productName,id from Product  where "
                                            "productCode='%1'  and isDelete <> 1 order by "
                                            "searchCode,productName;")
-                                .arg(Lit(code)));
+                                .arg(CSqlText::Esc(code)));
     } catch (const CppSQLite3Exception& e) {
         Log(e.errorMessage());
         return EmptyResult();
@@ -194,7 +189,7 @@ CppSQLite3Query CProductBLL::queryStocksByName(CppSQLite3DB& db, QString key, QS
             "sum(OutCount) as Outnum ,sum(SaleAmount) as Outmoney from Stocks where BillDate >= "
             "'%1' and BillDate <= '%2' %3 group by ProductName) B on P.ProductName = "
             "B.ProductName where B.ProductName like '%4'")
-            .arg(Lit(dateFrom), Lit(dateTo), extra, Like(key));
+            .arg(CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), extra, Like(key));
     try {
         return db.execQuery(sql);
     } catch (const CppSQLite3Exception& e) {
@@ -207,14 +202,16 @@ CppSQLite3Query CProductBLL::queryStockforDetail(CppSQLite3DB& db, QString name,
                                                  QString dateTo, QString company,
                                                  QString billType) {
     QString extra;
-    if (!company.isEmpty()) extra += QStringLiteral(" and CompanyName = '%1' ").arg(Lit(company));
-    if (!billType.isEmpty()) extra += QStringLiteral(" and BillType = '%1' ").arg(Lit(billType));
+    if (!company.isEmpty())
+        extra += QStringLiteral(" and CompanyName = '%1' ").arg(CSqlText::Esc(company));
+    if (!billType.isEmpty())
+        extra += QStringLiteral(" and BillType = '%1' ").arg(CSqlText::Esc(billType));
     const QString sql =
         QStringLiteral(
             "select BillDate,CompanyName,BillType,InCount,Inprice,InAmount,OutCount,SalePrice,"
             "SaleAmount, substr(BillCode,5,10) as date from Stocks where  ProductName = '%1' and "
             "BillDate >= '%2' and BillDate <= '%3' %4 order by  BillDate,date;")
-            .arg(Lit(name), Lit(dateFrom), Lit(dateTo), extra);
+            .arg(CSqlText::Esc(name), CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), extra);
     try {
         return db.execQuery(sql);
     } catch (const CppSQLite3Exception& e) {
@@ -228,7 +225,7 @@ int CProductBLL::IsExsitProductName(CppSQLite3DB& db, QString name, int id) {
         return db.execScalar(
                    QStringLiteral(
                        "select count(*) from Product where productName = '%1' and id <> %2;")
-                       .arg(Lit(name), QString::number(id))) > 0
+                       .arg(CSqlText::Esc(name), QString::number(id))) > 0
                    ? 1
                    : 0;
     } catch (const CppSQLite3Exception&) {
@@ -241,12 +238,12 @@ int CProductBLL::checkProduct(CppSQLite3DB& db, QString name) {
     try {
         CppSQLite3Query stock = db.execQuery(
             QStringLiteral("select curStock from Product where productName = '%1' limit 1")
-                .arg(Lit(name)));
+                .arg(CSqlText::Esc(name)));
         CppSQLite3Query used = db.execQuery(
             QStringLiteral("select SUM(NUM) NUM from( select count(productName)  NUM from "
                            "IncomeDetail where productName = '%1' union all select "
                            "count(productName)  NUM from PayoutDetail where productName = '%1' );")
-                .arg(Lit(name)));
+                .arg(CSqlText::Esc(name)));
         int result = -1;
         if (!stock.eof()) {
             const bool inUse = !used.eof() && used.getIntField(QStringLiteral("NUM"), 0) > 0;
@@ -276,7 +273,7 @@ int CProductBLL::addProduct(CppSQLite3DB& db, QString name, QString code, double
     if (CSysBLL::IsExisted(
             db,
             QStringLiteral(" SELECT COUNT(*) FROM Product WHERE productName='%1' AND isDelete=0;")
-                .arg(Lit(name)))) {
+                .arg(CSqlText::Esc(name)))) {
         if (updateFlag != 0) update();
         return 2;
     }
@@ -284,7 +281,7 @@ int CProductBLL::addProduct(CppSQLite3DB& db, QString name, QString code, double
     if (CSysBLL::IsExisted(
             db,
             QStringLiteral(" SELECT COUNT(*) FROM Product WHERE productName='%1' AND isDelete=1;")
-                .arg(Lit(name)))) {
+                .arg(CSqlText::Esc(name)))) {
         update();
         // The movement row an entry writes next records the quantity itself (an entry passes
         // no opening stock); whatever else changed the stock goes into the opening count, so
@@ -293,7 +290,7 @@ int CProductBLL::addProduct(CppSQLite3DB& db, QString name, QString code, double
         if (openingStock == 0) movement = kind == 1 ? -quantity : (kind == 3 ? 0 : quantity);
         const double stock = Number(db.execScalarStr(
             QStringLiteral("select curStock from Product where productName = '%1';")
-                .arg(Lit(name))));
+                .arg(CSqlText::Esc(name))));
         const double opening = OpeningCount(db, name) + (stock - movement - LedgerStock(db, name));
         CSaleBill bill;
         bill.updateStockVirtual(db, name, code, unit, opening, inPrice);
@@ -310,8 +307,9 @@ int CProductBLL::addProduct(CppSQLite3DB& db, QString name, QString code, double
                        "Product(productName,productCode,unit,searchCode,curStock,inPrice,outPrice,"
                        "isDelete,createDate,remark) values('%1','%2','%3','%4',%5,%6,%7,0,dateTime("
                        "'now','localtime'),'%8');")
-            .arg(Lit(name), Lit(code), Lit(unit), Lit(searchCode), F6(start), F6(inPrice),
-                 F6(outPrice), Lit(remark)));
+            .arg(CSqlText::Esc(name), CSqlText::Esc(code), CSqlText::Esc(unit),
+                 CSqlText::Esc(searchCode), F6(start), F6(inPrice), F6(outPrice),
+                 CSqlText::Esc(remark)));
     CSaleBill bill;
     bill.addStockVirtual(db, name, code, unit, openingStock, inPrice);
     return 0;
@@ -320,7 +318,7 @@ int CProductBLL::addProduct(CppSQLite3DB& db, QString name, QString code, double
 int CProductBLL::updateProduct(CppSQLite3DB& db, QString name, QString code, double quantity,
                                double inPrice, double outPrice, QString unit, QString remark,
                                int kind, int deleted) {
-    const QString n = Lit(name);
+    const QString n = CSqlText::Esc(name);
     const QString isDelete = QString::number(deleted);
     try {
         CSaleBill bill;
@@ -334,19 +332,20 @@ int CProductBLL::updateProduct(CppSQLite3DB& db, QString name, QString code, dou
                 sql = QStringLiteral(
                           " update Product set productCode='%1',unit='%2',curStock=curStock-(%3),"
                           "inPrice=%4,outPrice=%5,remark='%6',isDelete=%7 where productName='%8';")
-                          .arg(Lit(code), Lit(unit), F6(quantity), F6(inPrice), F6(outPrice),
-                               Lit(remark), isDelete, n);
+                          .arg(CSqlText::Esc(code), CSqlText::Esc(unit), F6(quantity), F6(inPrice),
+                               F6(outPrice), CSqlText::Esc(remark), isDelete, n);
             } else if (storedOutPrice == 0) {
                 sql = QStringLiteral(
                           " update Product set productCode='%1',unit='%2',curStock=curStock-(%3),"
                           "outPrice=%4,remark='%5',isDelete=%6 where productName='%7';")
-                          .arg(Lit(code), Lit(unit), F6(quantity), F6(outPrice), Lit(remark),
-                               isDelete, n);
+                          .arg(CSqlText::Esc(code), CSqlText::Esc(unit), F6(quantity), F6(outPrice),
+                               CSqlText::Esc(remark), isDelete, n);
             } else {
                 sql = QStringLiteral(
                           " update Product set productCode='%1',unit='%2',curStock=curStock-(%3),"
                           "remark='%4',isDelete=%5 where productName='%6';")
-                          .arg(Lit(code), Lit(unit), F6(quantity), Lit(remark), isDelete, n);
+                          .arg(CSqlText::Esc(code), CSqlText::Esc(unit), F6(quantity),
+                               CSqlText::Esc(remark), isDelete, n);
             }
         } else if (kind == 3) {
             const double opening = OpeningCount(db, name);
@@ -356,15 +355,15 @@ int CProductBLL::updateProduct(CppSQLite3DB& db, QString name, QString code, dou
             sql = QStringLiteral(
                       " update Product set productCode='%1',unit='%2',curStock=%3,inPrice=%4,"
                       "outPrice=%5,remark='%6',isDelete=%7 where productName='%8';")
-                      .arg(Lit(code), Lit(unit), F6(quantity), F6(inPrice), F6(outPrice),
-                           Lit(remark), isDelete, n);
+                      .arg(CSqlText::Esc(code), CSqlText::Esc(unit), F6(quantity), F6(inPrice),
+                           F6(outPrice), CSqlText::Esc(remark), isDelete, n);
         } else {
             bill.updateStockLastPrice(db, name, inPrice);
-            sql =
-                QStringLiteral(
-                    " update Product set productCode='%1',unit='%2',curStock=curStock+(%3),"
-                    "inPrice=%4,remark='%5',isDelete=%6 where productName='%7';")
-                    .arg(Lit(code), Lit(unit), F6(quantity), F6(inPrice), Lit(remark), isDelete, n);
+            sql = QStringLiteral(
+                      " update Product set productCode='%1',unit='%2',curStock=curStock+(%3),"
+                      "inPrice=%4,remark='%5',isDelete=%6 where productName='%7';")
+                      .arg(CSqlText::Esc(code), CSqlText::Esc(unit), F6(quantity), F6(inPrice),
+                           CSqlText::Esc(remark), isDelete, n);
         }
         if (db.execDML(sql) == 0) {
             // Every entry row passes here: rows that already carry the barcode and unit are
@@ -373,17 +372,17 @@ int CProductBLL::updateProduct(CppSQLite3DB& db, QString name, QString code, dou
                 QStringLiteral(
                     "update IncomeDetail set productCode='%1',unit='%2' where productName='%3' "
                     "and (productCode is not '%1' or unit is not '%2');")
-                    .arg(Lit(code), Lit(unit), n));
+                    .arg(CSqlText::Esc(code), CSqlText::Esc(unit), n));
             db.execDML(
                 QStringLiteral(
                     "update PayoutDetail set productCode='%1' ,unit='%2' where productName='%3' "
                     "and (productCode is not '%1' or unit is not '%2');")
-                    .arg(Lit(code), Lit(unit), n));
+                    .arg(CSqlText::Esc(code), CSqlText::Esc(unit), n));
             db.execDML(
                 QStringLiteral(
                     "update Stocks set productCode='%1' ,UnitName='%2' where productName='%3' "
                     "and (productCode is not '%1' or UnitName is not '%2');")
-                    .arg(Lit(code), Lit(unit), n));
+                    .arg(CSqlText::Esc(code), CSqlText::Esc(unit), n));
         }
         return 0;
     } catch (const CppSQLite3Exception&) {
@@ -405,7 +404,7 @@ int CProductBLL::UpdateProductInfo(CppSQLite3DB& db, int id, QString record, QSt
     if (CSysBLL::IsExisted(
             db,
             QStringLiteral("select count(*)  from Product where productName = '%1' and id <> %2;")
-                .arg(Lit(name), QString::number(id))))
+                .arg(CSqlText::Esc(name), QString::number(id))))
         return 2;
     const double stock = Number(fields[3]);
     const double inPrice = Number(fields[4]);
@@ -424,7 +423,7 @@ int CProductBLL::UpdateProductInfo(CppSQLite3DB& db, int id, QString record, QSt
     old.finalize();
     const double opening = Number(db.execScalarStr(
         QStringLiteral("select LastCount from Stocks where productName = '%1' and BillType='%2' ;")
-            .arg(Lit(oldName), kOpening)));
+            .arg(CSqlText::Esc(oldName), kOpening)));
 
     CSaleBill bill;
     const int result =
@@ -433,20 +432,24 @@ int CProductBLL::UpdateProductInfo(CppSQLite3DB& db, int id, QString record, QSt
     const QString searchCode = SearchCode(name);
     db.execDML(QStringLiteral("update IncomeDetail set productName='%1',productCode='%2',unit='%3' "
                               "where productName='%4';")
-                   .arg(Lit(name), Lit(code), Lit(unit), Lit(oldName)));
+                   .arg(CSqlText::Esc(name), CSqlText::Esc(code), CSqlText::Esc(unit),
+                        CSqlText::Esc(oldName)));
     db.execDML(
         QStringLiteral("update PayoutDetail set productName='%1',productCode='%2' ,unit='%3' "
                        "where productName='%4';")
-            .arg(Lit(name), Lit(code), Lit(unit), Lit(oldName)));
+            .arg(CSqlText::Esc(name), CSqlText::Esc(code), CSqlText::Esc(unit),
+                 CSqlText::Esc(oldName)));
     // The ledger rows carry the name's search code, which follows the new name.
     db.execDML(QStringLiteral("update Stocks set ProductName='%1',productCode='%2' ,UnitName='%3',"
                               "SearchCode='%4' where productName='%5';")
-                   .arg(Lit(name), Lit(code), Lit(unit), Lit(searchCode), Lit(oldName)));
+                   .arg(CSqlText::Esc(name), CSqlText::Esc(code), CSqlText::Esc(unit),
+                        CSqlText::Esc(searchCode), CSqlText::Esc(oldName)));
     db.execDML(QStringLiteral("update Product set productCode = '%1' , productName = '%2' , unit = "
                               "'%3' , searchCode = '%4' , curStock = %5 , inPrice = %6 , outPrice "
                               "= %7 where id = %8;")
-                   .arg(Lit(code), Lit(name), Lit(unit), Lit(searchCode), F6(stock), F6(inPrice),
-                        F6(outPrice), QString::number(id)));
+                   .arg(CSqlText::Esc(code), CSqlText::Esc(name), CSqlText::Esc(unit),
+                        CSqlText::Esc(searchCode), F6(stock), F6(inPrice), F6(outPrice),
+                        QString::number(id)));
     return result;
 }
 
@@ -456,16 +459,16 @@ int CProductBLL::DeleteProduct(CppSQLite3DB& db, int id, QString name, int flag)
         sql = QStringLiteral(
                   "update Product set isDelete = 1,curStock = 0.00 where productName = '%1' and "
                   "id = %2;")
-                  .arg(Lit(name), QString::number(id));
+                  .arg(CSqlText::Esc(name), QString::number(id));
     else if (flag == 0)
         sql = QStringLiteral("Delete from Product where productName = '%1' and id = %2")
-                  .arg(Lit(name), QString::number(id));
+                  .arg(CSqlText::Esc(name), QString::number(id));
     else
         return -1;  // only "keep as deleted" and "remove" exist
     try {
         const double stock = Number(db.execScalarStr(
             QStringLiteral("select curStock  from Product where productName = '%1' and id = %2")
-                .arg(Lit(name), QString::number(id))));
+                .arg(CSqlText::Esc(name), QString::number(id))));
         const int status = db.execDML(sql);
         // The ledger follows only a product that was really deleted: a stale id and name
         // must not move another product's opening count.
@@ -481,7 +484,8 @@ int CProductBLL::doControlStockBll(CppSQLite3DB& db, double stock, QString name,
     try {
         QString sql;
         if (flag == 0) {
-            sql = QStringLiteral("delete from Stocks where ProductName = '%1'").arg(Lit(name));
+            sql = QStringLiteral("delete from Stocks where ProductName = '%1'")
+                      .arg(CSqlText::Esc(name));
         } else if (flag == 1) {
             // The opening row absorbs the stock that leaves with the product.
             const double opening = OpeningCount(db, name) - stock;
@@ -489,12 +493,12 @@ int CProductBLL::doControlStockBll(CppSQLite3DB& db, double stock, QString name,
                 sql = QStringLiteral(
                           "update Stocks set LastCount = %1 where ProductName = '%2' and SortID = "
                           "1;")
-                          .arg(F6(opening), Lit(name));
+                          .arg(F6(opening), CSqlText::Esc(name));
             else
                 sql = QStringLiteral(
                           "update Stocks set LastCount = %1,LastPrice = 0 where ProductName = '%2' "
                           "and SortID = 1;")
-                          .arg(F6(opening), Lit(name));
+                          .arg(F6(opening), CSqlText::Esc(name));
         } else {
             return -1;
         }
@@ -506,20 +510,20 @@ int CProductBLL::doControlStockBll(CppSQLite3DB& db, double stock, QString name,
 }
 
 int CProductBLL::updateProductStock(CppSQLite3DB& db, QString name, double delta) {
-    const double stock = Number(db.execScalarStr(
-        QStringLiteral(" select curStock from Product where  productName='%1';").arg(Lit(name))));
+    const double stock = Number(
+        db.execScalarStr(QStringLiteral(" select curStock from Product where  productName='%1';")
+                             .arg(CSqlText::Esc(name))));
     db.execDML(QStringLiteral(" update Product set curStock=%1 where  productName='%2';")
-                   .arg(F6(stock + delta), Lit(name)));
+                   .arg(F6(stock + delta), CSqlText::Esc(name)));
     return 0;
 }
 
 int CProductBLL::addUnit(CppSQLite3DB& db, QString unitName) {
-    if (CSysBLL::IsExisted(
-            db,
-            QStringLiteral(" SELECT COUNT(*) FROM Unit WHERE unitName='%1';").arg(Lit(unitName))))
+    if (CSysBLL::IsExisted(db, QStringLiteral(" SELECT COUNT(*) FROM Unit WHERE unitName='%1';")
+                                   .arg(CSqlText::Esc(unitName))))
         return 2;
     db.execDML(QStringLiteral(" insert into Unit(unitName,searchCode,createDate) "
                               "values('%1','%2',dateTime('now','localtime'));")
-                   .arg(Lit(unitName), Lit(SearchCode(unitName))));
+                   .arg(CSqlText::Esc(unitName), CSqlText::Esc(SearchCode(unitName))));
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "CSaleBill.h"
 
+#include "CSavepoint.h"
+#include "CSqlText.h"
 #include "CSysBLL.h"
 #include "CZazizIva.h"
 #include "TqbNumber.h"
@@ -10,50 +12,12 @@ const QString kOpening = QStringLiteral("期初");
 const QString kSale = QStringLiteral("出货");
 const QString kPurchase = QStringLiteral("进货");
 
-// Text between single quotes in a statement. Names reach the ledger from stored rows that
-// not every path cleaned (an expense keeps its customer as typed), so a quote is doubled
-// rather than allowed to end the literal.
-QString Lit(const QString& text) {
-    QString out = text;
-    out.replace(u'\'', QStringLiteral("''"));
-    return out;
-}
-
-QString Fixed(double value, int decimals) { return TqbNumber::fixed(value, decimals); }
-
 QString SearchCode(const QString& text) {
     CSysBLL sys;
     QString code;
     sys.GetFirstPY(text, code);
     return code;
 }
-
-// Rolls the clearing back unless it ran to the end. A savepoint nests inside a transaction
-// the caller may hold and acts as one when there is none.
-class ClearingUnit {
-public:
-    explicit ClearingUnit(CppSQLite3DB& db) : m_db(db) {
-        m_db.execDML(QStringLiteral("SAVEPOINT ClearCustomData;"));
-        m_bOpen = true;
-    }
-    ~ClearingUnit() {
-        if (!m_bOpen) return;
-        try {
-            m_db.execDML(QStringLiteral("ROLLBACK TO ClearCustomData; RELEASE ClearCustomData;"));
-        } catch (const CppSQLite3Exception&) {
-            // SQLite already rolled the whole transaction back after the error; nothing of
-            // the clearing is left to undo.
-        }
-    }
-    void done() {
-        m_db.execDML(QStringLiteral("RELEASE ClearCustomData;"));
-        m_bOpen = false;
-    }
-
-private:
-    CppSQLite3DB& m_db;
-    bool m_bOpen = false;
-};
 
 }  // namespace
 
@@ -67,8 +31,9 @@ int CSaleBill::addStockVirtual(CppSQLite3DB& db, QString name, QString code, QSt
             "LastCount, LastPrice, LastAmount, IsSystem, IsVirtual, IsCale, CreateDate, "
             "LastUpdateDate,SortID) values( '%1', '%2', '%3', '%4', '%5','%6', %7, %8, %9, 1, 0, "
             "1, '%10', '%11',1)")
-            .arg(kOpening, start, Lit(name), Lit(code), Lit(SearchCode(name)), Lit(unit),
-                 Fixed(count, 6), Fixed(price, 6), Fixed(count * price, 6), start,
+            .arg(kOpening, start, CSqlText::Esc(name), CSqlText::Esc(code),
+                 CSqlText::Esc(SearchCode(name)), CSqlText::Esc(unit), CSqlText::Fixed(count, 6),
+                 CSqlText::Fixed(price, 6), CSqlText::Fixed(count * price, 6), start,
                  sys.GetTimeNowLong());
     db.execDML(sql);
     return 0;
@@ -81,8 +46,9 @@ int CSaleBill::updateStockVirtual(CppSQLite3DB& db, QString name, QString code, 
         QStringLiteral(
             " update  Stocks  set ProductCode='%1',UnitName='%2',LastCount=%3, LastAmount=%4,  "
             "LastUpdateDate='%5' where productName='%6' and BillType='%7' ;")
-            .arg(Lit(code), Lit(unit), Fixed(count, 6), Fixed(count * price, 6),
-                 sys.GetTimeNowLong(), Lit(name), kOpening);
+            .arg(CSqlText::Esc(code), CSqlText::Esc(unit), CSqlText::Fixed(count, 6),
+                 CSqlText::Fixed(count * price, 6), sys.GetTimeNowLong(), CSqlText::Esc(name),
+                 kOpening);
     try {
         db.execDML(sql);
     } catch (const CppSQLite3Exception&) {
@@ -95,7 +61,7 @@ int CSaleBill::updateStockVirtual(CppSQLite3DB& db, QString name, QString code, 
 int CSaleBill::updateStockLastPrice(CppSQLite3DB& db, QString name, double price) {
     db.execDML(QStringLiteral("update  Stocks set LastPrice=%1 where ProductName='%2' and "
                               "BillType='%3' and LastPrice=0;")
-                   .arg(Fixed(price, 6), Lit(name), kOpening));
+                   .arg(CSqlText::Fixed(price, 6), CSqlText::Esc(name), kOpening));
     return 0;
 }
 
@@ -134,13 +100,15 @@ void AddMovements(CppSQLite3DB& db, int entryId, bool income) {
         const QString product = q.fieldValue(QStringLiteral("productName"));
         const QString customer = q.fieldValue(QStringLiteral("customer"));
         db.execDML(insert.arg(
-            income ? kSale : kPurchase, Lit(q.fieldValue(QStringLiteral("billCode"))),
-            Lit(q.fieldValue(dateColumn)), q.fieldValue(QStringLiteral("id")), Lit(product),
-            Lit(q.fieldValue(QStringLiteral("productCode"))), Lit(SearchCode(product)),
-            Lit(customer), Lit(SearchCode(customer)), Lit(q.fieldValue(QStringLiteral("unit"))),
-            Fixed(q.getFloatField(QStringLiteral("quantity"), 0.0), 8),
-            Fixed(q.getFloatField(QStringLiteral("price"), 0.0), 8),
-            Fixed(q.getFloatField(QStringLiteral("money"), 0.0), 8), today, today));
+            income ? kSale : kPurchase, CSqlText::Esc(q.fieldValue(QStringLiteral("billCode"))),
+            CSqlText::Esc(q.fieldValue(dateColumn)), q.fieldValue(QStringLiteral("id")),
+            CSqlText::Esc(product), CSqlText::Esc(q.fieldValue(QStringLiteral("productCode"))),
+            CSqlText::Esc(SearchCode(product)), CSqlText::Esc(customer),
+            CSqlText::Esc(SearchCode(customer)),
+            CSqlText::Esc(q.fieldValue(QStringLiteral("unit"))),
+            CSqlText::Fixed(q.getFloatField(QStringLiteral("quantity"), 0.0), 8),
+            CSqlText::Fixed(q.getFloatField(QStringLiteral("price"), 0.0), 8),
+            CSqlText::Fixed(q.getFloatField(QStringLiteral("money"), 0.0), 8), today, today));
     }
 }
 
@@ -172,14 +140,16 @@ void UpdateMovements(CppSQLite3DB& db, int entryId, bool income) {
     for (; !q.eof(); q.nextRow()) {
         const QString product = q.fieldValue(QStringLiteral("productName"));
         const QString customer = q.fieldValue(QStringLiteral("customer"));
-        db.execDML(update.arg(
-            Lit(q.fieldValue(dateColumn)), Lit(product),
-            Lit(q.fieldValue(QStringLiteral("productCode"))), Lit(SearchCode(product)),
-            Lit(customer), Lit(SearchCode(customer)), Lit(q.fieldValue(QStringLiteral("unit"))),
-            Fixed(q.getFloatField(QStringLiteral("quantity"), 0.0), 6),
-            Fixed(q.getFloatField(QStringLiteral("price"), 0.0), 6),
-            Fixed(q.getFloatField(QStringLiteral("money"), 0.0), 6), today,
-            QString::number(q.getIntField(QStringLiteral("id"))), income ? kSale : kPurchase));
+        db.execDML(update.arg(CSqlText::Esc(q.fieldValue(dateColumn)), CSqlText::Esc(product),
+                              CSqlText::Esc(q.fieldValue(QStringLiteral("productCode"))),
+                              CSqlText::Esc(SearchCode(product)), CSqlText::Esc(customer),
+                              CSqlText::Esc(SearchCode(customer)),
+                              CSqlText::Esc(q.fieldValue(QStringLiteral("unit"))),
+                              CSqlText::Fixed(q.getFloatField(QStringLiteral("quantity"), 0.0), 6),
+                              CSqlText::Fixed(q.getFloatField(QStringLiteral("price"), 0.0), 6),
+                              CSqlText::Fixed(q.getFloatField(QStringLiteral("money"), 0.0), 6),
+                              today, QString::number(q.getIntField(QStringLiteral("id"))),
+                              income ? kSale : kPurchase));
     }
 }
 
@@ -207,7 +177,7 @@ int CSaleBill::UpdateStockIn(CppSQLite3DB& db, int payoutId) {
 
 int CSaleBill::DeleteStockIn(CppSQLite3DB& db, int detailId, QString billType) {
     db.execDML(QStringLiteral("delete from Stocks where BillItemID=%1 and BillType='%2' ;")
-                   .arg(QString::number(detailId), Lit(billType)));
+                   .arg(QString::number(detailId), CSqlText::Esc(billType)));
     return 0;
 }
 
@@ -242,9 +212,9 @@ int CSaleBill::ClearCustomDateInfo(CppSQLite3DB& db, QString& errText) {
         "update SysSetting Set SettingVal = '1' where SettingType like 'test%%';",
     };
     try {
-        ClearingUnit unit(db);
+        CSavepoint unit(db);
         for (const char* sql : kStatements) db.execDML(QString::fromLatin1(sql));
-        unit.done();
+        unit.release();
     } catch (const CppSQLite3Exception& e) {
         errText = e.errorMessage();
         CZazizIva::WriteLog(errText, CZazizIva::enLogLevel1, true);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "CAcctiveNoteInfo.h"
 #include "CppSQLite3DB.h"
 #include "ZelBLLGlobal.h"
 
@@ -210,12 +211,164 @@ public:
     void SaveSMSSign(CppSQLite3DB& db, QString sign);
 
     // ---- Industry and product-type selection
+    // The shop's trade lives in SystemInfo.Industry; the chosen product types of that trade in
+    // UserSelProdType. Unless said otherwise, database errors reach the caller and a write
+    // returns the status of its (last) statement.
+    // True when an industry is chosen and the catalogue knows it.
+    bool IsSelectIndustry(CppSQLite3DB& db);
+    // Stores the shop's profile; the chosen types follow the shop into its new trade.
+    int SaveIndustryInfo(CppSQLite3DB& db, QString industry, QString unused, QString operMode,
+                         QString companyName, QString downloadFlag, QString storeAddress,
+                         QString contact);
+    // Chooses a type of an industry; 0 without writing when it is chosen already.
+    int SaveSysProdInfo(CppSQLite3DB& db, QString industry, QString typeName);
+    // The date of the last pack taken for a chosen type; 0 when the type is not chosen.
+    int UpdateSysProdNetPriceDate(CppSQLite3DB& db, QString industry, QString typeName,
+                                  QString date);
+    // The chosen types of the current industry whose packs are not imported yet.
+    void GetIndustryInfo(CppSQLite3DB& db, QStringList& typeNames);
+    // The download address of a type's pack (server from TQBMain.ini [SYSCONFIG]
+    // ProdPackServer).
+    QString GetIndustryURL(CppSQLite3DB& db, QString typeName);
+    // An empty date marks the type's pack imported; another date is the pack's date.
+    int UpDateSysProdTypeFlag(CppSQLite3DB& db, QString typeName, QString date);
+    CppSQLite3Query GetSysProdTypeInfo(CppSQLite3DB& db);
+    // "industry;type;search code;pack date" per chosen type of the current industry.
+    int GetUserSelProdTypeInfo(CppSQLite3DB& db, QStringList& items);
+    CppSQLite3Query GetSysIndustry(CppSQLite3DB& db);
+    // The type's search code, or the name itself when the catalogue lacks it.
+    QString GetSearchCodeByName(CppSQLite3DB& db, QString typeName);
+    int GetIsIncludeNetProd(CppSQLite3DB& db);
+    int UpdateIsIncludeNetProd(CppSQLite3DB& db, int value);
+    int UpdateSysDownLaodFlag(CppSQLite3DB& db, QString flag);
+    // Removes the downloaded products of the industry's types not imported yet, all or none.
+    int DeleteImportData(CppSQLite3DB& db, QString industry);
+    // Clears the industry, its downloaded products and the chosen types, all or none;
+    // 1 done, -1 error (logged).
+    int DeleteIndustryType(CppSQLite3DB& db);
+    // Catalogue rows of a name under a parent; empty (logged) on error.
+    CppSQLite3Query GetSystemProdType(CppSQLite3DB& db, QString typeName, int parentId);
+    // The installation identifier and the code of the chosen industry; 1 found, 0 not.
+    int GetUserGuidAndSelType(CppSQLite3DB& db, QString& guid, QString& typeCode);
+    // Rows of the clothing industry in the catalogue; 1 without a catalogue, -1 on error.
+    int IsExistNewColthing(CppSQLite3DB& db);
 
     // ---- User rights and user administration
+    // Users hold rights by name: a UserResource row pairs a user name with a resource code.
+    // Every resource with IsOK 1 where the user holds it. Errors reach the caller.
+    CppSQLite3Query GetUserResc(CppSQLite3DB& db, QString userName);
+    CppSQLite3Query GetUserPriv(CppSQLite3DB& db, QString userName);
+    // The children of a resource (by its ID) with IsOK; errors reach the caller.
+    CppSQLite3Query GetUserRescByPID(CppSQLite3DB& db, QString userName, int parentId);
+    // Grants (grant not 0) or revokes one right; 1 done, -1 error.
+    int SetUserResc(CppSQLite3DB& db, QString userName, QString resCode, int grant);
+    int DelUserAllResc(CppSQLite3DB& db, QString userName);
+    // Grants every resource of the tree, all or none; 1 done, -1 error.
+    int SetUserAllResc(CppSQLite3DB& db, QString userName);
+    // Number of root resources; -1 on error.
+    int GetRescTreeNum(CppSQLite3DB& db);
+    // Resource codes; the empty text when not found or on error.
+    QString GetResCode(CppSQLite3DB& db, QString resName, int resId);
+    QString GetResCodeByID(CppSQLite3DB& db, int resId);
+    // User rows: the statement's status, -2 for a name that is taken, -1 on error.
+    int AddUser(CppSQLite3DB& db, QString userName, QString password, QString sex, QString tel,
+                QString email);
+    int DisableUserByID(CppSQLite3DB& db, int userId, int disabled);
+    int DeleteUserByID(CppSQLite3DB& db, int userId);
+    int UpdateUserByID(CppSQLite3DB& db, QString userName, int userId);
+    QString GetUserNameByID(CppSQLite3DB& db, int userId);
+    // 1 when the user may use the function (also when it is not in the tree, or on error).
+    int HasPrivilege(CppSQLite3DB& db, QString userName, QString resName, QString parentResName);
 
     // ---- Function catalogue
+    // The catalogue filtered by kind and keyword (name or description) for the account mode
+    // (setting "AccountMode"): every visible function when all, else those in use. With all,
+    // kind "4" means the functions applied for, of every kind. Errors reach the caller.
+    CppSQLite3Query GetFuncList(CppSQLite3DB& db, QString funcType, QString keyword, bool all);
+    // One function by name or by code; errors reach the caller.
+    CppSQLite3Query GetFuncByName(CppSQLite3DB& db, QString funcName);
+    CppSQLite3Query GetFuncByCode(CppSQLite3DB& db, QString funcCode);
+    // Sets the applied-for or in-use flag; the status, -1 for an unknown code or on error.
+    int UpdateAppApply(CppSQLite3DB& db, QString funcCode, int flag);
+    int UpdateAppUse(CppSQLite3DB& db, QString funcCode, int flag);
+    // Uses recorded for a function; 0 when it is missing or on error.
+    int GetUseCount(CppSQLite3DB& db, QString funcName);
+    // Counts one use; a function stops being marked hot from its eleventh use on.
+    void AddUseCount(CppSQLite3DB& db, QString funcName);
+    void SetHotFlag(CppSQLite3DB& db, QString funcName, int flag);
+    // Writes a function from its 35 texts (FuncCode, FuncName, FuncType, ... PriceLabel):
+    // by name only when the record's release is newer, by code always. 1 done, 0 failed.
+    int UpdateFuncByName(CppSQLite3DB& db, QStringList& record);
+    int UpdateFunc(CppSQLite3DB& db, QStringList& record);
 
     // ---- Print set-up, note templates and search history
+    // Stores a template's print set-up; the status of the update. Errors reach the caller.
+    int UpdatePrintSetup(CppSQLite3DB& db, QString printSetup, int entrysPerNote,
+                         QString noteTypeName, int left, int top, QString otherPrintSet);
+    CppSQLite3Query GetPrintSetup(CppSQLite3DB& db, QString noteTypeName);
+    // True when the template has a print set-up (despite the name); errors reach the caller.
+    bool ISPrintSetupNull(CppSQLite3DB& db, QString noteTypeName);
+    // Marks a template edited; the status, -1 for an unknown template or on error.
+    int UpdateNote(CppSQLite3DB& db, QString noteTypeName, int edited);
+    // The templates in use, edited (argument not 0) or not, by their order.
+    CppSQLite3Query GetNoteInfo(CppSQLite3DB& db, int edited);
+    // The template's fields; count receives their number, errText the message of a failure.
+    CppSQLite3Query AddKeyWords(CppSQLite3DB& db, QString noteTypeName, int& count,
+                                QString& errText);
+    // The values to print for a field (by caption, plain or with a leading "@") of every entry
+    // (entryNo below 0) or of one; from the sample values when test is not 0.
+    CppSQLite3Query GetQueryData(CppSQLite3DB& db, QString noteTypeName, QString citationName,
+                                 long unused, long entryNo, int test, QString& errText);
+    // Up to ten searched texts containing the text, most searched first; count receives the
+    // number of all matches. A failure is reported to the user.
+    CppSQLite3Query GetTop10SearchHistory(CppSQLite3DB& db, QString text, int& count);
+    // Counts one search of a non-empty text; always 0.
+    int SaveSearchHistory(CppSQLite3DB& db, QString text);
 
     // ---- Delete-confirmation texts
+    // What to tell the user before a partner, product or item is deleted: 1 nothing refers to
+    // it (ask to confirm), 2 it is used but may be disabled instead (offer that), 0 it is used
+    // and cannot go. tips always receives the text to show. Database errors reach the caller.
+    int GetTipsMsgByCompanies(CppSQLite3DB& db, int companyType, int companyId, QString& tips);
+    int GetTipsByCust(CppSQLite3DB& db, int companyId, QString& tips);
+    int GetTipsBySuply(CppSQLite3DB& db, int companyId, QString& tips);
+    int GetTipsByOther(CppSQLite3DB& db, int companyId, QString& tips);
+    int GetTipsByProd(CppSQLite3DB& db, int productId, QString& tips);
+    int GetTipsByProject(CppSQLite3DB& db, int projectId, QString& tips);
+
+    // ---- Reminders
+    // A user's dated notes in ActiveNotes. Failures are logged and answered with an empty
+    // result, -1, or 0 with an emptied list; nothing is thrown.
+    // The user's reminders of the date's day (or month), by time; count receives their number.
+    CppSQLite3Query GetActiveNotesByDate(CppSQLite3DB& db, QString date, QString userName,
+                                         long& count);
+    CppSQLite3Query GetCurMonthActiveNotes(CppSQLite3DB& db, QString date, QString userName,
+                                           long& count);
+    CppSQLite3Query GetActiveNoteByID(CppSQLite3DB& db, int id);
+    // The reminders due at the moment (their lead time reached, not read, not cancelled, of the
+    // moment's day or earlier): one "id~text~moment" each; their number.
+    int GetActiveNotes(CppSQLite3DB& db, QString userName, const QDateTime& moment,
+                       QStringList& notes);
+    // Unread, not cancelled reminders up to the end of the moment's day, lead time ignored.
+    CppSQLite3Query GetActiveNotes(CppSQLite3DB& db, QString userName, const QDateTime& moment);
+    // Inserts a reminder whose key is not stored, else rewrites it as unread and unsettled.
+    int SaveActiveNote(CppSQLite3DB& db, CAcctiveNoteInfo note, QString& errText);
+    int UpdateActiveNote(CppSQLite3DB& db, int id, QString time, QString content, int type,
+                         QString userName);
+    int DeleteActiveNote(CppSQLite3DB& db, int id);
+    // Toggles the cancelled flag; -1 when the reminder does not exist.
+    int UpdateIsCancelActiveNote(CppSQLite3DB& db, int id);
+    // Settles the due occurrence (ignored or read); a repeating reminder gets its next one.
+    // 0 when the reminder does not exist, -1 for an unknown repetition or on error.
+    int IgnoreActiveNoteByID(CppSQLite3DB& db, int id);
+    int ReadActiveNoteByID(CppSQLite3DB& db, int id);
+    // Settles every reminder due at the moment; stops at the first failure (negative).
+    int IgnoreAllActiveNote(CppSQLite3DB& db, const QDateTime& moment, QString userName);
+    int ReadAllActiveNote(CppSQLite3DB& db, const QDateTime& moment, QString userName);
+    // "yyyy-mm-dd hh:mm" to a local time (years kept within 1970..2038, fields out of range
+    // rolled over); 7 characters or fewer give 1970-01-01 00:00. Invalid when the year
+    // cannot be read as one of 1970..2038.
+    QDateTime CString2LongCTime(QString text);
+    QString LongCTime2CString(const QDateTime& time);
+    int GetMonthDays(const QDateTime& time);
 };

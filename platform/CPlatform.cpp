@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "tqb_build_version.h"
 
 QString CPlatform::ExecutablePath() {
@@ -37,3 +39,27 @@ QString CPlatform::FileVersionOf(const QString& path) {
 }
 
 QString CPlatform::BuildVersion() { return QStringLiteral(TQB_BUILD_VERSION); }
+
+QString CPlatform::ResolvePathNoCase(const QString& path) {
+    QString p = QDir::cleanPath(QString(path).replace(u'\\', u'/'));
+    if (p.isEmpty() || QFileInfo::exists(p)) return p;
+    const bool absolute = p.startsWith(u'/');
+    const QStringList parts = p.split(u'/', Qt::SkipEmptyParts);
+    QString current = absolute ? QStringLiteral("/") : QStringLiteral(".");
+    QString built = absolute ? QStringLiteral("/") : QString();
+    for (const QString& part : parts) {
+        QString name = part;
+        if (!QFileInfo::exists(QDir(current).filePath(part))) {
+            const QStringList entries =
+                QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            const auto hit = std::find_if(entries.begin(), entries.end(), [&](const QString& e) {
+                return e.compare(part, Qt::CaseInsensitive) == 0;
+            });
+            if (hit == entries.end()) return p;
+            name = *hit;
+        }
+        current = QDir(current).filePath(name);
+        built = built.isEmpty() || built.endsWith(u'/') ? built + name : built + u'/' + name;
+    }
+    return built;
+}

@@ -18,4 +18,9 @@ public:
     static QString FileVersionOf(const QString& path);
     // The version this build was made with.
     static QString BuildVersion();
+    // An existing file or folder for a path whose letter case may differ from the one on disk
+    // (the program names some files in two spellings): the path itself when it exists, else the
+    // first entry found by comparing each missing component without regard to case, else the
+    // path unchanged. Backslashes are taken as '/'.
+    static QString ResolvePathNoCase(const QString& path);
 };

@@ -93,6 +93,24 @@ CppSQLite3Query CppSQLite3Statement::execQuery() {
     throw CppSQLite3Exception(rc, msg);
 }
 
+CppSQLite3Query CppSQLite3Statement::execQueryDetached() {
+    check();
+    auto state = std::make_shared<CppSQLite3Query::State>();
+    state->db = m_pDB;
+    state->stmt = m_pVM;
+    state->ownsStatement = true;
+    m_pVM = nullptr;
+    m_pDB = nullptr;
+    const int rc = sqlite3_step(state->stmt);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        state->eof = (rc == SQLITE_DONE);
+        return CppSQLite3Query(state);
+    }
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(state->db));
+    state->release();
+    throw CppSQLite3Exception(rc, msg);
+}
+
 void CppSQLite3Statement::reset() {
     if (m_pVM) {
         sqlite3_reset(m_pVM);

@@ -30,6 +30,9 @@ public:
     // Runs the statement as a query; the statement can be run again after reset(). The
     // query reads the statement itself, so it must not outlive it.
     CppSQLite3Query execQuery();
+    // Runs the statement as a query that takes the statement over: the query may be returned
+    // and outlive this object, which is left empty (bind values first).
+    CppSQLite3Query execQueryDetached();
     void reset();
     void finalize();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CProductBLL.h"
 #include "CppSQLite3Transaction.h"
 #include "EntryBook.h"
 
@@ -154,6 +155,19 @@ TEST_F(Entries, AnExistingProductAnswersTwoAndMovesItsStock) {
     EXPECT_EQ(stockOf("可乐"), 16.0);
     EXPECT_EQ(ledgerOf("可乐"), 16.0);
     EXPECT_EQ(number("select inPrice from Product where productName='可乐';"), 1.5);
+}
+
+TEST_F(Entries, ARowOfADeletedProductRevivesIt) {
+    payout(kBuy, "30", "2012-02-01", "", {row("", "可乐", "瓶", "20", "1.5", "30")});
+    CProductBLL product;
+    ASSERT_EQ(product.DeleteProduct(db(), count("select id from Product;"), "可乐", 1), 0);
+    int p = -1, j = -1, c = -1;
+    ASSERT_EQ(m_bll.addIncome(db(), kSale, "5", "2012-02-03", p, j, c, "",
+                              {row("", "可乐", "瓶", "2", "2.5", "5")}, "SRD_2"),
+              0);
+    EXPECT_EQ(p, 0);  // a revived product counts as added
+    EXPECT_EQ(rows("select isDelete from Product;"), QStringList{"0"});
+    EXPECT_EQ(stockOf("可乐"), ledgerOf("可乐"));
 }
 
 TEST_F(Entries, QuotesInTextsAreCleanedOrKeptSafely) {

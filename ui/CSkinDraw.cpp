@@ -1,0 +1,112 @@
+#include "CSkinDraw.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPixmapCache>
+
+#include "CPlatform.h"
+
+QColor CSkinDraw::KeyColor() { return QColor(0xFF, 0x00, 0xFF); }
+
+QColor CSkinDraw::FromColorRef(quint32 colorRef) {
+    return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
+}
+
+QFont CSkinDraw::SkinFont(int pixelHeight, int weight, bool underline) {
+    QFont f;
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                   QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                   QStringLiteral("Noto Sans SC"), QStringLiteral("Droid Sans Fallback")});
+    f.setPixelSize(qMax(1, pixelHeight));
+    f.setWeight(QFont::Weight(weight <= 0 ? 400 : qBound(100, weight, 900)));
+    f.setUnderline(underline);
+    return f;
+}
+
+QString CSkinDraw::ProgramPath(const QString& relative) {
+    QString folder = CPlatform::ProgramFolder();
+    QString rel = QString(relative).replace(u'\\', u'/');
+    while (rel.startsWith(u'/')) rel.remove(0, 1);
+    return CPlatform::ResolvePathNoCase(folder + rel);
+}
+
+QString CSkinDraw::ResolveFile(const QString& fullPath) {
+    return CPlatform::ResolvePathNoCase(fullPath);
+}
+
+QPixmap CSkinDraw::LoadImageBitmap(const QString& fullPath) {
+    if (fullPath.isEmpty()) return QPixmap();
+    QImage image(ResolveFile(fullPath));
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(std::move(image));
+}
+
+QPixmap CSkinDraw::Keyed(const QPixmap& bitmap, const QColor& key) {
+    if (bitmap.isNull() || !key.isValid()) return bitmap;
+    const QString cacheKey = QStringLiteral("tqbkey:%1:%2")
+                                 .arg(bitmap.cacheKey())
+                                 .arg(key.rgb() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+    QPixmap keyed;
+    if (QPixmapCache::find(cacheKey, &keyed)) return keyed;
+    QImage image = bitmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRgb k = key.rgb() & 0xFFFFFF;
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == k && qAlpha(line[x]) == 255) line[x] = 0;
+    }
+    keyed = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(cacheKey, keyed);
+    return keyed;
+}
+
+void CSkinDraw::DrawAlphaBitmap(QPainter* p, const QPixmap& bitmap, const QRect& dest,
+                                const QColor& key, int alpha) {
+    if (bitmap.isNull()) return;
+    DrawAlphaBitmapPart(p, bitmap, dest, bitmap.rect(), key, alpha);
+}
+
+void CSkinDraw::DrawAlphaBitmapPart(QPainter* p, const QPixmap& bitmap, const QRect& dest,
+                                    const QRect& source, const QColor& key, int alpha) {
+    const QRect src = source.intersected(bitmap.rect());
+    if (!p || bitmap.isNull() || dest.isEmpty() || src.isEmpty()) return;
+    const QPixmap keyed = Keyed(bitmap, key);
+    p->save();
+    p->setOpacity(p->opacity() * qBound(0, alpha, 255) / 255.0);
+    if (dest.size() == src.size()) {
+        p->drawPixmap(dest.topLeft(), keyed, src);
+    } else {
+        // Keyed pictures are smoothed (a copy of the block, so no neighbour bleeds in); opaque
+        // copies keep exact colours, so a key colour in them can still be found afterwards.
+        p->setRenderHint(QPainter::SmoothPixmapTransform, key.isValid());
+        p->drawPixmap(dest, src == keyed.rect() ? keyed : keyed.copy(src));
+    }
+    p->restore();
+}
+
+void CSkinDraw::DrawThreePartBitmap(QPainter* p, const QPixmap& bitmap, const QRect& dest,
+                                    const QColor& key, int alpha, int capWidth) {
+    if (bitmap.isNull() || dest.isEmpty()) return;
+    const int w = bitmap.width(), h = bitmap.height();
+    // A picture narrower than its two caps keeps half of itself on each side.
+    const int cap = qMax(0, qMin(capWidth, qMin(w / 2, dest.width() / 2)));
+    const QRect leftDst(dest.left(), dest.top(), cap, dest.height());
+    const QRect rightDst(dest.right() - cap + 1, dest.top(), cap, dest.height());
+    const QRect midDst(dest.left() + cap, dest.top(), dest.width() - 2 * cap, dest.height());
+    if (cap > 0) {
+        DrawAlphaBitmapPart(p, bitmap, leftDst, QRect(0, 0, cap, h), key, alpha);
+        DrawAlphaBitmapPart(p, bitmap, rightDst, QRect(w - cap, 0, cap, h), key, alpha);
+    }
+    if (w - 2 * cap > 0)
+        DrawAlphaBitmapPart(p, bitmap, midDst, QRect(cap, 0, w - 2 * cap, h), key, alpha);
+}
+
+void CSkinDraw::DrawBitmapPart(QPainter* p, const QRect& dest, const QPixmap& bitmap,
+                               const QRect& source) {
+    DrawAlphaBitmapPart(p, bitmap, dest, source, QColor(), 255);
+}
+
+QColor CSkinDraw::BlendColor(const QColor& a, const QColor& b, int weight) {
+    const int t = weight & 0xFF;
+    auto mix = [t](int x, int y) { return (x * (256 - t) + y * t) / 256; };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
