@@ -366,17 +366,22 @@ int CProductBLL::updateProduct(CppSQLite3DB& db, QString name, QString code, dou
                            CSqlText::Esc(remark), isDelete, n);
         }
         if (db.execDML(sql) == 0) {
+            // Every entry row passes here: rows that already carry the barcode and unit are
+            // left alone, or each sale would rewrite the product's whole history.
             db.execDML(
                 QStringLiteral(
-                    "update IncomeDetail set productCode='%1',unit='%2' where productName='%3';")
+                    "update IncomeDetail set productCode='%1',unit='%2' where productName='%3' "
+                    "and (productCode is not '%1' or unit is not '%2');")
                     .arg(CSqlText::Esc(code), CSqlText::Esc(unit), n));
             db.execDML(
                 QStringLiteral(
-                    "update PayoutDetail set productCode='%1' ,unit='%2' where productName='%3';")
+                    "update PayoutDetail set productCode='%1' ,unit='%2' where productName='%3' "
+                    "and (productCode is not '%1' or unit is not '%2');")
                     .arg(CSqlText::Esc(code), CSqlText::Esc(unit), n));
             db.execDML(
                 QStringLiteral(
-                    "update Stocks set productCode='%1' ,UnitName='%2' where productName='%3';")
+                    "update Stocks set productCode='%1' ,UnitName='%2' where productName='%3' "
+                    "and (productCode is not '%1' or UnitName is not '%2');")
                     .arg(CSqlText::Esc(code), CSqlText::Esc(unit), n));
         }
         return 0;

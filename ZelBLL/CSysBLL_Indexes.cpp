@@ -25,6 +25,18 @@ void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
         {"Income", "idxIncomeProject", "project"},
         {"Payout", "idxPayoutCustomer", "customer"},
         {"Payout", "idxPayoutProject", "project"},
+        // Every entry row re-states its product's barcode and unit on the product's earlier
+        // rows; with these the rows that already agree are passed over inside the index.
+        {"IncomeDetail", "idxIncomeDetailProductUnit", "productName, productCode, unit"},
+        {"PayoutDetail", "idxPayoutDetailProductUnit", "productName, productCode, unit"},
+        // The statistics and the entry lists read one month or one year of entries.
+        {"Income", "idxIncomeDate", "incomeDate"},
+        {"Payout", "idxPayoutDate", "payoutDate"},
+        // The product statistics and the sales ranking sum every movement of a period per
+        // product: in product order and with every column they read, the sums need neither
+        // a sort nor a visit to the table.
+        {"Stocks", "idxStocksSums",
+         "ProductName, BillDate, OutCount, SaleAmount, InAmount, InCount, ProductCode, UnitName"},
     };
     for (const Index& i : kIndexes) {
         const QString table = QString::fromLatin1(i.table);
