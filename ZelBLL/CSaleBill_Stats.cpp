@@ -5,12 +5,9 @@
 #include "CSysBLL.h"
 #include "CZazizIva.h"
 #include "TqbNumber.h"
+#include "CSqlText.h"
 
 namespace {
-
-// A text that reaches SQL as it comes (dates of the pick lists) is quoted so that it stays
-// one literal whatever it holds; for an ordinary date the statement is unchanged.
-QString quoted(QString text) { return text.replace(u'\'', QStringLiteral("''")); }
 
 void logError(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
 
@@ -151,12 +148,12 @@ CppSQLite3Query CSaleBill::QueryProjectForIncomeOrPayout(CppSQLite3DB& db, QStri
                                   "select distinct(project) as name from Income as a,project as p "
                                   "where a.project=p.projectName and a.incomeDate >= '%1' and "
                                   "a.incomeDate <= '%2' order by searchCode asc ;")
-                                  .arg(quoted(from), quoted(to))
+                                  .arg(CSqlText::Esc(from), CSqlText::Esc(to))
                             : QStringLiteral(
                                   "select distinct(project) as name from Payout as a,project as p "
                                   "where a.project=p.projectName and a.payoutDate >= '%1' and "
                                   "a.payoutDate <= '%2' order by searchCode asc ;")
-                                  .arg(quoted(from), quoted(to));
+                                  .arg(CSqlText::Esc(from), CSqlText::Esc(to));
     try {
         return db.execQuery(sql);
     } catch (const CppSQLite3Exception& e) {
@@ -173,13 +170,13 @@ CppSQLite3Query CSaleBill::QueryCustomeForIncomeOrPayout(CppSQLite3DB& db, QStri
                         "where a.customer=p.customerName and p.customerName<>'零散供应商' "
                         "and a.incomeDate >= '%1' and a.incomeDate <= '%2' order by "
                         "searchCode asc ;")
-                        .arg(quoted(from), quoted(to))
+                        .arg(CSqlText::Esc(from), CSqlText::Esc(to))
                   : QStringLiteral(
                         "select distinct(customer) as name from Payout as a,customer as p "
                         "where a.customer=p.customerName and p.customerName<>'零售客户' "
                         "and a.payoutDate >= '%1' and a.payoutDate <= '%2' order by "
                         "searchCode asc ;")
-                        .arg(quoted(from), quoted(to));
+                        .arg(CSqlText::Esc(from), CSqlText::Esc(to));
     try {
         return db.execQuery(sql);
     } catch (const CppSQLite3Exception& e) {

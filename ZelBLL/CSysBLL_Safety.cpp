@@ -1,5 +1,7 @@
 #include "CSysBLL.h"
 
+#include "CSqlText.h"
+
 #include "CZazizIva.h"
 
 namespace {
@@ -64,9 +66,9 @@ void CSysBLL::UpdateSafeQQ(CppSQLite3DB& db, QString qq) {
 
 int CSysBLL::SaveQQ(CppSQLite3DB& db, QString qq) {
     // Stored exactly as given; quoting only keeps an apostrophe inside the literal.
-    qq.replace(u'\'', QStringLiteral("''"));
     try {
-        return db.execDML(QStringLiteral("UPDATE SystemInfo set Field3 = '%1';").arg(qq));
+        return db.execDML(
+            QStringLiteral("UPDATE SystemInfo set Field3 = '%1';").arg(CSqlText::Esc(qq)));
     } catch (const CppSQLite3Exception& e) {
         logLine(QStringLiteral("SaveQQ:%1").arg(e.errorMessage()));
         return -1;

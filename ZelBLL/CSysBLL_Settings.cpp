@@ -4,11 +4,9 @@
 
 #include "CZazizIva.h"
 #include "TqbNumber.h"
+#include "CSqlText.h"
 
 namespace {
-
-// Keys, values and identifiers reach SQL without cleaning; quoting keeps each one literal.
-QString quoted(QString text) { return text.replace(u'\'', QStringLiteral("''")); }
 
 void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
 
@@ -35,7 +33,8 @@ QString CSysBLL::GetAppVersion(CppSQLite3DB& db) {
 }
 
 int CSysBLL::SaveNewAppVersion(CppSQLite3DB& db, QString version) {
-    return db.execDML(QStringLiteral("update SystemInfo set Version='%1' ").arg(quoted(version)));
+    return db.execDML(
+        QStringLiteral("update SystemInfo set Version='%1' ").arg(CSqlText::Esc(version)));
 }
 
 void CSysBLL::GetUserGUID(CppSQLite3DB& db, QString& guid, QString marker) {
@@ -57,13 +56,13 @@ void CSysBLL::GetUserGUID(CppSQLite3DB& db, QString& guid, QString marker) {
 }
 
 void CSysBLL::SetUserGUID(CppSQLite3DB& db, QString& guid) {
-    db.execDML(QStringLiteral("UPDATE  SystemInfo SET SysGUID='%1' ").arg(quoted(guid)));
+    db.execDML(QStringLiteral("UPDATE  SystemInfo SET SysGUID='%1' ").arg(CSqlText::Esc(guid)));
 }
 
 QString CSysBLL::GetSysSetting(CppSQLite3DB& db, QString key) {
     CppSQLite3Query q =
         db.execQuery(QStringLiteral("SELECT SettingVal FROM  SysSetting  WHERE SettingType='%1' ")
-                         .arg(quoted(key)));
+                         .arg(CSqlText::Esc(key)));
     if (q.eof()) return QStringLiteral("2");
     return q.fieldValue(QStringLiteral("SettingVal"));
 }
@@ -71,20 +70,20 @@ QString CSysBLL::GetSysSetting(CppSQLite3DB& db, QString key) {
 int CSysBLL::UpdateSysSetting(CppSQLite3DB& db, QString key, QString value) {
     const int count =
         db.execScalar(QStringLiteral("SELECT COUNT(*)  FROM  SysSetting  WHERE SettingType='%1' ")
-                          .arg(quoted(key)));
+                          .arg(CSqlText::Esc(key)));
     if (count < 1)
         return db.execDML(
             QStringLiteral("INSERT INTO  SysSetting (SettingType,SettingVal) VALUES('%1' ,'%2' )")
-                .arg(quoted(key), quoted(value)));
+                .arg(CSqlText::Esc(key), CSqlText::Esc(value)));
     return db.execDML(
         QStringLiteral("UPDATE SysSetting SET SettingVal='%1' WHERE SettingType='%2' ")
-            .arg(quoted(value), quoted(key)));
+            .arg(CSqlText::Esc(value), CSqlText::Esc(key)));
 }
 
 int CSysBLL::GetSysSettingForint(CppSQLite3DB& db, QString key, int defaultValue) {
     CppSQLite3Query q =
         db.execQuery(QStringLiteral("SELECT SettingVal FROM  SysSetting  WHERE SettingType='%1' ")
-                         .arg(quoted(key)));
+                         .arg(CSqlText::Esc(key)));
     if (q.eof()) return defaultValue;
     return q.getIntField(QStringLiteral("SettingVal"), defaultValue);
 }
@@ -92,7 +91,7 @@ int CSysBLL::GetSysSettingForint(CppSQLite3DB& db, QString key, int defaultValue
 QString CSysBLL::GetSysSettingForCString(CppSQLite3DB& db, QString key, QString defaultValue) {
     CppSQLite3Query q =
         db.execQuery(QStringLiteral("SELECT SettingVal FROM  SysSetting  WHERE SettingType='%1' ")
-                         .arg(quoted(key)));
+                         .arg(CSqlText::Esc(key)));
     if (q.eof()) return defaultValue;
     return q.fieldValue(QStringLiteral("SettingVal"));
 }
@@ -110,8 +109,9 @@ int CSysBLL::GetSysSetting_SaleBillType(CppSQLite3DB& db) {
 }
 
 int CSysBLL::GetFunState(CppSQLite3DB& db, QString name) {
-    CppSQLite3Query q = db.execQuery(
-        QStringLiteral("SELECT * FROM SysSetting WHERE SettingType='%1' ").arg(quoted(name)));
+    CppSQLite3Query q =
+        db.execQuery(QStringLiteral("SELECT * FROM SysSetting WHERE SettingType='%1' ")
+                         .arg(CSqlText::Esc(name)));
     const bool found = !q.eof();
     const int state =
         found ? TqbNumber::leadingInt(q.fieldValue(QStringLiteral("SettingVal"))) : kMissingState;
@@ -120,17 +120,17 @@ int CSysBLL::GetFunState(CppSQLite3DB& db, QString name) {
     // A stored -999 is reset in place rather than joined by a second row of the same key.
     if (found)
         db.execDML(QStringLiteral("UPDATE  SysSetting Set SettingVal='0' WHERE  SettingType='%1' ")
-                       .arg(quoted(name)));
+                       .arg(CSqlText::Esc(name)));
     else
         db.execDML(QStringLiteral("INSERT INTO SysSetting(SettingType,SettingVal)VALUES('%1',0);")
-                       .arg(quoted(name)));
+                       .arg(CSqlText::Esc(name)));
     return 0;
 }
 
 int CSysBLL::SetFunState(CppSQLite3DB& db, QString name, int state) {
     GetFunState(db, name);
     db.execDML(QStringLiteral("UPDATE  SysSetting Set SettingVal='%1' WHERE  SettingType='%2' ")
-                   .arg(QString::number(state), quoted(name)));
+                   .arg(QString::number(state), CSqlText::Esc(name)));
     return 1;
 }
 

@@ -1,19 +1,14 @@
 #include "CSysBLL.h"
 
 #include "CZazizIva.h"
+#include "CSqlText.h"
 
-namespace {
-
-// Codes, dates and names come from the program, not from a user; quoting keeps each one a
-// single literal all the same.
-QString quoted(QString text) { return text.replace(u'\'', QStringLiteral("''")); }
-
-}  // namespace
+namespace {}  // namespace
 
 int CSysBLL::AddOperateInfo(CppSQLite3DB& db, QString code, bool skip) {
     if (skip) return 0;
-    const QString day = quoted(GetTimeNowShort());
-    code = quoted(code);
+    const QString day = CSqlText::Esc(GetTimeNowShort());
+    code = CSqlText::Esc(code);
     CppSQLite3Query q =
         db.execQuery(QStringLiteral(" SELECT * FROM OperateInfo WHERE UseDate='%1' AND FunNo='%2' ")
                          .arg(day, code));
@@ -31,7 +26,7 @@ int CSysBLL::AddOperateInfo(CppSQLite3DB& db, QString code, bool skip) {
 
 int CSysBLL::AddUserDetaiInfo(CppSQLite3DB& db, QString code) {
     return db.execDML(QStringLiteral(" INSERT INTO funcUseDetail(UseDate,FunNo) VALUES('%1','%2')")
-                          .arg(quoted(GetTimeNowLong()), quoted(code)));
+                          .arg(CSqlText::Esc(GetTimeNowLong()), CSqlText::Esc(code)));
 }
 
 CppSQLite3Query CSysBLL::QueryOperateInfo(CppSQLite3DB& db, QString date, int table) {
@@ -39,11 +34,11 @@ CppSQLite3Query CSysBLL::QueryOperateInfo(CppSQLite3DB& db, QString date, int ta
     if (table == 0)
         sql = date.isEmpty() ? QStringLiteral(" SELECT * FROM OperateInfo ")
                              : QStringLiteral(" SELECT * FROM OperateInfo WHERE UseDate='%1' ")
-                                   .arg(quoted(date));
+                                   .arg(CSqlText::Esc(date));
     else
         sql = date.isEmpty() ? QStringLiteral(" SELECT * FROM funcUseDetail order by UseDate desc")
                              : QStringLiteral(" SELECT * FROM funcUseDetail WHERE UseDate='%1' ")
-                                   .arg(quoted(date));
+                                   .arg(CSqlText::Esc(date));
     return db.execQuery(sql);
 }
 
@@ -78,7 +73,7 @@ int CSysBLL::ClearOperateInfo(CppSQLite3DB& db, QString date, int table) {
     const QString sql =
         date.isEmpty()
             ? QStringLiteral(" DELETE FROM %1").arg(name)
-            : QStringLiteral(" DELETE FROM %1  WHERE UseDate='%2' ").arg(name, quoted(date));
+            : QStringLiteral(" DELETE FROM %1  WHERE UseDate='%2' ").arg(name, CSqlText::Esc(date));
     db.execDML(sql);
     return db.changes();
 }
@@ -86,19 +81,19 @@ int CSysBLL::ClearOperateInfo(CppSQLite3DB& db, QString date, int table) {
 int CSysBLL::ClearOperateDetail(CppSQLite3DB& db, QString upper, QString lower) {
     db.execDML(
         QStringLiteral(" DELETE FROM funcUseDetail where UseDate >= '%1' and UseDate <= '%2' ;")
-            .arg(quoted(lower), quoted(upper)));
+            .arg(CSqlText::Esc(lower), CSqlText::Esc(upper)));
     return db.changes();
 }
 
 CppSQLite3Query CSysBLL::QueryFuncStatusByName(CppSQLite3DB& db, QString name) {
     return db.execQuery(
-        QStringLiteral(" SELECT * FROM FuncStatus where funcName='%1';").arg(quoted(name)));
+        QStringLiteral(" SELECT * FROM FuncStatus where funcName='%1';").arg(CSqlText::Esc(name)));
 }
 
 int CSysBLL::updateFuncStauts(CppSQLite3DB& db, QString name, QString status) {
     try {
         db.execDML(QStringLiteral(" update FuncStatus set status='%1' where funcName='%2';")
-                       .arg(quoted(status), quoted(name)));
+                       .arg(CSqlText::Esc(status), CSqlText::Esc(name)));
         return 0;
     } catch (const CppSQLite3Exception&) {
         CZazizIva::WriteLog(QStringLiteral("更新功能状态失败"), CZazizIva::enLogLevel1, true);

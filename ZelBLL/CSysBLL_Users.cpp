@@ -2,14 +2,11 @@
 
 #include "CErrorReporter.h"
 #include "CZazizIva.h"
+#include "CSqlText.h"
 
 namespace {
 
 const char16_t kMoodPlaceholder[] = u"点击设置心情";
-
-// Names that reach SQL without cleaning (they come from the user list itself) are quoted so
-// that a name holding an apostrophe still finds its row and never ends the literal.
-QString quoted(QString text) { return text.replace(u'\'', QStringLiteral("''")); }
 
 // Failures that only show as a false result still leave a line in the log.
 void logFailure(const char16_t* method, const CppSQLite3Exception& e) {
@@ -56,7 +53,7 @@ bool CSysBLL::IsAdminUser(CppSQLite3DB& db, QString name) {
     try {
         CppSQLite3Query q =
             db.execQuery(QStringLiteral("Select * from [User] Where IsDisable=0 and UserName='%1' ")
-                             .arg(quoted(name)));
+                             .arg(CSqlText::Esc(name)));
         return !q.eof() && q.getIntField(QStringLiteral("IsAdmin"), 0) == 1;
     } catch (const CppSQLite3Exception& e) {
         logFailure(u"IsAdminUser", e);
@@ -79,8 +76,8 @@ void CSysBLL::GetDefaultUserInfo(CppSQLite3DB& db, QString& name, QString& id, b
         logFailure(u"GetDefaultUserInfo", e);
         // The default user stays as the caller gave it; the first use still ends below.
     }
-    db.execDML(
-        QStringLiteral("update [User] set IsFirstUse=0 Where UserName = '%1'").arg(quoted(name)));
+    db.execDML(QStringLiteral("update [User] set IsFirstUse=0 Where UserName = '%1'")
+                   .arg(CSqlText::Esc(name)));
 }
 
 bool CSysBLL::ValidateLogin(CppSQLite3DB& db, QString name, QString password, int& id,
@@ -180,13 +177,14 @@ bool CSysBLL::ChangePassword(CppSQLite3DB& db, QString name, QString password) {
 
 bool CSysBLL::IsPwdEmpty(CppSQLite3DB& db, QString name) {
     CppSQLite3Query q = db.execQuery(
-        QStringLiteral("Select * from [User] Where UserName = '%1' ").arg(quoted(name)));
+        QStringLiteral("Select * from [User] Where UserName = '%1' ").arg(CSqlText::Esc(name)));
     return q.eof() || q.fieldValue(QStringLiteral("Password")).isEmpty();
 }
 
 QString CSysBLL::GetUserEmotion(CppSQLite3DB& db, QString name) {
-    CppSQLite3Query q = db.execQuery(
-        QStringLiteral("Select Emotion from [User] Where UserName = '%1' ").arg(quoted(name)));
+    CppSQLite3Query q =
+        db.execQuery(QStringLiteral("Select Emotion from [User] Where UserName = '%1' ")
+                         .arg(CSqlText::Esc(name)));
     if (q.eof()) return {};
     const QString mood = q.fieldValue(QStringLiteral("Emotion"));
     return mood.isEmpty() ? QString::fromUtf16(kMoodPlaceholder) : mood;
@@ -195,14 +193,15 @@ QString CSysBLL::GetUserEmotion(CppSQLite3DB& db, QString name) {
 void CSysBLL::SaveUserEmotion(CppSQLite3DB& db, QString name, QString text) {
     if (text == QString::fromUtf16(kMoodPlaceholder)) return;
     db.execDML(QStringLiteral("Update [User] Set Emotion='%1' Where UserName = '%2' ")
-                   .arg(quoted(text), quoted(name)));
+                   .arg(CSqlText::Esc(text), CSqlText::Esc(name)));
 }
 
 QString CSysBLL::GetHeadPic(CppSQLite3DB& db, QString name) {
     QString folder;
     GetCurrentDirectoryW(folder);
-    CppSQLite3Query q = db.execQuery(
-        QStringLiteral("Select HeadPic from [User] Where UserName = '%1' ").arg(quoted(name)));
+    CppSQLite3Query q =
+        db.execQuery(QStringLiteral("Select HeadPic from [User] Where UserName = '%1' ")
+                         .arg(CSqlText::Esc(name)));
     if (q.eof()) return {};
     QString path = q.fieldValue(QStringLiteral("HeadPic"));
     // Pictures of the skin stay with the program wherever it was installed before.
@@ -218,5 +217,5 @@ void CSysBLL::SaveHeadPic(CppSQLite3DB& db, QString name, QString path) {
     GetCurrentDirectoryW(folder);
     path.remove(folder);
     db.execDML(QStringLiteral("Update [User] Set HeadPic='%1' Where UserName = '%2' ")
-                   .arg(quoted(path), quoted(name)));
+                   .arg(CSqlText::Esc(path), CSqlText::Esc(name)));
 }

@@ -270,6 +270,9 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
         // in the middle of the user's work.
         db.execDML(QStringLiteral("begin immediate; rollback;"));
         const QString check = db.execScalarStr(QStringLiteral("PRAGMA quick_check(1);"));
+        // The statistics read a large share of a years-old book; a 32 MiB page cache keeps
+        // repeated views from going back to the disk.
+        db.execDML(QStringLiteral("PRAGMA cache_size = -32768;"));
         if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
             throw CppSQLite3Exception(11, check);
     } catch (const CppSQLite3Exception& e) {

@@ -63,19 +63,6 @@ protected:
                           .arg(product));
     }
     // Everything the log holds so far, buffered or written.
-    QString logText() {
-        CZazizIva::Flush();
-        QString all;
-        for (int i = 1; i <= 3; ++i) {
-            QFile f(CPlatform::ProgramFolder() + QStringLiteral("log%1.txt").arg(i));
-            if (!f.open(QIODevice::ReadOnly)) continue;
-            const QByteArray b = f.readAll();
-            if (b.size() > 2)
-                all += QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData() + 2),
-                                          (b.size() - 2) / 2);
-        }
-        return all;
-    }
 
     static BillDetailRow row(const QString& code, const QString& name, const QString& unit,
                              const QString& qty, const QString& price, const QString& money,

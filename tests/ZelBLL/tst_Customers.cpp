@@ -98,7 +98,7 @@ TEST_F(Customers, AddCustomerFollowsItsMode) {
     }
     db().execDML("drop table Customer;");
     EXPECT_EQ(m_bll.addCustomer(db(), "乙", 1, "", "", "", "", "", "", "", "", "", "", "", ""), -1);
-    EXPECT_TRUE(logText().contains("addCustomer(): 1 失败\r\n\r\n"));
+    EXPECT_TRUE(TestLogText().contains("addCustomer(): 1 失败\r\n\r\n"));
 }
 
 TEST_F(Customers, DeletingACustomerMarksItWhileEntriesNameIt) {
@@ -171,7 +171,7 @@ TEST_F(Customers, UpdateCustomerRenamesItInEntriesAndStockRows) {
     const QStringList before = snapshot();
     EXPECT_EQ(m_bll.UpdateCustomer(db(), "西方~~~~x~", id), 2);  // another customer's name
     EXPECT_EQ(m_bll.UpdateCustomer(db(), "新名~前台~123~456~VIP", id), -1);
-    EXPECT_TRUE(logText().contains("新名~前台~123~456~VIP客户资料更新错误"));
+    EXPECT_TRUE(TestLogText().contains("新名~前台~123~456~VIP客户资料更新错误"));
     // A customer id that does not exist renames nothing, entries without a customer included.
     EXPECT_EQ(m_bll.UpdateCustomer(db(), "无名~~~~~", 999), 0);
     EXPECT_EQ(snapshot(), before);

@@ -334,5 +334,5 @@ TEST_F(Entries, DeletingDetailRowsTouchesNothingElse) {
     EXPECT_EQ(count("select count(*) from Stocks where BillType='出货';"), 1);
     db().execDML("drop table PayoutDetail;");
     EXPECT_EQ(m_bll.deleteDetailDatainto(db(), id, 0), -1);
-    EXPECT_TRUE(logText().contains("no such table: payoutDetail")) << logText().toStdString();
+    EXPECT_TRUE(TestLogText().contains("no such table: payoutDetail")) << TestLogText().toStdString();
 }

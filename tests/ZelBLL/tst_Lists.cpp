@@ -71,7 +71,7 @@ TEST_F(Lists, TotalsFollowTheListsFilters) {
     EXPECT_EQ(m_bll.queryTotalMoney(db(), "2012-02-01", "2012-02-29", "", "", 2), "12.5");
     db().execDML("drop table Payout;");
     EXPECT_EQ(m_bll.queryTotalMoney(db(), "2012-02-01", "2012-02-29", "", "", 2), "0");
-    EXPECT_TRUE(logText().contains("\r\nno such table: Payout\r\n select sum(money) from  Payout"));
+    EXPECT_TRUE(TestLogText().contains("\r\nno such table: Payout\r\n select sum(money) from  Payout"));
 }
 
 TEST_F(Lists, EntriesByIdsWithTheirProductRows) {
@@ -164,7 +164,7 @@ TEST_F(Lists, AFailingQueryGivesAnEmptyResultAndOneLogLine) {
     EXPECT_TRUE(m_bll.QueryCustomerList(db(), "", 1).eof());
     EXPECT_TRUE(m_bll.queryCustomerInfo(db(), "x").eof());
     EXPECT_TRUE(m_bll.queryInOutByIds(db(), "1", 1).eof());
-    const QString log = logText();
+    const QString log = TestLogText();
     EXPECT_TRUE(
         log.contains("QueryIncomeList执行查询错误。\r\nno such table: Income\r\n select * "
                      "from  Income where incomeDate>= '2012-02-01' AND  incomeDate "

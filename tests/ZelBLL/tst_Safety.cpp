@@ -4,29 +4,16 @@
 
 #include "CAppDatabase.h"
 #include "CSysBLL.h"
+#include "SchemaTest.h"
 #include "TestFolder.h"
 
 namespace {
 
-QString logText() {
-    QFile log(TestProgramFolder() + "log1.txt");
-    if (!log.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = log.readAll();
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                              (bytes.size() - 2) / 2);
-}
 
-class Safety : public ::testing::Test {
+class Safety : public SchemaTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_app.OpenDatabase());
-        ASSERT_TRUE(m_app.CreateTable());
-    }
     QString scalar(const QString& sql) { return db.execScalarStr(sql); }
 
-    TestFolder m_dir;
-    CAppDatabase m_app{m_dir.path()};
-    CppSQLite3DB& db = m_app.m_db;
     CSysBLL sys;
 };
 
@@ -117,7 +104,7 @@ TEST_F(Safety, DatabaseErrorsAreLoggedNotThrown) {
     EXPECT_EQ(sys.GetKuaipanAccount(db), "");
     sys.SaveSMSSign(db, "x");
     sys.SaveKuaipanAccount(db, "x");
-    const QString log = logText();
+    const QString log = TestLogText();
     for (const char* line :
          {"GetSafeEmail Error:no such table: SystemInfo", "GetSafeQQ Error:no such table",
           "UpdateSafeEmail Error:no such table", "UpdateSafeQQ Error:no such table",

@@ -7,29 +7,16 @@
 
 #include "CAppDatabase.h"
 #include "CSysBLL.h"
+#include "SchemaTest.h"
 #include "TestFolder.h"
 
 namespace {
 
-QString logText() {
-    QFile log(TestProgramFolder() + "log1.txt");
-    if (!log.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = log.readAll();
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                              (bytes.size() - 2) / 2);
-}
 
-class Settings : public ::testing::Test {
+class Settings : public SchemaTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_app.OpenDatabase());
-        ASSERT_TRUE(m_app.CreateTable());
-    }
     QString scalar(const QString& sql) { return db.execScalarStr(sql); }
 
-    TestFolder m_dir;
-    CAppDatabase m_app{m_dir.path()};
-    CppSQLite3DB& db = m_app.m_db;
     CSysBLL sys;
 };
 
@@ -116,7 +103,7 @@ TEST_F(Settings, UsedHoursIgnoreTheDecimalCommaOfTheLocale) {
     db.execDML("drop table SystemInfo;");
     sys.AddUsedHour(db, 1);
     EXPECT_EQ(sys.GetUsedHour(db), 0.0);
-    const QString log = logText();
+    const QString log = TestLogText();
     EXPECT_TRUE(log.contains("CSysBLL::AddUsedHour() 异常.")) << log.toStdString();
     EXPECT_TRUE(log.contains("CSysBLL::GetUsedHour() 异常.")) << log.toStdString();
 }
@@ -145,7 +132,7 @@ TEST_F(Settings, StoreInfo) {
     EXPECT_EQ(sys.GetStoreInfo(db, industry, email, text), 0);
     // This book has no purchase or sale bills: the question is logged and answered no.
     EXPECT_EQ(sys.IsUseDiscountRate(db), 0);
-    EXPECT_TRUE(logText().contains("IsUseDiscountRate Err:no such table: PurBills"));
+    EXPECT_TRUE(TestLogText().contains("IsUseDiscountRate Err:no such table: PurBills"));
 }
 
 TEST_F(Settings, ProfileColumnsByName) {
@@ -165,16 +152,16 @@ TEST_F(Settings, ProfileColumnsByName) {
     EXPECT_EQ(sys.GetSystemInfo(db, "Email"), "o*neil@shop.cn");
     EXPECT_EQ(sys.GetAppVersion(db), m_app.ProgramVersion());
     EXPECT_TRUE(db.tableExists("User"));
-    EXPECT_TRUE(logText().contains("SaveSystemInfo Error:no such column: Nothing"));
+    EXPECT_TRUE(TestLogText().contains("SaveSystemInfo Error:no such column: Nothing"));
 
     EXPECT_EQ(sys.GetSystemInfo(db, "Nothing"), "");
-    EXPECT_TRUE(logText().contains("GetSystemInfo Error:no such column: Nothing"));
+    EXPECT_TRUE(TestLogText().contains("GetSystemInfo Error:no such column: Nothing"));
     db.execDML("delete from SystemInfo;");
     EXPECT_EQ(sys.GetSystemInfo(db, "Email"), "");
     db.execDML("drop table SystemInfo;");
     EXPECT_EQ(sys.SaveSystemInfo(db, "Email", "x"), -1);
     EXPECT_EQ(sys.GetSystemInfo(db, "Email"), "");
-    EXPECT_TRUE(logText().contains("GetSystemInfo Error:no such table: SystemInfo"));
+    EXPECT_TRUE(TestLogText().contains("GetSystemInfo Error:no such table: SystemInfo"));
 }
 
 TEST_F(Settings, ErrorsOfTheKeyValueMethodsReachTheCaller) {

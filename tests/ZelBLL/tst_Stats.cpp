@@ -6,25 +6,15 @@
 
 #include "CAppDatabase.h"
 #include "CSaleBill.h"
+#include "SchemaTest.h"
 #include "TestFolder.h"
 
 namespace {
 
-QString logText() {
-    QFile log(TestProgramFolder() + "log1.txt");
-    if (!log.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = log.readAll();
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                              (bytes.size() - 2) / 2);
-}
 
 // A book made by the program's own schema; entries are put straight into its tables.
-class StatsBook : public ::testing::Test {
+class StatsBook : public SchemaTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_app.OpenDatabase());
-        ASSERT_TRUE(m_app.CreateTable());
-    }
     void income(const char* date, double money, const char* project = "卖货收款",
                 const char* customer = "零售客户") {
         db.execDML(
@@ -51,9 +41,6 @@ protected:
         return out;
     }
 
-    TestFolder m_dir;
-    CAppDatabase m_app{m_dir.path()};
-    CppSQLite3DB& db = m_app.m_db;
     CSaleBill bill;
     QString err;
 };
@@ -258,7 +245,7 @@ TEST_F(StatsBook, DatabaseErrorsGiveEmptyResultsAndTheMessage) {
     db.execDML("drop table PayoutDetail;");
     EXPECT_TRUE(bill.QueryDetialDataInfo(db, 1, 2, err).eof());
     EXPECT_EQ(err, "no such table: PayoutDetail");
-    EXPECT_GE(logText().count("no such table: Income"), 7);
+    EXPECT_GE(TestLogText().count("no such table: Income"), 7);
 }
 
 }  // namespace

@@ -5,25 +5,15 @@
 
 #include "CAppDatabase.h"
 #include "CSysBLL.h"
+#include "SchemaTest.h"
 #include "TestFolder.h"
 
 namespace {
 
-QString logText() {
-    QFile log(TestProgramFolder() + "log1.txt");
-    if (!log.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = log.readAll();
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                              (bytes.size() - 2) / 2);
-}
 
 // Counters live in the usage database; the grid states in the business database.
-class Usage : public ::testing::Test {
+class Usage : public SchemaTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_app.OpenDatabase());
-        ASSERT_TRUE(m_app.CreateTable());
-    }
     // "day|code|times" of every OperateInfo row, in stored order.
     QStringList counters() {
         QStringList out;
@@ -39,10 +29,6 @@ protected:
         return out;
     }
 
-    TestFolder m_dir;
-    CAppDatabase m_app{m_dir.path()};
-    CppSQLite3DB& db = m_app.m_db;
-    CppSQLite3DB& web = m_app.m_dbWeb;
     CSysBLL sys;
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
 };
@@ -132,7 +118,7 @@ TEST_F(Usage, GridStatesInTheBusinessDatabase) {
               QStringList({"收起"}));
     db.execDML("drop table FuncStatus;");
     EXPECT_EQ(sys.updateFuncStauts(db, "收入商品明细", "收起"), -1);
-    EXPECT_TRUE(logText().contains("更新功能状态失败"));
+    EXPECT_TRUE(TestLogText().contains("更新功能状态失败"));
     EXPECT_THROW(sys.QueryFuncStatusByName(db, "收入商品明细"), CppSQLite3Exception);
 }
 

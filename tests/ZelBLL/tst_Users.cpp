@@ -6,24 +6,17 @@
 #include "CErrorReporter.h"
 #include "CPlatform.h"
 #include "CSysBLL.h"
+#include "SchemaTest.h"
 #include "TestFolder.h"
 
 namespace {
 
-QString logText() {
-    QFile log(TestProgramFolder() + "log1.txt");
-    if (!log.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = log.readAll();
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                              (bytes.size() - 2) / 2);
-}
 
 // The seeded book has one user: 老板, administrator, no password, first use pending.
-class Users : public ::testing::Test {
+class Users : public SchemaTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_app.OpenDatabase());
-        ASSERT_TRUE(m_app.CreateTable());
+        SchemaTest::SetUp();
         CErrorReporter::SetHook([this](const QString& text) { m_reports << text; });
     }
     void TearDown() override { CErrorReporter::SetHook(nullptr); }
@@ -35,9 +28,6 @@ protected:
     }
     QString column(const char* sql) { return db.execScalarStr(QString::fromUtf8(sql)); }
 
-    TestFolder m_dir;
-    CAppDatabase m_app{m_dir.path()};
-    CppSQLite3DB& db = m_app.m_db;
     CSysBLL sys;
     QStringList m_reports;
 };
@@ -174,7 +164,7 @@ TEST_F(Users, OlderUserTableWithoutFlagsStillLogsIn) {
     EXPECT_TRUE(admin);
     EXPECT_TRUE(first);  // keeps the caller's value
     EXPECT_EQ(column("select IsRemPwd from [User] where ID=1"), "1");
-    EXPECT_TRUE(logText().contains("ValidateLogin(): 异常. "));
+    EXPECT_TRUE(TestLogText().contains("ValidateLogin(): 异常. "));
 }
 
 TEST_F(Users, DatabaseErrorsOfTheChecksAreReported) {

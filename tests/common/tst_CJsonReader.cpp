@@ -8,20 +8,12 @@
 
 namespace {
 
-QString logText() {
-    QFile f(TestProgramFolder() + QStringLiteral("log1.txt"));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray b = f.readAll();
-    if (b.size() < 2) return {};
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData() + 2),
-                              (b.size() - 2) / 2);
-}
 
 // The log lines written since the mark, without their time stamps.
 QStringList linesSince(qsizetype mark) {
     QStringList out;
     for (const QString& line :
-         logText().mid(mark).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+         TestLogText().mid(mark).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
         out << line.mid(20);  // "YYYY-MM-DD hh:mm:ss "
     return out;
 }
@@ -47,7 +39,7 @@ TEST(CJsonReader, EachRecordedErrorIsLoggedAndTheParseStillFails) {
          "Bad unicode escape sequence in string: hexadecimal digit expected.", "4 rest\"}"},
     };
     for (const Case& c : cases) {
-        const qsizetype mark = logText().size();
+        const qsizetype mark = TestLogText().size();
         CJsonReader reader;
         Json::Value root;
         EXPECT_FALSE(reader.parse(c.document, root));
@@ -61,7 +53,7 @@ TEST(CJsonReader, EachRecordedErrorIsLoggedAndTheParseStillFails) {
 }
 
 TEST(CJsonReader, GoodDocumentsLogNothing) {
-    const qsizetype mark = logText().size();
+    const qsizetype mark = TestLogText().size();
     CJsonReader reader;
     Json::Value root;
     const std::string doc = "{\"uid\":\"12abcd\",\"funcs\":[{\"no\":\"1001\",\"times\":3}]}";
@@ -75,7 +67,7 @@ TEST(CJsonReader, ErrorsPushedByTheCallerAreLoggedToo) {
     CJsonReader reader;
     Json::Value root;
     ASSERT_TRUE(reader.parse("{\"times\": \"many\", \"no\": 7}", root));
-    const qsizetype mark = logText().size();
+    const qsizetype mark = TestLogText().size();
     EXPECT_TRUE(reader.pushError(root["times"], "times must be a number"));
     EXPECT_TRUE(reader.pushError(root["no"], "code must be text", root["times"]));
     QStringList expected = group("times must be a number", "");

@@ -18,14 +18,6 @@ namespace {
 
 const QString kTls = QStringLiteral(TQB_TEST_DATA_DIR "/tls/");
 
-QString logText() {
-    QFile f(TestProgramFolder() + QStringLiteral("log1.txt"));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray b = f.readAll();
-    if (b.size() < 2) return {};
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData() + 2),
-                              (b.size() - 2) / 2);
-}
 
 void setNetworkKey(const QString& key, const QString& value) {
     CIniFile ini(TestProgramFolder() + QStringLiteral("TQBMain.ini"));
@@ -59,10 +51,10 @@ struct Http : ::testing::Test {
         });
         setNetworkKey("ConnectCheckUrl", {});
         setNetworkKey("ExtraCaFile", {});
-        logMark = logText().size();
+        logMark = TestLogText().size();
     }
     void TearDown() override { CCommonUtil::SetConnectionProbe(nullptr); }
-    QString newLog() const { return logText().mid(logMark); }
+    QString newLog() const { return TestLogText().mid(logMark); }
 };
 
 }  // namespace

@@ -49,14 +49,6 @@ private:
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
-QString logText() {
-    QFile f(TestProgramFolder() + QStringLiteral("log1.txt"));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray b = f.readAll();
-    return b.size() < 2 ? QString()
-                        : QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData() + 2),
-                                             (b.size() - 2) / 2);
-}
 
 }  // namespace
 
@@ -97,7 +89,7 @@ TEST(RecordFuncUse, ADatabaseErrorIsLoggedAndTheFlagStillClears) {
     RecordFuncUse("1024");
     EXPECT_EQ(window.busyDuringWrite, 1);
     EXPECT_EQ(window.busy.load(), 0);
-    EXPECT_TRUE(logText().contains("RecordFuncUse 1024 SQLError")) << logText().toStdString();
+    EXPECT_TRUE(TestLogText().contains("RecordFuncUse 1024 SQLError")) << TestLogText().toStdString();
     window.web().execDML("ALTER TABLE OperateInfoAway RENAME TO OperateInfo;");
 }
 

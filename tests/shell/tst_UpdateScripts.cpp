@@ -24,13 +24,6 @@ QByteArray utf16File(const QStringList& lines, bool bom = true) {
     return out;
 }
 
-QString logText() {
-    QFile log(TestProgramFolder() + "log1.txt");
-    if (!log.open(QIODevice::ReadOnly)) return {};
-    const QByteArray b = log.readAll();
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData() + 2),
-                              (b.size() - 2) / 2);
-}
 
 struct Scripts : ::testing::Test {
     TestFolder dir;
@@ -119,7 +112,7 @@ TEST_F(Scripts, DueScriptsRunInVersionOrderAndTheVersionIsStored) {
     CppSQLite3Query q = app.m_db.execQuery("select unitName from Unit where id > 11 order by id;");
     for (; !q.eof(); q.nextRow()) added << q.fieldValue("unitName");
     EXPECT_EQ(added, QStringList({"first", "second"}));
-    EXPECT_TRUE(logText().contains(QString::fromUtf8("执行脚本：1.0.0.10.sql")));
+    EXPECT_TRUE(TestLogText().contains(QString::fromUtf8("执行脚本：1.0.0.10.sql")));
 }
 
 TEST_F(Scripts, StatementsSplitAtSemicolonsAndBadLinesAreSkipped) {
@@ -137,7 +130,7 @@ TEST_F(Scripts, StatementsSplitAtSemicolonsAndBadLinesAreSkipped) {
     EXPECT_EQ(startWith("1.0.0.2", app), QString("1.0.0.2"));
     EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit where unitName in ('a','b','箱');"),
               3);
-    const QString log = logText();
+    const QString log = TestLogText();
     EXPECT_TRUE(log.contains("CZelMainDlg::ExecSrciptFile SQLError no such table: Nowhere\r"));
     EXPECT_EQ(log.count("CZelMainDlg::ExecSrciptFile BadLine"), 2);
 }

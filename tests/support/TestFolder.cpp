@@ -34,3 +34,16 @@ QString ScreenshotPath(const QString& name) {
     QDir().mkpath(dir);
     return dir + u'/' + name;
 }
+
+QString TestLogText() {
+    QString all;
+    for (int i = 1; i <= 3; ++i) {
+        QFile f(CPlatform::ProgramFolder() + QStringLiteral("log%1.txt").arg(i));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray b = f.readAll();
+        if (b.size() > 2)
+            all += QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData() + 2),
+                                      (b.size() - 2) / 2);
+    }
+    return all;
+}

@@ -18,5 +18,8 @@ private:
 
 // The folder that CPlatform::ProgramFolder() names for this test process.
 QString TestProgramFolder();
+// The text of the log files log1.txt .. log3.txt of the program folder, in that order (lines
+// logged without a flush request may still wait in the log's buffer).
+QString TestLogText();
 // Where GUI tests save their screenshots (created on demand).
 QString ScreenshotPath(const QString& name);
