@@ -213,6 +213,9 @@ const TableDef kUsageTables[] = {
      {}},
 };
 
+// Files up to this size are checked page by page at every start (well under a second).
+constexpr qint64 kFullCheckBytes = 64LL * 1024 * 1024;
+
 void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
 
 // Runs the statements of one table; the working text is kept for the error log.
@@ -269,12 +272,23 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
         // Take the write lock once: a file that another program holds is reported now, not
         // in the middle of the user's work.
         db.execDML(QStringLiteral("begin immediate; rollback;"));
-        const QString check = db.execScalarStr(QStringLiteral("PRAGMA quick_check(1);"));
+        // A file cut short (a copy that broke off, a full disk) still has its first page; its
+        // header then promises more pages than the file holds.
+        const qint64 pages = db.execScalarStr(QStringLiteral("PRAGMA page_count;")).toLongLong();
+        const qint64 pageSize = db.execScalarStr(QStringLiteral("PRAGMA page_size;")).toLongLong();
+        const qint64 onDisk = QFileInfo(file).size();
+        if (pages * pageSize > onDisk)
+            throw CppSQLite3Exception(11, QStringLiteral("database disk image is malformed"));
+        // A full check reads every page: done while that takes a moment only; in larger books
+        // damage is reported where it is met, with the statement that met it.
+        if (onDisk <= kFullCheckBytes) {
+            const QString check = db.execScalarStr(QStringLiteral("PRAGMA quick_check(1);"));
+            if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+                throw CppSQLite3Exception(11, check);
+        }
         // The statistics read a large share of a years-old book; a 32 MiB page cache keeps
         // repeated views from going back to the disk.
         db.execDML(QStringLiteral("PRAGMA cache_size = -32768;"));
-        if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
-            throw CppSQLite3Exception(11, check);
     } catch (const CppSQLite3Exception& e) {
         db.close();
         logLine(QStringLiteral("CAppDatabase::OpenDatabase %1 %2").arg(shown, e.errorMessage()));
