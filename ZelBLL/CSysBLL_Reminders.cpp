@@ -1,6 +1,7 @@
 #include "CSysBLL.h"
 
 #include "CBoundSql.h"
+#include "CSafeQuery.h"
 #include "CSavepoint.h"
 #include "CZazizIva.h"
 #include "TqbNumber.h"
@@ -16,9 +17,12 @@ QString Now() { return QDateTime::currentDateTime().toString(QString::fromUtf8(k
 // 1 Sunday .. 7 Saturday.
 int WeekDayOf(const QDateTime& time) { return time.date().dayOfWeek() % 7 + 1; }
 
+QString NoteByIdSql() {
+    return QStringLiteral("select * from ActiveNotes where ActiveNoteID = ?;");
+}
+
 CppSQLite3Query NoteById(CppSQLite3DB& db, int id) {
-    return CBoundSql::Query(db, QStringLiteral("select * from ActiveNotes where ActiveNoteID = ?;"),
-                            {id});
+    return CBoundSql::Query(db, NoteByIdSql(), {id});
 }
 
 // The reminders of the date's day or month: the rows, then their number.
@@ -101,12 +105,7 @@ CppSQLite3Query CSysBLL::GetCurMonthActiveNotes(CppSQLite3DB& db, QString date, 
 }
 
 CppSQLite3Query CSysBLL::GetActiveNoteByID(CppSQLite3DB& db, int id) {
-    try {
-        return NoteById(db, id);
-    } catch (const CppSQLite3Exception& e) {
-        Log(QStringLiteral("GetActiveNoteByID Err:%1").arg(e.errorMessage()));
-        return {};
-    }
+    return CSafeQuery::RunBound(db, NoteByIdSql(), {id}, QStringLiteral("GetActiveNoteByID Err:"));
 }
 
 int CSysBLL::GetActiveNotes(CppSQLite3DB& db, QString userName, const QDateTime& moment,
@@ -142,16 +141,11 @@ int CSysBLL::GetActiveNotes(CppSQLite3DB& db, QString userName, const QDateTime&
 CppSQLite3Query CSysBLL::GetActiveNotes(CppSQLite3DB& db, QString userName,
                                         const QDateTime& moment) {
     const QString bound = LongCTime2CString(CString2CTime(CTime2CString(moment)).addDays(1));
-    try {
-        return CBoundSql::Query(
-            db,
-            QStringLiteral("select * from ActiveNotes where UserName = ? AND [ActiveNoteTime] < ? "
-                           "AND IsRead=0 AND IsCancel=0 order by ActiveNoteTime"),
-            {userName, bound});
-    } catch (const CppSQLite3Exception& e) {
-        Log(QStringLiteral("CSysBLL::GetActiveNotes Error:%1").arg(e.errorMessage()));
-        return {};
-    }
+    return CSafeQuery::RunBound(
+        db,
+        QStringLiteral("select * from ActiveNotes where UserName = ? AND [ActiveNoteTime] < ? "
+                       "AND IsRead=0 AND IsCancel=0 order by ActiveNoteTime"),
+        {userName, bound}, QStringLiteral("CSysBLL::GetActiveNotes Error:"));
 }
 
 int CSysBLL::SaveActiveNote(CppSQLite3DB& db, CAcctiveNoteInfo note, QString& errText) {
