@@ -311,42 +311,40 @@ int CSysBLL::ReadActiveNoteByID(CppSQLite3DB& db, int id) {
     return SettleActiveNote(*this, db, id, false, "ReadActiveNoteByID");
 }
 
-int CSysBLL::IgnoreAllActiveNote(CppSQLite3DB& db, const QDateTime& moment, QString userName) {
+namespace {
+
+// Settles every reminder due at the moment, one by one, and stops at the first that fails
+// (logged as failedLine with its id). An error while listing them is logged after errHead.
+int SettleAllDue(CSysBLL& bll, CppSQLite3DB& db, const QDateTime& moment, const QString& userName,
+                 bool ignore, const QString& failedLine, const QString& errHead) {
     try {
         QStringList due;
-        if (GetActiveNotes(db, userName, moment, due) <= 0) return 0;
+        if (bll.GetActiveNotes(db, userName, moment, due) <= 0) return 0;
         int result = 0;
         for (const QString& note : due) {
             const int id = TqbNumber::leadingInt(note.section(u'~', 0, 0));
-            result = IgnoreActiveNoteByID(db, id);
+            result = ignore ? bll.IgnoreActiveNoteByID(db, id) : bll.ReadActiveNoteByID(db, id);
             if (result < 0) {
-                Log(QStringLiteral("IgnoreAllActiveNote Err:ID%1,忽略备忘失败！").arg(id));
+                Log(failedLine.arg(id));
                 break;
             }
         }
         return result;
     } catch (const CppSQLite3Exception& e) {
-        Log(QStringLiteral("IgnoreAllActiveNote Err:%1").arg(e.errorMessage()));
+        Log(errHead + e.errorMessage());
         return -1;
     }
 }
 
+}  // namespace
+
+int CSysBLL::IgnoreAllActiveNote(CppSQLite3DB& db, const QDateTime& moment, QString userName) {
+    return SettleAllDue(*this, db, moment, userName, true,
+                        QStringLiteral("IgnoreAllActiveNote Err:ID%1,忽略备忘失败！"),
+                        QStringLiteral("IgnoreAllActiveNote Err:"));
+}
+
 int CSysBLL::ReadAllActiveNote(CppSQLite3DB& db, const QDateTime& moment, QString userName) {
-    try {
-        QStringList due;
-        if (GetActiveNotes(db, userName, moment, due) <= 0) return 0;
-        int result = 0;
-        for (const QString& note : due) {
-            const int id = TqbNumber::leadingInt(note.section(u'~', 0, 0));
-            result = ReadActiveNoteByID(db, id);
-            if (result < 0) {
-                Log(QStringLiteral("ReadAllActiveNote Err:ID%1,已读备忘失败！").arg(id));
-                break;
-            }
-        }
-        return result;
-    } catch (const CppSQLite3Exception& e) {
-        Log(e.errorMessage());
-        return -1;
-    }
+    return SettleAllDue(*this, db, moment, userName, false,
+                        QStringLiteral("ReadAllActiveNote Err:ID%1,已读备忘失败！"), QString());
 }
