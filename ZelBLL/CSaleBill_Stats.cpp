@@ -99,16 +99,14 @@ CppSQLite3Query CSaleBill::QueryIncomForGrid(CppSQLite3DB& db, QString date, QSt
     QString from, to;
     monthBounds(date.left(7), from, to);
     const QString condition = projectCondition(project);
+    const bool income = kind != 0;
+    const QString dateColumn = entryDateColumn(income);
+    // Both sides name their date column "incomeDate" for the grid.
     const QString data =
-        kind != 0 ? QStringLiteral(
-                        "select sum(money) as money,incomeDate from Income where incomeDate "
-                        ">= '%1' and incomeDate <= '%2' %3 group by incomeDate")
-                        .arg(from, to, condition)
-                  : QStringLiteral(
-                        "select sum(money) as money,payoutDate as incomeDate from Payout "
-                        "where payoutDate >= '%1' and payoutDate <= '%2' %3 group by "
-                        "payoutDate")
-                        .arg(from, to, condition);
+        QStringLiteral(
+            "select sum(money) as money,%1 from %2 where %3 >= '%4' and %3 <= '%5' %6 group by %3")
+            .arg(income ? dateColumn : dateColumn + QStringLiteral(" as incomeDate"),
+                 entryTable(income), dateColumn, from, to, condition);
     const QString summary =
         QStringLiteral("select max(ABS(money)) as amoney,sum(money) as smoney from (%1);")
             .arg(data);
@@ -123,17 +121,12 @@ CppSQLite3Query CSaleBill::QueryIncomMForGrid(CppSQLite3DB& db, QString date, QS
     QString from, to;
     yearBounds(date.left(4), from, to);
     const QString condition = projectCondition(project);
+    const bool income = kind != 0;
     const QString data =
-        kind != 0 ? QStringLiteral(
-                        "select sum(money) as sMoney,strftime('%m',incomeDate) as Month from "
-                        "Income where incomeDate >= '%1' and incomeDate <= '%2' %3 group by "
-                        "strftime('%m',incomeDate)")
-                        .arg(from, to, condition)
-                  : QStringLiteral(
-                        "select sum(money) as sMoney,strftime('%m',payoutDate) as Month from "
-                        "Payout where payoutDate >= '%1' and payoutDate <= '%2' %3 group by "
-                        "strftime('%m',payoutDate)")
-                        .arg(from, to, condition);
+        QStringLiteral(
+            "select sum(money) as sMoney,strftime('%m',%1) as Month from %2 where %1 >= '%3' "
+            "and %1 <= '%4' %5 group by strftime('%m',%1)")
+            .arg(entryDateColumn(income), entryTable(income), from, to, condition);
     const QString summary =
         QStringLiteral("select Max(ABS(sMoney)) as amoney,sum(sMoney) as SumMoney from (%1);")
             .arg(data);
