@@ -1,5 +1,6 @@
 #include "CProductBLL.h"
 
+#include "CSafeQuery.h"
 #include "CSaleBill.h"
 #include "CSqlText.h"
 #include "CSysBLL.h"
@@ -54,24 +55,13 @@ CppSQLite3Query CProductBLL::QueryProductInfo(CppSQLite3DB& db, QString key, QSt
                             "productCode like '%1' or searchCode like '%1') and isDelete <> 1 "
                             "order by searchCode,productName;")
                             .arg(Like(key));
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        errText = e.errorMessage();
-        Log(errText);
-        return EmptyResult();
-    }
+    return CSafeQuery::Run(db, sql, &errText);
 }
 
 CppSQLite3Query CProductBLL::QueryProductByName(CppSQLite3DB& db, QString name) {
-    try {
-        return db.execQuery(
-            QStringLiteral("select * from Product  where  productName='%1' and isDelete <> 1 ;")
+    return CSafeQuery::Run(
+        db, QStringLiteral("select * from Product  where  productName='%1' and isDelete <> 1 ;")
                 .arg(CSqlText::Esc(name)));
-    } catch (const CppSQLite3Exception& e) {
-        Log(e.errorMessage());
-        return EmptyResult();
-    }
 }
 
 CppSQLite3Query CProductBLL::QueryProductByCode(CppSQLite3DB& db, QString code, int& count) {
@@ -114,26 +104,15 @@ CppSQLite3Query CProductBLL::QueryProductName(CppSQLite3DB& db, QString key, QSt
                             "or productCode like '%1' or searchCode like '%1') and isDelete <> 1 "
                             "order by searchCode,productName;")
                             .arg(Like(key));
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        errText = e.errorMessage();
-        Log(errText);
-        return EmptyResult();
-    }
+    return CSafeQuery::Run(db, sql, &errText);
 }
 
 CppSQLite3Query CProductBLL::QueryProductNameByCode(CppSQLite3DB& db, QString code) {
     CSysBLL::GetSafeString(code);
-    try {
-        return db.execQuery(QStringLiteral("select productName,id from Product  where "
-                                           "productCode='%1'  and isDelete <> 1 order by "
-                                           "searchCode,productName;")
-                                .arg(CSqlText::Esc(code)));
-    } catch (const CppSQLite3Exception& e) {
-        Log(e.errorMessage());
-        return EmptyResult();
-    }
+    return CSafeQuery::Run(db, QStringLiteral("select productName,id from Product  where "
+                                              "productCode='%1'  and isDelete <> 1 order by "
+                                              "searchCode,productName;")
+                                   .arg(CSqlText::Esc(code)));
 }
 
 CppSQLite3Query CProductBLL::queryProductByIds(CppSQLite3DB& db, QString ids) {
@@ -147,23 +126,13 @@ CppSQLite3Query CProductBLL::queryProductByIds(CppSQLite3DB& db, QString ids) {
                 .arg(QStringLiteral("编号列表无效"), sql));
         return EmptyResult();
     }
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        Log(QStringLiteral("queryProductByIds  \r\n%1\r\n%2").arg(e.errorMessage(), sql));
-        return EmptyResult();
-    }
+    return CSafeQuery::RunShowingSql(db, sql, QStringLiteral("queryProductByIds  "));
 }
 
 CppSQLite3Query CProductBLL::QueryProutByMaxID(CppSQLite3DB& db, QString& errText) {
-    try {
-        return db.execQuery(
-            QStringLiteral("select * from Income where id = (select Max(id) from Income)"));
-    } catch (const CppSQLite3Exception& e) {
-        errText = e.errorMessage();
-        Log(errText);
-        return EmptyResult();
-    }
+    return CSafeQuery::Run(
+        db, QStringLiteral("select * from Income where id = (select Max(id) from Income)"),
+        &errText);
 }
 
 CppSQLite3Query CProductBLL::queryUnit(CppSQLite3DB& db, QString key) {
@@ -171,12 +140,7 @@ CppSQLite3Query CProductBLL::queryUnit(CppSQLite3DB& db, QString key) {
                             " select id,unitName as name from Unit where (unitName LIKE '%1' or "
                             "searchCode LIKE '%1') order by searchCode ;")
                             .arg(Like(key));
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        Log(QStringLiteral("\r\n%1\r\n%2").arg(e.errorMessage(), sql));
-        return EmptyResult();
-    }
+    return CSafeQuery::RunShowingSql(db, sql, QString());
 }
 
 CppSQLite3Query CProductBLL::queryStocksByName(CppSQLite3DB& db, QString key, QString dateFrom,
@@ -190,12 +154,8 @@ CppSQLite3Query CProductBLL::queryStocksByName(CppSQLite3DB& db, QString key, QS
             "'%1' and BillDate <= '%2' %3 group by ProductName) B on P.ProductName = "
             "B.ProductName where B.ProductName like '%4'")
             .arg(CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), extra, Like(key));
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        Log(QStringLiteral("获取stock信息错误\r\n%1\r\n").arg(e.errorMessage()));
-        return EmptyResult();
-    }
+    return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取stock信息错误\r\n"),
+                           QStringLiteral("\r\n"));
 }
 
 CppSQLite3Query CProductBLL::queryStockforDetail(CppSQLite3DB& db, QString name, QString dateFrom,
@@ -212,12 +172,8 @@ CppSQLite3Query CProductBLL::queryStockforDetail(CppSQLite3DB& db, QString name,
             "SaleAmount, substr(BillCode,5,10) as date from Stocks where  ProductName = '%1' and "
             "BillDate >= '%2' and BillDate <= '%3' %4 order by  BillDate,date;")
             .arg(CSqlText::Esc(name), CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), extra);
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        Log(QStringLiteral("获取商品详细信息错误\r\n%1\r\n").arg(e.errorMessage()));
-        return EmptyResult();
-    }
+    return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取商品详细信息错误\r\n"),
+                           QStringLiteral("\r\n"));
 }
 
 int CProductBLL::IsExsitProductName(CppSQLite3DB& db, QString name, int id) {

@@ -69,6 +69,9 @@ private:
     // Products, units and detail rows of one entry's rows; the stock rows are written after.
     void addEntryRows(CppSQLite3DB& db, bool income, int entryId,
                       const std::vector<BillDetailRow>& rows, int& productFlag);
+    int addDetailRow(CppSQLite3DB& db, bool income, int entryId, const QString& productName,
+                     const QString& productCode, const QString& unit, double quantity,
+                     double price, double money, const QString& remark);
 
 public:
 

@@ -110,10 +110,7 @@ void CSaleBill::addEntryRows(CppSQLite3DB& db, bool income, int entryId,
             throw CppSQLite3Exception(kEntryFailed, QStringLiteral("保存商品“%1”失败").arg(name));
         if (added != 2) productFlag = 0;
         if (!unit.isEmpty()) product.addUnit(db, unit);
-        if (income)
-            addIncomeDetail(db, entryId, name, code, unit, quantity, price, amount, remark);
-        else
-            addPayoutDetail(db, entryId, name, code, unit, quantity, price, amount, remark);
+        addDetailRow(db, income, entryId, name, code, unit, quantity, price, amount, remark);
     }
 }
 
@@ -146,23 +143,27 @@ int CSaleBill::updateEntry(CppSQLite3DB& db, bool income, QString project, QStri
 int CSaleBill::addIncomeDetail(CppSQLite3DB& db, int entryId, QString productName,
                                QString productCode, QString unit, double quantity, double price,
                                double money, QString remark) {
-    db.execDML(CSqlText::Format(
-        QStringLiteral(" insert into IncomeDetail(incomeId,productName,productCode,unit,quantity,"
-                       "price,money,remark,createDate) values(%d,'%s','%s','%s',%s,%s,%s,'%s',"
-                       "dateTime('now','localtime'));"),
-        {CSqlText::Int(entryId), CSqlText::Esc(productName), CSqlText::Esc(productCode),
-         CSqlText::Esc(unit), CSqlText::Fixed(quantity, 6), CSqlText::Fixed(price, 6),
-         CSqlText::Fixed(money, 2), CSqlText::Esc(remark)}));
-    return 0;
+    return addDetailRow(db, true, entryId, productName, productCode, unit, quantity, price, money,
+                        remark);
 }
 
 int CSaleBill::addPayoutDetail(CppSQLite3DB& db, int entryId, QString productName,
                                QString productCode, QString unit, double quantity, double price,
                                double money, QString remark) {
+    return addDetailRow(db, false, entryId, productName, productCode, unit, quantity, price, money,
+                        remark);
+}
+
+int CSaleBill::addDetailRow(CppSQLite3DB& db, bool income, int entryId, const QString& productName,
+                            const QString& productCode, const QString& unit, double quantity,
+                            double price, double money, const QString& remark) {
+    const QString into = income ? QStringLiteral(" insert into IncomeDetail(incomeId,")
+                                : QStringLiteral(" insert into PayoutDetail(payoutId,");
     db.execDML(CSqlText::Format(
-        QStringLiteral(" insert into PayoutDetail(payoutId,productName,productCode,unit,quantity,"
-                       "price,money,remark,createDate) values(%d,'%s','%s','%s',%s,%s,%s,'%s',"
-                       "dateTime('now','localtime'));"),
+        into +
+            QStringLiteral("productName,productCode,unit,quantity,"
+                           "price,money,remark,createDate) values(%d,'%s','%s','%s',%s,%s,%s,'%s',"
+                           "dateTime('now','localtime'));"),
         {CSqlText::Int(entryId), CSqlText::Esc(productName), CSqlText::Esc(productCode),
          CSqlText::Esc(unit), CSqlText::Fixed(quantity, 6), CSqlText::Fixed(price, 6),
          CSqlText::Fixed(money, 2), CSqlText::Esc(remark)}));

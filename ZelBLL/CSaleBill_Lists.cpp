@@ -1,5 +1,6 @@
 #include "CSaleBill.h"
 
+#include "CSafeQuery.h"
 #include "CSqlText.h"
 #include "CZazizIva.h"
 
@@ -31,12 +32,7 @@ CppSQLite3Query CSaleBill::QueryIncomeList(CppSQLite3DB& db, QString dateFrom, Q
     const QString sql = entryListSql(
         QStringLiteral(" select * from  Income where incomeDate>= '%s' AND  incomeDate <='%s' "),
         true, dateFrom, dateTo, project, customer);
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        logFailure(QStringLiteral("QueryIncomeList执行查询错误。"), e, sql);
-        return CppSQLite3Query();
-    }
+    return CSafeQuery::RunShowingSql(db, sql, QStringLiteral("QueryIncomeList执行查询错误。"));
 }
 
 CppSQLite3Query CSaleBill::QueryPayoutList(CppSQLite3DB& db, QString dateFrom, QString dateTo,
@@ -44,12 +40,7 @@ CppSQLite3Query CSaleBill::QueryPayoutList(CppSQLite3DB& db, QString dateFrom, Q
     const QString sql = entryListSql(
         QStringLiteral(" select * from  Payout where payoutDate>= '%s'  AND  payoutDate <='%s' "),
         false, dateFrom, dateTo, project, customer);
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        logFailure(QStringLiteral("QueryPayoutList执行查询错误。"), e, sql);
-        return CppSQLite3Query();
-    }
+    return CSafeQuery::RunShowingSql(db, sql, QStringLiteral("QueryPayoutList执行查询错误。"));
 }
 
 QString CSaleBill::queryTotalMoney(CppSQLite3DB& db, QString dateFrom, QString dateTo,
@@ -93,12 +84,7 @@ CppSQLite3Query CSaleBill::queryInOutByIds(CppSQLite3DB& db, QString ids, int ty
                   "price,money,'' as remark from Payout where id in(%s) and id not in(select "
                   "payoutId from PayoutDetail) ;"),
         {list, list});
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        logFailure(QString(), e, sql);
-        return CppSQLite3Query();
-    }
+    return CSafeQuery::RunShowingSql(db, sql, QString());
 }
 
 CppSQLite3Query CSaleBill::QueryProjectList(CppSQLite3DB& db, QString key, int type, int flag) {
@@ -113,12 +99,7 @@ CppSQLite3Query CSaleBill::QueryProjectList(CppSQLite3DB& db, QString key, int t
                              "from Project where projectType=%d  and (projectName LIKE "
                              "'%%%s%%' or searchCode LIKE '%%%s%%') order by searchCode ;"),
         {CSqlText::Int(type), k, k});
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        logFailure(QStringLiteral("QueryProjectList执行查询错误。"), e, sql);
-        return CppSQLite3Query();
-    }
+    return CSafeQuery::RunShowingSql(db, sql, QStringLiteral("QueryProjectList执行查询错误。"));
 }
 
 CppSQLite3Query CSaleBill::QueryCustomerList(CppSQLite3DB& db, QString key, int kind) {
@@ -136,12 +117,7 @@ CppSQLite3Query CSaleBill::QueryCustomerList(CppSQLite3DB& db, QString key, int 
                        "remark from Customer where isDelete <> 1 and %s and (customerName LIKE "
                        "'%%%s%%' or searchCode LIKE '%%%s%%') order by searchCode ;"),
         {builtIn, k, k});
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        logFailure(QStringLiteral("QueryCustomerList执行查询错误。"), e, sql);
-        return CppSQLite3Query();
-    }
+    return CSafeQuery::RunShowingSql(db, sql, QStringLiteral("QueryCustomerList执行查询错误。"));
 }
 
 CppSQLite3Query CSaleBill::queryCustomerInfo(CppSQLite3DB& db, QString key) {
@@ -161,12 +137,7 @@ CppSQLite3Query CSaleBill::queryCustomerInfo(CppSQLite3DB& db, QString key) {
                            ") order by searchCode ,customerName ;"),
             {k, k, k, k, k});
     }
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        logFailure(QStringLiteral("queryCustomerInfo  "), e, sql);
-        return CppSQLite3Query();
-    }
+    return CSafeQuery::RunShowingSql(db, sql, QStringLiteral("queryCustomerInfo  "));
 }
 
 CppSQLite3Query CSaleBill::queryCustomerByIds(CppSQLite3DB& db, QString ids) {
@@ -180,10 +151,5 @@ CppSQLite3Query CSaleBill::queryCustomerByIds(CppSQLite3DB& db, QString ids) {
         QStringLiteral("select customerName,custPerson,telephone,mobilephone,remark from Customer "
                        "where id in(%s);"),
         {list});
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        logFailure(QStringLiteral("queryCustomerByIds  "), e, sql);
-        return CppSQLite3Query();
-    }
+    return CSafeQuery::RunShowingSql(db, sql, QStringLiteral("queryCustomerByIds  "));
 }

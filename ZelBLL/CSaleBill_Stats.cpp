@@ -5,6 +5,7 @@
 #include "CSysBLL.h"
 #include "CZazizIva.h"
 #include "TqbNumber.h"
+#include "CSafeQuery.h"
 #include "CSqlText.h"
 
 namespace {
@@ -36,25 +37,51 @@ qint64 wholePart(const QString& text) {
     return static_cast<qint64>(std::trunc(value));
 }
 
-// Shared by the daily and the monthly sums: runs the data statement, then the summary over
-// it, and fills the out values.
-CppSQLite3Query sumsWithSummary(CppSQLite3DB& db, const QString& data, const QString& summary,
-                                const QString& totalColumn, double& total, qint64& maxAbs,
-                                QString& errText) {
+// Runs the data statement, then the summary over it, whose row `read` turns into the caller's
+// out values. A failure leaves those values alone and puts the message in errText and the log.
+template <class Read>
+CppSQLite3Query rowsWithSummary(CppSQLite3DB& db, const QString& data, const QString& summary,
+                                QString& errText, Read read) {
     CppSQLite3Query result;
     try {
         result = db.execQuery(data);
         CppSQLite3Query sum = db.execQuery(summary);
-        const QString largest = summaryText(sum, QStringLiteral("amoney"));
-        const QString whole = summaryText(sum, totalColumn);
+        read(sum);
         sum.finalize();
-        maxAbs = wholePart(largest);
-        total = TqbNumber::leadingDouble(whole);
     } catch (const CppSQLite3Exception& e) {
         errText = e.errorMessage();
         logError(errText);
     }
     return result;
+}
+
+// Shared by the daily and the monthly sums: the total and the largest absolute sum.
+CppSQLite3Query sumsWithSummary(CppSQLite3DB& db, const QString& data, const QString& summary,
+                                const QString& totalColumn, double& total, qint64& maxAbs,
+                                QString& errText) {
+    return rowsWithSummary(db, data, summary, errText, [&](const CppSQLite3Query& sum) {
+        const QString largest = summaryText(sum, QStringLiteral("amoney"));
+        const QString whole = summaryText(sum, totalColumn);
+        maxAbs = wholePart(largest);
+        total = TqbNumber::leadingDouble(whole);
+    });
+}
+
+QString entryTable(bool income) {
+    return income ? QStringLiteral("Income") : QStringLiteral("Payout");
+}
+QString entryDateColumn(bool income) {
+    return income ? QStringLiteral("incomeDate") : QStringLiteral("payoutDate");
+}
+
+// Distinct projects of the entries between two dates that stand in the project table.
+QString projectsUsedSql(bool income, const QString& column, const QString& from,
+                        const QString& to) {
+    return QStringLiteral(
+               "select %1 from %2 as a,project as p where "
+               "a.project=p.projectName and a.%3 >= '%4' and a.%3 "
+               "<= '%5' order by searchCode asc ;")
+        .arg(column, entryTable(income), entryDateColumn(income), from, to);
 }
 
 QString projectCondition(const QString& project) {
@@ -72,16 +99,14 @@ CppSQLite3Query CSaleBill::QueryIncomForGrid(CppSQLite3DB& db, QString date, QSt
     QString from, to;
     monthBounds(date.left(7), from, to);
     const QString condition = projectCondition(project);
+    const bool income = kind != 0;
+    const QString dateColumn = entryDateColumn(income);
+    // Both sides name their date column "incomeDate" for the grid.
     const QString data =
-        kind != 0 ? QStringLiteral(
-                        "select sum(money) as money,incomeDate from Income where incomeDate "
-                        ">= '%1' and incomeDate <= '%2' %3 group by incomeDate")
-                        .arg(from, to, condition)
-                  : QStringLiteral(
-                        "select sum(money) as money,payoutDate as incomeDate from Payout "
-                        "where payoutDate >= '%1' and payoutDate <= '%2' %3 group by "
-                        "payoutDate")
-                        .arg(from, to, condition);
+        QStringLiteral(
+            "select sum(money) as money,%1 from %2 where %3 >= '%4' and %3 <= '%5' %6 group by %3")
+            .arg(income ? dateColumn : dateColumn + QStringLiteral(" as incomeDate"),
+                 entryTable(income), dateColumn, from, to, condition);
     const QString summary =
         QStringLiteral("select max(ABS(money)) as amoney,sum(money) as smoney from (%1);")
             .arg(data);
@@ -96,17 +121,12 @@ CppSQLite3Query CSaleBill::QueryIncomMForGrid(CppSQLite3DB& db, QString date, QS
     QString from, to;
     yearBounds(date.left(4), from, to);
     const QString condition = projectCondition(project);
+    const bool income = kind != 0;
     const QString data =
-        kind != 0 ? QStringLiteral(
-                        "select sum(money) as sMoney,strftime('%m',incomeDate) as Month from "
-                        "Income where incomeDate >= '%1' and incomeDate <= '%2' %3 group by "
-                        "strftime('%m',incomeDate)")
-                        .arg(from, to, condition)
-                  : QStringLiteral(
-                        "select sum(money) as sMoney,strftime('%m',payoutDate) as Month from "
-                        "Payout where payoutDate >= '%1' and payoutDate <= '%2' %3 group by "
-                        "strftime('%m',payoutDate)")
-                        .arg(from, to, condition);
+        QStringLiteral(
+            "select sum(money) as sMoney,strftime('%m',%1) as Month from %2 where %1 >= '%3' "
+            "and %1 <= '%4' %5 group by strftime('%m',%1)")
+            .arg(entryDateColumn(income), entryTable(income), from, to, condition);
     const QString summary =
         QStringLiteral("select Max(ABS(sMoney)) as amoney,sum(sMoney) as SumMoney from (%1);")
             .arg(data);
@@ -121,68 +141,30 @@ CppSQLite3Query CSaleBill::QueryProjectForCom(CppSQLite3DB& db, QString date, QS
         monthBounds(date.left(7), from, to);
     else
         yearBounds(date.left(4), from, to);
-    const QString sql =
-        kind == 1 ? QStringLiteral(
-                        "select distinct(project) from Income as a,project as p where "
-                        "a.project=p.projectName and a.incomeDate >= '%1' and a.incomeDate "
-                        "<= '%2' order by searchCode asc ;")
-                        .arg(from, to)
-                  : QStringLiteral(
-                        "select distinct(project) from Payout as a,project as p where "
-                        "a.project=p.projectName and a.payoutDate >= '%1' and a.payoutDate "
-                        "<= '%2' order by searchCode asc ;")
-                        .arg(from, to);
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        errText = e.errorMessage();
-        logError(errText);
-        return {};
-    }
+    return CSafeQuery::Run(
+        db, projectsUsedSql(kind == 1, QStringLiteral("distinct(project)"), from, to), &errText);
 }
 
 CppSQLite3Query CSaleBill::QueryProjectForIncomeOrPayout(CppSQLite3DB& db, QString from, QString to,
                                                          int kind) {
-    const QString sql = kind == 1
-                            ? QStringLiteral(
-                                  "select distinct(project) as name from Income as a,project as p "
-                                  "where a.project=p.projectName and a.incomeDate >= '%1' and "
-                                  "a.incomeDate <= '%2' order by searchCode asc ;")
-                                  .arg(CSqlText::Esc(from), CSqlText::Esc(to))
-                            : QStringLiteral(
-                                  "select distinct(project) as name from Payout as a,project as p "
-                                  "where a.project=p.projectName and a.payoutDate >= '%1' and "
-                                  "a.payoutDate <= '%2' order by searchCode asc ;")
-                                  .arg(CSqlText::Esc(from), CSqlText::Esc(to));
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        logError(e.errorMessage());
-        return {};
-    }
+    return CSafeQuery::Run(db,
+                           projectsUsedSql(kind == 1, QStringLiteral("distinct(project) as name"),
+                                           CSqlText::Esc(from), CSqlText::Esc(to)));
 }
 
 CppSQLite3Query CSaleBill::QueryCustomeForIncomeOrPayout(CppSQLite3DB& db, QString from, QString to,
                                                          int kind) {
-    const QString sql =
-        kind == 1 ? QStringLiteral(
-                        "select distinct(customer) as name from Income as a,customer as p "
-                        "where a.customer=p.customerName and p.customerName<>'零散供应商' "
-                        "and a.incomeDate >= '%1' and a.incomeDate <= '%2' order by "
-                        "searchCode asc ;")
-                        .arg(CSqlText::Esc(from), CSqlText::Esc(to))
-                  : QStringLiteral(
-                        "select distinct(customer) as name from Payout as a,customer as p "
-                        "where a.customer=p.customerName and p.customerName<>'零售客户' "
-                        "and a.payoutDate >= '%1' and a.payoutDate <= '%2' order by "
-                        "searchCode asc ;")
-                        .arg(CSqlText::Esc(from), CSqlText::Esc(to));
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        logError(e.errorMessage());
-        return {};
-    }
+    const bool income = kind == 1;
+    // Each side leaves out the other side's built-in customer.
+    const QString sql = QStringLiteral(
+                            "select distinct(customer) as name from %1 as a,customer as p "
+                            "where a.customer=p.customerName and p.customerName<>'%2' "
+                            "and a.%3 >= '%4' and a.%3 <= '%5' order by "
+                            "searchCode asc ;")
+                            .arg(entryTable(income),
+                                 income ? QStringLiteral("零散供应商") : QStringLiteral("零售客户"),
+                                 entryDateColumn(income), CSqlText::Esc(from), CSqlText::Esc(to));
+    return CSafeQuery::Run(db, sql);
 }
 
 CppSQLite3Query CSaleBill::QueryInfoForGrid(CppSQLite3DB& db, QString date, double& incomeTotal,
@@ -209,20 +191,12 @@ CppSQLite3Query CSaleBill::QueryInfoForGrid(CppSQLite3DB& db, QString date, doub
     const QString summary =
         QStringLiteral("select sum(Imoney) as sumImony, sum(Pmoney) as sumPayout from (%1);")
             .arg(sql);
-    CppSQLite3Query result;
-    try {
-        result = db.execQuery(sql);
-        CppSQLite3Query sum = db.execQuery(summary);
+    return rowsWithSummary(db, sql, summary, errText, [&](const CppSQLite3Query& sum) {
         const QString income = summaryText(sum, QStringLiteral("sumImony"));
         const QString payout = summaryText(sum, QStringLiteral("sumPayout"));
-        sum.finalize();
         incomeTotal = TqbNumber::leadingDouble(income);
         payoutTotal = TqbNumber::leadingDouble(payout);
-    } catch (const CppSQLite3Exception& e) {
-        errText = e.errorMessage();
-        logError(errText);
-    }
-    return result;
+    });
 }
 
 CppSQLite3Query CSaleBill::QueryDetailData(CppSQLite3DB& db, QString date, QString& errText) {
@@ -237,13 +211,7 @@ CppSQLite3Query CSaleBill::QueryDetailData(CppSQLite3DB& db, QString date, QStri
             "Payout where payoutDate <= '%1' and payoutDate >= '%2') order by "
             "Date,Type;")
             .arg(to, from);
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        errText = e.errorMessage();
-        logError(errText);
-        return {};
-    }
+    return CSafeQuery::Run(db, sql, &errText);
 }
 
 CppSQLite3Query CSaleBill::QueryDetialDataInfo(CppSQLite3DB& db, int id, int kind,
@@ -255,11 +223,5 @@ CppSQLite3Query CSaleBill::QueryDetialDataInfo(CppSQLite3DB& db, int id, int kin
         sql = QStringLiteral("select * from PayoutDetail where payoutID = %1;").arg(id);
     else
         return {};
-    try {
-        return db.execQuery(sql);
-    } catch (const CppSQLite3Exception& e) {
-        errText = e.errorMessage();
-        logError(errText);
-        return {};
-    }
+    return CSafeQuery::Run(db, sql, &errText);
 }

@@ -67,18 +67,49 @@ int CSaleBill::updateStockLastPrice(CppSQLite3DB& db, QString name, double price
 
 namespace {
 
+// The texts a movement row takes from one detail row of an entry, quoted for the statement.
+struct MovementTexts {
+    QString date;
+    QString product;
+    QString productCode;
+    QString productSearch;
+    QString customer;
+    QString customerSearch;
+    QString unit;
+};
+
+// Calls write(row, texts) for each detail row of an entry, read with its entry's date and
+// customer (and bill code when asked for).
+template <class Write>
+void ForEachDetail(CppSQLite3DB& db, int entryId, bool income, bool withBillCode, Write write) {
+    const QString table = income ? QStringLiteral("Income") : QStringLiteral("Payout");
+    const QString dateColumn = income ? QStringLiteral("incomeDate") : QStringLiteral("payoutDate");
+    const QString idColumn = income ? QStringLiteral("incomeId") : QStringLiteral("payoutId");
+    const QString query =
+        QStringLiteral(
+            " select %1Detail.*, %2, customer%3 from %1, %1Detail where %1.id = "
+            "%1Detail.%4 and %1.id = %5")
+            .arg(table, dateColumn, withBillCode ? QStringLiteral(",billCode") : QString(),
+                 idColumn, QString::number(entryId));
+    CppSQLite3Query q = db.execQuery(query);
+    for (; !q.eof(); q.nextRow()) {
+        const QString product = q.fieldValue(QStringLiteral("productName"));
+        const QString customer = q.fieldValue(QStringLiteral("customer"));
+        MovementTexts texts;
+        texts.date = CSqlText::Esc(q.fieldValue(dateColumn));
+        texts.product = CSqlText::Esc(product);
+        texts.productCode = CSqlText::Esc(q.fieldValue(QStringLiteral("productCode")));
+        texts.productSearch = CSqlText::Esc(SearchCode(product));
+        texts.customer = CSqlText::Esc(customer);
+        texts.customerSearch = CSqlText::Esc(SearchCode(customer));
+        texts.unit = CSqlText::Esc(q.fieldValue(QStringLiteral("unit")));
+        write(q, texts);
+    }
+}
+
 // One movement row per detail row of an entry: a sale ("出货") for an income, a purchase
 // ("进货") for an expense.
 void AddMovements(CppSQLite3DB& db, int entryId, bool income) {
-    const QString query =
-        income ? QStringLiteral(
-                     " select IncomeDetail.*, incomeDate, customer,billCode from Income, "
-                     "IncomeDetail where Income.id = IncomeDetail.incomeId and "
-                     "Income.id = %1")
-               : QStringLiteral(
-                     " select PayoutDetail.*, payoutDate, customer,billCode from Payout, "
-                     "PayoutDetail where Payout.id = PayoutDetail.payoutId and "
-                     "Payout.id = %1");
     const QString insert =
         income ? QStringLiteral(
                      " insert into Stocks( BillType,BillCode, BillDate, BillItemID, ProductName, "
@@ -92,36 +123,21 @@ void AddMovements(CppSQLite3DB& db, int entryId, bool income) {
                      "InPrice, InAmount, IsSystem, IsVirtual, IsCale, CreateDate, LastUpdateDate) "
                      "values( '%1','%2', '%3', '%4', '%5', '%6', '%7', '%8','%9', '%10', '%11', "
                      "'%12','%13', 0, 0, 0, '%14', '%15');");
-    const QString dateColumn = income ? QStringLiteral("incomeDate") : QStringLiteral("payoutDate");
     CSysBLL sys;
     const QString today = sys.GetTimeNowShort();
-    CppSQLite3Query q = db.execQuery(query.arg(entryId));
-    for (; !q.eof(); q.nextRow()) {
-        const QString product = q.fieldValue(QStringLiteral("productName"));
-        const QString customer = q.fieldValue(QStringLiteral("customer"));
+    ForEachDetail(db, entryId, income, true, [&](const CppSQLite3Query& q, const MovementTexts& t) {
         db.execDML(insert.arg(
             income ? kSale : kPurchase, CSqlText::Esc(q.fieldValue(QStringLiteral("billCode"))),
-            CSqlText::Esc(q.fieldValue(dateColumn)), q.fieldValue(QStringLiteral("id")),
-            CSqlText::Esc(product), CSqlText::Esc(q.fieldValue(QStringLiteral("productCode"))),
-            CSqlText::Esc(SearchCode(product)), CSqlText::Esc(customer),
-            CSqlText::Esc(SearchCode(customer)),
-            CSqlText::Esc(q.fieldValue(QStringLiteral("unit"))),
+            t.date, q.fieldValue(QStringLiteral("id")), t.product, t.productCode, t.productSearch,
+            t.customer, t.customerSearch, t.unit,
             CSqlText::Fixed(q.getFloatField(QStringLiteral("quantity"), 0.0), 8),
             CSqlText::Fixed(q.getFloatField(QStringLiteral("price"), 0.0), 8),
             CSqlText::Fixed(q.getFloatField(QStringLiteral("money"), 0.0), 8), today, today));
-    }
+    });
 }
 
 // Rewrites the movement rows of an entry from its detail rows.
 void UpdateMovements(CppSQLite3DB& db, int entryId, bool income) {
-    const QString query = income ? QStringLiteral(
-                                       " select IncomeDetail.*, incomeDate, customer from Income, "
-                                       "IncomeDetail where Income.id = IncomeDetail.incomeId and "
-                                       "Income.id = %1")
-                                 : QStringLiteral(
-                                       " select PayoutDetail.*, payoutDate, customer from Payout, "
-                                       "PayoutDetail where Payout.id = PayoutDetail.payoutId and "
-                                       "Payout.id = %1");
     const QString update =
         income ? QStringLiteral(
                      "  update  Stocks set BillDate='%1', ProductName='%2',ProductCode='%3' "
@@ -133,24 +149,17 @@ void UpdateMovements(CppSQLite3DB& db, int entryId, bool income) {
                      ",SearchCode='%4',CompanyName='%5', CompanySearchCode='%6',UnitName='%7', "
                      "InCount=%8, InPrice=%9, InAmount=%10, LastUpdateDate='%11' where "
                      "BillItemID=%12 and BillType='%13';");
-    const QString dateColumn = income ? QStringLiteral("incomeDate") : QStringLiteral("payoutDate");
     CSysBLL sys;
     const QString today = sys.GetTimeNowShort();
-    CppSQLite3Query q = db.execQuery(query.arg(entryId));
-    for (; !q.eof(); q.nextRow()) {
-        const QString product = q.fieldValue(QStringLiteral("productName"));
-        const QString customer = q.fieldValue(QStringLiteral("customer"));
-        db.execDML(update.arg(CSqlText::Esc(q.fieldValue(dateColumn)), CSqlText::Esc(product),
-                              CSqlText::Esc(q.fieldValue(QStringLiteral("productCode"))),
-                              CSqlText::Esc(SearchCode(product)), CSqlText::Esc(customer),
-                              CSqlText::Esc(SearchCode(customer)),
-                              CSqlText::Esc(q.fieldValue(QStringLiteral("unit"))),
-                              CSqlText::Fixed(q.getFloatField(QStringLiteral("quantity"), 0.0), 6),
-                              CSqlText::Fixed(q.getFloatField(QStringLiteral("price"), 0.0), 6),
-                              CSqlText::Fixed(q.getFloatField(QStringLiteral("money"), 0.0), 6),
-                              today, QString::number(q.getIntField(QStringLiteral("id"))),
-                              income ? kSale : kPurchase));
-    }
+    ForEachDetail(
+        db, entryId, income, false, [&](const CppSQLite3Query& q, const MovementTexts& t) {
+            db.execDML(update.arg(
+                t.date, t.product, t.productCode, t.productSearch, t.customer, t.customerSearch,
+                t.unit, CSqlText::Fixed(q.getFloatField(QStringLiteral("quantity"), 0.0), 6),
+                CSqlText::Fixed(q.getFloatField(QStringLiteral("price"), 0.0), 6),
+                CSqlText::Fixed(q.getFloatField(QStringLiteral("money"), 0.0), 6), today,
+                QString::number(q.getIntField(QStringLiteral("id"))), income ? kSale : kPurchase));
+        });
 }
 
 }  // namespace

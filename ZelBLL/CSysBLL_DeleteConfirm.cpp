@@ -6,14 +6,17 @@
 
 namespace {
 
+bool Used(CppSQLite3DB& db, const QString& sql, int id) {
+    return CBoundSql::Scalar(db, sql, {id}) > 0;
+}
 bool Used(CppSQLite3DB& db, const char* sql, int id) {
-    return CBoundSql::Scalar(db, QString::fromUtf8(sql), {id}) > 0;
+    return Used(db, QString::fromUtf8(sql), id);
 }
 
 // A partner or product that still carries a balance or stock, or is disabled already, can be
 // neither deleted nor offered for disabling; one that is not found counts as free.
-bool Held(CppSQLite3DB& db, const char* sql, int id, const char* amountColumn) {
-    CppSQLite3Query q = CBoundSql::Query(db, QString::fromUtf8(sql), {id});
+bool Held(CppSQLite3DB& db, const QString& sql, int id, const char* amountColumn) {
+    CppSQLite3Query q = CBoundSql::Query(db, sql, {id});
     if (q.eof()) return false;
     const double amount = q.getFloatField(QString::fromUtf8(amountColumn), 0.0);
     return std::fabs(amount) > 0 || q.getIntField(QStringLiteral("IsDisable"), 0) == 1;
@@ -43,6 +46,47 @@ int PickTip(unsigned present, bool held, const TipRow* rows, int count, const ch
 
 enum : unsigned { kSale = 1, kPurchase = 2, kFund = 4, kReceipt = 8, kPayment = 16 };
 
+// A customer's side (sales, money in) or a supplier's (purchases, money out).
+struct PartnerSide {
+    const char* bills;
+    const char* accountType;
+    int companyType;
+    unsigned billKind;
+    unsigned flowKind;
+};
+const PartnerSide kCustomerSide{"SaleBills", "收入", 1, kSale, kReceipt};
+const PartnerSide kSupplierSide{"PurBills", "支出", 2, kPurchase, kPayment};
+
+// The business a customer or supplier has had (its bills, fund entries and receipts or
+// payments), and whether its balance or disabled flag holds it.
+unsigned PartnerBusiness(CppSQLite3DB& db, const PartnerSide& side, int companyId, bool& held) {
+    const QString accountType = QString::fromUtf8(side.accountType);
+    unsigned present = 0;
+    if (Used(db,
+             QStringLiteral("select count(*) from %1 where CompanyID =? and IsSystem = 0")
+                 .arg(QString::fromUtf8(side.bills)),
+             companyId))
+        present |= side.billKind;
+    if (Used(db,
+             QStringLiteral("select count(*) from Account where ProjectType = 3 and AccountType "
+                            "= '%1' and CompanyID =?")
+                 .arg(accountType),
+             companyId))
+        present |= kFund;
+    if (Used(db,
+             QStringLiteral("select count(*) from Account where ProjectType = 2 and AccountType "
+                            "= '%1' and CompanyID =?")
+                 .arg(accountType),
+             companyId))
+        present |= side.flowKind;
+    held = Held(db,
+                QStringLiteral("select CurAmount,IsDisable from Companies where CompanyType = %1 "
+                               "and CompanyID =?")
+                    .arg(side.companyType),
+                companyId, "CurAmount");
+    return present;
+}
+
 }  // namespace
 
 int CSysBLL::GetTipsMsgByCompanies(CppSQLite3DB& db, int companyType, int companyId,
@@ -53,22 +97,8 @@ int CSysBLL::GetTipsMsgByCompanies(CppSQLite3DB& db, int companyType, int compan
 }
 
 int CSysBLL::GetTipsByCust(CppSQLite3DB& db, int companyId, QString& tips) {
-    unsigned present = 0;
-    if (Used(db, "select count(*) from SaleBills where CompanyID =? and IsSystem = 0", companyId))
-        present |= kSale;
-    if (Used(db,
-             "select count(*) from Account where ProjectType = 3 and AccountType = '收入' and "
-             "CompanyID =?",
-             companyId))
-        present |= kFund;
-    if (Used(db,
-             "select count(*) from Account where ProjectType = 2 and AccountType = '收入' and "
-             "CompanyID =?",
-             companyId))
-        present |= kReceipt;
-    const bool held =
-        Held(db, "select CurAmount,IsDisable from Companies where CompanyType = 1 and CompanyID =?",
-             companyId, "CurAmount");
+    bool held = false;
+    const unsigned present = PartnerBusiness(db, kCustomerSide, companyId, held);
     static const TipRow rows[] = {
         {kSale | kFund | kReceipt,
          "该客户已经发生业务(销售单，收款登记和资金流水)，无法直接删除，但您可以直接停用该客户，"
@@ -100,22 +130,8 @@ int CSysBLL::GetTipsByCust(CppSQLite3DB& db, int companyId, QString& tips) {
 }
 
 int CSysBLL::GetTipsBySuply(CppSQLite3DB& db, int companyId, QString& tips) {
-    unsigned present = 0;
-    if (Used(db, "select count(*) from PurBills where CompanyID =? and IsSystem = 0", companyId))
-        present |= kPurchase;
-    if (Used(db,
-             "select count(*) from Account where ProjectType = 3 and AccountType = '支出' and "
-             "CompanyID =?",
-             companyId))
-        present |= kFund;
-    if (Used(db,
-             "select count(*) from Account where ProjectType = 2 and AccountType = '支出' and "
-             "CompanyID =?",
-             companyId))
-        present |= kPayment;
-    const bool held =
-        Held(db, "select CurAmount,IsDisable from Companies where CompanyType = 2 and CompanyID =?",
-             companyId, "CurAmount");
+    bool held = false;
+    const unsigned present = PartnerBusiness(db, kSupplierSide, companyId, held);
     static const TipRow rows[] = {
         {kPurchase | kFund | kPayment,
          "该供应商已经发生业务(进货单，付款登记和资金流水)"

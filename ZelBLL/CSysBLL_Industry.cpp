@@ -5,6 +5,7 @@
 #include "CBoundSql.h"
 #include "CIniFile.h"
 #include "CPlatform.h"
+#include "CSafeQuery.h"
 #include "CSavepoint.h"
 #include "CZazizIva.h"
 
@@ -191,14 +192,9 @@ int CSysBLL::DeleteIndustryType(CppSQLite3DB& db) {
 }
 
 CppSQLite3Query CSysBLL::GetSystemProdType(CppSQLite3DB& db, QString typeName, int parentId) {
-    try {
-        return CBoundSql::Query(
-            db, QStringLiteral("select *from SystemProdType where TypeName =? and ParentID = ?"),
-            {typeName, parentId});
-    } catch (const CppSQLite3Exception& e) {
-        Log(QStringLiteral("GetSystemProdType:%1").arg(e.errorMessage()));
-        return {};
-    }
+    return CSafeQuery::RunBound(
+        db, QStringLiteral("select *from SystemProdType where TypeName =? and ParentID = ?"),
+        {typeName, parentId}, QStringLiteral("GetSystemProdType:"));
 }
 
 int CSysBLL::GetUserGuidAndSelType(CppSQLite3DB& db, QString& guid, QString& typeCode) {

@@ -2,6 +2,7 @@
 
 #include "CBoundSql.h"
 #include "CErrorReporter.h"
+#include "CSafeQuery.h"
 #include "CZazizIva.h"
 
 namespace {
@@ -54,17 +55,13 @@ int CSysBLL::UpdateNote(CppSQLite3DB& db, QString noteTypeName, int edited) {
 }
 
 CppSQLite3Query CSysBLL::GetNoteInfo(CppSQLite3DB& db, int edited) {
-    try {
-        return db.execQuery(
-            edited != 0
-                ? QStringLiteral("select *from NoteType where FIsEdited <> 0 and FInUse = 1 "
-                                 "order by FOrderNO")
-                : QStringLiteral("select *from NoteType where FIsEdited = 0 and FInUse = 1 "
-                                 "order by FOrderNO"));
-    } catch (const CppSQLite3Exception& e) {
-        Log(QStringLiteral("GetNoteInfo Err:%1").arg(e.errorMessage()));
-        return {};
-    }
+    return CSafeQuery::Run(
+        db,
+        edited != 0 ? QStringLiteral("select *from NoteType where FIsEdited <> 0 and FInUse = 1 "
+                                     "order by FOrderNO")
+                    : QStringLiteral("select *from NoteType where FIsEdited = 0 and FInUse = 1 "
+                                     "order by FOrderNO"),
+        nullptr, QStringLiteral("GetNoteInfo Err:"));
 }
 
 CppSQLite3Query CSysBLL::AddKeyWords(CppSQLite3DB& db, QString noteTypeName, int& count,

@@ -1,6 +1,7 @@
 #include "CSysBLL.h"
 
 #include "CBoundSql.h"
+#include "CSafeQuery.h"
 #include "CSavepoint.h"
 #include "CZazizIva.h"
 #include "TqbNumber.h"
@@ -16,9 +17,12 @@ QString Now() { return QDateTime::currentDateTime().toString(QString::fromUtf8(k
 // 1 Sunday .. 7 Saturday.
 int WeekDayOf(const QDateTime& time) { return time.date().dayOfWeek() % 7 + 1; }
 
+QString NoteByIdSql() {
+    return QStringLiteral("select * from ActiveNotes where ActiveNoteID = ?;");
+}
+
 CppSQLite3Query NoteById(CppSQLite3DB& db, int id) {
-    return CBoundSql::Query(db, QStringLiteral("select * from ActiveNotes where ActiveNoteID = ?;"),
-                            {id});
+    return CBoundSql::Query(db, NoteByIdSql(), {id});
 }
 
 // The reminders of the date's day or month: the rows, then their number.
@@ -101,12 +105,7 @@ CppSQLite3Query CSysBLL::GetCurMonthActiveNotes(CppSQLite3DB& db, QString date, 
 }
 
 CppSQLite3Query CSysBLL::GetActiveNoteByID(CppSQLite3DB& db, int id) {
-    try {
-        return NoteById(db, id);
-    } catch (const CppSQLite3Exception& e) {
-        Log(QStringLiteral("GetActiveNoteByID Err:%1").arg(e.errorMessage()));
-        return {};
-    }
+    return CSafeQuery::RunBound(db, NoteByIdSql(), {id}, QStringLiteral("GetActiveNoteByID Err:"));
 }
 
 int CSysBLL::GetActiveNotes(CppSQLite3DB& db, QString userName, const QDateTime& moment,
@@ -142,16 +141,11 @@ int CSysBLL::GetActiveNotes(CppSQLite3DB& db, QString userName, const QDateTime&
 CppSQLite3Query CSysBLL::GetActiveNotes(CppSQLite3DB& db, QString userName,
                                         const QDateTime& moment) {
     const QString bound = LongCTime2CString(CString2CTime(CTime2CString(moment)).addDays(1));
-    try {
-        return CBoundSql::Query(
-            db,
-            QStringLiteral("select * from ActiveNotes where UserName = ? AND [ActiveNoteTime] < ? "
-                           "AND IsRead=0 AND IsCancel=0 order by ActiveNoteTime"),
-            {userName, bound});
-    } catch (const CppSQLite3Exception& e) {
-        Log(QStringLiteral("CSysBLL::GetActiveNotes Error:%1").arg(e.errorMessage()));
-        return {};
-    }
+    return CSafeQuery::RunBound(
+        db,
+        QStringLiteral("select * from ActiveNotes where UserName = ? AND [ActiveNoteTime] < ? "
+                       "AND IsRead=0 AND IsCancel=0 order by ActiveNoteTime"),
+        {userName, bound}, QStringLiteral("CSysBLL::GetActiveNotes Error:"));
 }
 
 int CSysBLL::SaveActiveNote(CppSQLite3DB& db, CAcctiveNoteInfo note, QString& errText) {
@@ -317,42 +311,40 @@ int CSysBLL::ReadActiveNoteByID(CppSQLite3DB& db, int id) {
     return SettleActiveNote(*this, db, id, false, "ReadActiveNoteByID");
 }
 
-int CSysBLL::IgnoreAllActiveNote(CppSQLite3DB& db, const QDateTime& moment, QString userName) {
+namespace {
+
+// Settles every reminder due at the moment, one by one, and stops at the first that fails
+// (logged as failedLine with its id). An error while listing them is logged after errHead.
+int SettleAllDue(CSysBLL& bll, CppSQLite3DB& db, const QDateTime& moment, const QString& userName,
+                 bool ignore, const QString& failedLine, const QString& errHead) {
     try {
         QStringList due;
-        if (GetActiveNotes(db, userName, moment, due) <= 0) return 0;
+        if (bll.GetActiveNotes(db, userName, moment, due) <= 0) return 0;
         int result = 0;
         for (const QString& note : due) {
             const int id = TqbNumber::leadingInt(note.section(u'~', 0, 0));
-            result = IgnoreActiveNoteByID(db, id);
+            result = ignore ? bll.IgnoreActiveNoteByID(db, id) : bll.ReadActiveNoteByID(db, id);
             if (result < 0) {
-                Log(QStringLiteral("IgnoreAllActiveNote Err:ID%1,忽略备忘失败！").arg(id));
+                Log(failedLine.arg(id));
                 break;
             }
         }
         return result;
     } catch (const CppSQLite3Exception& e) {
-        Log(QStringLiteral("IgnoreAllActiveNote Err:%1").arg(e.errorMessage()));
+        Log(errHead + e.errorMessage());
         return -1;
     }
 }
 
+}  // namespace
+
+int CSysBLL::IgnoreAllActiveNote(CppSQLite3DB& db, const QDateTime& moment, QString userName) {
+    return SettleAllDue(*this, db, moment, userName, true,
+                        QStringLiteral("IgnoreAllActiveNote Err:ID%1,忽略备忘失败！"),
+                        QStringLiteral("IgnoreAllActiveNote Err:"));
+}
+
 int CSysBLL::ReadAllActiveNote(CppSQLite3DB& db, const QDateTime& moment, QString userName) {
-    try {
-        QStringList due;
-        if (GetActiveNotes(db, userName, moment, due) <= 0) return 0;
-        int result = 0;
-        for (const QString& note : due) {
-            const int id = TqbNumber::leadingInt(note.section(u'~', 0, 0));
-            result = ReadActiveNoteByID(db, id);
-            if (result < 0) {
-                Log(QStringLiteral("ReadAllActiveNote Err:ID%1,已读备忘失败！").arg(id));
-                break;
-            }
-        }
-        return result;
-    } catch (const CppSQLite3Exception& e) {
-        Log(e.errorMessage());
-        return -1;
-    }
+    return SettleAllDue(*this, db, moment, userName, false,
+                        QStringLiteral("ReadAllActiveNote Err:ID%1,已读备忘失败！"), QString());
 }

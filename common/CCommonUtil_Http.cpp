@@ -176,6 +176,15 @@ public:
             curl_easy_setopt(m_curl, CURLOPT_CAINFO_BLOB, &blob);
         }
     }
+    // A GET that follows redirects and takes any reply type, never a cached one.
+    void prepareGet(const QString& url, Sink* sink, const std::atomic<bool>* abort) {
+        prepare(url, sink, abort);
+        addHeader("Accept: */*");
+        addHeader("Pragma: no-cache");
+        curl_easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, 10L);
+    }
     CURLcode perform() {
         if (m_headers) curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_headers);
         return curl_easy_perform(m_curl);
@@ -222,10 +231,15 @@ bool canConnect(const QString& address, long timeoutMs) {
     return curl_easy_perform(c) == CURLE_OK;
 }
 
-QString decodeReply(CCommonUtil& util, const QByteArray& bytes, int ansi) {
-    if (ansi) return util.AnsiToText(bytes);
+// A UTF-8 reply ends at its first NUL byte, if it has one.
+QString utf8UpToNul(const QByteArray& bytes) {
     const qsizetype nul = bytes.indexOf('\0');
     return QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
+}
+
+QString decodeReply(CCommonUtil& util, const QByteArray& bytes, int ansi) {
+    if (ansi) return util.AnsiToText(bytes);
+    return utf8UpToNul(bytes);
 }
 
 bool defaultConnectedState(quint32* flags) {
@@ -284,14 +298,9 @@ QString CCommonUtil::HttpGetAsync(const QString& url, int ansi, quint32 timeoutM
         if (!request.handle()) return QString::fromLatin1(kHttpError);
         Sink sink;
         sink.capFromLength = true;
-        request.prepare(url, &sink, m_pAbort);
+        request.prepareGet(url, &sink, m_pAbort);
         CURL* c = request.handle();
-        request.addHeader("Accept: */*");
-        request.addHeader("Pragma: no-cache");
         curl_easy_setopt(c, CURLOPT_USERAGENT, kGetUserAgent);
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
         // The caller's time-out bounds the whole request, not each step of it.
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeout);
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout);
@@ -324,14 +333,9 @@ QString CCommonUtil::HttpGet(const QString& url, int ansi) {
             return QString::fromLatin1(kHttpError);
         }
         Sink sink;
-        request.prepare(url, &sink, m_pAbort);
+        request.prepareGet(url, &sink, m_pAbort);
         CURL* c = request.handle();
-        request.addHeader("Accept: */*");
-        request.addHeader("Pragma: no-cache");
         curl_easy_setopt(c, CURLOPT_USERAGENT, kGetUserAgent);
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kGetConnectMs);
         // A reply that stalls this long counts as failed, so a dead server cannot hold the
         // caller for ever.
@@ -394,10 +398,7 @@ int CCommonUtil::postForm(const QString& host, quint16 port, const QString& path
     const CURLcode rc = request.perform();
     if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.capped)) return 0;
     if (request.status() != 200) return 0;
-    if (reply) {
-        const qsizetype nul = sink.data.indexOf('\0');
-        *reply = QString::fromUtf8(nul < 0 ? sink.data : sink.data.left(nul));
-    }
+    if (reply) *reply = utf8UpToNul(sink.data);
     return 1;
 }
 
@@ -410,13 +411,8 @@ bool CCommonUtil::DownloadFile(const QString& url, const QString& path) {
     QSaveFile file(path);
     Sink sink;
     sink.file = &file;
-    request.prepare(url, &sink, m_pAbort);
+    request.prepareGet(url, &sink, m_pAbort);
     CURL* c = request.handle();
-    request.addHeader("Accept: */*");
-    request.addHeader("Pragma: no-cache");
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kGetConnectMs);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kGetStallSeconds);

@@ -154,6 +154,9 @@ private:
     bool AttribTarget(int iPos, int& nTagStart, int& nTagEnd, bool& bPI) const;
 
     void ReplaceText(int nOffset, int nLength, const QString& text);
+    // Where new markup goes: inside the current element after its current child, or after the
+    // current element (or the current node, which req then records).
+    void InsertionPoint(uint32_t flags, int& iParent, int& iRef, CXmlInsertRequest& req) const;
     void PlaceMarkup(int iParent, int& iRef, CXmlInsertRequest& req);
     void ShiftBehind(int iPos, int nDelta, bool bSkipChildren);
     void ShiftForNode(int iElemBefore, int iParent, int nDelta);

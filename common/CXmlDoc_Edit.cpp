@@ -320,6 +320,21 @@ void CXmlDoc::PlaceMarkup(int iParent, int& iRef, CXmlInsertRequest& req) {
 
 // ----- element insertion -----
 
+void CXmlDoc::InsertionPoint(uint32_t flags, int& iParent, int& iRef,
+                             CXmlInsertRequest& req) const {
+    if (flags & XMLEDIT_CHILD) {
+        iParent = m_iCurrent;
+        iRef = m_iChild;
+        return;
+    }
+    iParent = m_iParent;
+    iRef = m_iCurrent;
+    if (m_iNodeLength) {
+        req.nNodeOffset = m_iNodeOffset;
+        req.nNodeLength = m_iNodeLength;
+    }
+}
+
 bool CXmlDoc::InsertNew(const QString& name, const QString& text, uint32_t flags) {
     if ((flags & XMLEDIT_CHILD) && !m_iCurrent) return false;
     if ((flags & XMLEDIT_START_TAG_ONLY) && !text.isEmpty()) return false;
@@ -328,17 +343,7 @@ bool CXmlDoc::InsertNew(const QString& name, const QString& text, uint32_t flags
     CXmlInsertRequest req;
     req.nFlags = flags;
     int iParent, iRef;
-    if (flags & XMLEDIT_CHILD) {
-        iParent = m_iCurrent;
-        iRef = m_iChild;
-    } else {
-        iParent = m_iParent;
-        iRef = m_iCurrent;
-        if (m_iNodeLength) {
-            req.nNodeOffset = m_iNodeOffset;
-            req.nNodeLength = m_iNodeLength;
-        }
-    }
+    InsertionPoint(flags, iParent, iRef, req);
     int nStartTag, nEndTag;
     if (!text.isEmpty()) {
         const QString content = (flags & XMLEDIT_CDATA) ? CdataOf(text) : EncodeText(text, flags);
@@ -477,12 +482,8 @@ bool CXmlDoc::CreateNode(int nType, CXmlStrArg text, uint32_t flags) {
     CXmlInsertRequest req;
     req.nFlags = flags;
     req.strText = node;
-    if (m_iNodeLength) {
-        req.nNodeOffset = m_iNodeOffset;
-        req.nNodeLength = m_iNodeLength;
-    }
-    const int iParent = m_iParent;
-    int iRef = m_iCurrent;
+    int iParent, iRef;
+    InsertionPoint(flags, iParent, iRef, req);
     PlaceMarkup(iParent, iRef, req);
     // The element the new node follows is the reference placing returned, which is right
     // also when the node lands at the end of a parent that has children.
@@ -646,17 +647,7 @@ bool CXmlDoc::InsertMarkup(CXmlStrArg markup, uint32_t flags) {
     req.strText = strMarkup.mid(cutStart, cutLen);
     int iParent, iRef;
     const int iOldParent = m_iParent;
-    if (flags & XMLEDIT_CHILD) {
-        iParent = m_iCurrent;
-        iRef = m_iChild;
-    } else {
-        iParent = m_iParent;
-        iRef = m_iCurrent;
-        if (m_iNodeLength) {
-            req.nNodeOffset = m_iNodeOffset;
-            req.nNodeLength = m_iNodeLength;
-        }
-    }
+    InsertionPoint(flags, iParent, iRef, req);
     PlaceMarkup(iParent, iRef, req);
     for (int r = iTemp + 1; r < iEnd; ++r) Rec(r).nStart += req.nOffset - cutStart;
     std::vector<int> tops;

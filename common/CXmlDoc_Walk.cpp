@@ -201,6 +201,27 @@ CXmlDoc& CXmlDoc::operator=(const CXmlDoc& other) {
 
 // ----- readable results -----
 
+namespace {
+
+// What a tag syntax problem of that name was expecting; null for every other name.
+const char* TagSyntaxExpecting(const QString& name) {
+    static const struct {
+        const char16_t* name;
+        const char* expecting;
+    } kRows[] = {
+        {u"first_tag_syntax", "tag name / ! or ?"},
+        {u"exclamation_tag_syntax", "'DOCTYPE' [ or -"},
+        {u"doctype_tag_syntax", "markup declaration"},
+        {u"comment_tag_syntax", "- to begin comment"},
+        {u"cdata_section_syntax", "'CDATA'"},
+    };
+    for (const auto& row : kRows)
+        if (name == row.name) return row.expecting;
+    return nullptr;
+}
+
+}  // namespace
+
 QString CXmlDoc::DescribeResults() const {
     CXmlDoc doc;
     doc.LoadFromString(m_strResults);
@@ -221,21 +242,9 @@ QString CXmlDoc::DescribeResults() const {
             parse = QStringLiteral("start tag '") + attr(u"tagname") +
                     QStringLiteral("' at offset ") + attr(u"offset") +
                     QStringLiteral(" expecting end tag at offset ") + attr(u"offset2");
-        else if (name == u"first_tag_syntax")
+        else if (const char* expecting = TagSyntaxExpecting(name))
             parse = QStringLiteral("tag syntax error at offset ") + attr(u"offset") +
-                    QStringLiteral(" expecting tag name / ! or ?");
-        else if (name == u"exclamation_tag_syntax")
-            parse = QStringLiteral("tag syntax error at offset ") + attr(u"offset") +
-                    QStringLiteral(" expecting 'DOCTYPE' [ or -");
-        else if (name == u"doctype_tag_syntax")
-            parse = QStringLiteral("tag syntax error at offset ") + attr(u"offset") +
-                    QStringLiteral(" expecting markup declaration");
-        else if (name == u"comment_tag_syntax")
-            parse = QStringLiteral("tag syntax error at offset ") + attr(u"offset") +
-                    QStringLiteral(" expecting - to begin comment");
-        else if (name == u"cdata_section_syntax")
-            parse = QStringLiteral("tag syntax error at offset ") + attr(u"offset") +
-                    QStringLiteral(" expecting 'CDATA'");
+                    QStringLiteral(" expecting ") + QString::fromLatin1(expecting);
         else if (name == u"unterminated_tag_syntax")
             parse = QStringLiteral("unterminated tag at offset ") + attr(u"offset");
         if (!parse.isEmpty()) {
