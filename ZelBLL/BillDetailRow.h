@@ -5,7 +5,7 @@
 // One product row of an entry, as the entry page collects it.
 struct BillDetailRow {
     QString productCode;  // barcode
-    QString productName;  // name and specification
+    QString productName;  // name with its model or size (品名及规格)
     QString unit;
     QString quantity;
     QString price;

@@ -507,19 +507,19 @@ TEST_F(ButtonsTest, ScreenshotOfCaptionButtons) {
     QPalette pal = bar.palette();
     pal.setColor(QPalette::Window, QColor(0xEE, 0xF4, 0xFC));
     bar.setPalette(pal);
-    struct Spec {
+    struct Look {
         const char* base;
         int w, h;
         const char* tip;
     };
-    const Spec specs[] = {{"\\picfile\\Button\\qq_logo", 80, 22, "QQ号码:"},
+    const Look looks[] = {{"\\picfile\\Button\\qq_logo", 80, 22, "QQ号码:"},
                           {"\\picfile\\Button\\btn_set", 58, 22, nullptr},
                           {"\\picfile\\Button\\btn_min", 28, 21, "最小化窗口"},
                           {"\\picfile\\Button\\btn_max", 28, 21, "最大化或恢复窗口大小"},
                           {"\\picfile\\main\\btn_close", 28, 21, "关闭"}};
     int x = 8;
     std::vector<CSkinBtn*> buttons;
-    for (const Spec& s : specs) {
+    for (const Look& s : looks) {
         auto* b = new CSkinBtn(&bar);
         const QString n = CSkinDraw::ProgramPath(QString::fromLatin1(s.base) + "_normal.bmp");
         b->SetBitmaps(n, CSkinDraw::ProgramPath(QString::fromLatin1(s.base) + "_on.bmp"),
