@@ -42,11 +42,11 @@ const char* const kBrands[] = {"金牛", "红星", "蓝天", "长城", "华丰",
                                "鑫源", "瑞丰", "兴隆", "恒通", "宏达", "海纳", "春晖", "家和",
                                "百顺", "万家", "新华", "和美", "鸿运", "吉祥"};
 
-struct Spec {
+struct SizeVariant {
     const char* text;
     double factor;
 };
-const Spec kSpecs[] = {{"100g", 0.5},   {"250g", 0.8},  {"500g", 1.0}, {"1kg", 1.8},
+const SizeVariant kSizes[] = {{"100g", 0.5},   {"250g", 0.8},  {"500g", 1.0}, {"1kg", 1.8},
                        {"330ml", 0.7},  {"550ml", 1.0}, {"1.5L", 1.6}, {"6支装", 2.5},
                        {"12支装", 4.6}, {"大号", 1.4},  {"中号", 1.0}, {"小号", 0.7}};
 
@@ -73,7 +73,7 @@ QString money2(double value) { return QString::asprintf("%.2f", value); }
 
 }  // namespace
 
-CBookGenerator::CBookGenerator(const BookSpec& spec) : m_spec(spec), m_rng(spec.seed) {
+CBookGenerator::CBookGenerator(const BookPlan& plan) : m_plan(plan), m_rng(plan.seed) {
     makeCatalogue();
     makeCustomers();
 }
@@ -89,23 +89,23 @@ int CBookGenerator::between(int low, int high) {
 void CBookGenerator::makeCatalogue() {
     const int nCat = int(std::size(kCategories));
     const int nBrand = int(std::size(kBrands));
-    const int nSpec = int(std::size(kSpecs));
+    const int nSpec = int(std::size(kSizes));
     std::vector<int> combos(size_t(nCat) * nBrand * nSpec);
     for (size_t i = 0; i < combos.size(); ++i) combos[i] = int(i);
     std::shuffle(combos.begin(), combos.end(), m_rng);
-    const int count = std::min<int>(m_spec.products, int(combos.size()));
+    const int count = std::min<int>(m_plan.products, int(combos.size()));
     m_products.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         const int c = combos[size_t(i)] % nCat;
         const int b = combos[size_t(i)] / nCat % nBrand;
         const int s = combos[size_t(i)] / nCat / nBrand;
         Product p;
-        p.name = utf8(kBrands[b]) + utf8(kCategories[c].name) + u' ' + utf8(kSpecs[s].text);
+        p.name = utf8(kBrands[b]) + utf8(kCategories[c].name) + u' ' + utf8(kSizes[s].text);
         // Distinct 13-digit barcodes: a multiplier that is prime to 10^11 never repeats.
         p.code = QString::asprintf("69%011lld", (qint64(i) * 104729 + 3571) % 100000000000LL);
         p.unit = utf8(kCategories[c].unit);
         p.inPrice =
-            std::round(kCategories[c].price * kSpecs[s].factor * uniform(0.8, 1.3) * 100) / 100;
+            std::round(kCategories[c].price * kSizes[s].factor * uniform(0.8, 1.3) * 100) / 100;
         p.inPrice = std::max(p.inPrice, 0.1);
         p.outPrice = std::round(p.inPrice * uniform(1.15, 1.6) * 10) / 10;
         m_products.push_back(p);
@@ -114,7 +114,7 @@ void CBookGenerator::makeCatalogue() {
 
 void CBookGenerator::makeCustomers() {
     QSet<QString> seen;
-    while (m_customers.size() < m_spec.customers) {
+    while (m_customers.size() < m_plan.customers) {
         QString name;
         const int kind = between(0, 9);
         if (kind < 4) {
@@ -140,12 +140,12 @@ void CBookGenerator::makeCustomers() {
 }
 
 std::vector<int> CBookGenerator::entriesPerDay() {
-    const QDate last = m_spec.firstDay.addYears(m_spec.years).addDays(-1);
-    const int days = int(m_spec.firstDay.daysTo(last)) + 1;
+    const QDate last = m_plan.firstDay.addYears(m_plan.years).addDays(-1);
+    const int days = int(m_plan.firstDay.daysTo(last)) + 1;
     std::vector<double> weight(static_cast<size_t>(days));
     double sum = 0;
     for (int d = 0; d < days; ++d) {
-        const QDate day = m_spec.firstDay.addDays(d);
+        const QDate day = m_plan.firstDay.addDays(d);
         // The shop grows, is busier at the weekend, before the spring festival and in December.
         double w = 0.7 + 0.6 * double(d) / days;
         if (day.dayOfWeek() >= 6) w *= 1.3;
@@ -159,7 +159,7 @@ std::vector<int> CBookGenerator::entriesPerDay() {
     std::vector<int> counts(static_cast<size_t>(days));
     double carry = 0;
     for (int d = 0; d < days; ++d) {
-        carry += weight[size_t(d)] / sum * m_spec.entries;
+        carry += weight[size_t(d)] / sum * m_plan.entries;
         counts[size_t(d)] = int(carry);
         carry -= counts[size_t(d)];
     }
@@ -223,7 +223,7 @@ BookCounts CBookGenerator::Build(CppSQLite3DB& db, const std::function<void(doub
     BookCounts counts;
     QSet<QString> customersUsed;
     for (size_t d = 0; d < perDay.size(); ++d) {
-        const QDate day = m_spec.firstDay.addDays(qint64(d));
+        const QDate day = m_plan.firstDay.addDays(qint64(d));
         const QString date = QString::asprintf("%d-%02d-%02d", day.year(), day.month(), day.day());
         const qint64 opening = QDateTime(day, QTime(8, 0)).toSecsSinceEpoch();
         CppSQLite3Transaction tx(db);
@@ -288,7 +288,7 @@ BookCounts CBookGenerator::Build(CppSQLite3DB& db, const std::function<void(doub
     }
     counts.productsUsed = m_introduced;
     counts.customersUsed = int(customersUsed.size());
-    counts.lastDay = m_spec.firstDay.addDays(qint64(perDay.size()) - 1);
+    counts.lastDay = m_plan.firstDay.addDays(qint64(perDay.size()) - 1);
     if (progress) progress(1.0);
     return counts;
 }

@@ -13,7 +13,7 @@
 #include "CppSQLite3DB.h"
 
 // What the generated book holds. The defaults are ten years of a busy small shop.
-struct BookSpec {
+struct BookPlan {
     std::uint32_t seed = 20240611;
     QDate firstDay{2015, 1, 1};
     int years = 10;
@@ -39,7 +39,7 @@ struct BookCounts {
 // stock movements are exactly what the program itself writes.
 class CBookGenerator {
 public:
-    explicit CBookGenerator(const BookSpec& spec);
+    explicit CBookGenerator(const BookPlan& plan);
 
     // Writes the book into an open database that has the program's schema. Reports the
     // share done (0..1) now and then. Throws CppSQLite3Exception when an entry fails.
@@ -67,7 +67,7 @@ private:
     double uniform(double low, double high);
     int between(int low, int high);
 
-    BookSpec m_spec;
+    BookPlan m_plan;
     std::mt19937 m_rng;
     std::vector<Product> m_products;
     QStringList m_customers;

@@ -132,17 +132,17 @@ int main(int argc, char** argv) {
     CppSQLite3DB& db = book.m_db;
     CSysBLL::EnsureIndexes(db);
 
-    BookSpec spec;
+    BookPlan plan;
     const double scale = argc > 2 ? QByteArray(argv[2]).toDouble() : 1.0;
     if (scale > 0 && scale != 1.0) {
-        spec.entries = int(spec.entries * scale);
-        spec.productRows = int(spec.productRows * scale);
-        spec.products = std::max(50, int(spec.products * scale));
-        spec.customers = std::max(50, int(spec.customers * scale));
+        plan.entries = int(plan.entries * scale);
+        plan.productRows = int(plan.productRows * scale);
+        plan.products = std::max(50, int(plan.products * scale));
+        plan.customers = std::max(50, int(plan.customers * scale));
     }
     std::printf("book: %s\n", qPrintable(book.DataFile()));
     if (!existed || count(db, "Income") == 0) {
-        CBookGenerator generator(spec);
+        CBookGenerator generator(plan);
         QElapsedTimer t;
         t.start();
         int lastShown = -1;
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
             "built through the entry methods in %.1f s: %d incomes, %d expenses, "
             "%d product rows, %d products, %d customers, %s .. %s\n",
             t.elapsed() / 1000.0, made.incomes, made.payouts, made.productRows, made.productsUsed,
-            made.customersUsed, qPrintable(spec.firstDay.toString(Qt::ISODate)),
+            made.customersUsed, qPrintable(plan.firstDay.toString(Qt::ISODate)),
             qPrintable(made.lastDay.toString(Qt::ISODate)));
     } else {
         std::printf("reusing the book in that folder\n");
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
 
     // ---- Saving one entry with five product rows, committed as the entry page does.
     {
-        CBookGenerator catalogue(spec);
+        CBookGenerator catalogue(plan);
         std::vector<BillDetailRow> rows;
         double amount = 0;
         for (int i = 0; i < 5; ++i) {
