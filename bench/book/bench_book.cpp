@@ -130,7 +130,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     CppSQLite3DB& db = book.m_db;
-    CSysBLL::EnsureIndexes(db);
 
     BookPlan plan;
     const double scale = argc > 2 ? QByteArray(argv[2]).toDouble() : 1.0;

@@ -72,7 +72,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", qPrintable(err));
             return 1;
         }
-        if (indexes) CSysBLL::EnsureIndexes(data.m_db);
+        // The program makes the lookup indexes when it sets the database up; the comparison
+        // run takes them away again.
+        if (!indexes) {
+            QStringList names;
+            for (CppSQLite3Query q = data.m_db.execQuery(QStringLiteral(
+                     "select name from sqlite_master where type='index' and name like 'idx%';"));
+                 !q.eof(); q.nextRow())
+                names << q.fieldValue(0);
+            for (const QString& name : names)
+                data.m_db.execDML(QStringLiteral("drop index %1;").arg(name));
+        }
         QElapsedTimer fill;
         fill.start();
         Fill(data.m_db, products);

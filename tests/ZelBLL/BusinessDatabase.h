@@ -19,7 +19,6 @@ public:
         QString err;
         m_bReady = m_app.OpenDatabase(&err) && m_app.CreateTable(&err);
         EXPECT_TRUE(m_bReady) << err.toStdString();
-        if (m_bReady) CSysBLL::EnsureIndexes(m_app.m_db);
     }
 
     CppSQLite3DB& db() { return m_app.m_db; }

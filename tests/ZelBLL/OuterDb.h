@@ -35,13 +35,8 @@ public:
     CppSQLite3DB& db;
 };
 
-// What the log holds so far (written or still buffered).
+// What the log holds so far, with what still waits in its buffer written out first.
 inline QString LogText() {
     CZazizIva::Flush();
-    QFile log(TestProgramFolder() + QStringLiteral("log1.txt"));
-    if (!log.open(QIODevice::ReadOnly)) return CZazizIva::GetBufferedText();
-    const QByteArray bytes = log.readAll();
-    if (bytes.size() < 2) return {};
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                              (bytes.size() - 2) / 2);
+    return TestLogText();
 }
