@@ -288,6 +288,8 @@ bool CSheetReader::openXls(const QString& path, int sheet) {
             case CXlsWorkbookStream::Cell::Number: {
                 const int format = stream.FormatOfStyle(cell.xf);
                 const QString code = stream.FormatCode(format);
+                // freexl has read the plain numbers; only those shown as booleans change.
+                if (!cell.formula && !isBooleanFormat(code)) continue;
                 if (isBooleanFormat(code))
                     text = booleanText(cell.number);
                 else if (isDateFormat(format, code))

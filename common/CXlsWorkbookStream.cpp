@@ -250,6 +250,7 @@ QList<CXlsWorkbookStream::Cell> CXlsWorkbookStream::ScanCells(int sheet, int* ro
             cell.row = u16(r.data);
             cell.column = u16(r.data + 2);
             cell.xf = u16(r.data + 4);
+            cell.formula = true;
             pendingText = -1;
             if (u16(r.data + 12) == 0xFFFF) {
                 switch (u8(r.data + 6)) {

@@ -21,9 +21,10 @@ public:
         int row = 0;  // from 0, as in the file
         int column = 0;
         Kind kind = Empty;
-        double number = 0.0;  // Number; Boolean 1 or 0
-        QString text;         // Text
-        int xf = 0;           // the cell's style, for its number format
+        double number = 0.0;   // Number; Boolean 1 or 0
+        QString text;          // Text
+        int xf = 0;            // the cell's style, for its number format
+        bool formula = false;  // the result of a formula
     };
 
     // Reads the stream into memory; false with the reason when the file has no workbook stream

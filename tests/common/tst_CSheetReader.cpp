@@ -186,9 +186,10 @@ TEST(CSheetReader, ReadsAnXlsWrittenByXlwt) {
     EXPECT_EQ(sheet.CellText(3, 2), "");
     // xlwt stores no result for its formula (it is left to be calculated on opening).
     EXPECT_EQ(sheet.CellText(2, 7), "");
+    EXPECT_EQ(sheet.CellText(3, 7), "FALSE");  // 0 in a boolean format
     EXPECT_EQ(sheet.FirstRow(), 1);
     EXPECT_EQ(sheet.FirstColumn(), 1);
-    EXPECT_EQ(sheet.ColumnCount(), 6);
+    EXPECT_EQ(sheet.ColumnCount(), 7);
     EXPECT_EQ(sheet.RowCount(), 3);
 }
 
@@ -210,5 +211,5 @@ TEST(CSheetReader, ReferencesBeyondTheLimitsAreNotRead) {
     // Claiming the format's whole height, it reads up to its last cell.
     ASSERT_TRUE(claimed.Open(fixture("tall-dim.xls"))) << claimed.ErrorText().toStdString();
     EXPECT_EQ(claimed.RowCount(), 3);
-    EXPECT_EQ(claimed.ColumnCount(), 6);
+    EXPECT_EQ(claimed.ColumnCount(), 7);
 }

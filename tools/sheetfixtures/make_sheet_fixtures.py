@@ -11,7 +11,8 @@ Files made:
                              second active, its data starting at C3, with formulas giving a
                              number, a text, a date and an error, and TRUE/FALSE cells
   xlwt-book.xls              written by xlwt: texts with leading zeros, numbers, booleans,
-                             a formula, the second of two sheets selected
+                             a number shown as a boolean, a formula, the second of two
+                             sheets selected
   huge-ref.xlsx              a one-cell workbook whose references lie far beyond the limits
   huge-dim.xls               the xlwt book with dimension records claiming two billion rows
   tall-dim.xls               the same claiming the format's 65536 rows
@@ -167,6 +168,8 @@ def make_xlwt_book():
             if value != '':
                 sheet.write(r, c, value)
     sheet.write(1, 6, xlwt.Formula('E2*2'))
+    # A number shown as a boolean, the way LibreOffice keeps its booleans.
+    sheet.write(2, 6, 0, xlwt.easyxf(num_format_str='"TRUE";"TRUE";"FALSE"'))
     sheet.set_selected(True)
     first.set_selected(False)
     book.active_sheet = 1
