@@ -308,8 +308,11 @@ int CProductBLL::addProduct(CppSQLite3DB& db, QString name, QString code, double
             .arg(CSqlText::Esc(name), CSqlText::Esc(code), CSqlText::Esc(unit),
                  CSqlText::Esc(searchCode), F6(start), F6(inPrice), F6(outPrice),
                  CSqlText::Esc(remark)));
+    // An import sets the stock with no entry row after it: its opening row must hold that
+    // stock, or the ledger would not add up to it.
+    const double openingRow = kind == 3 && openingStock == 0 ? start : openingStock;
     CSaleBill bill;
-    bill.addStockVirtual(db, name, code, unit, openingStock, inPrice);
+    bill.addStockVirtual(db, name, code, unit, openingRow, inPrice);
     whole.release();
     return 0;
 }

@@ -22,6 +22,8 @@ public:
     }
 
     CppSQLite3DB& db() { return m_app.m_db; }
+    // The database file, for a second connection (another process).
+    QString file() const { return m_dir.file(QStringLiteral("data.info")); }
 
     QString text(const QString& sql) { return db().execScalarStr(sql); }
     double number(const QString& sql) { return TqbNumber::leadingDouble(text(sql)); }
