@@ -14,6 +14,7 @@
 #include "CNumberEdit.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"
+#include "UiWait.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct Form {
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         edit->setFocus();
-        QTRY_VERIFY(edit->hasFocus());
+        EXPECT_SOON(edit->hasFocus());
         QCoreApplication::processEvents();
     }
     // Text with the caret at caret, or the selection [caret, selEnd).
@@ -199,10 +200,10 @@ TEST(NumberEdit, FocusLossTidiesTheText) {
         f.edit->SetDecimalPlaces(c.decimals);
         f.edit->SetMaxIntDigits(30);
         f.edit->setFocus();
-        QTRY_VERIFY(f.edit->hasFocus());
+        EXPECT_SOON(f.edit->hasFocus());
         f.edit->SetValue(c.text);
         f.other->setFocus();
-        QTRY_VERIFY(f.other->hasFocus());
+        EXPECT_SOON(f.other->hasFocus());
         EXPECT_EQ(f.edit->text(), c.expected);
     }
 }
@@ -221,9 +222,9 @@ TEST(NumberEdit, FocusSelectsAllAndValuesReadLocaleFree) {
 
     f.edit->SetValue("42.5");
     f.other->setFocus();
-    QTRY_VERIFY(f.other->hasFocus());
+    EXPECT_SOON(f.other->hasFocus());
     QTest::mouseClick(f.edit, Qt::LeftButton, {}, QPoint(10, 13));
-    QTRY_COMPARE(f.edit->selectedText(), QString("42.5"));
+    EXPECT_SOON(f.edit->selectedText() == QString("42.5"));
     QTest::keyClick(f.edit, '7');
     EXPECT_EQ(f.edit->text(), "7");
 }
@@ -282,7 +283,7 @@ TEST(NumberEdit, Looks) {
     page.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     selected->setFocus();
-    QTRY_COMPARE(selected->selectedText(), QString("-88.25"));
+    EXPECT_SOON(selected->selectedText() == QString("-88.25"));
     EXPECT_TRUE(page.grab().save(ScreenshotPath("NumberEdit_states.png")));
     // Painting leaves the selection alone.
     selected->repaint();

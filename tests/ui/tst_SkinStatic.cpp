@@ -13,6 +13,7 @@
 #include "CSkinStatic.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"
+#include "UiWait.h"
 
 namespace {
 
@@ -84,11 +85,11 @@ TEST(SkinStatic, ClickOpensOnlyLinks) {
     EXPECT_EQ(plain->cursor().shape(), Qt::ArrowCursor);
 
     QTest::mouseMove(link, QPoint(20, 10));
-    QTRY_VERIFY(link->IsHovering());
+    EXPECT_SOON(link->IsHovering());
     EXPECT_EQ(link->CurrentTextColor(), QColor(0, 0, 0xFF));
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     QTest::mouseMove(&page, QPoint(250, 70));
-    QTRY_VERIFY(!link->IsHovering());
+    EXPECT_SOON(!link->IsHovering());
     EXPECT_EQ(link->CurrentTextColor(), QColor(0, 0, 0));
 
     QTest::mouseClick(plain, Qt::LeftButton, {}, QPoint(10, 10));
@@ -181,7 +182,7 @@ TEST(SkinStatic, Looks) {
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     QTest::mouseMove(hovered, QPoint(10, 10));
-    QTRY_VERIFY(hovered->IsHovering());
+    EXPECT_SOON(hovered->IsHovering());
     EXPECT_TRUE(page.grab().save(ScreenshotPath("SkinStatic_modes.png")));
 }
 
