@@ -191,6 +191,17 @@ TEST(CSheetReader, ReadsAnXlsWrittenByXlwt) {
     EXPECT_EQ(sheet.FirstColumn(), 1);
     EXPECT_EQ(sheet.ColumnCount(), 7);
     EXPECT_EQ(sheet.RowCount(), 3);
+
+    CSheetReader first;
+    ASSERT_TRUE(first.Open(fixture("xlwt-book.xls"), 0));
+    EXPECT_EQ(first.CellText(2, 1), "2024-03-05");
+    EXPECT_EQ(first.CellText(3, 1), "2024-03-05 08:30:15");
+
+    CSheetReader longTexts;
+    ASSERT_TRUE(longTexts.Open(fixture("long-texts.xls")));
+    EXPECT_EQ(longTexts.CellText(1, 1), QString(5000, QChar(0x8D27)));
+    EXPECT_EQ(longTexts.CellText(2, 1), QStringLiteral("ab").repeated(4500));
+    EXPECT_EQ(longTexts.CellText(3, 1), "尾");
 }
 
 // References beyond the format's limits are not read, so a one-cell file cannot make the
