@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
@@ -12,6 +11,7 @@
 #include "CSkinBtn.h"
 #include "CSkinDraw.h"
 #include "CSkinImageCache.h"
+#include "CSkinStatic.h"
 #include "CUiClock.h"
 #include "IMainWindowHost.h"
 
@@ -36,9 +36,9 @@ int LeadingNumber(const QString& text) {
 
 CDateEditDlg::CDateEditDlg(int mode, QWidget* parent) : QWidget(parent), m_nMode(mode) {
     m_editYear = new QLineEdit(this);
-    m_lblSep1 = new QLabel(QStringLiteral("-"), this);
+    m_lblSep1 = new CSkinStatic(QStringLiteral("-"), this);
     m_editMonth = new QLineEdit(this);
-    m_lblSep2 = new QLabel(QStringLiteral("-"), this);
+    m_lblSep2 = new CSkinStatic(QStringLiteral("-"), this);
     m_editDay = new QLineEdit(this);
     m_btnCalendar = new CSkinBtn(this);
     m_editHolder = new QLineEdit(this);
@@ -54,7 +54,6 @@ CDateEditDlg::CDateEditDlg(int mode, QWidget* parent) : QWidget(parent), m_nMode
         field->setPalette(pal);
         field->installEventFilter(this);
     }
-    for (QLabel* sep : {m_lblSep1, m_lblSep2}) sep->setAlignment(Qt::AlignCenter);
     m_btnCalendar->installEventFilter(this);
     m_editHolder->installEventFilter(this);
     setTabOrder(m_editYear, m_editMonth);
@@ -79,9 +78,9 @@ void CDateEditDlg::OnInitDialog() {
     SetDate(m_strToday);
 
     const QFont font = HostFont(IMainWindowHost::FontSong12);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_editYear, m_editMonth, m_editDay, m_lblSep1, m_lblSep2})
-        w->setFont(font);
+    for (QLineEdit* field : {m_editYear, m_editMonth, m_editDay}) field->setFont(font);
+    m_lblSep1->SetFont(font);
+    m_lblSep2->SetFont(font);
     m_editYear->setMaxLength(4);
     m_editMonth->setMaxLength(2);
     m_editDay->setMaxLength(2);
@@ -100,11 +99,12 @@ void CDateEditDlg::resizeEvent(QResizeEvent* event) {
     int x = 3;
     m_editYear->setGeometry(x, 5, yearW, H - 6);
     x += yearW;
-    m_lblSep1->setGeometry(x, 4, sepW, 15);
+    // The labels draw left-aligned; the dash sits in the middle of its gap.
+    m_lblSep1->setGeometry(x + 2, 4, sepW - 2, 15);
     x += sepW;
     m_editMonth->setGeometry(x, 5, twoW, H - 6);
     x += twoW;
-    m_lblSep2->setGeometry(x, 4, sepW, 15);
+    m_lblSep2->setGeometry(x + 2, 4, sepW - 2, 15);
     x += sepW;
     m_editDay->setGeometry(x, 5, twoW, H - 6);
     m_btnCalendar->setGeometry(QRect(QPoint(W - 25, 3), QPoint(W - 6, H - 5)));

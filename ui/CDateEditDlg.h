@@ -6,7 +6,7 @@
 
 class CDateRangeDlg;
 class CSkinBtn;
-class QLabel;
+class CSkinStatic;
 class QLineEdit;
 
 // The date field of the edit-an-entry panel: year, month and day typed into three small
@@ -64,8 +64,8 @@ private:
     static bool SplitDate(const QString& date, QStringList* parts);
 
     CDateRangeDlg* m_pCalendar = nullptr;
-    QLabel* m_lblSep1;
-    QLabel* m_lblSep2;
+    CSkinStatic* m_lblSep1;
+    CSkinStatic* m_lblSep2;
     QLineEdit* m_editYear;
     QLineEdit* m_editMonth;
     QLineEdit* m_editDay;

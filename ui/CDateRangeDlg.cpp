@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 
@@ -13,7 +11,8 @@
 #include "CSkinBtn.h"
 #include "CSkinDraw.h"
 #include "CSkinEdit.h"
-#include "CSkinMenu.h"
+#include "CSkinStatic.h"
+#include "CSuggestListDlg.h"
 #include "CUiClock.h"
 #include "IMainWindowHost.h"
 
@@ -63,8 +62,8 @@ QDate DateOfText(const QString& dashText) {
 
 CDateRangeDlg::CDateRangeDlg() : CSkinDlg(0, kTemplateId, nullptr) {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    m_lblFrom = new QLabel(QStringLiteral("从"), this);
-    m_lblTo = new QLabel(QStringLiteral(" 至"), this);
+    m_lblFrom = new CSkinStatic(QStringLiteral("从"), this);
+    m_lblTo = new CSkinStatic(QStringLiteral(" 至"), this);
     for (int side = 0; side < 2; ++side) {
         m_editDate[side] = new CSkinEdit(this);
         m_editDate[side]->setReadOnly(true);
@@ -103,12 +102,7 @@ CDateRangeDlg::CDateRangeDlg() : CSkinDlg(0, kTemplateId, nullptr) {
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
-CDateRangeDlg::~CDateRangeDlg() {
-    for (auto& list : m_items) {
-        for (CIdNameItem* item : list) delete item;
-        list.clear();
-    }
-}
+CDateRangeDlg::~CDateRangeDlg() = default;
 
 CSkinBtn* CDateRangeDlg::YearStepper(int side, int forward) const {
     return forward ? m_btnYearNext[side] : m_btnYearPrev[side];
@@ -132,8 +126,8 @@ bool CDateRangeDlg::OnInitDialog() {
     FillLists();
     const QFont small = HostFont(IMainWindowHost::FontSong12);
     for (CSkinEdit* edit : m_editDate) edit->setFont(small);
-    m_lblFrom->setFont(small);
-    m_lblTo->setFont(small);
+    m_lblFrom->SetFont(small);
+    m_lblTo->SetFont(small);
 
     const QDate today = CUiClock::Today();
     m_strToday = DashText(today);
@@ -190,23 +184,36 @@ void CDateRangeDlg::SkinButtons() {
 
 void CDateRangeDlg::FillLists() {
     for (int list = 0; list < 4; ++list) {
-        if (!m_items[list].empty()) continue;
+        if (m_pList[list]) continue;
         const bool years = (list == FirstYear || list == LastYear);
         if (years) {
             for (int y = ListFirstYear; y <= ListLastYear; ++y)
-                m_items[list].push_back(new CIdNameItem(y, QStringLiteral("%1年").arg(y)));
+                m_items[list].emplace_back(y, QStringLiteral("%1年").arg(y));
         } else {
             for (int m = 1; m <= 12; ++m)
-                m_items[list].push_back(new CIdNameItem(m, QStringLiteral("%1月").arg(m)));
+                m_items[list].emplace_back(m, QStringLiteral("%1月").arg(m));
         }
+        const int side = (list == FirstYear || list == FirstMonth) ? First : Last;
+        CSkinBtn* label = years ? m_btnYear[side] : m_btnMonth[side];
+        m_pList[list] = new CSuggestListDlg(this);
+        m_pList[list]->SetItems(m_items[list], 0);
+        // Attached to its label now, shown only when the label is pressed.
+        m_pList[list]->ShowUnder(label, 0);
+        connect(m_pList[list], &CSuggestListDlg::ItemPicked, this, &CDateRangeDlg::OnListPicked);
     }
+}
+
+int CDateRangeDlg::ListRow(int list) const {
+    const int rows = static_cast<int>(m_items[list].size());
+    return m_pList[list] ? qBound(0, m_pList[list]->GetCurrent(), rows - 1) : 0;
 }
 
 void CDateRangeDlg::SetSideDate(int side, const QDate& date) {
     (side == First ? m_dtFirst : m_dtLast) = date;
     const int yearList = side == First ? FirstYear : LastYear;
-    m_nListRow[yearList] = qBound(0, date.year() - ListFirstYear, kYearRows - 1);
-    m_nListRow[yearList + 1] = date.month() - 1;
+    m_pList[yearList]->SetItems(m_items[yearList],
+                                qBound(0, date.year() - ListFirstYear, kYearRows - 1));
+    m_pList[yearList + 1]->SetItems(m_items[yearList + 1], date.month() - 1);
     m_btnYear[side]->setText(QStringLiteral("%1年").arg(date.year()));
     m_btnMonth[side]->setText(QStringLiteral("%1月").arg(date.month()));
     m_calendar[side]->SetShowDate(date);
@@ -217,7 +224,7 @@ void CDateRangeDlg::SetSideDate(int side, const QDate& date) {
 
 QDate CDateRangeDlg::SideMonth(int side) const {
     const int yearList = side == First ? FirstYear : LastYear;
-    return QDate(ListFirstYear + m_nListRow[yearList], m_nListRow[yearList + 1] + 1, 1);
+    return QDate(ListFirstYear + ListRow(yearList), ListRow(yearList + 1) + 1, 1);
 }
 
 void CDateRangeDlg::WriteEdit(int side, const QDate& date) {
@@ -435,49 +442,27 @@ bool CDateRangeDlg::PreTranslateKey(QObject* target, int key) {
 }
 
 void CDateRangeDlg::ShowList(int list) {
-    HideLists();
+    for (int other = 0; other < 4; ++other)
+        if (other != list && m_pList[other]) m_pList[other]->hide();
     const int side = (list == FirstYear || list == FirstMonth) ? First : Last;
     CSkinBtn* label = (list == FirstYear || list == LastYear) ? m_btnYear[side] : m_btnMonth[side];
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* current = nullptr;
-    for (size_t row = 0; row < m_items[list].size(); ++row) {
-        QAction* action = menu->addAction(m_items[list][row]->m_strName);
-        action->setCheckable(true);
-        if (static_cast<int>(row) == m_nListRow[list]) {
-            action->setChecked(true);
-            current = action;
-        }
-        connect(action, &QAction::triggered, this,
-                [this, list, row] { OnListPicked(list, static_cast<int>(row)); });
-    }
-    CSkinMenu* skin = CSkinMenu::GetInstance();
-    skin->Enable(1, menu, this);
-    connect(menu, &QMenu::aboutToHide, menu, [menu] {
-        if (CSkinMenu* s = CSkinMenu::GetInstance()) s->Enable(0, menu, menu->parentWidget());
-        menu->deleteLater();
-    });
-    m_pOpenList = menu;
-    menu->popup(label->mapToGlobal(QPoint(0, label->height())), current);
+    m_pList[list]->ShowUnder(label, 1);
 }
 
 void CDateRangeDlg::HideLists() {
-    if (m_pOpenList) m_pOpenList->close();
-    m_pOpenList = nullptr;
+    for (CSuggestListDlg* list : m_pList)
+        if (list) list->hide();
 }
 
 void CDateRangeDlg::MoveListRow(int list, int delta) {
     const bool years = (list == FirstYear || list == LastYear);
-    const int rows = years ? kYearRows : 12;
-    int row = m_nListRow[list] + delta;
-    if (!years && (row < 0 || row >= rows)) MoveListRow(list - 1, delta);
-    row = (row % rows + rows) % rows;
-    m_nListRow[list] = row;
-    const int side = (list == FirstYear || list == FirstMonth) ? First : Last;
-    if (years)
-        m_btnYear[side]->setText(m_items[list][row]->m_strName);
-    else
-        m_btnMonth[side]->setText(m_items[list][row]->m_strName);
+    const int row = ListRow(list);
+    // A month step across the year's end moves the year the same way.
+    if (!years && ((delta < 0 && row == 0) || (delta > 0 && row == 11)))
+        MoveListRow(list - 1, delta);
+    m_bStepping = true;
+    m_pList[list]->MoveSelection(delta > 0 ? 1 : 0, 1);
+    m_bStepping = false;
 }
 
 void CDateRangeDlg::OnStepper(int side, bool month, int delta) {
@@ -488,14 +473,14 @@ void CDateRangeDlg::OnStepper(int side, bool month, int delta) {
     ShowPickedDate(!month, side);
 }
 
-void CDateRangeDlg::OnListPicked(int list, int row) {
-    if (row < 0 || row >= static_cast<int>(m_items[list].size())) return;
-    m_nListRow[list] = row;
-    const int side = (list == FirstYear || list == FirstMonth) ? First : Last;
-    const bool years = (list == FirstYear || list == LastYear);
-    (years ? m_btnYear[side] : m_btnMonth[side])->setText(m_items[list][row]->m_strName);
-    UpdateMonthFromLabels(side);
-    ShowPickedDate(years, side);
+void CDateRangeDlg::OnListPicked(QWidget* label) {
+    if (m_bStepping) return;
+    for (int side = 0; side < 2; ++side) {
+        if (label == m_btnYear[side] || label == m_btnMonth[side]) {
+            UpdateMonthFromLabels(side);
+            ShowPickedDate(label == m_btnYear[side], side);
+        }
+    }
 }
 
 void CDateRangeDlg::UpdateMonthFromLabels(int side) {

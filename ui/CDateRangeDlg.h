@@ -1,20 +1,20 @@
 #pragma once
 
 #include <QDate>
-#include <QMenu>
 #include <QPointer>
 #include <QString>
 
 #include <vector>
 
+#include "CIdNameItem.h"
 #include "CSkinDlg.h"
 
-class CIdNameItem;
 class CImageTextBtn;
 class CLunarCalendarCtrl;
 class CSkinBtn;
 class CSkinEdit;
-class QLabel;
+class CSkinStatic;
+class CSuggestListDlg;
 
 // The date popup of the pages: a period (two month calendars side by side, each with year and
 // month steppers and drop-down lists of years and months, the two chosen dates, today, OK and
@@ -69,8 +69,8 @@ public:
     CSkinBtn* TodayButton() const { return m_btnToday; }
     CImageTextBtn* OkButton() const { return m_btnOK; }
     CImageTextBtn* CancelButton() const { return m_btnCancel; }
-    // The open drop-down list, null when none is open.
-    QMenu* OpenList() const { return m_pOpenList; }
+    // The year or month list (ListKind), made with the window.
+    CSuggestListDlg* List(int list) const { return m_pList[list]; }
     QWidget* Anchor() const { return m_pAnchor; }
 
 signals:
@@ -107,7 +107,8 @@ private:
     // Moves a list's row one back or forward, wrapping; a month wrap moves the year too.
     void MoveListRow(int list, int delta);
     void OnStepper(int side, bool month, int delta);
-    void OnListPicked(int list, int row);
+    void OnListPicked(QWidget* label);
+    int ListRow(int list) const;
     void UpdateMonthFromLabels(int side);
     void ShowPickedDate(bool yearStep, int side);
     void MoveSelectedDay(int step, int side);
@@ -117,8 +118,8 @@ private:
     void OnButtonCancel();
     bool PreTranslateKey(QObject* target, int key);
 
-    QLabel* m_lblFrom;
-    QLabel* m_lblTo;
+    CSkinStatic* m_lblFrom;
+    CSkinStatic* m_lblTo;
     CSkinEdit* m_editDate[2];
     CSkinBtn* m_btnYearPrev[2];
     CSkinBtn* m_btnYear[2];
@@ -134,10 +135,11 @@ private:
     QDate m_dtFirst;
     QDate m_dtLast;
     QString m_strToday;
-    // Rows of the four lists (years from ListFirstYear, months from 1) and their items.
-    int m_nListRow[4] = {};
-    std::vector<CIdNameItem*> m_items[4];
-    QPointer<QMenu> m_pOpenList;
+    // The four lists and their rows: years from ListFirstYear, months from 1.
+    CSuggestListDlg* m_pList[4] = {};
+    std::vector<CIdNameItem> m_items[4];
+    // Set while a stepper moves a list, whose pick then is the stepper's own.
+    bool m_bStepping = false;
     QPointer<QWidget> m_pAnchor;
     int m_nRangeTag = 0;
     int m_bReplyByMessage = 0;

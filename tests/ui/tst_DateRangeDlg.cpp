@@ -1,7 +1,7 @@
 // The date popup in both forms, driven with the mouse and the keyboard as a user would: the
 // replies to its owners, month stepping with clamped days, today, and its place on the screen.
 #include <QApplication>
-#include <QMenu>
+#include <QListWidget>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +15,8 @@
 #include "CLunarCalendarCtrl.h"
 #include "CSkinBtn.h"
 #include "CSkinEdit.h"
+#include "CSelectListCtrl.h"
+#include "CSuggestListDlg.h"
 #include "CUiClock.h"
 #include "PopupTestKit.h"
 #include "SkinTestTree.h"
@@ -221,29 +223,49 @@ TEST_F(DateRangeTest, TodayMovesLabelsCalendarAndEdit) {
     EXPECT_TRUE(picker->isVisible());
 }
 
-TEST_F(DateRangeTest, YearListPicksARow) {
+TEST_F(DateRangeTest, YearAndMonthListsPickARow) {
     Make(CDateRangeDlg::ModeRange);
     Open("2011-05-10", "2011-05-31");
+    CSuggestListDlg* years = picker->List(CDateRangeDlg::FirstYear);
+    ASSERT_NE(years, nullptr);
+    EXPECT_FALSE(years->isVisible());
     QTest::mouseClick(picker->YearLabel(0), Qt::LeftButton);
-    QMenu* menu = picker->OpenList();
-    ASSERT_NE(menu, nullptr);
-    QTRY_VERIFY(menu->isVisible());
-    const QList<QAction*> rows = menu->actions();
-    ASSERT_EQ(rows.size(), 151);
-    EXPECT_TRUE(rows.at(111)->isChecked());
-    EXPECT_EQ(rows.at(111)->text(), QStringLiteral("2011年"));
-    rows.at(113)->trigger();
+    QTRY_VERIFY(years->isVisible());
+    EXPECT_EQ(years->GetItemCount(), 151);
+    EXPECT_EQ(years->GetCurrent(), 111);
+    EXPECT_EQ(years->GetItems().at(111).m_strName, QStringLiteral("2011年"));
+    EXPECT_TRUE(years->grab().save(ScreenshotPath(QStringLiteral("date_range_year_list.png"))));
+    // Down twice and Enter on the label, whose list it is.
+    QTest::keyClick(picker->YearLabel(0), Qt::Key_Down);
+    QTest::keyClick(picker->YearLabel(0), Qt::Key_Down);
+    QTest::keyClick(picker->YearLabel(0), Qt::Key_Return);
+    EXPECT_FALSE(years->isVisible());
     EXPECT_EQ(picker->YearLabel(0)->text(), QStringLiteral("2013年"));
     EXPECT_EQ(picker->Calendar(0)->GetShowDate(), QDate(2013, 5, 1));
     EXPECT_EQ(Edit(0), QStringLiteral("2013年05月10日"));
-    // Hiding the popup closes its open list.
+    EXPECT_TRUE(picker->isVisible());
+
+    // Opening another list closes the first; a click on a row picks it.
+    QTest::mouseClick(picker->YearLabel(0), Qt::LeftButton);
+    QTRY_VERIFY(years->isVisible());
+    CSuggestListDlg* months = picker->List(CDateRangeDlg::LastMonth);
     QTest::mouseClick(picker->MonthLabel(1), Qt::LeftButton);
-    QPointer<QMenu> months = picker->OpenList();
-    ASSERT_TRUE(months);
-    EXPECT_EQ(months->actions().size(), 12);
     QTRY_VERIFY(months->isVisible());
+    EXPECT_FALSE(years->isVisible());
+    EXPECT_EQ(months->GetItemCount(), 12);
+    QListWidget* rows = months->GetList();
+    const QRect row = rows->visualItemRect(rows->item(1));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, row.center());
+    QTRY_VERIFY(!months->isVisible());
+    EXPECT_EQ(picker->MonthLabel(1)->text(), QStringLiteral("2月"));
+    EXPECT_EQ(Edit(1), QStringLiteral("2011年02月28日"));
+
+    // Hiding the popup closes an open list.
+    QTest::mouseClick(picker->MonthLabel(0), Qt::LeftButton);
+    QTRY_VERIFY(picker->List(CDateRangeDlg::FirstMonth)->isVisible());
     QTest::keyClick(picker->Calendar(0), Qt::Key_Escape);
-    QTRY_VERIFY(!months || !months->isVisible());
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_FALSE(picker->List(CDateRangeDlg::FirstMonth)->isVisible());
 }
 
 TEST_F(DateRangeTest, SingleDateWritesTheAnchorOrAnswers) {
