@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "CCommonUtil.h"
 #include "CIdNameItem.h"
 #include "CImageTextBtn.h"
 #include "CLunarCalendarCtrl.h"
@@ -22,6 +23,8 @@ constexpr int kTemplateId = 231;
 constexpr int kYearRows = CDateRangeDlg::ListLastYear - CDateRangeDlg::ListFirstYear + 1;
 const quint32 kLineColor = 0xB2B2B2;
 constexpr int kMinSingleWidth = 210;
+// What F1 opens: the maker's web home page.
+const char* const kHomePage = "http://www.veltranebrivo.example/";
 
 QString EditText(const QDate& d) {
     return QString::asprintf("%d年%02d月%02d日", d.year(), d.month(), d.day());
@@ -398,6 +401,9 @@ bool CDateRangeDlg::PreTranslateKey(QObject* target, int key) {
     switch (key) {
         case Qt::Key_Escape:
             OnButtonCancel();
+            return true;
+        case Qt::Key_F1:
+            CCommonUtil().OpenUrl(QString::fromLatin1(kHomePage));
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter: {

@@ -184,6 +184,11 @@ TEST_F(DateEditTest, ArrowsAndTabWalkTheFields) {
     QTest::keyClick(Box()->CalendarButton(), Qt::Key_Tab);
     QTRY_COMPARE(tabOut.count(), 2);
 
+    // A click in a field selects its whole text.
+    QTest::mouseClick(month, Qt::LeftButton, {}, QPoint(3, month->height() / 2));
+    EXPECT_TRUE(month->hasFocus());
+    EXPECT_EQ(month->selectedText(), month->text());
+
     // Enter in a field and Escape anywhere do nothing and never reach the owner.
     const std::string before = Shown();
     QTest::keyClick(month, Qt::Key_Return);
