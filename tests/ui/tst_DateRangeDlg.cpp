@@ -181,6 +181,19 @@ TEST_F(DateRangeTest, ArrowKeysMoveByDayAndWeekAcrossMonths) {
     QTest::keyClick(picker->Calendar(1), Qt::Key_Return);
     EXPECT_EQ(two.count(), 1);
     EXPECT_FALSE(picker->isVisible());
+    // Enter on Cancel closes without an answer; Enter on OK answers.
+    Open("2011-05-01", "2011-05-31");
+    QTest::keyClick(picker->CancelButton(), Qt::Key_Return);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(two.count(), 1);
+    Open("2011-05-01", "2011-05-31");
+    QTest::keyClick(picker->OkButton(), Qt::Key_Enter);
+    EXPECT_EQ(two.count(), 2);
+    // Enter on an edit is swallowed.
+    Open("2011-05-01", "2011-05-31");
+    QTest::keyClick(picker->DateEdit(0), Qt::Key_Return);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(two.count(), 2);
     // Enter on a stepper runs it.
     Open("2011-05-01", "2011-05-31");
     QTest::keyClick(picker->MonthStepper(0, 1), Qt::Key_Return);
