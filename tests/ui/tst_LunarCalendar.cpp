@@ -1,6 +1,8 @@
 // The lunar conversions over the whole generated table, the Chinese texts, and the month
 // calendar driven with the mouse.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -222,6 +224,18 @@ TEST_F(LunarCalendarWidget, ClickPicksDayAndEmptyCellKeepsIt) {
     QTest::mouseClick(cal.get(), Qt::LeftButton, {}, cal->CellRect(1, 2).center());
     EXPECT_EQ(cal->m_stSelDate, QDate(1921, 2, 7));
     EXPECT_EQ(cal->m_stLunarDate, (LunarDate{2010, 12, 28}));
+}
+
+TEST_F(LunarCalendarWidget, MouseMovesRepaintAtMostEvery50Ms) {
+    ASSERT_TRUE(cal->IsHoverReady());
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 60), QPointF(40, 60), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(cal.get(), &move);
+    EXPECT_FALSE(cal->IsHoverReady());
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY(cal->IsHoverReady());
+    EXPECT_GE(clock.elapsed(), 40);
 }
 
 TEST_F(LunarCalendarWidget, TodayAndSelectionLooks) {
