@@ -507,10 +507,14 @@ bool CPPToolTip::FilterMouseMessage(QObject* watched, QEvent* event) {
         case QEvent::NonClientAreaMouseButtonDblClick:
         case QEvent::Wheel:
         case QEvent::KeyPress: {
-            const auto* input = static_cast<const QInputEvent*>(event);
-            if (event == m_pLastEvent && input->timestamp() == m_nLastEventTime) return false;
+            // An event that climbs from a child to its parents counts once.
+            auto* widget = qobject_cast<QWidget*>(watched);
+            auto* last = qobject_cast<QWidget*>(m_pLastReceiver.data());
+            const bool climbing = event == m_pLastEvent && widget && last && widget != last &&
+                                  widget->isAncestorOf(last);
             m_pLastEvent = event;
-            m_nLastEventTime = input->timestamp();
+            m_pLastReceiver = watched;
+            if (climbing) return false;
             break;
         }
         case QEvent::ApplicationDeactivate:

@@ -256,5 +256,5 @@ private:
     QImage m_frame;
     // The input event seen last: one event travels to several widgets and counts once.
     const QEvent* m_pLastEvent = nullptr;
-    quint64 m_nLastEventTime = 0;
+    QPointer<QObject> m_pLastReceiver;
 };

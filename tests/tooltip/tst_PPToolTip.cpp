@@ -145,6 +145,17 @@ TEST(PPToolTip, HelpBalloonShowsAtOnceAndIsReplaced) {
     EXPECT_EQ(tip.ShownInfo().text, QStringLiteral("y"));
     tip.Pop();
     EXPECT_FALSE(tip.isVisible());
+
+    // Two key presses in a row both count, wherever their events lie.
+    tip.ShowHelpTooltip(QPoint(300, 300), QStringLiteral("z"));
+    QWidget target;
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+        QCoreApplication::sendEvent(&target, &press);
+        EXPECT_FALSE(tip.isVisible()) << i;
+        tip.ShowHelpTooltip(QPoint(300, 300), QStringLiteral("z"));
+    }
+    tip.Pop();
 }
 
 TEST(PPToolTip, FadesAndTheirRepaints) {
@@ -193,9 +204,23 @@ TEST(PPToolTip, ToolsShowAfterTheInitialDelay) {
     EXPECT_TRUE(tip.IsTimerActive(CPPToolTip::TimerShow));
     QTRY_VERIFY(tip.isVisible());
     EXPECT_EQ(tip.ShownType(), CPPToolTip::KindTool);
-    // A key press pops it at once.
+    // A key press pops it at once; so does the application losing the focus.
     QTest::keyClick(&window, Qt::Key_A);
     EXPECT_FALSE(tip.isVisible());
+    QCursor::setPos(over + QPoint(1, 0));
+    QTest::mouseMove(area, QPoint(31, 30));
+    QTRY_VERIFY(tip.isVisible());
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    QCoreApplication::sendEvent(qApp, &deactivate);
+    EXPECT_FALSE(tip.isVisible());
+    EXPECT_EQ(tip.State(), CPPToolTip::StateHidden);
+    // Moving off the tool stops a tip that waits for its delay.
+    QCursor::setPos(over + QPoint(2, 0));
+    QTest::mouseMove(area, QPoint(32, 30));
+    EXPECT_TRUE(tip.IsTimerActive(CPPToolTip::TimerShow));
+    QCursor::setPos(window.mapToGlobal(QPoint(250, 150)));
+    QTest::mouseMove(&window, QPoint(250, 150));
+    EXPECT_FALSE(tip.IsTimerActive(CPPToolTip::TimerShow));
     tip.RemoveTool(area);
     EXPECT_FALSE(tip.GetToolById(ti, area, 0));
     tip.DestroyWindow();

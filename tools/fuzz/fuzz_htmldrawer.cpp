@@ -26,7 +26,7 @@ std::vector<QString> DrawnTexts(const CHtmlDrawer& d) {
         QString t;
         for (const QChar c : p.text)
             if (c.isPrint() && !c.isSpace()) t += c;
-        if (!t.isEmpty()) out.push_back(t);
+        if (!t.isEmpty() && p.rect.width() > 0) out.push_back(t);
     }
     return out;
 }
