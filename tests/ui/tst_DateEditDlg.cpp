@@ -14,7 +14,7 @@
 #include "CDateRangeDlg.h"
 #include "CLunarCalendarCtrl.h"
 #include "CSkinBtn.h"
-#include "CUiClock.h"
+#include "PinnedToday.h"
 #include "PopupTestKit.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"
@@ -48,7 +48,7 @@ protected:
         static const bool quiet = (QuietMaskWarnings(), true);
         Q_UNUSED(quiet);
         LinkGeneratedSkin();
-        CUiClock::SetToday(QDate(2011, 5, 20));
+        PinToday(QDate(2011, 5, 20));
         panel = std::make_unique<Panel>();
         panel->move(300, 200);
         panel->show();
@@ -57,7 +57,7 @@ protected:
     }
     void TearDown() override {
         panel.reset();
-        CUiClock::SetToday(QDate());
+        PinToday(QDate());
     }
     CDateEditDlg* Box() const { return panel->box; }
     void Fields(const char* y, const char* m, const char* d) {

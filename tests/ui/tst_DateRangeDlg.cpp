@@ -17,7 +17,7 @@
 #include "CSkinEdit.h"
 #include "CSelectListCtrl.h"
 #include "CSuggestListDlg.h"
-#include "CUiClock.h"
+#include "PinnedToday.h"
 #include "PopupTestKit.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"
@@ -37,7 +37,7 @@ protected:
         static const bool quiet = (QuietMaskWarnings(), true);
         Q_UNUSED(quiet);
         LinkGeneratedSkin();
-        CUiClock::SetToday(QDate(2011, 5, 20));
+        PinToday(QDate(2011, 5, 20));
         list = std::make_unique<QWidget>();
         list->resize(600, 400);
         bar = new QWidget(list.get());
@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override {
         picker.reset();
-        CUiClock::SetToday(QDate());
+        PinToday(QDate());
     }
     void Make(int mode, int forDateEdit = 0) {
         picker = std::make_unique<CDateRangeDlg>();

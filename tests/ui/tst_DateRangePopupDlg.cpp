@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "CDateRangePopupDlg.h"
-#include "CUiClock.h"
+#include "PinnedToday.h"
 #include "TestFolder.h"
 
 namespace {
@@ -21,7 +21,7 @@ namespace {
 class DateRangePopupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CUiClock::SetToday(QDate(2011, 5, 20));
+        PinToday(QDate(2011, 5, 20));
         page = std::make_unique<QWidget>();
         page->setGeometry(100, 100, 500, 300);
         bar = new QWidget(page.get());
@@ -35,7 +35,7 @@ protected:
     void TearDown() override {
         popup.reset();
         page.reset();
-        CUiClock::SetToday(QDate());
+        PinToday(QDate());
     }
     std::unique_ptr<QWidget> page;
     QWidget* bar = nullptr;
