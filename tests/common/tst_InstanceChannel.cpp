@@ -1,0 +1,83 @@
+#include "CInstanceChannel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+QString FreshName() { return CInstanceChannel::FixedServerName(QUuid::createUuid().toString()); }
+
+// Runs the event loop until the flag is set or the time is up.
+bool SpinUntil(const std::atomic<bool>& done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done;
+}
+
+}  // namespace
+
+TEST(InstanceChannel, NamesDependOnFolderAndGuid) {
+    QTemporaryDir a, b;
+    const QString guid = "{4A7C19E2_6B30_4F85_A1D4_2E9C70B3F516}";
+    EXPECT_EQ(CInstanceChannel::ServerName(guid, a.path()),
+              CInstanceChannel::ServerName(guid, a.path() + "/"));
+    EXPECT_NE(CInstanceChannel::ServerName(guid, a.path()),
+              CInstanceChannel::ServerName(guid, b.path()));
+    EXPECT_FALSE(CInstanceChannel::ServerName(guid, a.path()).contains('{'));
+    EXPECT_NE(CInstanceChannel::FixedServerName(guid),
+              CInstanceChannel::FixedServerName("{00000000_0000_0000_0000_000000000000}"));
+}
+
+TEST(InstanceChannel, OnlyOneHolderAndTheNameIsFreedOnRelease) {
+    const QString name = FreshName();
+    EXPECT_FALSE(CInstanceChannel::IsHeld(name));
+    {
+        CInstanceChannel first;
+        ASSERT_TRUE(first.Claim(name));
+        EXPECT_TRUE(CInstanceChannel::IsHeld(name));
+        CInstanceChannel second;
+        EXPECT_FALSE(second.Claim(name));
+        EXPECT_FALSE(second.IsClaimed());
+        EXPECT_FALSE(CInstanceChannel::WaitUntilFree(name, 100));
+    }
+    EXPECT_TRUE(CInstanceChannel::WaitUntilFree(name, 1000));
+    CInstanceChannel again;
+    EXPECT_TRUE(again.Claim(name));
+}
+
+TEST(InstanceChannel, CommandsReachTheHolder) {
+    const QString name = FreshName();
+    CInstanceChannel holder;
+    ASSERT_TRUE(holder.Claim(name));
+    QSignalSpy spy(&holder, &CInstanceChannel::CommandReceived);
+
+    std::atomic<bool> done{false};
+    std::atomic<bool> delivered{false};
+    std::thread sender([&] {
+        delivered = CInstanceChannel::Send(name, CInstanceChannel::CommandQuit, 5000);
+        done = true;
+    });
+    ASSERT_TRUE(SpinUntil(done, 8000));
+    sender.join();
+    EXPECT_TRUE(delivered);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), "quit");
+}
+
+TEST(InstanceChannel, SendingToNobodyFailsFast) {
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(CInstanceChannel::Send(FreshName(), "show", 3000));
+    EXPECT_LT(timer.elapsed(), 2500);
+}
