@@ -13,6 +13,7 @@
 #include "LunarYearTable.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"
+#include "UiWait.h"
 
 namespace {
 
@@ -234,7 +235,7 @@ TEST_F(LunarCalendarWidget, MouseMovesRepaintAtMostEvery50Ms) {
     EXPECT_FALSE(cal->IsHoverReady());
     QElapsedTimer clock;
     clock.start();
-    QTRY_VERIFY(cal->IsHoverReady());
+    ASSERT_SOON(cal->IsHoverReady());
     EXPECT_GE(clock.elapsed(), 40);
 }
 
