@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+class CppSQLite3DB;
+class QWidget;
+
+// What the bookkeeping pages take from the main window, in one place: the business database,
+// the decimal places, the picker registry, the shade, the detail states and the field hints.
+// A program without a page host (the tests of one page) registers its database here.
+namespace BookHost {
+
+// The business database every page query and transaction runs on.
+CppSQLite3DB& Database();
+// Registers the database for a run without a main window (not owned; null: none).
+void SetDatabase(CppSQLite3DB* db);
+
+int PriceDecimal();
+int CountDecimal();
+int MoneyDecimal();
+void SetDecimals(int price, int count);
+
+// The live pickers, hidden together on a change of tab.
+void AddPicker(QWidget* picker);
+void RemovePicker(QWidget* picker);
+void HidePickers();
+int PickerCount();
+
+void ShowShade(bool show);
+
+// "展开" or "收起" of the product detail of the income (true) or expense page.
+QString DetailState(bool income);
+void SetDetailState(bool income, const QString& state);
+
+// One validation hint at a time beside the field.
+void ShowHint(QWidget* field, const QString& text);
+void HideHint();
+QString CurrentHintText();
+
+}  // namespace BookHost
