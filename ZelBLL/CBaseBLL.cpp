@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "CBoundSql.h"
+#include "CClock.h"
 #include "CSavepoint.h"
 #include "CZazizIva.h"
 #include "TqbNumber.h"
@@ -18,9 +19,7 @@ void Report(const CppSQLite3Exception& e, QString& errText) {
     Log(errText);
 }
 
-QString NowText() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
+QString NowText() { return CClock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 QString Join(const QList<int>& ids) {
     QStringList parts;

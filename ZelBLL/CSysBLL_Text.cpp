@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "CClock.h"
 #include "CErrorReporter.h"
 #include "CPlatform.h"
 #include "TqbNumber.h"
@@ -57,7 +58,7 @@ QString DateText(int year, int month, int day) {
 void CSysBLL::GetCurrentDirectoryW(QString& folder) { folder = CPlatform::ProgramFolder(); }
 
 QString CSysBLL::GetTimeNowLong() {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = CClock::Now();
     const QDate d = now.date();
     const QTime t = now.time();
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
@@ -65,7 +66,7 @@ QString CSysBLL::GetTimeNowLong() {
 }
 
 QString CSysBLL::GetTimeNowShort() {
-    const QDate d = QDate::currentDate();
+    const QDate d = CClock::Today();
     return QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day());
 }
 
@@ -119,7 +120,7 @@ int CSysBLL::UpDateBillCode(CppSQLite3DB& db, QString billType, QString date) {
 }
 
 QString CSysBLL::CTime2CString(const QDateTime& time) {
-    const QDate d = (!time.isValid() || time.toSecsSinceEpoch() < 0) ? QDate::currentDate()
+    const QDate d = (!time.isValid() || time.toSecsSinceEpoch() < 0) ? CClock::Today()
                                                                      : time.toLocalTime().date();
     return DateText(d.year(), d.month(), d.day());
 }

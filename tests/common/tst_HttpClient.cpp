@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
+#include <QTest>
 
 #include <atomic>
 #include <thread>
@@ -17,7 +17,6 @@
 namespace {
 
 const QString kTls = QStringLiteral(TQB_TEST_DATA_DIR "/tls/");
-
 
 void setNetworkKey(const QString& key, const QString& value) {
     CIniFile ini(TestProgramFolder() + QStringLiteral("TQBMain.ini"));
@@ -213,8 +212,9 @@ TEST_F(Http, OfflineWhenNoConnectionAndTheCheckAddressFails) {
     EXPECT_EQ(util.HttpGet(server.url(), 0), "fresh");
     EXPECT_EQ(util.HttpGetAsync(server.url(), 0, 1000), "fresh");
     EXPECT_EQ(server.requests().size(), 2);
-    QThread::msleep(50);
-    EXPECT_GE(check.connections(), 2);
+    // The check's connections may still be on their way to the server's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return check.connections() >= 2; }, 5000))
+        << check.connections();
     EXPECT_TRUE(check.requests().isEmpty());  // the check only connects
 
     // Without a connection a download gives up at once.
