@@ -6,87 +6,72 @@
 #include <QWidget>
 
 #include "CppSQLite3DB.h"
-#include "IMainWindowHost.h"
+#include "IPageHost.h"
 
 namespace {
 
-struct HostState {
-    CppSQLite3DB* db = nullptr;
-    int price = 2;
-    int count = 2;
-    QList<QPointer<QWidget>> pickers;
-    QString detail[2] = {QStringLiteral("收起"), QStringLiteral("收起")};
-    QString hint;
-    QPointer<QWidget> hintField;
+struct HintState {
+    QString text;
+    QPointer<QWidget> field;
 };
 
-HostState& State() {
-    static HostState s;
+HintState& Hint() {
+    static HintState s;
     return s;
+}
+
+IPageHost& Host() {
+    // A page is never made before the main window that hosts it.
+    IPageHost* host = PageHost();
+    Q_ASSERT(host);
+    return *host;
 }
 
 }  // namespace
 
 namespace BookHost {
 
-CppSQLite3DB& Database() {
-    // A page is never made before its database; a missing one is a programming error.
-    Q_ASSERT(State().db);
-    return *State().db;
+CppSQLite3DB& Database() { return Host().BusinessDatabase(); }
+
+int PriceDecimal() { return Host().PriceDecimal(); }
+int CountDecimal() { return Host().CountDecimal(); }
+int MoneyDecimal() { return Host().MoneyDecimal(); }
+
+void AddPicker(QWidget* picker) {
+    if (IPageHost* host = PageHost()) host->AddPicker(picker);
 }
-
-void SetDatabase(CppSQLite3DB* db) { State().db = db; }
-
-int PriceDecimal() { return State().price; }
-int CountDecimal() { return State().count; }
-int MoneyDecimal() { return 2; }
-
-void SetDecimals(int price, int count) {
-    State().price = price;
-    State().count = count;
-}
-
-void AddPicker(QWidget* picker) { State().pickers.append(picker); }
 
 void RemovePicker(QWidget* picker) {
-    auto& list = State().pickers;
-    for (int i = list.size() - 1; i >= 0; --i)
-        if (list[i].isNull() || list[i].data() == picker) list.removeAt(i);
+    if (IPageHost* host = PageHost()) host->RemovePicker(picker);
 }
 
 void HidePickers() {
-    auto& list = State().pickers;
-    for (int i = list.size() - 1; i >= 0; --i) {
-        if (list[i].isNull())
-            list.removeAt(i);
-        else
-            list[i]->hide();
-    }
+    if (IPageHost* host = PageHost()) host->HidePickers();
 }
 
-int PickerCount() { return int(State().pickers.size()); }
+int PickerCount() { return PageHost() ? PageHost()->PickerCount() : 0; }
 
 void ShowShade(bool show) {
-    if (IMainWindowHost* host = MainWindowHost()) host->ShowShade(show);
+    if (IPageHost* host = PageHost()) host->ShowShade(show);
 }
 
-QString DetailState(bool income) { return State().detail[income ? 0 : 1]; }
+QString DetailState(bool income) { return Host().DetailState(income); }
 
-void SetDetailState(bool income, const QString& state) { State().detail[income ? 0 : 1] = state; }
+void SetDetailState(bool income, const QString& state) { Host().SetDetailState(income, state); }
 
 void ShowHint(QWidget* field, const QString& text) {
-    State().hint = text;
-    State().hintField = field;
+    Hint().text = text;
+    Hint().field = field;
     if (field)
         QToolTip::showText(field->mapToGlobal(QPoint(20, field->height() - 10)), text, field,
                            QRect(), 3000);
 }
 
 void HideHint() {
-    State().hint.clear();
+    Hint().text.clear();
     QToolTip::hideText();
 }
 
-QString CurrentHintText() { return State().hint; }
+QString CurrentHintText() { return Hint().text; }
 
 }  // namespace BookHost

@@ -5,20 +5,17 @@
 class CppSQLite3DB;
 class QWidget;
 
-// What the bookkeeping pages take from the main window, in one place: the business database,
-// the decimal places, the picker registry, the shade, the detail states and the field hints.
-// A program without a page host (the tests of one page) registers its database here.
+// What the bookkeeping pages take from the page host (the main window, or a test host), in one
+// place: the business database, the decimal places, the picker registry, the shade, the detail
+// states and the field hints.
 namespace BookHost {
 
 // The business database every page query and transaction runs on.
 CppSQLite3DB& Database();
-// Registers the database for a run without a main window (not owned; null: none).
-void SetDatabase(CppSQLite3DB* db);
 
 int PriceDecimal();
 int CountDecimal();
 int MoneyDecimal();
-void SetDecimals(int price, int count);
 
 // The live pickers, hidden together on a change of tab.
 void AddPicker(QWidget* picker);

@@ -126,7 +126,11 @@ CBaseDataPickerDlg::CBaseDataPickerDlg(QWidget* parent) : QDialog(parent) {
     BookHost::AddPicker(this);
 }
 
-CBaseDataPickerDlg::~CBaseDataPickerDlg() { BookHost::RemovePicker(this); }
+CBaseDataPickerDlg::~CBaseDataPickerDlg() {
+    // The focus moves while the window goes; this object must not hear of it any more.
+    disconnect(qApp, nullptr, this, nullptr);
+    BookHost::RemovePicker(this);
+}
 
 void CBaseDataPickerDlg::ShowPicker(int nType, bool bAddBar) {
     m_nType = nType;
@@ -482,8 +486,8 @@ void CBaseDataPickerDlg::OnRowClicked(int row, const QPoint& pos) {
 
 bool CBaseDataPickerDlg::DeleteProject(const QString& name) {
     const QString caption = ProductTitle() + QStringLiteral("提示");
-    if ((m_nType == 1 && name == QLatin1String("卖货收款")) ||
-        (m_nType == 2 && name == QLatin1String("进货付款"))) {
+    if ((m_nType == 1 && name == QStringLiteral("卖货收款")) ||
+        (m_nType == 2 && name == QStringLiteral("进货付款"))) {
         SkinMessageBox(caption, QStringLiteral("系统预留项，请不要删除"), 0x60, 0);
         return false;
     }

@@ -142,7 +142,7 @@ CRecordEntryDlg::~CRecordEntryDlg() {
 }
 
 void CRecordEntryDlg::ApplyMode() {
-    const bool income = m_strMode == QLatin1String("收入");
+    const bool income = m_strMode == QStringLiteral("收入");
     m_nMode = income ? 1 : 2;
     m_btnProject->setText(income ? QStringLiteral("卖货收款") : QStringLiteral("进货付款"));
     m_editCustomer->SetValueText(income ? QStringLiteral("零售客户")
@@ -159,7 +159,7 @@ void CRecordEntryDlg::LoadDetailState() {
     if (q.isNull() || q.eof()) return;
     const QString status = q.getStringField(QStringLiteral("status"));
     if (status.isEmpty()) return;
-    m_bDetailShown = status != QLatin1String("收起");
+    m_bDetailShown = status != QStringLiteral("收起");
     BookHost::SetDetailState(m_nMode == 1, status);
 }
 

@@ -5,40 +5,32 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "BookHost.h"
-#include "CAppDatabase.h"
 #include "CPlatform.h"
 #include "CProductBLL.h"
 #include "CSpreadGrid.h"
 #include "CSysBLL.h"
 #include "TestFolder.h"
+#include "TestPageHost.h"
 #include "TqbNumber.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 class BookFixture : public ::testing::Test {
 protected:
-    BookFixture() : m_app(CPlatform::ProgramFolder()) {
-        QString err;
-        m_bReady = m_app.OpenDatabase(&err) && m_app.CreateTable(&err);
-        EXPECT_TRUE(m_bReady) << err.toStdString();
-        BookHost::SetDatabase(&m_app.m_db);
-        BookHost::SetDecimals(2, 2);
+    BookFixture() {
+        EXPECT_TRUE(m_host.Ready()) << m_host.Error().toStdString();
         // The first-use bubble has its own test; elsewhere it is acknowledged.
-        CSysBLL().UpdateSysSetting(m_app.m_db, QStringLiteral("testIncProduct"),
-                                   QStringLiteral("1"));
+        CSysBLL().UpdateSysSetting(db(), QStringLiteral("testIncProduct"), QStringLiteral("1"));
     }
-    ~BookFixture() override {
-        BookHost::HideHint();
-        BookHost::SetDatabase(nullptr);
-        m_app.CloseDatabase();
-    }
+    ~BookFixture() override { BookHost::HideHint(); }
 
-    CppSQLite3DB& db() { return m_app.m_db; }
+    CppSQLite3DB& db() { return m_host.BusinessDatabase(); }
     QString text(const QString& sql) { return db().execScalarStr(sql); }
     int count(const QString& sql) { return db().execScalar(sql); }
     double number(const QString& sql) { return TqbNumber::leadingDouble(text(sql)); }
@@ -49,14 +41,24 @@ protected:
                                  0);
     }
 
+    // Types text as a keyboard (or an input method, for Chinese) delivers it, one character
+    // at a time to whatever has the focus then.
+    static void TypeText(QWidget* fallback, const QString& text) {
+        for (const QChar ch : text) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
+            const int key = ch.unicode() < 128 ? QChar(ch).toUpper().unicode() : 0;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(
+                QApplication::focusWidget() ? QApplication::focusWidget() : target, &release);
+        }
+    }
     // Types into a grid cell as a user does: the cell made active, then the keys.
     static void TypeInCell(CSpreadGrid* grid, int col, int row, const QString& keys) {
         grid->setFocus();
         grid->SetActiveCell(col, row);
-        for (const QChar ch : keys) {
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
-            QTest::keyClicks(target, QString(ch));
-        }
+        TypeText(grid, keys);
     }
     static void PressKey(int key) {
         QWidget* target = QApplication::focusWidget();
@@ -64,6 +66,5 @@ protected:
         QTest::keyClick(target, Qt::Key(key));
     }
 
-    CAppDatabase m_app;
-    bool m_bReady = false;
+    TestPageHost m_host;
 };

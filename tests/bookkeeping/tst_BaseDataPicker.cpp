@@ -9,7 +9,7 @@
 #include "CSaleBill.h"
 #include "CSkinEdit.h"
 #include "CSkinMsgDlg.h"
-#include "../ui/PopupTestKit.h"
+#include "PopupTestKit.h"
 
 namespace {
 
@@ -144,13 +144,13 @@ TEST_F(PickerTest, AddBarSavesACleanedCustomerAndRefusesAnEmptyOne) {
     EXPECT_FALSE(picker->AddButton()->isVisible());
     // The add bar takes the keyboard while it is open.
     QTRY_VERIFY(picker->NameEdit()->hasFocus());
-    QTest::keyClicks(picker->NameEdit(), QStringLiteral("   "));
+    TypeText(picker->NameEdit(), QStringLiteral("   "));
     QTest::keyClick(picker->NameEdit(), Qt::Key_Return);
     EXPECT_EQ(BookHost::CurrentHintText(), QStringLiteral("客户不能为空！"));
     EXPECT_EQ(count("select count(*) from Customer"), 5);
 
     picker->NameEdit()->clear();
-    QTest::keyClicks(picker->NameEdit(), QStringLiteral(" 赵~六 "));
+    TypeText(picker->NameEdit(), QStringLiteral(" 赵六 "));
     QTest::mouseClick(picker->SaveButton(), Qt::LeftButton);
     EXPECT_EQ(count("select count(*) from Customer where customerName='赵六'"), 1);
     EXPECT_EQ(m_anchor->text(), QStringLiteral("赵六"));
@@ -178,17 +178,24 @@ TEST_F(PickerTest, DeleteMarksGuardTheReservedProjectAndResetTheOwner) {
 
     // The reserved project: refused with a message, nothing deleted.
     bool failed = false;
-    WhenModal<CSkinMsgDlg>([](CSkinMsgDlg* box) { QTest::keyClick(box, Qt::Key_Escape); }, &failed);
-    const int reserved = int(before.indexOf(QStringLiteral("卖货收款")));
-    clickRow(picker, reserved, picker->DeleteMarkRect(reserved).center());
+    QString message;
+    {
+        auto wait = AnswerMessageBox(true, &message, &failed);
+        const int reserved = int(before.indexOf(QStringLiteral("卖货收款")));
+        clickRow(picker, reserved, picker->DeleteMarkRect(reserved).center());
+    }
     EXPECT_FALSE(failed);
+    EXPECT_EQ(message, QStringLiteral("系统预留项，请不要删除"));
     EXPECT_EQ(picker->RowTexts(), before);
 
     // Another project, confirmed: removed, nothing reported, the owner's field reset.
-    WhenModal<CSkinMsgDlg>([](CSkinMsgDlg* box) { box->accept(); }, &failed);
-    const int rent = int(picker->RowTexts().indexOf(QStringLiteral("房租")));
-    clickRow(picker, rent, picker->DeleteMarkRect(rent).center());
+    {
+        auto wait = AnswerMessageBox(true, &message, &failed);
+        const int rent = int(picker->RowTexts().indexOf(QStringLiteral("房租")));
+        clickRow(picker, rent, picker->DeleteMarkRect(rent).center());
+    }
     EXPECT_FALSE(failed);
+    EXPECT_EQ(message, QStringLiteral("是否确定删除项目:房租"));
     EXPECT_FALSE(picker->RowTexts().contains(QStringLiteral("房租")));
     EXPECT_EQ(count("select count(*) from Project where projectName='房租' and IsDelete='0'"), 0);
     EXPECT_EQ(reports.count(), 0);
