@@ -2,23 +2,13 @@
 
 #include <QList>
 #include <QPointer>
-#include <QToolTip>
 #include <QWidget>
 
+#include "CFieldHint.h"
 #include "CppSQLite3DB.h"
 #include "IPageHost.h"
 
 namespace {
-
-struct HintState {
-    QString text;
-    QPointer<QWidget> field;
-};
-
-HintState& Hint() {
-    static HintState s;
-    return s;
-}
 
 IPageHost& Host() {
     // A page is never made before the main window that hosts it.
@@ -59,19 +49,10 @@ QString DetailState(bool income) { return Host().DetailState(income); }
 
 void SetDetailState(bool income, const QString& state) { Host().SetDetailState(income, state); }
 
-void ShowHint(QWidget* field, const QString& text) {
-    Hint().text = text;
-    Hint().field = field;
-    if (field)
-        QToolTip::showText(field->mapToGlobal(QPoint(20, field->height() - 10)), text, field,
-                           QRect(), 3000);
-}
+void ShowHint(QWidget* field, const QString& text) { ShowFieldHint(field, text); }
 
-void HideHint() {
-    Hint().text.clear();
-    QToolTip::hideText();
-}
+void HideHint() { HideFieldHint(); }
 
-QString CurrentHintText() { return Hint().text; }
+QString CurrentHintText() { return CurrentFieldHintText(); }
 
 }  // namespace BookHost

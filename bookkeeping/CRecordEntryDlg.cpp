@@ -16,8 +16,10 @@
 #include "CSaleBill.h"
 #include "CSkinBtn.h"
 #include "CSkinDraw.h"
+#include "CNumberEdit.h"
 #include "CSkinEdit.h"
 #include "CSkinMessageBox.h"
+#include "CSkinStatic.h"
 #include "CSpreadGrid.h"
 #include "CSysBLL.h"
 #include "CZazizIva.h"
@@ -33,10 +35,11 @@ QString Picture(const char* name) {
     return CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\") + QLatin1String(name));
 }
 
-QLabel* MakeLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+CSkinStatic* MakeLabel(const QString& text, QWidget* parent) {
+    auto* label = new CSkinStatic(parent);
+    label->setText(text);
     label->setFont(HostFont(IMainWindowHost::FontSong12));
-    label->setStyleSheet(QStringLiteral("color:#505050;"));
+    label->SetTextColor(CSkinDraw::FromColorRef(0x505050));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
@@ -70,11 +73,10 @@ CRecordEntryDlg::CRecordEntryDlg(const QString& modeText, QWidget* parent)
     m_btnDate = MakeFieldButton("date", this);
     m_btnDate->setText(m_strDate);
     m_lblAmount = MakeLabel(QStringLiteral("金额"), this);
-    m_editAmount = new CSkinEdit(this);
-    m_editAmount->SetNumeric(1, 2);
-    // Ten digits before the point, the point and two places, and a sign.
-    m_editAmount->SetMaxLength(14);
-    m_editAmount->SetColors(CSkinDraw::FromColorRef(0xD4601C));
+    m_editAmount = new CNumberEdit(this);
+    m_editAmount->SetDecimalPlaces(2);
+    m_editAmount->SetMaxIntDigits(10);
+    m_editAmount->SetTextColor(CSkinDraw::FromColorRef(0xD4601C));
     m_editAmount->setFont(HostFont(IMainWindowHost::FontSong14));
     m_lblCustomer = MakeLabel(QStringLiteral("客户"), this);
     m_editCustomer = new CSkinEdit(this);
@@ -452,8 +454,9 @@ bool CRecordEntryDlg::eventFilter(QObject* watched, QEvent* event) {
 // ---- Saving
 
 void CRecordEntryDlg::Hint(QWidget* field, const QString& text) {
-    BookHost::ShowHint(field, text);
+    // The focus first: leaving a field takes its hint away.
     field->setFocus();
+    BookHost::ShowHint(field, text);
 }
 
 QString CRecordEntryDlg::NextBillCode() {
@@ -524,7 +527,7 @@ int CRecordEntryDlg::OnSaveEntry(int firstUse) {
                        QString(), this);
         return 0;
     }
-    m_editAmount->SetValueText(QString());
+    m_editAmount->SetValue(QString());
     m_editAmount->setEnabled(true);
     m_editAmount->setFocus();
     if (!rows.empty()) {

@@ -8,10 +8,11 @@
 
 #include "BillDetailRow.h"
 
-class QLabel;
 class CBaseDataPickerDlg;
 class CSkinBtn;
+class CNumberEdit;
 class CSkinEdit;
+class CSkinStatic;
 class CSpreadGrid;
 
 // The page on which the owner records one income (mode "收入") or one expense (mode "支出"):
@@ -55,7 +56,7 @@ public:
     // What the checks and the tests look at.
     CSkinBtn* ProjectButton() const { return m_btnProject; }
     CSkinBtn* DateButton() const { return m_btnDate; }
-    CSkinEdit* AmountEdit() const { return m_editAmount; }
+    CNumberEdit* AmountEdit() const { return m_editAmount; }
     CSkinEdit* CustomerEdit() const { return m_editCustomer; }
     CSkinBtn* CustomerDropButton() const { return m_btnCustomerDrop; }
     CSpreadGrid* DetailGrid() const { return m_gridDetail; }
@@ -155,13 +156,13 @@ private:
     QString m_strFirstUse = QStringLiteral("0");
     qint64 m_nLastBillSeconds = 0;
 
-    QLabel* m_lblProject;
+    CSkinStatic* m_lblProject;
     CSkinBtn* m_btnProject;
-    QLabel* m_lblDate;
+    CSkinStatic* m_lblDate;
     CSkinBtn* m_btnDate;
-    QLabel* m_lblAmount;
-    CSkinEdit* m_editAmount;
-    QLabel* m_lblCustomer;
+    CSkinStatic* m_lblAmount;
+    CNumberEdit* m_editAmount;
+    CSkinStatic* m_lblCustomer;
     CSkinEdit* m_editCustomer;
     CSkinBtn* m_btnCustomerDrop;
     CSpreadGrid* m_gridDetail;

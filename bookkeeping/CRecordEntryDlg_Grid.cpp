@@ -10,7 +10,7 @@
 #include "CBaseDataPickerDlg.h"
 #include "CGridUtil.h"
 #include "CProductBLL.h"
-#include "CSkinEdit.h"
+#include "CNumberEdit.h"
 #include "CSkinMenu.h"
 #include "CSpreadGrid.h"
 #include "CSysBLL.h"
@@ -264,11 +264,11 @@ void CRecordEntryDlg::RecalcTotals() {
     m_gridTotal->SetCellText(ColPrice, 1, QString());
     if (filled > 0) {
         // With product rows the entry's amount is their sum and cannot be typed.
-        m_editAmount->SetValueText(TqbNumber::fixed(totalMoney, 2));
+        m_editAmount->SetValue(TqbNumber::fixed(totalMoney, 2));
         m_editAmount->setEnabled(false);
     } else if (!m_editAmount->isEnabled()) {
         // The rows that made the amount are gone; an amount the user typed is never touched.
-        m_editAmount->SetValueText(QString());
+        m_editAmount->SetValue(QString());
         m_editAmount->setEnabled(true);
     }
 }
@@ -712,6 +712,6 @@ void CRecordEntryDlg::OnClearRows() {
     m_gridTotal->ClearRange(1, 1, kColumns, 1);
     MoveToCell(0, 0);
     m_nPrevRow = 0;
-    m_editAmount->SetValueText(QString());
+    m_editAmount->SetValue(QString());
     m_editAmount->setEnabled(true);
 }
