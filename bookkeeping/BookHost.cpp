@@ -5,7 +5,11 @@
 #include <QWidget>
 
 #include "CFieldHint.h"
+#include "CZazizIva.h"
 #include "CppSQLite3DB.h"
+#include "CppSQLite3Exception.h"
+#include "CppSQLite3Transaction.h"
+#include "RecordFuncUse.h"
 #include "IPageHost.h"
 
 namespace {
@@ -40,6 +44,20 @@ void HidePickers() {
 }
 
 int PickerCount() { return PageHost() ? PageHost()->PickerCount() : 0; }
+
+void RecordUses(const QStringList& codes) {
+    IPageHost* host = PageHost();
+    if (!host || codes.isEmpty()) return;
+    try {
+        CppSQLite3Transaction tx(host->UsageDatabase());
+        for (const QString& code : codes) RecordFuncUse(code);
+        tx.commit();
+    } catch (const CppSQLite3Exception& e) {
+        // The counters are a statistic: a failure is logged and the page goes on.
+        CZazizIva::WriteLog(QStringLiteral("RecordUses %1").arg(e.errorMessage()),
+                            CZazizIva::enLogLevel1, true);
+    }
+}
 
 void ShowShade(bool show) {
     if (IPageHost* host = PageHost()) host->ShowShade(show);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class CppSQLite3DB;
 class QWidget;
@@ -24,6 +25,9 @@ void HidePickers();
 int PickerCount();
 
 void ShowShade(bool show);
+
+// Records feature uses (RecordFuncUse) together, in one write of the usage database.
+void RecordUses(const QStringList& codes);
 
 // "展开" or "收起" of the product detail of the income (true) or expense page.
 QString DetailState(bool income);

@@ -10,6 +10,7 @@
 #include "CProductBLL.h"
 #include "CSkinBtn.h"
 #include "CSkinDraw.h"
+#include "CNumberEdit.h"
 #include "CSkinEdit.h"
 #include "CSysBLL.h"
 #include "CZazizIva.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr int kWidth = 440;
 constexpr int kHeight = 240;
 
-double NumberOf(const CSkinEdit* edit) { return TqbNumber::leadingDouble(edit->text()); }
+double NumberOf(const QLineEdit* edit) { return TqbNumber::leadingDouble(edit->text()); }
 }  // namespace
 
 CAddProductDlg::CAddProductDlg(int mode, QWidget* parent)
@@ -40,21 +41,19 @@ CAddProductDlg::CAddProductDlg(int mode, QWidget* parent)
     m_editName = makeEdit(100);
     m_editCode = makeEdit(50);
     m_editUnit = makeEdit(5);
-    m_editInPrice = makeEdit(0);
-    m_editOutPrice = makeEdit(0);
-    m_editStock = makeEdit(0);
-    m_editQuantity = makeEdit(0);
     const int price = BookHost::PriceDecimal();
     const int count = BookHost::CountDecimal();
-    m_editInPrice->SetNumeric(1, price);
-    m_editOutPrice->SetNumeric(1, price);
-    m_editStock->SetNumeric(1, count);
-    m_editQuantity->SetNumeric(1, count);
-    // Digits before the point: 7 for prices and the quantity, 8 for the stock.
-    m_editInPrice->SetMaxLength(8 + price);
-    m_editOutPrice->SetMaxLength(8 + price);
-    m_editStock->SetMaxLength(9 + count);
-    m_editQuantity->SetMaxLength(8 + count);
+    auto makeNumber = [&](int decimals, int digits) {
+        auto* edit = new CNumberEdit(this);
+        edit->setFont(font);
+        edit->SetDecimalPlaces(decimals);
+        edit->SetMaxIntDigits(digits);
+        return edit;
+    };
+    m_editInPrice = makeNumber(price, 7);
+    m_editOutPrice = makeNumber(price, 7);
+    m_editStock = makeNumber(count, 8);
+    m_editQuantity = makeNumber(count, 7);
 
     m_btnUnitDrop = new CSkinBtn(this);
     m_btnUnitDrop->SetBitmaps(
@@ -118,9 +117,9 @@ bool CAddProductDlg::OnInitDialog() {
 }
 
 void CAddProductDlg::ResetInput(const QString& barcode, int unitSearch) {
-    for (CSkinEdit* edit :
-         {m_editName, m_editUnit, m_editInPrice, m_editOutPrice, m_editStock, m_editQuantity})
-        edit->SetValueText(QString());
+    for (CSkinEdit* edit : {m_editName, m_editUnit}) edit->SetValueText(QString());
+    for (CNumberEdit* edit : {m_editInPrice, m_editOutPrice, m_editStock, m_editQuantity})
+        edit->SetValue(QString());
     m_editCode->SetValueText(barcode);
     m_nUnitSearch = unitSearch;
 }

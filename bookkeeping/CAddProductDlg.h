@@ -9,6 +9,7 @@ class QLabel;
 class CBaseDataPickerDlg;
 class CImageTextBtn;
 class CSkinBtn;
+class CNumberEdit;
 class CSkinEdit;
 
 // Adds one product while an entry is being recorded, without leaving the entry. Opened by the
@@ -27,10 +28,10 @@ public:
     CSkinEdit* NameEdit() const { return m_editName; }
     CSkinEdit* CodeEdit() const { return m_editCode; }
     CSkinEdit* UnitEdit() const { return m_editUnit; }
-    CSkinEdit* InPriceEdit() const { return m_editInPrice; }
-    CSkinEdit* OutPriceEdit() const { return m_editOutPrice; }
-    CSkinEdit* StockEdit() const { return m_editStock; }
-    CSkinEdit* QuantityEdit() const { return m_editQuantity; }
+    CNumberEdit* InPriceEdit() const { return m_editInPrice; }
+    CNumberEdit* OutPriceEdit() const { return m_editOutPrice; }
+    CNumberEdit* StockEdit() const { return m_editStock; }
+    CNumberEdit* QuantityEdit() const { return m_editQuantity; }
     CBaseDataPickerDlg* UnitPicker() const { return m_pUnitPicker; }
     QString LabelText(int index) const;
 
@@ -61,10 +62,10 @@ private:
     CSkinEdit* m_editCode;
     CSkinEdit* m_editUnit;
     CSkinBtn* m_btnUnitDrop;
-    CSkinEdit* m_editInPrice;
-    CSkinEdit* m_editOutPrice;
-    CSkinEdit* m_editStock;
-    CSkinEdit* m_editQuantity;
+    CNumberEdit* m_editInPrice;
+    CNumberEdit* m_editOutPrice;
+    CNumberEdit* m_editStock;
+    CNumberEdit* m_editQuantity;
     CImageTextBtn* m_btnOK;
     CImageTextBtn* m_btnCancel;
     CSkinBtn* m_btnClose;

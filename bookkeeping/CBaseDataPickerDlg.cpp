@@ -8,13 +8,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QStyledItemDelegate>
 
 #include "BookHost.h"
 #include "CAddProductDlg.h"
 #include "CImageTextBtn.h"
 #include "CProductBLL.h"
 #include "CSaleBill.h"
+#include "CSelectListCtrl.h"
 #include "CSkinDraw.h"
 #include "CSkinEdit.h"
 #include "CSpreadGrid.h"
@@ -30,52 +30,6 @@ namespace {
 
 constexpr int kRowHeight = 24;
 constexpr int kCodeRole = Qt::UserRole + 1;
-
-// Rows of the list: the hover row and the current row tinted, and with delete marks a small
-// cross at the right end of every row.
-class PickerRowDelegate : public QStyledItemDelegate {
-public:
-    PickerRowDelegate(CBaseDataPickerDlg* picker, QObject* parent)
-        : QStyledItemDelegate(parent), m_picker(picker) {}
-    int m_hover = -1;
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight);
-    }
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        p->save();
-        const QRect r = option.rect;
-        const bool current = index.row() == m_picker->m_nCurSel;
-        QColor back = Qt::white;
-        if (current)
-            back = QColor(0xE1, 0xEB, 0xFF);
-        else if (index.row() == m_hover)
-            back = QColor(0xF0, 0xF5, 0xFF);
-        p->fillRect(r, back);
-        p->setPen(QColor(0xEE, 0xEE, 0xEE));
-        p->drawLine(r.bottomLeft(), r.bottomRight());
-        p->setFont(option.font);
-        p->setPen(QColor(0x33, 0x33, 0x33));
-        QRect text = r.adjusted(6, 0, m_picker->m_bShowDelete ? -24 : -4, 0);
-        p->drawText(
-            text, Qt::AlignVCenter | Qt::AlignLeft,
-            p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
-        if (m_picker->m_bShowDelete) {
-            const QRect mark = QRect(r.right() - 16, r.center().y() - 4, 9, 9);
-            p->setRenderHint(QPainter::Antialiasing);
-            p->setPen(QPen(
-                index.row() == m_hover ? QColor(0xE0, 0x4B, 0x3A) : QColor(0xA0, 0xA0, 0xA0), 1.6));
-            p->drawLine(mark.topLeft(), mark.bottomRight());
-            p->drawLine(mark.topRight(), mark.bottomLeft());
-        }
-        p->restore();
-    }
-
-private:
-    CBaseDataPickerDlg* m_picker;
-};
 
 // The text a field shows: an edit's text, a button's caption.
 QString WindowText(QWidget* w) {
@@ -97,15 +51,15 @@ CBaseDataPickerDlg::CBaseDataPickerDlg(QWidget* parent) : QDialog(parent) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
 
-    m_list = new QListWidget(this);
+    m_list = new CSelectListCtrl(this);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setUniformItemSizes(true);
+    m_list->SetRowHeight(kRowHeight);
     m_list->setMouseTracking(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setFont(HostFont(IMainWindowHost::FontSong12));
-    m_list->setItemDelegate(new PickerRowDelegate(this, m_list));
     m_list->viewport()->installEventFilter(this);
 
     m_btnAdd = new CImageTextBtn(QStringLiteral("添加"), this);
@@ -148,6 +102,7 @@ void CBaseDataPickerDlg::ResetAddBar() {
 // ---- Loading
 
 void CBaseDataPickerDlg::BeginLoad(QWidget* anchor) {
+    m_list->SetShowDelete(m_bShowDelete ? 1 : 0);
     m_hOwner = anchor;
     m_nCurSel = -1;
     m_list->clear();
@@ -379,7 +334,7 @@ int CBaseDataPickerDlg::MoveSelection(int nStep) {
 void CBaseDataPickerDlg::MoveFocusRow(int nStep) {
     if (m_list->count() == 0) return;
     MoveSelection(nStep);
-    static_cast<PickerRowDelegate*>(m_list->itemDelegate())->m_hover = m_nCurSel;
+    m_list->SetHotRow(m_nCurSel);
 }
 
 int CBaseDataPickerDlg::ConfirmSelection() {
@@ -506,19 +461,7 @@ bool CBaseDataPickerDlg::DeleteProject(const QString& name) {
 
 bool CBaseDataPickerDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_list->viewport()) {
-        auto* delegate = static_cast<PickerRowDelegate*>(m_list->itemDelegate());
-        if (event->type() == QEvent::MouseMove) {
-            const auto* me = static_cast<QMouseEvent*>(event);
-            QListWidgetItem* item = m_list->itemAt(me->position().toPoint());
-            const int hover = item ? m_list->row(item) : -1;
-            if (hover != delegate->m_hover) {
-                delegate->m_hover = hover;
-                m_list->viewport()->update();
-            }
-        } else if (event->type() == QEvent::Leave) {
-            delegate->m_hover = -1;
-            m_list->viewport()->update();
-        } else if (event->type() == QEvent::MouseButtonPress) {
+        if (event->type() == QEvent::MouseButtonPress) {
             const auto* me = static_cast<QMouseEvent*>(event);
             if (me->button() != Qt::LeftButton) return true;
             const QPoint pos = me->position().toPoint();
@@ -756,7 +699,7 @@ void CBaseDataPickerDlg::resizeEvent(QResizeEvent* event) {
 
 void CBaseDataPickerDlg::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
-    static_cast<PickerRowDelegate*>(m_list->itemDelegate())->m_hover = -1;
+    m_list->SetHotRow(-1);
     if (m_bTakesFocus && !m_bChangingFlags) {
         // The focus goes back to the field the list was opened for.
         QPointer<QWidget> anchor = m_hOwner;

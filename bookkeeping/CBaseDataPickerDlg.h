@@ -8,7 +8,7 @@
 
 #include "CppSQLite3Query.h"
 
-class QListWidget;
+class CSelectListCtrl;
 class QListWidgetItem;
 class CImageTextBtn;
 class CSkinEdit;
@@ -49,7 +49,7 @@ public:
     // What the user sees, for the owners' key handling and the tests.
     QStringList RowTexts() const;
     QString CurrentText() const;
-    QListWidget* List() const { return m_list; }
+    CSelectListCtrl* List() const { return m_list; }
     CSkinEdit* NameEdit() const { return m_editName; }
     CImageTextBtn* AddButton() const { return m_btnAdd; }
     CImageTextBtn* SaveButton() const { return m_btnSave; }
@@ -117,7 +117,7 @@ private:
     void SetTakesFocus(bool takes);
     void OnFocusChanged(QWidget* old, QWidget* now);
 
-    QListWidget* m_list;
+    CSelectListCtrl* m_list;
     CImageTextBtn* m_btnAdd;
     CSkinEdit* m_editName;
     CImageTextBtn* m_btnSave;

@@ -496,6 +496,7 @@ int CRecordEntryDlg::OnSaveEntry(int firstUse) {
     const bool income = m_nMode == 1;
     const QString billCode = NextBillCode();
     CppSQLite3DB& db = BookHost::Database();
+    QStringList codes;
     try {
         CppSQLite3Transaction tx(db);
         int productAdded = -1, projectAdded = -1, customerAdded = -1;
@@ -508,17 +509,14 @@ int CRecordEntryDlg::OnSaveEntry(int firstUse) {
                            customer, rows, billCode);
         tx.commit();
         m_nLastBillSeconds = billCode.section(QLatin1Char('_'), 1).toLongLong();
-        // The usage counters go to the other database, after the entry is safe.
-        if (productAdded == 0)
-            RecordFuncUse(income ? QStringLiteral("1029") : QStringLiteral("1035"));
-        if (customerAdded == 0)
-            RecordFuncUse(income ? QStringLiteral("1027") : QStringLiteral("1033"));
-        if (projectAdded == 0)
-            RecordFuncUse(income ? QStringLiteral("1025") : QStringLiteral("1031"));
+        codes.clear();
+        if (productAdded == 0) codes << (income ? QStringLiteral("1029") : QStringLiteral("1035"));
+        if (customerAdded == 0) codes << (income ? QStringLiteral("1027") : QStringLiteral("1033"));
+        if (projectAdded == 0) codes << (income ? QStringLiteral("1025") : QStringLiteral("1031"));
         if (!rows.empty())
-            RecordFuncUse(income ? QStringLiteral("1006") : QStringLiteral("1017"));
+            codes << (income ? QStringLiteral("1006") : QStringLiteral("1017"));
         else
-            RecordFuncUse(income ? QStringLiteral("1003") : QStringLiteral("1014"));
+            codes << (income ? QStringLiteral("1003") : QStringLiteral("1014"));
     } catch (const CppSQLite3Exception& e) {
         CZazizIva::WriteLog(QStringLiteral("save entry %1: %2").arg(billCode, e.errorMessage()),
                             CZazizIva::enLogLevel1, true);
@@ -527,6 +525,8 @@ int CRecordEntryDlg::OnSaveEntry(int firstUse) {
                        QString(), this);
         return 0;
     }
+    // The usage counters go to the other database once the entry is safe, in one write.
+    BookHost::RecordUses(codes);
     m_editAmount->SetValue(QString());
     m_editAmount->setEnabled(true);
     m_editAmount->setFocus();

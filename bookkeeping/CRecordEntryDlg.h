@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "BillDetailRow.h"
+#include "CBaseDataPickerDlg.h"
 
-class CBaseDataPickerDlg;
 class CSkinBtn;
 class CNumberEdit;
 class CSkinEdit;

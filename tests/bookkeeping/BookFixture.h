@@ -4,13 +4,17 @@
 // to drive the pages as a user does.
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "../ui/SkinTestTree.h"
 #include "BookHost.h"
+#include "CFieldHint.h"
 #include "CPlatform.h"
 #include "CProductBLL.h"
 #include "CSpreadGrid.h"
@@ -25,6 +29,7 @@ class BookFixture : public ::testing::Test {
 protected:
     BookFixture() {
         EXPECT_TRUE(m_host.Ready()) << m_host.Error().toStdString();
+        LinkGeneratedSkin();
         // The first-use bubble has its own test; elsewhere it is acknowledged.
         CSysBLL().UpdateSysSetting(db(), QStringLiteral("testIncProduct"), QStringLiteral("1"));
     }
@@ -59,6 +64,20 @@ protected:
         grid->setFocus();
         grid->SetActiveCell(col, row);
         TypeText(grid, keys);
+    }
+    // The window as the user sees it, with the field hint that floats over it.
+    static void ShotWithHint(QWidget* w, const QString& name) {
+        QImage image = w->grab().toImage();
+        const QRect hint = CurrentFieldHintRect();
+        if (!hint.isEmpty()) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->isVisible() && top->geometry() == hint) {
+                    QPainter p(&image);
+                    p.drawPixmap(hint.topLeft() - w->mapToGlobal(QPoint(0, 0)), top->grab());
+                }
+            }
+        }
+        image.save(ScreenshotPath(name));
     }
     static void PressKey(int key) {
         QWidget* target = QApplication::focusWidget();

@@ -7,6 +7,7 @@
 #include "CBaseDataPickerDlg.h"
 #include "CImageTextBtn.h"
 #include "CSaleBill.h"
+#include "CSelectListCtrl.h"
 #include "CSkinEdit.h"
 #include "CSkinMsgDlg.h"
 #include "PopupTestKit.h"
@@ -20,7 +21,7 @@ protected:
         m_anchor = new CSkinEdit(&m_owner);
         m_anchor->setGeometry(20, 20, 120, 30);
         m_owner.show();
-        QTest::qWaitForWindowExposed(&m_owner);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_owner));
         m_anchor->setFocus();
         for (const char* name : {"张三", "李四", "王五"})
             CSaleBill().addCustomer(db(), QString::fromUtf8(name), 0, {}, {}, {}, {}, {}, {}, {},

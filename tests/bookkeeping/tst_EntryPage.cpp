@@ -25,7 +25,7 @@ protected:
         m_page->resize(850, 520);
         m_host.Window()->show();
         m_page->show();
-        QTest::qWaitForWindowExposed(m_host.Window());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_host.Window()));
         m_page->OnPageShown();
         if (detail && !m_page->IsDetailShown()) m_page->OnExpandDetail(0);
     }
@@ -181,6 +181,10 @@ TEST_F(EntryPageTest, ExpenseCreatesATypedProduct) {
     EXPECT_EQ(number("select curStock from Product where productName='新茶'"), 2.0);
     EXPECT_EQ(count("select count(*) from PayoutDetail"), 1);
     EXPECT_EQ(count("select count(*) from Stocks where BillType='进货'"), 1);
+    // Feature use: a new product, an entry with rows.
+    CppSQLite3DB& web = m_host.UsageDatabase();
+    EXPECT_EQ(web.execScalar("select count(*) from OperateInfo where FunNo in ('1035','1017')"), 2);
+    EXPECT_EQ(web.execScalar("select count(*) from OperateInfo where FunNo='1014'"), 0);
 }
 
 // The row checks before a save, each with its hint; nothing is stored.
@@ -214,7 +218,7 @@ TEST_F(EntryPageTest, RowChecksRefuseTheSave) {
         EXPECT_EQ(m_page->OnSaveEntry(0), -1) << c.what;
         EXPECT_EQ(BookHost::CurrentHintText(), c.hint) << c.what;
         if (QString(c.what) == "two units")
-            SaveShapedShot(m_page, QStringLiteral("entry_row_check_hint.png"), 0);
+            ShotWithHint(m_page, QStringLiteral("entry_row_check_hint.png"));
     }
     EXPECT_EQ(count("select count(*) from Payout"), 0);
     EXPECT_EQ(count("select count(*) from Product"), 0);
