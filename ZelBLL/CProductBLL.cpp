@@ -161,6 +161,7 @@ CppSQLite3Query CProductBLL::QueryProutByMaxID(CppSQLite3DB& db, QString& errTex
 }
 
 CppSQLite3Query CProductBLL::queryUnit(CppSQLite3DB& db, QString key) {
+    CSysBLL::GetSafeString(key);
     const QString sql =
         QStringLiteral(
             " select id,unitName as name from Unit where (unitName LIKE '%1' escape '\\' or "
@@ -171,6 +172,7 @@ CppSQLite3Query CProductBLL::queryUnit(CppSQLite3DB& db, QString key) {
 
 CppSQLite3Query CProductBLL::queryStocksByName(CppSQLite3DB& db, QString key, QString dateFrom,
                                                QString dateTo, int salesOnly) {
+    CSysBLL::GetSafeString(key);
     const QString extra = salesOnly != 0 ? QStringLiteral(" and OutCount <> 0 ") : QString();
     const QString sql =
         QStringLiteral(

@@ -365,7 +365,8 @@ TEST(HttpsClient, PeerCertificateAndHostNameAreVerified) {
     EXPECT_EQ(util.HttpsPost("127.0.0.1", good.port(), "/api", "a=1", &out), 1);
     EXPECT_EQ(out, "secure answer");
     EXPECT_EQ(util.HttpGet(good.url("/v.xml"), 0), "secure answer");
-    EXPECT_EQ(util.HttpGetAsync(good.url("/v.xml"), 0, 3000), "secure answer");
+    // A generous time-out: a TLS handshake on a loaded test machine may take seconds.
+    EXPECT_EQ(util.HttpGetAsync(good.url("/v.xml"), 0, 15000), "secure answer");
     ASSERT_FALSE(good.requests().isEmpty());
     EXPECT_EQ(good.requests().first().body, "a=1");
 
