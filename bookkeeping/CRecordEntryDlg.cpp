@@ -10,6 +10,7 @@
 
 #include "BookHost.h"
 #include "CBaseDataPickerDlg.h"
+#include "CDateRangeDlg.h"
 #include "CGridUtil.h"
 #include "CIniFile.h"
 #include "CPlatform.h"
@@ -141,6 +142,7 @@ CRecordEntryDlg::~CRecordEntryDlg() {
     delete m_pCustomerPicker;
     delete m_pProductPicker;
     delete m_pUnitPicker;
+    delete m_pDatePopup;
 }
 
 void CRecordEntryDlg::ApplyMode() {
@@ -345,7 +347,23 @@ void CRecordEntryDlg::OnCustomerChange() { ShowCustomers(m_editCustomer->text())
 
 void CRecordEntryDlg::OnCustomerDrop() { ShowCustomers(QString()); }
 
-void CRecordEntryDlg::OnDateButton() { emit DateButtonClicked(m_btnDate, m_strDate); }
+void CRecordEntryDlg::OnDateButton() {
+    if (!m_pDatePopup) {
+        m_pDatePopup = new CDateRangeDlg;
+        m_pDatePopup->m_nMode = CDateRangeDlg::ModeSingle;
+        m_pDatePopup->Create(this);
+        connect(m_pDatePopup, &CDateRangeDlg::DateChosen, this,
+                [this](int field, const QString& date) {
+                    if (field == 2) OnDatePicked(date);
+                });
+        connect(m_pDatePopup, &CDateRangeDlg::TodayChosen, this, [this](const QString& today) {
+            OnDatePicked(today);
+            m_pDatePopup->hide();
+        });
+    }
+    m_pDatePopup->InitRange(m_strDate, m_strDate);
+    m_pDatePopup->ShowAt(m_btnDate, 3, 1);
+}
 
 void CRecordEntryDlg::OnDatePicked(const QString& date) {
     if (date.isEmpty()) return;
@@ -357,6 +375,7 @@ void CRecordEntryDlg::OnHidePopups() {
     for (CBaseDataPickerDlg* p : {m_pProjectPicker.data(), m_pCustomerPicker.data(),
                                   m_pProductPicker.data(), m_pUnitPicker.data()})
         if (p) p->hide();
+    if (m_pDatePopup) m_pDatePopup->hide();
 }
 
 void CRecordEntryDlg::mousePressEvent(QMouseEvent* event) {

@@ -9,6 +9,7 @@
 #include "BillDetailRow.h"
 #include "CBaseDataPickerDlg.h"
 
+class CDateRangeDlg;
 class CSkinBtn;
 class CNumberEdit;
 class CSkinEdit;
@@ -65,6 +66,7 @@ public:
     CBaseDataPickerDlg* CustomerPicker() const { return m_pCustomerPicker; }
     CBaseDataPickerDlg* ProductPicker() const { return m_pProductPicker; }
     CBaseDataPickerDlg* UnitPicker() const { return m_pUnitPicker; }
+    CDateRangeDlg* DatePopup() const { return m_pDatePopup; }
     QString DateText() const { return m_strDate; }
     // The bill number the next save uses: prefix, "_", seconds since 1970, unique per page.
     QString NextBillCode();
@@ -105,8 +107,6 @@ signals:
     void EntrySaved(const QString& modeText);
     // The detail area opened (true) or closed; the list changes its button text.
     void DetailToggled(bool open);
-    // The date button was pressed; the date popup answers with OnDatePicked.
-    void DateButtonClicked(QWidget* anchor, const QString& date);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -175,6 +175,7 @@ private:
     QPointer<CBaseDataPickerDlg> m_pCustomerPicker;
     QPointer<CBaseDataPickerDlg> m_pProductPicker;
     QPointer<CBaseDataPickerDlg> m_pUnitPicker;
+    CDateRangeDlg* m_pDatePopup = nullptr;
 
     // Product rows
     QString m_strDefaultQuantity = QStringLiteral("1.00");

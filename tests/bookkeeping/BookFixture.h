@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../ui/SkinTestTree.h"
+#include "SkinTestTree.h"
 #include "BookHost.h"
 #include "CFieldHint.h"
 #include "CPlatform.h"
@@ -71,9 +71,13 @@ protected:
         const QRect hint = CurrentFieldHintRect();
         if (!hint.isEmpty()) {
             for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (top->isVisible() && top->geometry() == hint) {
+                if (top->isVisible() && top != w->window() &&
+                    top->geometry().contains(hint.center())) {
                     QPainter p(&image);
-                    p.drawPixmap(hint.topLeft() - w->mapToGlobal(QPoint(0, 0)), top->grab());
+                    if (!top->mask().isEmpty())
+                        p.setClipRegion(
+                            top->mask().translated(top->pos() - w->mapToGlobal(QPoint(0, 0))));
+                    p.drawPixmap(top->pos() - w->mapToGlobal(QPoint(0, 0)), top->grab());
                 }
             }
         }

@@ -5,6 +5,7 @@
 #include "BookFixture.h"
 #include "CAddProductDlg.h"
 #include "CBaseDataPickerDlg.h"
+#include "CDateRangeDlg.h"
 #include "CImageTextBtn.h"
 #include "CNumberEdit.h"
 #include "CRecordEntryDlg.h"
@@ -323,4 +324,22 @@ TEST_F(EntryPageTest, DetailAreaStateAndFirstUseBubble) {
     m_page->OnExpandDetail(1);  // closes only when open
     EXPECT_FALSE(m_page->IsDetailShown());
     EXPECT_EQ(toggled.count(), 1);
+}
+
+TEST_F(EntryPageTest, DatePopupSetsTheEntryDate) {
+    open(QStringLiteral("支出"), false);
+    m_page->OnDatePicked(QStringLiteral("2024-03-05"));
+    EXPECT_EQ(m_page->DateButton()->text(), QStringLiteral("2024-03-05"));
+    QTest::mouseClick(m_page->DateButton(), Qt::LeftButton);
+    ASSERT_TRUE(m_page->DatePopup());
+    EXPECT_TRUE(m_page->DatePopup()->isVisible());
+    SaveShapedShot(m_page->DatePopup(), QStringLiteral("entry_date_popup.png"));
+    QTest::mouseClick(m_page->DatePopup()->TodayButton(), Qt::LeftButton);
+    EXPECT_FALSE(m_page->DatePopup()->isVisible());
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    EXPECT_EQ(m_page->DateText(), today);
+    m_page->OnDatePicked(QStringLiteral("2024-03-05"));
+    m_page->AmountEdit()->SetValue(QStringLiteral("7"));
+    EXPECT_EQ(m_page->OnSaveEntry(0), 0);
+    EXPECT_EQ(text("select payoutDate from Payout"), QStringLiteral("2024-03-05"));
 }
