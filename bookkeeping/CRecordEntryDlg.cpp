@@ -237,12 +237,15 @@ void CRecordEntryDlg::paintEvent(QPaintEvent*) {
 void CRecordEntryDlg::OnPageShown() {
     const QString key = m_nMode == 1 ? QStringLiteral("Funincome") : QStringLiteral("Payout");
     const QString ini = CPlatform::ProgramFolder() + QStringLiteral("TQBMain.ini");
+    int how = 0;
     if (CIniFile::GetPrivateProfileString(QStringLiteral("OTHERSET"), key, QString(), ini) ==
         QLatin1String("1")) {
         InitDetailGrid();
+        how = 2;
         CIniFile::WritePrivateProfileString(QStringLiteral("OTHERSET"), key, QStringLiteral("0"),
                                             ini);
     }
+    emit PageShown(how);
     if (m_strFirstUse == QLatin1String("0")) {
         QPointer<CRecordEntryDlg> self(this);
         QTimer::singleShot(100, this, [self] {

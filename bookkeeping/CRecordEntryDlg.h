@@ -105,6 +105,9 @@ public slots:
 signals:
     // After a committed save: the list reloads and shows "成功保存至<mode>清单".
     void EntrySaved(const QString& modeText);
+    // The page was shown: the list reloads; how is 2 when the grid was rebuilt for new decimal
+    // places, else 0.
+    void PageShown(int how);
     // The detail area opened (true) or closed; the list changes its button text.
     void DetailToggled(bool open);
 

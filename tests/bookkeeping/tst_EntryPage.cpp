@@ -6,6 +6,7 @@
 #include "CAddProductDlg.h"
 #include "CBaseDataPickerDlg.h"
 #include "CDateRangeDlg.h"
+#include "CIniFile.h"
 #include "CImageTextBtn.h"
 #include "CNumberEdit.h"
 #include "CRecordEntryDlg.h"
@@ -342,4 +343,26 @@ TEST_F(EntryPageTest, DatePopupSetsTheEntryDate) {
     m_page->AmountEdit()->SetValue(QStringLiteral("7"));
     EXPECT_EQ(m_page->OnSaveEntry(0), 0);
     EXPECT_EQ(text("select payoutDate from Payout"), QStringLiteral("2024-03-05"));
+}
+
+// New decimal places from the other settings rebuild the grid once, at the next showing.
+TEST_F(EntryPageTest, NewDecimalPlacesRebuildTheGridOnce) {
+    open(QStringLiteral("收入"));
+    m_page->DetailGrid()->SetCellText(Col::ColName, 1, QStringLiteral("留着"));
+    const QString ini = CPlatform::ProgramFolder() + QStringLiteral("TQBMain.ini");
+    CIniFile::WritePrivateProfileString(QStringLiteral("OTHERSET"), QStringLiteral("Funincome"),
+                                        QStringLiteral("1"), ini);
+    m_host.SetDecimals(4, 3);
+    QSignalSpy shown(m_page, &CRecordEntryDlg::PageShown);
+    m_page->OnPageShown();
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_EQ(shown[0][0].toInt(), 2);
+    EXPECT_EQ(m_page->DetailGrid()->GridModel()->TypeAt(Col::ColPrice, 1).decimals, 4);
+    EXPECT_EQ(m_page->DetailGrid()->GridModel()->TypeAt(Col::ColQuantity, 1).decimals, 3);
+    EXPECT_EQ(cell(Col::ColName, 1), QStringLiteral("留着"));
+    EXPECT_EQ(CIniFile::GetPrivateProfileString(QStringLiteral("OTHERSET"),
+                                                QStringLiteral("Funincome"), QString(), ini),
+              QStringLiteral("0"));
+    m_page->OnPageShown();
+    EXPECT_EQ(shown[1][0].toInt(), 0);
 }
