@@ -24,7 +24,6 @@ QByteArray utf16File(const QStringList& lines, bool bom = true) {
     return out;
 }
 
-
 struct Scripts : ::testing::Test {
     TestFolder dir;
     void script(const QString& name, const QByteArray& bytes) {
