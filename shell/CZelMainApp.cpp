@@ -48,6 +48,8 @@ void CZelMainApp::InitDetailInfo() {
 
 int CZelMainApp::InitInstance(IPageFactory* pages) {
     g_strAppDir = GetModuleDir();
+    logLine(QStringLiteral("TQBMain %1 启动，程序目录 %2")
+                .arg(CZelMainDlg::ProgramVersion(), g_strAppDir));
     CIniFile ini(iniPath(g_strAppDir));
     const QString name = InstanceName(g_strAppDir);
     const int restart = ini.GetInt(QStringLiteral("SYSCONFIG"), QStringLiteral("RESTART"), 0);
@@ -80,6 +82,7 @@ int CZelMainApp::InitInstance(IPageFactory* pages) {
         dlg.show();
         dlg.raise();
         dlg.activateWindow();
+        logLine(QStringLiteral("CZelMainApp::InitInstance 主窗口已显示"));
         code = exec();
     }
     m_pMainDlg = nullptr;

@@ -10,6 +10,7 @@
 #include "CZelMainApp.h"
 #include "CppSQLite3DB.h"
 #include "TestFolder.h"
+#include "TryWait.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ public:
             m_process.waitForFinished(10000);
         }
     }
-    void start() { m_process.start(QStringLiteral(TQB_BUILD_DIR "/app/TQBMain"), {}); }
+    void start() {
+        m_process.start(QStringLiteral(TQB_BUILD_DIR "/app/TQBMain"), {});
+        m_process.waitForStarted(30000);
+    }
     bool running() const { return m_process.state() == QProcess::Running; }
     // The exit code, or -1 when it did not end normally in time.
     int waitForExit(int ms = 60000) {
@@ -57,6 +61,12 @@ QString logOf(const TestFolder& dir) {
     return all;
 }
 
+// The program has shown its main window for the given time in this folder and takes commands
+// from its event loop.
+bool isUp(const TestFolder& dir, int times = 1) {
+    return logOf(dir).count("主窗口已显示") >= times && CInstanceChannel::IsHeld(nameOf(dir));
+}
+
 QString iniValue(const TestFolder& dir, const char* key) {
     return CIniFile(dir.file("TQBMain.ini")).GetString("SYSCONFIG", QLatin1String(key));
 }
@@ -66,7 +76,7 @@ TEST(MainProcess, RunsUntilAskedToQuitAndKeepsItsDataAcrossStarts) {
     {
         Program first(dir);
         first.start();
-        QTRY_VERIFY_WITH_TIMEOUT(CInstanceChannel::IsHeld(nameOf(dir)), 60000);
+        TQB_TRY_VERIFY_T(isUp(dir), 60000);
         EXPECT_TRUE(first.running());
         EXPECT_TRUE(CInstanceChannel::Send(nameOf(dir), CInstanceChannel::CommandQuit, 5000));
         EXPECT_EQ(first.waitForExit(), 0);
@@ -89,7 +99,7 @@ TEST(MainProcess, RunsUntilAskedToQuitAndKeepsItsDataAcrossStarts) {
     }
     Program again(dir);
     again.start();
-    QTRY_VERIFY_WITH_TIMEOUT(CInstanceChannel::IsHeld(nameOf(dir)), 60000);
+    TQB_TRY_VERIFY_T(isUp(dir, 2), 60000);
     EXPECT_TRUE(CInstanceChannel::Send(nameOf(dir), CInstanceChannel::CommandQuit, 5000));
     EXPECT_EQ(again.waitForExit(), 0);
     CppSQLite3DB db;
@@ -104,12 +114,12 @@ TEST(MainProcess, ASecondStartShowsTheFirstAndEnds) {
     TestFolder dir;
     Program first(dir);
     first.start();
-    QTRY_VERIFY_WITH_TIMEOUT(CInstanceChannel::IsHeld(nameOf(dir)), 60000);
+    TQB_TRY_VERIFY_T(isUp(dir), 60000);
     Program second(dir);
     second.start();
     EXPECT_EQ(second.waitForExit(), 0);
     EXPECT_TRUE(first.running());
-    QTRY_VERIFY_WITH_TIMEOUT(logOf(dir).contains("CZelMainApp::OnCommand show"), 10000);
+    TQB_TRY_VERIFY_T(logOf(dir).contains("CZelMainApp::OnCommand show"), 10000);
     EXPECT_TRUE(CInstanceChannel::Send(nameOf(dir), CInstanceChannel::CommandQuit, 5000));
     EXPECT_EQ(first.waitForExit(), 0);
 }
@@ -118,18 +128,18 @@ TEST(MainProcess, ARestartWaitsUntilItsPredecessorHasEnded) {
     TestFolder dir;
     Program first(dir);
     first.start();
-    QTRY_VERIFY_WITH_TIMEOUT(CInstanceChannel::IsHeld(nameOf(dir)), 60000);
+    TQB_TRY_VERIFY_T(isUp(dir), 60000);
     // The first program has taken its own start's mark off before it asks for a restart.
-    QTRY_COMPARE_WITH_TIMEOUT(iniValue(dir, "RESTART"), QString("0"), 60000);
+    TQB_TRY_COMPARE_T(iniValue(dir, "RESTART"), QString("0"), 60000);
     ASSERT_TRUE(CIniFile(dir.file("TQBMain.ini")).WriteString("SYSCONFIG", "RESTART", "1"));
     Program successor(dir);
     successor.start();
     // It neither runs beside the first nor gives up while the first still runs.
     EXPECT_TRUE(CInstanceChannel::Send(nameOf(dir), CInstanceChannel::CommandQuit, 5000));
     EXPECT_EQ(first.waitForExit(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(iniValue(dir, "RESTART"), QString("0"), 60000);
+    TQB_TRY_COMPARE_T(iniValue(dir, "RESTART"), QString("0"), 60000);
     EXPECT_TRUE(successor.running());
-    QTRY_VERIFY_WITH_TIMEOUT(CInstanceChannel::IsHeld(nameOf(dir)), 60000);
+    TQB_TRY_VERIFY_T(isUp(dir, 2), 60000);
     EXPECT_TRUE(CInstanceChannel::Send(nameOf(dir), CInstanceChannel::CommandQuit, 5000));
     EXPECT_EQ(successor.waitForExit(), 0);
 }
@@ -139,7 +149,7 @@ TEST(MainProcess, AHandWrittenDetailValueIsKept) {
     ASSERT_TRUE(CIniFile(dir.file("TQBMain.ini")).WriteString("SYSCONFIG", "DetailInfo", "050"));
     Program p(dir);
     p.start();
-    QTRY_VERIFY_WITH_TIMEOUT(CInstanceChannel::IsHeld(nameOf(dir)), 60000);
+    TQB_TRY_VERIFY_T(isUp(dir), 60000);
     EXPECT_TRUE(CInstanceChannel::Send(nameOf(dir), CInstanceChannel::CommandQuit, 5000));
     EXPECT_EQ(p.waitForExit(), 0);
     EXPECT_EQ(iniValue(dir, "DetailInfo"), "050");

@@ -18,6 +18,7 @@
 #include "PopupTestKit.h"
 #include "ProductTitle.h"
 #include "TestFolder.h"
+#include "TryWait.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
     }
     void pressStart(CZelMainDlg& dlg) {
         QTest::mouseClick(dlg.StartButton(), Qt::LeftButton);
-        QTRY_VERIFY(dlg.GetCurrentPage() != nullptr);
+        TQB_TRY_VERIFY(dlg.GetCurrentPage() != nullptr);
     }
     int usageOf(CZelMainDlg& dlg, const char* code) {
         return dlg.UsageDatabase().execScalar(
@@ -91,7 +92,7 @@ TEST_F(MainWindow, AKnownBookStartsStraightOnTheTabs) {
     start(dlg);
     EXPECT_FALSE(dlg.IsWelcome());
     EXPECT_FALSE(dlg.StartButton()->isVisible());
-    QTRY_VERIFY(dlg.GetCurrentPage() != nullptr);
+    TQB_TRY_VERIFY(dlg.GetCurrentPage() != nullptr);
     EXPECT_EQ(dlg.TabCtrl()->CurrentItem()->strName, QStringLiteral("收入"));
 }
 
@@ -111,25 +112,26 @@ TEST_F(MainWindow, SwitchingTabsMakesEachPageOnceAndRecordsLaterShowings) {
     int shownAgain[4] = {};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        const int before = *s.code ? usageOf(dlg, s.code) : 0;
+        const int before = usageOf(dlg, s.code);
         const bool existed = strip->ItemAt(s.position)->pPage != nullptr;
         ClickTab(strip, s.position);
-        QTRY_COMPARE(strip->CurrentItem()->strName, QString::fromUtf8(s.name));
-        QTRY_VERIFY(dlg.GetCurrentPage() && dlg.GetCurrentPage()->isVisible());
+        TQB_TRY_COMPARE(strip->CurrentItem()->strName, QString::fromUtf8(s.name));
+        TQB_TRY_VERIFY(dlg.GetCurrentPage() && dlg.GetCurrentPage()->isVisible());
         auto* page = static_cast<RecordingPage*>(dlg.GetCurrentPage());
         if (existed) {
             const int want = ++shownAgain[page->m_tab];
-            QTRY_COMPARE(page->shownAgain, want);
+            TQB_TRY_COMPARE(page->shownAgain, want);
             EXPECT_EQ(page->lastCode, QString::fromLatin1(s.code));
-            if (*s.code) EXPECT_EQ(usageOf(dlg, s.code), before + 1);
+            EXPECT_EQ(usageOf(dlg, s.code), before + (*s.code ? 1 : 0));
         } else {
             EXPECT_EQ(page->shownFirst, 1);
-            if (*s.code) EXPECT_EQ(usageOf(dlg, s.code), before);
+            EXPECT_EQ(usageOf(dlg, s.code), before);
         }
         // Only the current page is visible.
-        for (int i = 0; i < strip->ItemCount(); ++i)
-            if (QWidget* other = strip->ItemAt(i)->pPage; other && other != page)
-                EXPECT_FALSE(other->isVisible());
+        for (int i = 0; i < strip->ItemCount(); ++i) {
+            QWidget* other = strip->ItemAt(i)->pPage;
+            EXPECT_TRUE(!other || other == page || !other->isVisible()) << i;
+        }
     }
     for (int made : pages.made) EXPECT_EQ(made, 1);
     // Clicking the current tab does nothing.
@@ -148,39 +150,39 @@ TEST_F(MainWindow, ClosingSettingsFliesBackAndTheButtonReopensAFreshPage) {
     pressStart(dlg);
     CMainTabCtrl* strip = dlg.TabCtrl();
     ClickTab(strip, 1);  // 支出
-    QTRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("支出"));
+    TQB_TRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("支出"));
     ClickTab(strip, 3);  // 设置
-    QTRY_VERIFY(pages.last[IPageFactory::TabSettings] != nullptr);
+    TQB_TRY_VERIFY(pages.last[IPageFactory::TabSettings] != nullptr);
     QPointer<RecordingPage> settings = pages.last[IPageFactory::TabSettings];
     SaveShapedShot(&dlg, "main_settings_tab.png");
 
     // A click on the drawn close mark closes the tab; the previous tab comes back.
     const QRect mark = CMainTabCtrl::CloseMarkRect(CMainTabCtrl::SlotRect(strip->rect(), 3));
     ClickAt(strip, mark.center());
-    QTRY_VERIFY(settings.isNull());
+    TQB_TRY_VERIFY(settings.isNull());
     EXPECT_EQ(strip->ItemNames(), QStringList({"收入", "支出", "报表"}));
-    QTRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("支出"));
-    QTRY_VERIFY(dlg.GetCurrentPage()->isVisible());
+    TQB_TRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("支出"));
+    TQB_TRY_VERIFY(dlg.GetCurrentPage()->isVisible());
     EXPECT_FALSE(dlg.IsAnimating());
 
     QTest::mouseClick(dlg.SettingsButton(), Qt::LeftButton);
-    QTRY_COMPARE(pages.made[IPageFactory::TabSettings], 2);
-    QTRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("设置"));
-    QTRY_VERIFY(dlg.GetCurrentPage() == pages.last[IPageFactory::TabSettings]);
+    TQB_TRY_COMPARE(pages.made[IPageFactory::TabSettings], 2);
+    TQB_TRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("设置"));
+    TQB_TRY_VERIFY(dlg.GetCurrentPage() == pages.last[IPageFactory::TabSettings]);
 
     // The close spot left of the mark closes it too; the tab current before it returns.
     ClickAt(strip, CMainTabCtrl::CloseSpot(CMainTabCtrl::ClickRect(strip->rect(), 3)).center());
-    QTRY_COMPARE(strip->ItemCount(), 3);
-    QTRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("支出"));
+    TQB_TRY_COMPARE(strip->ItemCount(), 3);
+    TQB_TRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("支出"));
 
     // Double-clicking closes 设置 even when it is not current.
     dlg.OpenTab(IPageFactory::TabSettings);
-    QTRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("设置"));
+    TQB_TRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("设置"));
     ClickTab(strip, 0);
-    QTRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("收入"));
+    TQB_TRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("收入"));
     ClickTab(strip, 3, true);
-    QTRY_COMPARE(strip->ItemCount(), 3);
-    QTRY_VERIFY(dlg.GetCurrentPage() && dlg.GetCurrentPage()->isVisible());
+    TQB_TRY_COMPARE(strip->ItemCount(), 3);
+    TQB_TRY_VERIFY(dlg.GetCurrentPage() && dlg.GetCurrentPage()->isVisible());
     // No tab still points at the closed one.
     for (int i = 0; i < strip->ItemCount(); ++i) {
         const TabItem* prev = strip->ItemAt(i)->pPrev;
@@ -215,7 +217,7 @@ TEST_F(MainWindow, PressesInTheWindowClosePagePopupsButPressesInAPopupDoNot) {
     delete gone;
     EXPECT_EQ(dlg.PickerCount(), 1);
     ClickTab(dlg.TabCtrl(), 1);
-    QTRY_VERIFY(!popup.isVisible());
+    TQB_TRY_VERIFY(!popup.isVisible());
     dlg.RemovePicker(&popup);
     EXPECT_EQ(dlg.PickerCount(), 0);
 }
@@ -386,12 +388,12 @@ TEST_F(MainWindow, FrameResizesFromItsEdgesOnlyDownToItsSmallestSizeAndMaximises
     QTest::mousePress(&dlg, Qt::LeftButton, {}, QPoint(849, 300));
     QTest::mouseMove(&dlg, QPoint(949, 300));
     QTest::mouseRelease(&dlg, Qt::LeftButton, {}, QPoint(949, 300));
-    QTRY_COMPARE(dlg.width(), 950);
+    TQB_TRY_COMPARE(dlg.width(), 950);
     EXPECT_EQ(dlg.geometry().left(), before.left());
     QTest::mousePress(&dlg, Qt::LeftButton, {}, QPoint(0, 300));
     QTest::mouseMove(&dlg, QPoint(400, 300));
     QTest::mouseRelease(&dlg, Qt::LeftButton, {}, QPoint(400, 300));
-    QTRY_COMPARE(dlg.width(), 850);
+    TQB_TRY_COMPARE(dlg.width(), 850);
     EXPECT_EQ(dlg.geometry().right(), before.right() + 100);
     // The caption buttons, the strip and the page follow the size.
     EXPECT_EQ(dlg.CloseButton()->geometry(), QRect(850 - 30, 2, 28, 21));
@@ -418,7 +420,7 @@ TEST_F(MainWindow, FrameResizesFromItsEdgesOnlyDownToItsSmallestSizeAndMaximises
     QTest::mousePress(&dlg, Qt::LeftButton, {}, QPoint(300, 20));
     QTest::mouseMove(&dlg, QPoint(340, 50));
     QTest::mouseRelease(&dlg, Qt::LeftButton, {}, QPoint(340, 50));
-    QTRY_COMPARE(dlg.pos(), normal.topLeft() + QPoint(40, 30));
+    TQB_TRY_COMPARE(dlg.pos(), normal.topLeft() + QPoint(40, 30));
     EXPECT_EQ(dlg.size(), normal.size());
     EXPECT_EQ(dlg.CloseButton()->GetToolTipText(), QStringLiteral("关闭"));
     EXPECT_EQ(dlg.HideButton()->GetToolTipText(), QStringLiteral("最小化窗口"));
