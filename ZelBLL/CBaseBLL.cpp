@@ -4,7 +4,9 @@
 #include <QSet>
 
 #include "CBoundSql.h"
+#include "CClock.h"
 #include "CSavepoint.h"
+#include "CSqlText.h"
 #include "CZazizIva.h"
 #include "TqbNumber.h"
 
@@ -18,9 +20,7 @@ void Report(const CppSQLite3Exception& e, QString& errText) {
     Log(errText);
 }
 
-QString NowText() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
+QString NowText() { return CClock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 QString Join(const QList<int>& ids) {
     QStringList parts;
@@ -107,10 +107,12 @@ CppSQLite3Query CBaseBLL::GetBaseDataByType(CppSQLite3DB& db, QString key, int t
                                             QString& errText) {
     CSysBLL::GetSafeString(key);
     try {
-        return CBoundSql::Query(db,
-                                QStringLiteral("select * from BaseData Where (BaseName like '%' "
-                                               "|| ? or SearchCode like '%' || ?) and BaseType =?"),
-                                {key, key, type});
+        return CBoundSql::Query(
+            db,
+            QStringLiteral("select * from BaseData Where (BaseName like '%' "
+                           "|| ? escape '\\' or SearchCode like '%' || ? escape '\\') and "
+                           "BaseType =?"),
+            {CSqlText::LikeLiteral(key), CSqlText::LikeLiteral(key), type});
     } catch (const CppSQLite3Exception& e) {
         Report(e, errText);
         return {};
@@ -212,10 +214,11 @@ bool CBaseBLL::IsExist(CppSQLite3DB& db, QString name, int type, QString& errTex
 CppSQLite3Query CBaseBLL::GetAdBaseDataByType(CppSQLite3DB& db, QString key, int type,
                                               QString& errText) {
     try {
-        return CBoundSql::Query(db,
-                                QStringLiteral("select * from AdvancedBaseData Where BaseName "
-                                               "like '%' || ? and BaseType =? order by ID DESC"),
-                                {key, type});
+        return CBoundSql::Query(
+            db,
+            QStringLiteral("select * from AdvancedBaseData Where BaseName "
+                           "like '%' || ? escape '\\' and BaseType =? order by ID DESC"),
+            {CSqlText::LikeLiteral(key), type});
     } catch (const CppSQLite3Exception& e) {
         Report(e, errText);
         return {};
@@ -365,11 +368,11 @@ int CBaseBLL::GetADBaseDataID(CppSQLite3DB& db, QString name, int type, QString&
 }
 
 QString CBaseBLL::GetTypeIDsByName(CppSQLite3DB& db, QString key, int type, QString& /*errText*/) {
-    CppSQLite3Query q = CBoundSql::Query(
-        db,
-        QStringLiteral(
-            "select ID from AdvancedBaseData where BaseName like '%' || ? and BaseType =?"),
-        {key, type});
+    CppSQLite3Query q =
+        CBoundSql::Query(db,
+                         QStringLiteral("select ID from AdvancedBaseData where BaseName like '%' "
+                                        "|| ? escape '\\' and BaseType =?"),
+                         {CSqlText::LikeLiteral(key), type});
     QStringList ids;
     for (; !q.eof(); q.nextRow()) ids << q.getStringField(QStringLiteral("ID"), QStringLiteral(""));
     return ids.join(u',');
@@ -471,10 +474,10 @@ CppSQLite3Query CBaseBLL::GetProject(CppSQLite3DB& db, QString kindKey, int all,
         return CBoundSql::Query(
             db,
             all != 0 ? QStringLiteral("select * From Project Where ProjectType < 4 and AccountType "
-                                      "like '%' || ? || '%'")
+                                      "like '%' || ? || '%' escape '\\'")
                      : QStringLiteral("select * From Project Where IsDisable = 0 and ProjectType "
-                                      "< 4 and AccountType like '%' || ? || '%' "),
-            {kindKey});
+                                      "< 4 and AccountType like '%' || ? || '%' escape '\\'"),
+            {CSqlText::LikeLiteral(kindKey)});
     } catch (const CppSQLite3Exception& e) {
         Report(e, errText);
         return {};
@@ -486,8 +489,9 @@ CppSQLite3Query CBaseBLL::GetProjectByKey(CppSQLite3DB& db, QString key, QString
     CSysBLL::GetSafeString(key);
     CSysBLL::GetSafeString(kind);
     QString sql = QStringLiteral(
-        "select * From Project Where (ProjectName like '%' || ? || '%' or SearchCode like '%' || "
-        "? || '%') and ProjectType < 4");
+        "select * From Project Where (ProjectName like '%' || ? || '%' escape '\\' or SearchCode "
+        "like "
+        "'%' || ? || '%' escape '\\') and ProjectType < 4");
     if (!kind.isEmpty()) sql += QStringLiteral(" and AccountType = ?");
     if (all == 0) sql += QStringLiteral(" and IsDisable = 0");
     if (itemType > 0) sql += QStringLiteral(" and ProjectType = ?");
@@ -495,8 +499,8 @@ CppSQLite3Query CBaseBLL::GetProjectByKey(CppSQLite3DB& db, QString key, QString
     try {
         CppSQLite3Statement stmt = db.compileStatement(sql);
         int position = 1;
-        stmt.bind(position++, key);
-        stmt.bind(position++, key);
+        stmt.bind(position++, CSqlText::LikeLiteral(key));
+        stmt.bind(position++, CSqlText::LikeLiteral(key));
         if (!kind.isEmpty()) stmt.bind(position++, kind);
         if (itemType > 0) stmt.bind(position++, itemType);
         return stmt.execQueryDetached();

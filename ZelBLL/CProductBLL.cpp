@@ -1,6 +1,7 @@
 #include "CProductBLL.h"
 
 #include "CSafeQuery.h"
+#include "CSavepoint.h"
 #include "CSaleBill.h"
 #include "CSqlText.h"
 #include "CSysBLL.h"
@@ -10,11 +11,6 @@
 namespace {
 
 const QString kOpening = QStringLiteral("期初");
-
-// '%key%' for a LIKE test.
-QString Like(const QString& key) {
-    return QStringLiteral("%") + CSqlText::Esc(key) + QStringLiteral("%");
-}
 
 QString F6(double value) { return TqbNumber::fixed(value, 6); }
 
@@ -44,27 +40,53 @@ double LedgerStock(CppSQLite3DB& db, const QString& name) {
             .arg(kOpening, CSqlText::Esc(name))));
 }
 
+// Names, barcodes and units are stored cleaned, so one name is always one product.
+void Clean(QString& name, QString& code, QString& unit, QString& remark) {
+    CSysBLL::GetSafeString(name);
+    CSysBLL::GetSafeString(code);
+    CSysBLL::GetSafeString(unit);
+    CSysBLL::GetSafeString(remark);
+}
+
+// Existence tests of the write paths: a failing test is an error, never "not there" (which
+// would add a second product of the name).
+bool Counts(CppSQLite3DB& db, const QString& sql) { return db.execScalar(sql) > 0; }
+
+// A figure typed by the user; an empty text is 0.
+bool Amount(const QString& text, double& value) {
+    if (text.trimmed().isEmpty()) {
+        value = 0;
+        return true;
+    }
+    return TqbNumber::parseAmount(text, value);
+}
+
 // A query that failed: the empty result the callers test before walking it.
 CppSQLite3Query EmptyResult() { return CppSQLite3Query(); }
 
 }  // namespace
 
 CppSQLite3Query CProductBLL::QueryProductInfo(CppSQLite3DB& db, QString key, QString& errText) {
-    const QString sql = QStringLiteral(
-                            "select * from Product  where ( productName like '%1'  or "
-                            "productCode like '%1' or searchCode like '%1') and isDelete <> 1 "
-                            "order by searchCode,productName;")
-                            .arg(Like(key));
+    CSysBLL::GetSafeString(key);
+    const QString sql =
+        QStringLiteral(
+            "select * from Product  where ( productName like '%1' escape '\\' or "
+            "productCode like '%1' escape '\\' or searchCode like '%1' escape '\\') and "
+            "isDelete <> 1 "
+            "order by searchCode,productName;")
+            .arg(CSqlText::Contains(key));
     return CSafeQuery::Run(db, sql, &errText);
 }
 
 CppSQLite3Query CProductBLL::QueryProductByName(CppSQLite3DB& db, QString name) {
+    CSysBLL::GetSafeString(name);
     return CSafeQuery::Run(
         db, QStringLiteral("select * from Product  where  productName='%1' and isDelete <> 1 ;")
                 .arg(CSqlText::Esc(name)));
 }
 
 CppSQLite3Query CProductBLL::QueryProductByCode(CppSQLite3DB& db, QString code, int& count) {
+    CSysBLL::GetSafeString(code);
     count = 0;
     const QString sql =
         QStringLiteral("select * from Product  where  productCode='%1' and isDelete <> 1 ")
@@ -86,6 +108,7 @@ CppSQLite3Query CProductBLL::QueryProductByCode(CppSQLite3DB& db, QString code, 
 }
 
 int CProductBLL::QueryProductCountByCode(CppSQLite3DB& db, QString code) {
+    CSysBLL::GetSafeString(code);
     try {
         return db.execScalar(
             QStringLiteral(
@@ -99,11 +122,13 @@ int CProductBLL::QueryProductCountByCode(CppSQLite3DB& db, QString code) {
 
 CppSQLite3Query CProductBLL::QueryProductName(CppSQLite3DB& db, QString key, QString& errText) {
     CSysBLL::GetSafeString(key);
-    const QString sql = QStringLiteral(
-                            "select productName,id from Product  where (productName like '%1'  "
-                            "or productCode like '%1' or searchCode like '%1') and isDelete <> 1 "
-                            "order by searchCode,productName;")
-                            .arg(Like(key));
+    const QString sql =
+        QStringLiteral(
+            "select productName,id from Product  where (productName like '%1' escape '\\' "
+            "or productCode like '%1' escape '\\' or searchCode like '%1' escape '\\') and "
+            "isDelete <> 1 "
+            "order by searchCode,productName;")
+            .arg(CSqlText::Contains(key));
     return CSafeQuery::Run(db, sql, &errText);
 }
 
@@ -136,15 +161,18 @@ CppSQLite3Query CProductBLL::QueryProutByMaxID(CppSQLite3DB& db, QString& errTex
 }
 
 CppSQLite3Query CProductBLL::queryUnit(CppSQLite3DB& db, QString key) {
-    const QString sql = QStringLiteral(
-                            " select id,unitName as name from Unit where (unitName LIKE '%1' or "
-                            "searchCode LIKE '%1') order by searchCode ;")
-                            .arg(Like(key));
+    CSysBLL::GetSafeString(key);
+    const QString sql =
+        QStringLiteral(
+            " select id,unitName as name from Unit where (unitName LIKE '%1' escape '\\' or "
+            "searchCode LIKE '%1' escape '\\') order by searchCode ;")
+            .arg(CSqlText::Contains(key));
     return CSafeQuery::RunShowingSql(db, sql, QString());
 }
 
 CppSQLite3Query CProductBLL::queryStocksByName(CppSQLite3DB& db, QString key, QString dateFrom,
                                                QString dateTo, int salesOnly) {
+    CSysBLL::GetSafeString(key);
     const QString extra = salesOnly != 0 ? QStringLiteral(" and OutCount <> 0 ") : QString();
     const QString sql =
         QStringLiteral(
@@ -152,8 +180,8 @@ CppSQLite3Query CProductBLL::queryStocksByName(CppSQLite3DB& db, QString key, QS
             "ProductName,productCode,unitName,sum(InAmount) as Inmoney , sum(Incount) as Innum , "
             "sum(OutCount) as Outnum ,sum(SaleAmount) as Outmoney from Stocks where BillDate >= "
             "'%1' and BillDate <= '%2' %3 group by ProductName) B on P.ProductName = "
-            "B.ProductName where B.ProductName like '%4'")
-            .arg(CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), extra, Like(key));
+            "B.ProductName where B.ProductName like '%4' escape '\\'")
+            .arg(CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), extra, CSqlText::Contains(key));
     return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取stock信息错误\r\n"),
                            QStringLiteral("\r\n"));
 }
@@ -161,6 +189,8 @@ CppSQLite3Query CProductBLL::queryStocksByName(CppSQLite3DB& db, QString key, QS
 CppSQLite3Query CProductBLL::queryStockforDetail(CppSQLite3DB& db, QString name, QString dateFrom,
                                                  QString dateTo, QString company,
                                                  QString billType) {
+    CSysBLL::GetSafeString(name);
+    CSysBLL::GetSafeString(company);
     QString extra;
     if (!company.isEmpty())
         extra += QStringLiteral(" and CompanyName = '%1' ").arg(CSqlText::Esc(company));
@@ -177,6 +207,7 @@ CppSQLite3Query CProductBLL::queryStockforDetail(CppSQLite3DB& db, QString name,
 }
 
 int CProductBLL::IsExsitProductName(CppSQLite3DB& db, QString name, int id) {
+    CSysBLL::GetSafeString(name);
     try {
         return db.execScalar(
                    QStringLiteral(
@@ -191,6 +222,7 @@ int CProductBLL::IsExsitProductName(CppSQLite3DB& db, QString name, int id) {
 }
 
 int CProductBLL::checkProduct(CppSQLite3DB& db, QString name) {
+    CSysBLL::GetSafeString(name);
     try {
         CppSQLite3Query stock = db.execQuery(
             QStringLiteral("select curStock from Product where productName = '%1' limit 1")
@@ -203,7 +235,10 @@ int CProductBLL::checkProduct(CppSQLite3DB& db, QString name) {
         int result = -1;
         if (!stock.eof()) {
             const bool inUse = !used.eof() && used.getIntField(QStringLiteral("NUM"), 0) > 0;
-            const bool hasStock = stock.getFloatField(QStringLiteral("curStock"), 0.0) != 0.0;
+            // Compared as the user counts it: a trace left by binary arithmetic is no stock.
+            const bool hasStock =
+                TqbNumber::rounded(stock.getFloatField(QStringLiteral("curStock"), 0.0),
+                                   CountDecimals(db)) != 0.0;
             result = inUse ? (hasStock ? 2 : 1) : 0;
         }
         stock.finalize();
@@ -218,7 +253,15 @@ int CProductBLL::checkProduct(CppSQLite3DB& db, QString name) {
 int CProductBLL::addProduct(CppSQLite3DB& db, QString name, QString code, double quantity,
                             double inPrice, double outPrice, QString unit, QString remark, int kind,
                             double openingStock, int updateFlag) {
+    Clean(name, code, unit, remark);
+    const int decimals = CountDecimals(db);
+    quantity = TqbNumber::rounded(quantity, decimals);
+    openingStock = TqbNumber::rounded(openingStock, decimals);
     const QString searchCode = SearchCode(name);
+    // All or nothing, also for a caller without a transaction of its own: a product whose
+    // stock has no opening row, or a revived one whose opening count was not corrected,
+    // would no longer add up with the ledger.
+    CSavepoint whole(db);
     // updateProduct reports its own failure only as -1; on the paths that write an entry the
     // rest of the entry must not be committed over a product that was not changed.
     auto update = [&] {
@@ -226,18 +269,17 @@ int CProductBLL::addProduct(CppSQLite3DB& db, QString name, QString code, double
             throw CppSQLite3Exception(-1, QStringLiteral("更新商品信息失败"));
     };
 
-    if (CSysBLL::IsExisted(
-            db,
-            QStringLiteral(" SELECT COUNT(*) FROM Product WHERE productName='%1' AND isDelete=0;")
-                .arg(CSqlText::Esc(name)))) {
+    if (Counts(db, QStringLiteral(" SELECT COUNT(*) FROM Product WHERE productName='%1' AND "
+                                  "isDelete=0;")
+                       .arg(CSqlText::Esc(name)))) {
         if (updateFlag != 0) update();
+        whole.release();
         return 2;
     }
 
-    if (CSysBLL::IsExisted(
-            db,
-            QStringLiteral(" SELECT COUNT(*) FROM Product WHERE productName='%1' AND isDelete=1;")
-                .arg(CSqlText::Esc(name)))) {
+    if (Counts(db, QStringLiteral(" SELECT COUNT(*) FROM Product WHERE productName='%1' AND "
+                                  "isDelete=1;")
+                       .arg(CSqlText::Esc(name)))) {
         update();
         // The movement row an entry writes next records the quantity itself (an entry passes
         // no opening stock); whatever else changed the stock goes into the opening count, so
@@ -247,9 +289,11 @@ int CProductBLL::addProduct(CppSQLite3DB& db, QString name, QString code, double
         const double stock = Number(db.execScalarStr(
             QStringLiteral("select curStock from Product where productName = '%1';")
                 .arg(CSqlText::Esc(name))));
-        const double opening = OpeningCount(db, name) + (stock - movement - LedgerStock(db, name));
+        const double opening = TqbNumber::rounded(
+            OpeningCount(db, name) + (stock - movement - LedgerStock(db, name)), decimals);
         CSaleBill bill;
         bill.updateStockVirtual(db, name, code, unit, opening, inPrice);
+        whole.release();
         return 0;
     }
 
@@ -266,17 +310,32 @@ int CProductBLL::addProduct(CppSQLite3DB& db, QString name, QString code, double
             .arg(CSqlText::Esc(name), CSqlText::Esc(code), CSqlText::Esc(unit),
                  CSqlText::Esc(searchCode), F6(start), F6(inPrice), F6(outPrice),
                  CSqlText::Esc(remark)));
+    // An import sets the stock with no entry row after it: its opening row must hold that
+    // stock, or the ledger would not add up to it.
+    const double openingRow = kind == 3 && openingStock == 0 ? start : openingStock;
     CSaleBill bill;
-    bill.addStockVirtual(db, name, code, unit, openingStock, inPrice);
+    bill.addStockVirtual(db, name, code, unit, openingRow, inPrice);
+    whole.release();
     return 0;
 }
 
 int CProductBLL::updateProduct(CppSQLite3DB& db, QString name, QString code, double quantity,
                                double inPrice, double outPrice, QString unit, QString remark,
                                int kind, int deleted) {
+    Clean(name, code, unit, remark);
     const QString n = CSqlText::Esc(name);
     const QString isDelete = QString::number(deleted);
     try {
+        // Its writes stand or fall together: -1 means the product is as it was.
+        CSavepoint whole(db);
+        const int decimals = CountDecimals(db);
+        quantity = TqbNumber::rounded(quantity, decimals);
+        // The stock as the user counts it: a sum of rounded quantities rounded again, so
+        // 0.3 - 0.1 - 0.2 is 0 and not a trace that reads as stock left.
+        const QString roundedStock = QStringLiteral("round(curStock%1(%2),%3)")
+                                         .arg(kind == 1 ? QStringLiteral("-") : QStringLiteral("+"))
+                                         .arg(F6(quantity))
+                                         .arg(decimals);
         CSaleBill bill;
         QString sql;
         if (kind == 1) {
@@ -286,28 +345,30 @@ int CProductBLL::updateProduct(CppSQLite3DB& db, QString name, QString code, dou
                 QStringLiteral("select outPrice from Product where productName='%1' ;").arg(n)));
             if (storedOutPrice == 0 && inPrice != 0) {
                 sql = QStringLiteral(
-                          " update Product set productCode='%1',unit='%2',curStock=curStock-(%3),"
+                          " update Product set productCode='%1',unit='%2',curStock=%3,"
                           "inPrice=%4,outPrice=%5,remark='%6',isDelete=%7 where productName='%8';")
-                          .arg(CSqlText::Esc(code), CSqlText::Esc(unit), F6(quantity), F6(inPrice),
+                          .arg(CSqlText::Esc(code), CSqlText::Esc(unit), roundedStock, F6(inPrice),
                                F6(outPrice), CSqlText::Esc(remark), isDelete, n);
             } else if (storedOutPrice == 0) {
                 sql = QStringLiteral(
-                          " update Product set productCode='%1',unit='%2',curStock=curStock-(%3),"
+                          " update Product set productCode='%1',unit='%2',curStock=%3,"
                           "outPrice=%4,remark='%5',isDelete=%6 where productName='%7';")
-                          .arg(CSqlText::Esc(code), CSqlText::Esc(unit), F6(quantity), F6(outPrice),
+                          .arg(CSqlText::Esc(code), CSqlText::Esc(unit), roundedStock, F6(outPrice),
                                CSqlText::Esc(remark), isDelete, n);
             } else {
                 sql = QStringLiteral(
-                          " update Product set productCode='%1',unit='%2',curStock=curStock-(%3),"
+                          " update Product set productCode='%1',unit='%2',curStock=%3,"
                           "remark='%4',isDelete=%5 where productName='%6';")
-                          .arg(CSqlText::Esc(code), CSqlText::Esc(unit), F6(quantity),
+                          .arg(CSqlText::Esc(code), CSqlText::Esc(unit), roundedStock,
                                CSqlText::Esc(remark), isDelete, n);
             }
         } else if (kind == 3) {
             const double opening = OpeningCount(db, name);
             const double stock = Number(db.execScalarStr(
                 QStringLiteral("select curStock from Product where productName = '%1';").arg(n)));
-            bill.updateStockVirtual(db, name, code, unit, quantity + opening - stock, inPrice);
+            bill.updateStockVirtual(db, name, code, unit,
+                                    TqbNumber::rounded(quantity + opening - stock, decimals),
+                                    inPrice);
             sql = QStringLiteral(
                       " update Product set productCode='%1',unit='%2',curStock=%3,inPrice=%4,"
                       "outPrice=%5,remark='%6',isDelete=%7 where productName='%8';")
@@ -316,9 +377,9 @@ int CProductBLL::updateProduct(CppSQLite3DB& db, QString name, QString code, dou
         } else {
             bill.updateStockLastPrice(db, name, inPrice);
             sql = QStringLiteral(
-                      " update Product set productCode='%1',unit='%2',curStock=curStock+(%3),"
+                      " update Product set productCode='%1',unit='%2',curStock=%3,"
                       "inPrice=%4,remark='%5',isDelete=%6 where productName='%7';")
-                      .arg(CSqlText::Esc(code), CSqlText::Esc(unit), F6(quantity), F6(inPrice),
+                      .arg(CSqlText::Esc(code), CSqlText::Esc(unit), roundedStock, F6(inPrice),
                            CSqlText::Esc(remark), isDelete, n);
         }
         if (db.execDML(sql) == 0) {
@@ -340,6 +401,7 @@ int CProductBLL::updateProduct(CppSQLite3DB& db, QString name, QString code, dou
                     "and (productCode is not '%1' or UnitName is not '%2');")
                     .arg(CSqlText::Esc(code), CSqlText::Esc(unit), n));
         }
+        whole.release();
         return 0;
     } catch (const CppSQLite3Exception&) {
         Log(QStringLiteral("更新商品信息失败 \r\n\r\n"));
@@ -354,18 +416,33 @@ int CProductBLL::UpdateProductInfo(CppSQLite3DB& db, int id, QString record, QSt
         Log(record + QStringLiteral("商品项目错误"));
         return -1;
     }
-    const QString code = fields[0];
-    const QString name = fields[1];
-    const QString unit = fields[2];
+    QString code = fields[0];
+    QString name = fields[1];
+    QString unit = fields[2];
+    QString unused;
+    Clean(name, code, unit, unused);
+    // A figure that is not a number is refused, never stored as some other amount.
+    double stock = 0, inPrice = 0, outPrice = 0;
+    if (!Amount(fields[3], stock) || !Amount(fields[4], inPrice) || !Amount(fields[5], outPrice)) {
+        errText = QStringLiteral("库存或价格不是有效的数字");
+        Log(record + QStringLiteral("商品项目错误"));
+        return -1;
+    }
+    if (name.isEmpty()) {
+        errText = QStringLiteral("商品名称不能为空");
+        return -1;
+    }
     if (CSysBLL::IsExisted(
             db,
             QStringLiteral("select count(*)  from Product where productName = '%1' and id <> %2;")
                 .arg(CSqlText::Esc(name), QString::number(id))))
         return 2;
-    const double stock = Number(fields[3]);
-    const double inPrice = Number(fields[4]);
-    const double outPrice = Number(fields[5]);
+    const int decimals = CountDecimals(db);
+    stock = TqbNumber::rounded(stock, decimals);
 
+    // The opening row, the renamed detail and ledger rows and the product row change as one:
+    // a refused step leaves every row under the old name.
+    CSavepoint whole(db);
     CppSQLite3Query old = db.execQuery(
         QStringLiteral("select productName,curStock from Product where id=%1 ;").arg(id));
     // A product deleted meanwhile: renaming "nothing" would rewrite the rows of products
@@ -382,8 +459,8 @@ int CProductBLL::UpdateProductInfo(CppSQLite3DB& db, int id, QString record, QSt
             .arg(CSqlText::Esc(oldName), kOpening)));
 
     CSaleBill bill;
-    const int result =
-        bill.updateStockVirtual(db, oldName, code, unit, opening + stock - oldStock, 0);
+    const int result = bill.updateStockVirtual(
+        db, oldName, code, unit, TqbNumber::rounded(opening + stock - oldStock, decimals), 0);
 
     const QString searchCode = SearchCode(name);
     db.execDML(QStringLiteral("update IncomeDetail set productName='%1',productCode='%2',unit='%3' "
@@ -406,10 +483,12 @@ int CProductBLL::UpdateProductInfo(CppSQLite3DB& db, int id, QString record, QSt
                    .arg(CSqlText::Esc(code), CSqlText::Esc(name), CSqlText::Esc(unit),
                         CSqlText::Esc(searchCode), F6(stock), F6(inPrice), F6(outPrice),
                         QString::number(id)));
+    whole.release();
     return result;
 }
 
 int CProductBLL::DeleteProduct(CppSQLite3DB& db, int id, QString name, int flag) {
+    CSysBLL::GetSafeString(name);
     QString sql;
     if (flag == 1)
         sql = QStringLiteral(
@@ -422,13 +501,18 @@ int CProductBLL::DeleteProduct(CppSQLite3DB& db, int id, QString name, int flag)
     else
         return -1;  // only "keep as deleted" and "remove" exist
     try {
+        // The product and its ledger go together: a product gone with its opening count
+        // unchanged would leave the ledger holding stock that no longer exists.
+        CSavepoint whole(db);
         const double stock = Number(db.execScalarStr(
             QStringLiteral("select curStock  from Product where productName = '%1' and id = %2")
                 .arg(CSqlText::Esc(name), QString::number(id))));
         const int status = db.execDML(sql);
         // The ledger follows only a product that was really deleted: a stale id and name
         // must not move another product's opening count.
-        if (status == 0 && db.changes() > 0) doControlStockBll(db, stock, name, flag);
+        if (status == 0 && db.changes() > 0 && doControlStockBll(db, stock, name, flag) != 0)
+            return -1;
+        whole.release();
         return status;
     } catch (const CppSQLite3Exception&) {
         // The page leaves its list unchanged on any result but 0.
@@ -437,6 +521,7 @@ int CProductBLL::DeleteProduct(CppSQLite3DB& db, int id, QString name, int flag)
 }
 
 int CProductBLL::doControlStockBll(CppSQLite3DB& db, double stock, QString name, int flag) {
+    CSysBLL::GetSafeString(name);
     try {
         QString sql;
         if (flag == 0) {
@@ -444,7 +529,8 @@ int CProductBLL::doControlStockBll(CppSQLite3DB& db, double stock, QString name,
                       .arg(CSqlText::Esc(name));
         } else if (flag == 1) {
             // The opening row absorbs the stock that leaves with the product.
-            const double opening = OpeningCount(db, name) - stock;
+            const double opening =
+                TqbNumber::rounded(OpeningCount(db, name) - stock, CountDecimals(db));
             if (opening != 0)
                 sql = QStringLiteral(
                           "update Stocks set LastCount = %1 where ProductName = '%2' and SortID = "
@@ -466,20 +552,37 @@ int CProductBLL::doControlStockBll(CppSQLite3DB& db, double stock, QString name,
 }
 
 int CProductBLL::updateProductStock(CppSQLite3DB& db, QString name, double delta) {
+    CSysBLL::GetSafeString(name);
     const double stock = Number(
         db.execScalarStr(QStringLiteral(" select curStock from Product where  productName='%1';")
                              .arg(CSqlText::Esc(name))));
-    db.execDML(QStringLiteral(" update Product set curStock=%1 where  productName='%2';")
-                   .arg(F6(stock + delta), CSqlText::Esc(name)));
+    db.execDML(
+        QStringLiteral(" update Product set curStock=%1 where  productName='%2';")
+            .arg(F6(TqbNumber::rounded(stock + delta, CountDecimals(db))), CSqlText::Esc(name)));
     return 0;
 }
 
 int CProductBLL::addUnit(CppSQLite3DB& db, QString unitName) {
-    if (CSysBLL::IsExisted(db, QStringLiteral(" SELECT COUNT(*) FROM Unit WHERE unitName='%1';")
-                                   .arg(CSqlText::Esc(unitName))))
+    CSysBLL::GetSafeString(unitName);
+    if (Counts(db, QStringLiteral(" SELECT COUNT(*) FROM Unit WHERE unitName='%1';")
+                       .arg(CSqlText::Esc(unitName))))
         return 2;
     db.execDML(QStringLiteral(" insert into Unit(unitName,searchCode,createDate) "
                               "values('%1','%2',dateTime('now','localtime'));")
                    .arg(CSqlText::Esc(unitName), CSqlText::Esc(SearchCode(unitName))));
     return 0;
+}
+
+int CProductBLL::CountDecimals(CppSQLite3DB& db) {
+    constexpr int kDefault = 6;
+    try {
+        const QString text = db.execScalarStr(QStringLiteral(
+            "select SettingVal from SysSetting where SettingType='CountDecimalDot';"));
+        bool ok = false;
+        const int places = text.trimmed().toInt(&ok);
+        return ok && places >= 0 && places <= kDefault ? places : kDefault;
+    } catch (const CppSQLite3Exception&) {
+        // A book without its settings keeps quantities as exactly as they are written.
+        return kDefault;
+    }
 }

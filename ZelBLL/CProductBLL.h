@@ -52,14 +52,16 @@ public:
     int addProduct(CppSQLite3DB& db, QString name, QString code, double quantity, double inPrice,
                    double outPrice, QString unit, QString remark, int kind, double openingStock,
                    int updateFlag);
-    // Changes an existing product as kind says; 0, or -1 after a database error (logged).
+    // Changes an existing product as kind says; 0, or -1 after a database error (logged,
+    // nothing changed).
     int updateProduct(CppSQLite3DB& db, QString name, QString code, double quantity, double inPrice,
                       double outPrice, QString unit, QString remark, int kind, int deleted);
     // The row editor's record "barcode~name~unit~stock~purchase price~sale price": 0 done,
-    // 2 the name is taken, -1 a malformed record or no such product. Errors reach the caller.
+    // 2 the name is taken, -1 a malformed record, a figure that is not a number (errText
+    // says so) or no such product. Database errors reach the caller, nothing changed.
     int UpdateProductInfo(CppSQLite3DB& db, int id, QString record, QString& errText);
     // flag 1 keeps the row as deleted with stock 0, flag 0 removes it with its ledger rows.
-    // The status of the delete (0), -1 on failure.
+    // The status of the delete (0), -1 on failure (nothing changed).
     int DeleteProduct(CppSQLite3DB& db, int id, QString name, int flag);
     // Takes a removed stock out of the ledger (flag 1) or drops the product's ledger (flag 0).
     int doControlStockBll(CppSQLite3DB& db, double stock, QString name, int flag);
@@ -67,4 +69,7 @@ public:
     int updateProductStock(CppSQLite3DB& db, QString name, double delta);
     // 2 when the unit exists, else adds it (0). Errors reach the caller.
     int addUnit(CppSQLite3DB& db, QString unitName);
+    // The decimal places of quantities and stock (the CountDecimalDot setting, 6 without it).
+    // Stored quantities and stock are rounded to them, so sums compare exactly.
+    static int CountDecimals(CppSQLite3DB& db);
 };

@@ -95,7 +95,8 @@ public:
     // Marks the customer deleted when an entry names it, else removes the row. The status of
     // that statement (0); -1 on failure.
     int deleteCustomerByID(CppSQLite3DB& db, int id, QString name);
-    // 1 when an income or expense entry names the customer, else 0.
+    // 1 when an income or expense entry names the customer, else 0; -1 when it cannot be
+    // told (a database error, logged): never delete then.
     int IsCustomerUsed(CppSQLite3DB& db, QString name);
     // The row editor's "name~contact~telephone~mobile~(unused)~remark" for customer `id`; the
     // new name is carried into entries and stock rows. 0; 2 when another customer has the
@@ -122,7 +123,8 @@ public:
     // Adds a product's opening row. Errors reach the caller.
     int addStockVirtual(CppSQLite3DB& db, QString name, QString code, QString unit, double count,
                         double price);
-    // Rewrites the opening row's code, unit, count and amount (count x price); never fails.
+    // Rewrites the opening row's code, unit, count and amount (count x price). Errors reach
+    // the caller.
     int updateStockVirtual(CppSQLite3DB& db, QString name, QString code, QString unit, double count,
                            double price);
     // The first purchase price fills an opening row whose price is still 0. Errors reach the
@@ -152,9 +154,10 @@ public:
     CppSQLite3Query QueryPayoutList(CppSQLite3DB& db, QString dateFrom, QString dateTo,
                                     QString project, QString customer);
     // Sum of money over the same entries (type 1 income, other expense) as the database gives
-    // it; empty when nothing matches, "0" on failure.
+    // it; empty when nothing matches. On failure (logged) the text is empty too and ok, when
+    // given, is false; a failure never shows as an amount.
     QString queryTotalMoney(CppSQLite3DB& db, QString dateFrom, QString dateTo, QString project,
-                            QString customer, int type);
+                            QString customer, int type, bool* ok = nullptr);
     // The listed entries with one row per detail row, plus one row with empty product columns
     // for each listed entry without detail rows. Empty result for a list that is not digits
     // and commas.

@@ -80,6 +80,7 @@ void CSaleBill::undoEntryRows(CppSQLite3DB& db, bool income, int entryId) {
 // ---- projects
 
 int CSaleBill::DelProject(CppSQLite3DB& db, QString name, int type) {
+    CSysBLL::GetSafeString(name);
     const QString esc = CSqlText::Esc(name);
     try {
         const bool used = counts(
@@ -100,6 +101,7 @@ int CSaleBill::DelProject(CppSQLite3DB& db, QString name, int type) {
 }
 
 int CSaleBill::addProject(CppSQLite3DB& db, QString name, int type) {
+    CSysBLL::GetSafeString(name);
     try {
         return addProjectRow(db, name, type);
     } catch (const CppSQLite3Exception&) {
@@ -132,6 +134,7 @@ int CSaleBill::addProjectRow(CppSQLite3DB& db, const QString& name, int type) {
 }
 
 int CSaleBill::projectIsExisted(CppSQLite3DB& db, QString name, int type) {
+    CSysBLL::GetSafeString(name);
     try {
         return db.execScalar(CSqlText::Format(
             QStringLiteral(
@@ -148,6 +151,8 @@ int CSaleBill::addCustomer(CppSQLite3DB& db, QString name, int mode, QString cus
                            QString telephone, QString mobilephone, QString address, QString fax,
                            QString email, QString qq, QString remark, QString field1,
                            QString field2, QString field3, QString field4) {
+    // Stored as the entries store it, so "A,B商店" stays one customer whichever way it came.
+    CSysBLL::GetSafeString(name);
     try {
         return addCustomerRow(db, name, mode,
                               {custPerson, telephone, mobilephone, address, fax, email, qq, remark,
@@ -203,6 +208,7 @@ int CSaleBill::addCustomerRow(CppSQLite3DB& db, const QString& name, int mode,
 }
 
 int CSaleBill::deleteCustomerByID(CppSQLite3DB& db, int id, QString name) {
+    CSysBLL::GetSafeString(name);
     const QString n = CSqlText::Int(id);
     try {
         // Whether entries name the customer is asked of the stored name, so a stale name from
@@ -227,16 +233,20 @@ int CSaleBill::deleteCustomerByID(CppSQLite3DB& db, int id, QString name) {
 }
 
 int CSaleBill::IsCustomerUsed(CppSQLite3DB& db, QString name) {
+    CSysBLL::GetSafeString(name);
     const QString esc = CSqlText::Esc(name);
-    if (CSysBLL::IsExisted(
-            db, CSqlText::Format(
-                    QStringLiteral("select count(*) from Income where customer = '%s';"), {esc})))
-        return 1;
-    if (CSysBLL::IsExisted(
-            db, CSqlText::Format(
-                    QStringLiteral("select count(*) from Payout where customer = '%s';"), {esc})))
-        return 1;
-    return 0;
+    try {
+        for (const QString& sql :
+             {QStringLiteral("select count(*) from Income where customer = '%s';"),
+              QStringLiteral("select count(*) from Payout where customer = '%s';")})
+            if (counts(db, CSqlText::Format(sql, {esc}))) return 1;
+        return 0;
+    } catch (const CppSQLite3Exception& e) {
+        // Unknown is not "unused": the page would remove a customer that entries name.
+        CZazizIva::WriteLog(QStringLiteral("IsCustomerUsed  \r\n%1").arg(e.errorMessage()),
+                            CZazizIva::enLogLevel1, true);
+        return -1;
+    }
 }
 
 int CSaleBill::UpdateCustomer(CppSQLite3DB& db, QString text, int id) {
@@ -248,6 +258,8 @@ int CSaleBill::UpdateCustomer(CppSQLite3DB& db, QString text, int id) {
                             true);
         return -1;
     }
+    CSysBLL::GetSafeString(f[0]);
+    if (f[0].isEmpty()) return -1;
     const QString n = CSqlText::Int(id);
     const QString newName = CSqlText::Esc(f[0]);
     try {
@@ -290,6 +302,7 @@ int CSaleBill::UpdateCustomer(CppSQLite3DB& db, QString text, int id) {
 }
 
 int CSaleBill::CustomerIsExisted(CppSQLite3DB& db, QString name) {
+    CSysBLL::GetSafeString(name);
     try {
         return db.execScalar(CSqlText::Format(
             QStringLiteral(" SELECT COUNT(*) FROM Customer WHERE customerName='%s';"),

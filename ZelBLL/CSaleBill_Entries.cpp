@@ -14,10 +14,15 @@ namespace {
 // SQLite's generic error code, for the failures that the entry path raises itself.
 constexpr int kEntryFailed = 1;
 
-// Money and quantities typed by the user: the leading number, 0 for anything else.
+// Money and quantities typed by the user; an empty field is 0. Text that is not a number
+// fails the entry: "1,234.50" stored as 1 would be a different amount than the one typed.
 double numberOf(const QString& text) {
-    const double v = TqbNumber::leadingDouble(text);
-    return std::isfinite(v) ? v : 0.0;
+    if (text.trimmed().isEmpty()) return 0.0;
+    double v = 0;
+    if (!TqbNumber::parseAmount(text, v))
+        throw CppSQLite3Exception(kEntryFailed,
+                                  QStringLiteral("“%1”不是有效的数字").arg(text.trimmed()));
+    return v;
 }
 
 QString cleaned(QString text) {
@@ -51,6 +56,7 @@ int CSaleBill::addEntry(CppSQLite3DB& db, bool income, QString project, QString 
     CSysBLL::GetSafeString(project);
     CSysBLL::GetSafeString(customer);
 
+    const double amount = numberOf(money);
     CSavepoint whole(db);
     const int projectDone = addProjectRow(db, project, income ? 1 : 2);
     int customerDone = customerResult;
@@ -66,7 +72,7 @@ int CSaleBill::addEntry(CppSQLite3DB& db, bool income, QString project, QString 
                      "billCode) values('%s',%s,'%s','%s',dateTime('now','localtime'),"
                      "'%s');");
     db.execDML(CSqlText::Format(
-        insert, {CSqlText::Esc(project), CSqlText::Fixed(numberOf(money), 2), CSqlText::Esc(date),
+        insert, {CSqlText::Esc(project), CSqlText::Fixed(amount, 2), CSqlText::Esc(date),
                  CSqlText::Esc(customer), CSqlText::Esc(billCode)}));
 
     int productDone = productFlag;
@@ -95,7 +101,8 @@ void CSaleBill::addEntryRows(CppSQLite3DB& db, bool income, int entryId,
         const QString name = cleaned(row.productName);
         const QString unit = cleaned(row.unit);
         const QString remark = cleaned(row.remark);
-        const double quantity = numberOf(row.quantity);
+        const double quantity =
+            TqbNumber::rounded(numberOf(row.quantity), CProductBLL::CountDecimals(db));
         const double price = numberOf(row.price);
         const double amount = numberOf(row.money);
 
@@ -165,8 +172,9 @@ int CSaleBill::addDetailRow(CppSQLite3DB& db, bool income, int entryId, const QS
                            "price,money,remark,createDate) values(%d,'%s','%s','%s',%s,%s,%s,'%s',"
                            "dateTime('now','localtime'));"),
         {CSqlText::Int(entryId), CSqlText::Esc(productName), CSqlText::Esc(productCode),
-         CSqlText::Esc(unit), CSqlText::Fixed(quantity, 6), CSqlText::Fixed(price, 6),
-         CSqlText::Fixed(money, 2), CSqlText::Esc(remark)}));
+         CSqlText::Esc(unit),
+         CSqlText::Fixed(TqbNumber::rounded(quantity, CProductBLL::CountDecimals(db)), 6),
+         CSqlText::Fixed(price, 6), CSqlText::Fixed(money, 2), CSqlText::Esc(remark)}));
     return 0;
 }
 
@@ -217,6 +225,13 @@ int CSaleBill::UpdateDetailDataInfo(CppSQLite3DB& db, int entryId, const QString
             CZazizIva::WriteLog(text + QStringLiteral("商品明细错误"), CZazizIva::enLogLevel1,
                                 true);
             return -1;
+        }
+        for (int i = 3; i <= 5; ++i) {
+            double v = 0;
+            if (!f[i].trimmed().isEmpty() && !TqbNumber::parseAmount(f[i], v)) {
+                errText = QStringLiteral("“%1”不是有效的数字").arg(f[i].trimmed());
+                return -1;
+            }
         }
         parsed.push_back({f[1], f[0], f[2], f[3], f[4], f[5], f[6]});
     }

@@ -44,7 +44,8 @@ CppSQLite3Query CSaleBill::QueryPayoutList(CppSQLite3DB& db, QString dateFrom, Q
 }
 
 QString CSaleBill::queryTotalMoney(CppSQLite3DB& db, QString dateFrom, QString dateTo,
-                                   QString project, QString customer, int type) {
+                                   QString project, QString customer, int type, bool* ok) {
+    if (ok) *ok = true;
     const bool income = type == 1;
     const QString sql = entryListSql(
         income ? QStringLiteral(" select sum(money)  from  Income where incomeDate>= '%s' AND  "
@@ -56,7 +57,8 @@ QString CSaleBill::queryTotalMoney(CppSQLite3DB& db, QString dateFrom, QString d
         return db.execScalarStr(sql);
     } catch (const CppSQLite3Exception& e) {
         logFailure(QString(), e, sql);
-        return QStringLiteral("0");
+        if (ok) *ok = false;
+        return QString();
     }
 }
 
@@ -88,16 +90,18 @@ CppSQLite3Query CSaleBill::queryInOutByIds(CppSQLite3DB& db, QString ids, int ty
 }
 
 CppSQLite3Query CSaleBill::QueryProjectList(CppSQLite3DB& db, QString key, int type, int flag) {
-    const QString k = CSqlText::Esc(key);
+    const QString k = CSqlText::Contains(key);
     const QString sql = CSqlText::Format(
         flag == 0
-            ? QStringLiteral(" select id,projectName as name,projectType,searchCode,createDate "
-                             "from Project where projectType=%d  and (projectName LIKE "
-                             "'%%%s%%' or searchCode LIKE '%%%s%%') and IsDelete = '0' order "
-                             "by searchCode ;")
-            : QStringLiteral(" select id,projectName as name,projectType,searchCode,createDate "
-                             "from Project where projectType=%d  and (projectName LIKE "
-                             "'%%%s%%' or searchCode LIKE '%%%s%%') order by searchCode ;"),
+            ? QStringLiteral(
+                  " select id,projectName as name,projectType,searchCode,createDate "
+                  "from Project where projectType=%d  and (projectName LIKE "
+                  "'%s' escape '\\' or searchCode LIKE '%s' escape '\\') and IsDelete = '0' order "
+                  "by searchCode ;")
+            : QStringLiteral(
+                  " select id,projectName as name,projectType,searchCode,createDate "
+                  "from Project where projectType=%d  and (projectName LIKE "
+                  "'%s' escape '\\' or searchCode LIKE '%s' escape '\\') order by searchCode ;"),
         {CSqlText::Int(type), k, k});
     return CSafeQuery::RunShowingSql(db, sql, QStringLiteral("QueryProjectList执行查询错误。"));
 }
@@ -111,11 +115,12 @@ CppSQLite3Query CSaleBill::QueryCustomerList(CppSQLite3DB& db, QString key, int 
         builtIn = QStringLiteral("customerName<>'零散供应商'");
     else
         builtIn = QStringLiteral("customerName<>'零售客户'");
-    const QString k = CSqlText::Esc(key);
+    const QString k = CSqlText::Contains(key);
     const QString sql = CSqlText::Format(
-        QStringLiteral(" select id,customerName as name,searchCode,telephone,address,createDate,"
-                       "remark from Customer where isDelete <> 1 and %s and (customerName LIKE "
-                       "'%%%s%%' or searchCode LIKE '%%%s%%') order by searchCode ;"),
+        QStringLiteral(
+            " select id,customerName as name,searchCode,telephone,address,createDate,"
+            "remark from Customer where isDelete <> 1 and %s and (customerName LIKE "
+            "'%s' escape '\\' or searchCode LIKE '%s' escape '\\') order by searchCode ;"),
         {builtIn, k, k});
     return CSafeQuery::RunShowingSql(db, sql, QStringLiteral("QueryCustomerList执行查询错误。"));
 }
@@ -128,13 +133,15 @@ CppSQLite3Query CSaleBill::queryCustomerInfo(CppSQLite3DB& db, QString key) {
             "remark from Customer where id <> 2 and id <> 1 and isDelete <> 1 "
             "order by searchCode ,customerName;");
     } else {
-        const QString k = CSqlText::Esc(key);
+        const QString k = CSqlText::Contains(key);
         sql = CSqlText::Format(
-            QStringLiteral("select id,customerName,searchCode,custPerson,telephone,mobilephone,"
-                           "remark from Customer where id <> 2 and id <> 1 and isDelete <> 1 and "
-                           "( customerName like '%%%s%%' or custPerson like '%%%s%%' or searchCode "
-                           "like '%%%s%%' or telephone like '%%%s%%' or mobilephone like '%%%s%%' "
-                           ") order by searchCode ,customerName ;"),
+            QStringLiteral(
+                "select id,customerName,searchCode,custPerson,telephone,mobilephone,"
+                "remark from Customer where id <> 2 and id <> 1 and isDelete <> 1 and "
+                "( customerName like '%s' escape '\\' or custPerson like '%s' escape '\\' or "
+                "searchCode "
+                "like '%s' escape '\\' or telephone like '%s' escape '\\' or mobilephone like "
+                "'%s' escape '\\') order by searchCode ,customerName ;"),
             {k, k, k, k, k});
     }
     return CSafeQuery::RunShowingSql(db, sql, QStringLiteral("queryCustomerInfo  "));

@@ -49,12 +49,9 @@ int CSaleBill::updateStockVirtual(CppSQLite3DB& db, QString name, QString code, 
             .arg(CSqlText::Esc(code), CSqlText::Esc(unit), CSqlText::Fixed(count, 6),
                  CSqlText::Fixed(count * price, 6), sys.GetTimeNowLong(), CSqlText::Esc(name),
                  kOpening);
-    try {
-        db.execDML(sql);
-    } catch (const CppSQLite3Exception&) {
-        // The opening row is a correction that callers never check; a failure here leaves
-        // the previous count, and the caller's own statements decide about the transaction.
-    }
+    // A correction that did not happen must not pass for one: the product's stock and its
+    // ledger would disagree from then on. The callers run it inside their own savepoint.
+    db.execDML(sql);
     return 0;
 }
 

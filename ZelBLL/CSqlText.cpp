@@ -47,6 +47,22 @@ QString CSqlText::Fixed(double value, int decimals) {
 
 QString CSqlText::Int(int value) { return QString::number(value); }
 
+const QString CSqlText::kLikeEscape = QStringLiteral(" escape '\\' ");
+
+QString CSqlText::LikeLiteral(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_') out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+QString CSqlText::Contains(const QString& text) {
+    return QStringLiteral("%") + Esc(LikeLiteral(text)) + QStringLiteral("%");
+}
+
 bool CSqlText::IdList(const QString& ids, QString& out) {
     if (!CSysBLL::IsIdList(ids)) return false;
     out = ids.split(u',', Qt::SkipEmptyParts).join(u',');

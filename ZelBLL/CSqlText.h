@@ -16,6 +16,13 @@ public:
     // printf "%.Nf" in C form; a value that is not finite is written as 0.
     static QString Fixed(double value, int decimals);
     static QString Int(int value);
+    // A user's text inside a LIKE pattern stands for itself: "%", "_" and the escape
+    // character itself get the escape character "\" in front. Every LIKE that takes such a
+    // text ends with kLikeEscape. For a bound value.
+    static QString LikeLiteral(const QString& text);
+    // '%text%' ready to be pasted between quotes: the text as a LIKE literal, quotes doubled.
+    static QString Contains(const QString& text);
+    static const QString kLikeEscape;
     // A comma-separated id list as it may go into "in(...)": digits and commas only, empty
     // pieces dropped. False (and out untouched) for anything else.
     static bool IdList(const QString& ids, QString& out);

@@ -1,6 +1,7 @@
 #include "CSysBLL.h"
 
 #include "CBoundSql.h"
+#include "CSqlText.h"
 #include "CZazizIva.h"
 
 namespace {
@@ -116,8 +117,8 @@ CppSQLite3Query CSysBLL::GetFuncList(CppSQLite3DB& db, QString funcType, QString
         funcType.clear();
     }
     const QString byKeyword = QStringLiteral(
-        "(FuncName like '%' || ? || '%' OR Desc like '%' || ? "
-        "|| '%')");
+        "(FuncName like '%' || ? || '%' escape '\\' OR Desc like '%' || ? "
+        "|| '%' escape '\\')");
     const QString order = QStringLiteral(" ORDER BY FuncType, OrderNo");
     if (funcType.isEmpty() && keyword.isEmpty())
         return db.execQuery(QStringLiteral("SELECT * FROM  Func WHERE ") + condition + order);
@@ -125,15 +126,16 @@ CppSQLite3Query CSysBLL::GetFuncList(CppSQLite3DB& db, QString funcType, QString
         return CBoundSql::Query(db,
                                 QStringLiteral("SELECT * FROM  Func WHERE ") + byKeyword +
                                     QStringLiteral(" AND ") + condition + order,
-                                {keyword, keyword});
+                                {CSqlText::LikeLiteral(keyword), CSqlText::LikeLiteral(keyword)});
     if (keyword.isEmpty())
         return CBoundSql::Query(
             db, QStringLiteral("SELECT * FROM  Func WHERE (FuncType = ?) AND ") + condition + order,
             {funcType});
-    return CBoundSql::Query(db,
-                            QStringLiteral("SELECT * FROM  Func WHERE (FuncType = ? AND ") +
-                                byKeyword + QStringLiteral(") AND ") + condition + order,
-                            {funcType, keyword, keyword});
+    return CBoundSql::Query(
+        db,
+        QStringLiteral("SELECT * FROM  Func WHERE (FuncType = ? AND ") + byKeyword +
+            QStringLiteral(") AND ") + condition + order,
+        {funcType, CSqlText::LikeLiteral(keyword), CSqlText::LikeLiteral(keyword)});
 }
 
 CppSQLite3Query CSysBLL::GetFuncByName(CppSQLite3DB& db, QString funcName) {

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "CBoundSql.h"
+#include "CClock.h"
 #include "CIniFile.h"
 #include "CPlatform.h"
 #include "CSafeQuery.h"
@@ -34,7 +35,7 @@ int CSysBLL::SaveIndustryInfo(CppSQLite3DB& db, QString industry, QString /*unus
                               QString storeAddress, QString contact) {
     const bool hasRow = !db.execQuery(QStringLiteral("select * from SystemInfo")).eof();
     if (!hasRow) {
-        const QString today = CTime2CString(QDateTime::currentDateTime());
+        const QString today = CTime2CString(CClock::Now());
         return CBoundSql::Exec(
             db,
             QStringLiteral("insert into [SystemInfo](Industry,CompanyName,OperMode,Version,Field1,"
@@ -65,7 +66,7 @@ int CSysBLL::SaveSysProdInfo(CppSQLite3DB& db, QString industry, QString typeNam
     return CBoundSql::Exec(db,
                            QStringLiteral("insert into UserSelProdType (TypeName,Industry,"
                                           "CreateDate,LastUpdateDate) values (?,?,?,'2000-01-01')"),
-                           {typeName, industry, CTime2CString(QDateTime::currentDateTime())});
+                           {typeName, industry, CTime2CString(CClock::Now())});
 }
 
 int CSysBLL::UpdateSysProdNetPriceDate(CppSQLite3DB& db, QString industry, QString typeName,

@@ -3,6 +3,7 @@
 #include "CBoundSql.h"
 #include "CErrorReporter.h"
 #include "CSafeQuery.h"
+#include "CSqlText.h"
 #include "CZazizIva.h"
 
 namespace {
@@ -110,15 +111,17 @@ CppSQLite3Query CSysBLL::GetQueryData(CppSQLite3DB& db, QString noteTypeName, QS
 
 CppSQLite3Query CSysBLL::GetTop10SearchHistory(CppSQLite3DB& db, QString text, int& count) {
     try {
-        count = CBoundSql::Scalar(db,
-                                  QStringLiteral("Select count(1) from [SearchHistory] Where "
-                                                 "[Keyword] like '%' || ? || '%' ORDER BY [Hits] "
-                                                 "DESC LIMIT 10"),
-                                  {text});
-        return CBoundSql::Query(db,
-                                QStringLiteral("Select * from [SearchHistory] Where [Keyword] like "
-                                               "'%' || ? || '%' ORDER BY [Hits] DESC LIMIT 10"),
-                                {text});
+        count =
+            CBoundSql::Scalar(db,
+                              QStringLiteral("Select count(1) from [SearchHistory] Where "
+                                             "[Keyword] like '%' || ? || '%' escape '\\' ORDER BY "
+                                             "[Hits] DESC LIMIT 10"),
+                              {CSqlText::LikeLiteral(text)});
+        return CBoundSql::Query(
+            db,
+            QStringLiteral("Select * from [SearchHistory] Where [Keyword] like "
+                           "'%' || ? || '%' escape '\\' ORDER BY [Hits] DESC LIMIT 10"),
+            {CSqlText::LikeLiteral(text)});
     } catch (const CppSQLite3Exception& e) {
         CErrorReporter::Report(e.errorMessage());
         return {};

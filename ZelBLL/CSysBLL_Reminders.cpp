@@ -1,6 +1,7 @@
 #include "CSysBLL.h"
 
 #include "CBoundSql.h"
+#include "CClock.h"
 #include "CSafeQuery.h"
 #include "CSavepoint.h"
 #include "CZazizIva.h"
@@ -12,7 +13,7 @@ void Log(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1
 
 const char* const kTimeFormat = "yyyy-MM-dd HH:mm";
 
-QString Now() { return QDateTime::currentDateTime().toString(QString::fromUtf8(kTimeFormat)); }
+QString Now() { return CClock::Now().toString(QString::fromUtf8(kTimeFormat)); }
 
 // 1 Sunday .. 7 Saturday.
 int WeekDayOf(const QDateTime& time) { return time.date().dayOfWeek() % 7 + 1; }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "CBoundSql.h"
+#include "CClock.h"
 #include "CSavepoint.h"
 #include "CZazizIva.h"
 
@@ -144,7 +145,7 @@ int CSysBLL::AddUser(CppSQLite3DB& db, QString userName, QString password, QStri
         if (CBoundSql::Scalar(db, QStringLiteral("select count(*) from User where UserName =?"),
                               {userName}) > 0)
             return -2;
-        const QString today = CTime2CString(QDateTime::currentDateTime());
+        const QString today = CTime2CString(CClock::Now());
         const QString empty = QStringLiteral("");
         return CBoundSql::Exec(db,
                                QStringLiteral("insert into [User](UserName,Password,Sex, "

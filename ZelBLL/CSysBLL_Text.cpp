@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "CClock.h"
 #include "CErrorReporter.h"
 #include "CPlatform.h"
 #include "TqbNumber.h"
@@ -57,7 +58,7 @@ QString DateText(int year, int month, int day) {
 void CSysBLL::GetCurrentDirectoryW(QString& folder) { folder = CPlatform::ProgramFolder(); }
 
 QString CSysBLL::GetTimeNowLong() {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = CClock::Now();
     const QDate d = now.date();
     const QTime t = now.time();
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
@@ -65,7 +66,7 @@ QString CSysBLL::GetTimeNowLong() {
 }
 
 QString CSysBLL::GetTimeNowShort() {
-    const QDate d = QDate::currentDate();
+    const QDate d = CClock::Today();
     return QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day());
 }
 
@@ -119,7 +120,7 @@ int CSysBLL::UpDateBillCode(CppSQLite3DB& db, QString billType, QString date) {
 }
 
 QString CSysBLL::CTime2CString(const QDateTime& time) {
-    const QDate d = (!time.isValid() || time.toSecsSinceEpoch() < 0) ? QDate::currentDate()
+    const QDate d = (!time.isValid() || time.toSecsSinceEpoch() < 0) ? CClock::Today()
                                                                      : time.toLocalTime().date();
     return DateText(d.year(), d.month(), d.day());
 }
@@ -181,12 +182,12 @@ QString CSysBLL::Double2RMB(double amount) {
     if (amount == 0) return QStringLiteral("零元整");
     if (!std::isfinite(amount)) return tooLarge;
     const bool negative = amount < 0;
-    // Fen rounded half away from zero (printf would round a half to even here).
-    const double fen = std::round(std::fabs(amount) * 100.0);
-    if (fen >= 1e19) return tooLarge;
+    // Fen rounded half away from zero on the amount as it is written (1.005 is one yuan and
+    // one fen), not on its binary value, which may lie just below the half.
+    QString digits = TqbNumber::fixed(std::fabs(amount), 2).remove(u'.');
+    while (digits.size() > 1 && digits[0] == u'0') digits.remove(0, 1);
     // An amount below half a fen rounds to nothing at all: it reads as zero.
-    if (fen == 0) return QStringLiteral("零元整");
-    const QString digits = QString::number(fen, 'f', 0);
+    if (digits == u"0") return QStringLiteral("零元整");
     if (digits.size() > 19) return tooLarge;
 
     const QString wan = QStringLiteral("万");

@@ -1,5 +1,7 @@
 #include "CSysBLL.h"
 
+#include <QDir>
+
 #include "CErrorReporter.h"
 #include "CZazizIva.h"
 #include "CSqlText.h"
@@ -208,7 +210,14 @@ QString CSysBLL::GetHeadPic(CppSQLite3DB& db, QString name) {
     const qsizetype skin = path.indexOf(QStringLiteral("skin"));
     if (skin >= 0) path = path.mid(skin);
     path.replace(u'\\', u'/');
-    return folder + path;
+    // The stored text comes from the database, which anyone can edit: it names a picture in
+    // the program folder or none at all, never a file elsewhere on the machine.
+    const bool absolute = path.startsWith(u'/') || (path.size() >= 2 && path[1] == u':');
+    const QString full = QDir::cleanPath(folder + path);
+    if (path.isEmpty() || absolute || path.split(u'/').contains(QStringLiteral("..")) ||
+        !full.startsWith(folder))
+        return {};
+    return full;
 }
 
 void CSysBLL::SaveHeadPic(CppSQLite3DB& db, QString name, QString path) {

@@ -274,13 +274,27 @@ public:
     static constexpr const char* kHttpError = "Error";
     static constexpr const char* kHttpOffline = "Offline";
 
+    // Every call is bounded: an overall time-out, a size cap on replies held in memory, and
+    // for downloads a lowest speed over a while plus a generous overall cap. A redirect never
+    // leads from https to plain http. After each call LastHttpStatus() and LastHttpError()
+    // tell what happened.
+    struct HttpLimits {
+        long serviceTotalMs = 15000;        // a whole GET (HttpGet) or POST
+        qint64 replyCap = 4 * 1024 * 1024;  // bytes of a GET reply held in memory
+        long downloadLowSpeedBytes = 1024;  // a download slower than this per second ...
+        long downloadLowSpeedSeconds = 30;  // ... for this long fails
+        long downloadTotalMs = 30 * 60 * 1000;
+    };
+    static void SetHttpLimits(const HttpLimits& limits);  // tests shorten them
+    static HttpLimits GetHttpLimits();
+
     // GET bounded by the time-out as a whole (connect, wait and read). The reply is at most
     // its declared length, or 32768 bytes when no length is declared, decoded from UTF-8
-    // (ansi 0) or code page 936 up to its first NUL byte, whatever the status. "Offline"
-    // without a connection, "Error" on failure and for a declared length of 0.
+    // (ansi 0) or code page 936 up to its first NUL byte. "Offline" without a connection,
+    // "Error" on failure, for a status outside 2xx and for a declared length of 0.
     QString HttpGetAsync(const QString& url, int ansi, quint32 timeoutMs);
-    // GET with 50 s for the connection and for any stall; the whole reply, decoded as above,
-    // whatever the status; "Offline" or "Error" as above.
+    // GET bounded by the service time-out; the whole reply (up to the size cap; a larger one
+    // is an error), decoded as above; "Offline" or "Error" as above.
     QString HttpGet(const QString& url, int ansi);
     // POST of the body's exact bytes as a form over HTTPS; 1 when the server answered 200
     // (reply set to the first 262144 bytes decoded from UTF-8), else 0 with reply unchanged.
@@ -289,9 +303,14 @@ public:
     // The same over plain HTTP on the port, or over HTTPS on port 443 when secure is set.
     int HttpPost(const QString& host, const QString& path, const QByteArray& body, QString* reply,
                  bool secure, quint16 port);
-    // Saves the reply of a 200 answer as the file (replaced only when the whole reply
-    // arrived); false on any failure, the old file then left as it was.
+    // Saves the reply of a 200 answer as the file: written to a temporary file and renamed
+    // only when the whole reply arrived (its declared length, when one was sent); false on
+    // any failure, the old file then left as it was.
     bool DownloadFile(const QString& url, const QString& path);
+    // The HTTP status of the last call's answer (0 when no answer came) and, when the call
+    // failed, why, as a text for the user (empty after a success).
+    long LastHttpStatus() const { return m_lLastHttpStatus; }
+    QString LastHttpError() const { return m_strLastHttpError; }
 
     // A flag that a worker raises to stop the running request of this object at once.
     void SetAbortFlag(const std::atomic<bool>* flag) { m_pAbort = flag; }
@@ -318,4 +337,8 @@ private:
                  QString* reply, bool secure);
 
     const std::atomic<bool>* m_pAbort = nullptr;
+    long m_lLastHttpStatus = 0;
+    QString m_strLastHttpError;
+    // Records the outcome of a call; returns ok.
+    bool httpOutcome(long status, const QString& error);
 };

@@ -28,9 +28,33 @@ constexpr qint64 kUnknownLengthCap = 32768;
 constexpr qint64 kPostReplyCap = 262144;
 constexpr long kCheckConnectMs = 3000;
 constexpr long kGetConnectMs = 50000;
-constexpr long kGetStallSeconds = 50;
 constexpr long kPostConnectMs = 3000;
-constexpr long kPostStallSeconds = 30;
+
+std::mutex g_limitsMutex;
+CCommonUtil::HttpLimits g_limits;
+
+CCommonUtil::HttpLimits limits() {
+    std::lock_guard<std::mutex> lock(g_limitsMutex);
+    return g_limits;
+}
+
+bool isSuccess(long status) { return status >= 200 && status < 300; }
+
+// Why a transfer failed, for the user.
+QString failureText(CURLcode rc, long status, bool tooLarge) {
+    if (tooLarge) return QString::fromUtf8("服务器回复过大");
+    if (rc == CURLE_OPERATION_TIMEDOUT) return QString::fromUtf8("网络超时");
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL)
+        return QString::fromUtf8("服务器转向了不安全或不支持的地址");
+    if (rc == CURLE_ABORTED_BY_CALLBACK) return QString::fromUtf8("请求已取消");
+    if (rc == CURLE_PARTIAL_FILE) return QString::fromUtf8("回复不完整");
+    if (status == 0) return QString::fromUtf8("无法连接服务器");
+    return QString::fromUtf8("网络读取数据出错（错误码 %1）").arg(int(rc));
+}
+
+QString statusText(long status) {
+    return QString::fromUtf8("服务器返回错误（HTTP %1）").arg(status);
+}
 
 const char kGetUserAgent[] = "Mozilla/4.0 (Compatible; MSIE 6.0;)";
 const char kPostUserAgent[] = "TQBMain";
@@ -67,8 +91,11 @@ struct Sink {
     qint64 cap = -1;             // -1: no cap
     bool capFromLength = false;  // the cap is the declared length, set on the first bytes
     bool capped = false;         // reading stopped at the cap on purpose
+    bool capIsError = false;     // a reply beyond the cap fails the call instead of being cut
+    qint64 maxCap = -1;          // the most a declared length may make the cap
     QSaveFile* file = nullptr;   // a download: only a 200 answer is written
     bool fileFailed = false;
+    qint64 written = 0;  // bytes of a download written so far
     const std::atomic<bool>* abort = nullptr;
 };
 
@@ -87,17 +114,19 @@ size_t onBytes(char* ptr, size_t size, size_t count, void* user) {
             sink->fileFailed = true;
             return 0;
         }
+        sink->written += qint64(length);
         return length;
     }
     if (sink->capFromLength && sink->cap < 0) {
         curl_off_t declared = -1;
         curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
         sink->cap = declared > 0 ? qint64(declared) : kUnknownLengthCap;
+        if (sink->maxCap >= 0 && sink->cap > sink->maxCap) sink->cap = sink->maxCap;
     }
     if (sink->cap >= 0) {
         const qint64 room = sink->cap - sink->data.size();
         if (qint64(length) > room) {
-            sink->data.append(ptr, qsizetype(room));
+            if (!sink->capIsError) sink->data.append(ptr, qsizetype(room));
             sink->capped = true;
             return 0;  // stops the transfer; what fits is kept
         }
@@ -160,7 +189,9 @@ public:
         curl_easy_setopt(m_curl, CURLOPT_URL, m_url.constData());
         curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // What started secure stays secure: a redirect from https to http is refused.
+        const bool secure = url.trimmed().startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+        curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
         curl_easy_setopt(m_curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &onBytes);
         curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, sink);
@@ -289,15 +320,35 @@ bool CCommonUtil::connectivityCheck(bool modemBusyIsOffline, long checkTimeoutMs
     return false;
 }
 
+void CCommonUtil::SetHttpLimits(const HttpLimits& value) {
+    std::lock_guard<std::mutex> lock(g_limitsMutex);
+    g_limits = value;
+}
+
+CCommonUtil::HttpLimits CCommonUtil::GetHttpLimits() { return limits(); }
+
+bool CCommonUtil::httpOutcome(long status, const QString& error) {
+    m_lLastHttpStatus = status;
+    m_strLastHttpError = error;
+    return error.isEmpty();
+}
+
 QString CCommonUtil::HttpGetAsync(const QString& url, int ansi, quint32 timeoutMs) {
     const long timeout = long(qBound<quint32>(1, timeoutMs, 0x7FFFFFFF));
+    httpOutcome(0, QString());
     try {
-        if (!connectivityCheck(true, qMin(timeout, kCheckConnectMs)))
+        if (!connectivityCheck(true, qMin(timeout, kCheckConnectMs))) {
+            httpOutcome(0, QString::fromUtf8("网络未连接"));
             return QString::fromLatin1(kHttpOffline);
+        }
         Request request;
-        if (!request.handle()) return QString::fromLatin1(kHttpError);
+        if (!request.handle()) {
+            httpOutcome(0, QString::fromUtf8("无法发出请求"));
+            return QString::fromLatin1(kHttpError);
+        }
         Sink sink;
         sink.capFromLength = true;
+        sink.maxCap = limits().replyCap;
         request.prepareGet(url, &sink, m_pAbort);
         CURL* c = request.handle();
         curl_easy_setopt(c, CURLOPT_USERAGENT, kGetUserAgent);
@@ -305,53 +356,85 @@ QString CCommonUtil::HttpGetAsync(const QString& url, int ansi, quint32 timeoutM
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeout);
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout);
         const CURLcode rc = request.perform();
+        const long status = request.status();
         if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.capped)) {
-            const bool answered = request.status() != 0;
+            const bool answered = status != 0;
             if (rc == CURLE_OPERATION_TIMEDOUT && !answered)
                 logLine(QString::fromUtf8("InternetOpenUrl: 网络超时!"));
             else if (rc == CURLE_OPERATION_TIMEDOUT)
                 logLine(QString::fromUtf8("网络读取数据出错!错误码=%1.").arg(int(rc)));
             else
                 logLine(QString::fromUtf8("网络读取数据出错，!错误码=%1.").arg(int(rc)));
+            httpOutcome(status, failureText(rc, status, false));
             return QString::fromLatin1(kHttpError);
         }
-        if (request.declaredLength() == 0) return QString::fromLatin1(kHttpError);
+        // An error page is no reply: the caller must not take it for the data it asked for.
+        if (!isSuccess(status)) {
+            httpOutcome(status, statusText(status));
+            return QString::fromLatin1(kHttpError);
+        }
+        if (request.declaredLength() == 0) {
+            httpOutcome(status, QString::fromUtf8("服务器回复为空"));
+            return QString::fromLatin1(kHttpError);
+        }
+        if (sink.maxCap >= 0 && request.declaredLength() > sink.maxCap) {
+            httpOutcome(status, failureText(CURLE_OK, status, true));
+            return QString::fromLatin1(kHttpError);
+        }
+        httpOutcome(status, QString());
         return decodeReply(*this, sink.data, ansi);
     } catch (const std::exception& e) {
         logLine(QString::fromUtf8("HttpPostAndResponeAsync: 异常. url: %1 %2")
                     .arg(url, QString::fromLocal8Bit(e.what())));
+        httpOutcome(0, QString::fromUtf8("请求异常"));
         return QString::fromLatin1(kHttpError);
     }
 }
 
 QString CCommonUtil::HttpGet(const QString& url, int ansi) {
+    httpOutcome(0, QString());
     try {
-        if (!connectivityCheck(false, kCheckConnectMs)) return QString::fromLatin1(kHttpOffline);
+        if (!connectivityCheck(false, kCheckConnectMs)) {
+            httpOutcome(0, QString::fromUtf8("网络未连接"));
+            return QString::fromLatin1(kHttpOffline);
+        }
         Request request;
         if (!request.handle()) {
             logLine(QStringLiteral("InternetOpen()\r\n"));
+            httpOutcome(0, QString::fromUtf8("无法发出请求"));
             return QString::fromLatin1(kHttpError);
         }
+        const HttpLimits bounds = limits();
         Sink sink;
+        sink.cap = bounds.replyCap;
+        sink.capIsError = true;
         request.prepareGet(url, &sink, m_pAbort);
         CURL* c = request.handle();
         curl_easy_setopt(c, CURLOPT_USERAGENT, kGetUserAgent);
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kGetConnectMs);
-        // A reply that stalls this long counts as failed, so a dead server cannot hold the
-        // caller for ever.
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kGetStallSeconds);
+        // A server that answers slowly, or trickles its reply, cannot hold the caller longer
+        // than the service time-out.
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, qMin(kGetConnectMs, bounds.serviceTotalMs));
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, bounds.serviceTotalMs);
         const CURLcode rc = request.perform();
+        const long status = request.status();
         if (rc != CURLE_OK) {
-            if (request.status() == 0)
+            if (status == 0)
                 logLine(QStringLiteral("InternetOpenUrl()\r\n") + url);
             else
                 logLine(QStringLiteral("InternetReadFile()\r\n") + url);
+            httpOutcome(status, failureText(rc, status, sink.capped));
             return QString::fromLatin1(kHttpError);
         }
+        if (!isSuccess(status)) {
+            logLine(QStringLiteral("HttpGet %1\r\n").arg(status) + url);
+            httpOutcome(status, statusText(status));
+            return QString::fromLatin1(kHttpError);
+        }
+        httpOutcome(status, QString());
         return decodeReply(*this, sink.data, ansi);
     } catch (const std::exception&) {
         logLine(QString::fromUtf8("HttpPostAndRespone: 异常."));
+        httpOutcome(0, QString::fromUtf8("请求异常"));
         return QString::fromLatin1(kHttpError);
     }
 }
@@ -368,6 +451,7 @@ int CCommonUtil::HttpPost(const QString& host, const QString& path, const QByteA
 
 int CCommonUtil::postForm(const QString& host, quint16 port, const QString& path,
                           const QByteArray& body, QString* reply, bool secure) {
+    httpOutcome(0, QString());
     QUrl url;
     url.setScheme(secure ? QStringLiteral("https") : QStringLiteral("http"));
     url.setHost(host);
@@ -378,7 +462,10 @@ int CCommonUtil::postForm(const QString& host, quint16 port, const QString& path
     address += fullPath;
 
     Request request;
-    if (!request.handle() || host.isEmpty()) return 0;
+    if (!request.handle() || host.isEmpty()) {
+        httpOutcome(0, QString::fromUtf8("无法发出请求"));
+        return 0;
+    }
     Sink sink;
     sink.cap = kPostReplyCap;
     request.prepare(address, &sink, m_pAbort);
@@ -393,32 +480,53 @@ int CCommonUtil::postForm(const QString& host, quint16 port, const QString& path
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kPostConnectMs);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kPostStallSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, limits().serviceTotalMs);
     const CURLcode rc = request.perform();
-    if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.capped)) return 0;
-    if (request.status() != 200) return 0;
+    const long status = request.status();
+    if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.capped)) {
+        httpOutcome(status, failureText(rc, status, false));
+        return 0;
+    }
+    if (status != 200) {
+        httpOutcome(status, statusText(status));
+        return 0;
+    }
     if (reply) *reply = utf8UpToNul(sink.data);
+    httpOutcome(status, QString());
     return 1;
 }
 
 bool CCommonUtil::DownloadFile(const QString& url, const QString& path) {
+    httpOutcome(0, QString());
     quint32 flags = 0;
     GetConnectedState(&flags);
-    if (flags == 0 || path.isEmpty()) return false;
+    if (flags == 0) return httpOutcome(0, QString::fromUtf8("网络未连接"));
+    if (path.isEmpty()) return httpOutcome(0, QString::fromUtf8("没有指定保存位置"));
     Request request;
-    if (!request.handle()) return false;
+    if (!request.handle()) return httpOutcome(0, QString::fromUtf8("无法发出请求"));
+    // The bytes go to a temporary file beside the target; only a complete reply replaces it.
     QSaveFile file(path);
     Sink sink;
     sink.file = &file;
     request.prepareGet(url, &sink, m_pAbort);
     CURL* c = request.handle();
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kGetConnectMs);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kGetStallSeconds);
+    const HttpLimits bounds = limits();
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, qMin(kGetConnectMs, bounds.downloadTotalMs));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, bounds.downloadLowSpeedBytes);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, bounds.downloadLowSpeedSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, bounds.downloadTotalMs);
     const CURLcode rc = request.perform();
-    if (rc != CURLE_OK || sink.fileFailed || request.status() != 200) return false;
+    const long status = request.status();
+    if (sink.fileFailed)
+        return httpOutcome(status, QString::fromUtf8("无法写入文件：%1").arg(path));
+    if (rc != CURLE_OK) return httpOutcome(status, failureText(rc, status, false));
+    if (status != 200) return httpOutcome(status, statusText(status));
+    const qint64 declared = request.declaredLength();
+    if (declared >= 0 && declared != sink.written)
+        return httpOutcome(status, QString::fromUtf8("回复不完整"));
     // An empty 200 reply never reached the sink; it still makes an empty file.
-    if (!file.isOpen() && !file.open(QIODevice::WriteOnly)) return false;
-    return file.commit();
+    if (!file.isOpen() && !file.open(QIODevice::WriteOnly))
+        return httpOutcome(status, QString::fromUtf8("无法写入文件：%1").arg(path));
+    if (!file.commit()) return httpOutcome(status, QString::fromUtf8("无法写入文件：%1").arg(path));
+    return httpOutcome(status, QString());
 }

@@ -25,8 +25,8 @@ int SplitString(const QString& text, QChar separator, QStringList* out) {
 }
 
 QString FormatDecimal(double value, int decimals) {
-    // The same text the C format "%0.<n>f" gives, without the locale's decimal comma.
-    return QString::asprintf("%0.*f", decimals, value);
+    // Halves rounded away from zero on the value as written, without the locale's comma.
+    return TqbNumber::fixed(value, decimals);
 }
 
 int RemoveThousandsSeparators(QString* text) {
@@ -38,14 +38,19 @@ int RemoveThousandsSeparators(QString* text) {
 
 int ParseMoneyText(QString* text, double* value) {
     double v = 0;
+    bool ok = true;
     if (text && !text->isEmpty()) {
+        // Read by the library's one rule for amounts; a dollar sign counts as a currency sign.
+        QString amount = text->trimmed();
+        if (amount.startsWith(u'$')) amount[0] = QChar(0xFFE5);
+        ok = TqbNumber::parseAmount(amount, v);
+        if (!ok) v = 0;
         text->remove(u'$');
         text->remove(QChar(0xFFE5));  // ￥
         text->remove(u',');
-        v = TqbNumber::leadingDouble(*text);
     }
     if (value) *value = v;
-    return 1;
+    return ok ? 1 : 0;
 }
 
 namespace {

@@ -27,7 +27,8 @@ QString FormatDecimal(double value, int decimals);
 int RemoveThousandsSeparators(QString* text);
 
 // Removes every "$", "￥" and "," from the text (the caller's string changes) and stores the
-// number that leads what is left (0 when none does, and for an empty text). Always 1.
+// amount the text gives (TqbNumber::parseAmount; an empty text is 0): 1. A text that is not
+// an amount stores 0 and answers 0, never a number read from part of it.
 int ParseMoneyText(QString* text, double* value);
 
 // 1 for digits with at most one "." after an optional leading "-", else 0 (empty gives 0).

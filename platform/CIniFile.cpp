@@ -18,30 +18,74 @@ bool isHeader(const QString& trimmed, QString* name) {
 }
 }  // namespace
 
+void CIniFile::Lines::set(int at, const QString& line) {
+    lines[at] = line;
+    raw[at] = line.toUtf8();
+}
+
+void CIniFile::Lines::insert(int at, const QString& line) {
+    // A last line without its line end gets one before anything follows it.
+    if (at > 0 && at == lines.size() && ends[at - 1].isEmpty()) ends[at - 1] = eol;
+    lines.insert(at, line);
+    raw.insert(at, line.toUtf8());
+    ends.insert(at, eol);
+}
+
+void CIniFile::Lines::remove(int from, int to) {
+    lines.erase(lines.begin() + from, lines.begin() + to);
+    raw.erase(raw.begin() + from, raw.begin() + to);
+    ends.erase(ends.begin() + from, ends.begin() + to);
+}
+
 CIniFile::Lines CIniFile::read() const {
     Lines l;
     QFile f(m_strFile);
-    if (!f.open(QIODevice::ReadOnly)) return l;
+    if (!f.exists()) return l;
+    if (!f.open(QIODevice::ReadOnly)) {
+        l.readable = false;
+        return l;
+    }
     QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        l.readable = false;
+        return l;
+    }
     if (data.startsWith("\xEF\xBB\xBF")) {
         l.bom = true;
         data.remove(0, 3);
     }
-    QString text = QString::fromUtf8(data);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    l.lines = text.split(u'\n');
-    if (!l.lines.isEmpty() && l.lines.last().isEmpty()) l.lines.removeLast();
+    qsizetype pos = 0;
+    bool firstEnd = true;
+    while (pos < data.size()) {
+        const qsizetype nl = data.indexOf('\n', pos);
+        QByteArray line = data.mid(pos, nl < 0 ? -1 : nl - pos);
+        QByteArray end;
+        if (nl >= 0) {
+            end = "\n";
+            if (line.endsWith('\r')) {
+                line.chop(1);
+                end = "\r\n";
+            }
+            if (firstEnd) l.eol = end;
+            firstEnd = false;
+        }
+        l.lines << QString::fromUtf8(line);
+        l.raw << line;
+        l.ends << end;
+        pos = nl < 0 ? data.size() : nl + 1;
+    }
     return l;
 }
 
 bool CIniFile::write(const Lines& l) const {
+    if (!l.readable) return false;
     QSaveFile f(m_strFile);
     if (!f.open(QIODevice::WriteOnly)) return false;
     QByteArray out;
     if (l.bom) out += "\xEF\xBB\xBF";
-    for (const QString& line : l.lines) {
-        out += line.toUtf8();
-        out += "\r\n";
+    for (int i = 0; i < l.raw.size(); ++i) {
+        out += l.raw[i];
+        out += l.ends[i];
     }
     if (f.write(out) != out.size()) {
         f.cancelWriting();
@@ -137,20 +181,23 @@ bool CIniFile::WriteString(const QString& section, const QString& key, const QSt
     int end = 0;
     const int s = findSection(l.lines, section, &end);
     const QString line = key + u'=' + value;
+    if (!l.readable) return false;
     if (s < 0) {
-        if (!l.lines.isEmpty() && !l.lines.last().trimmed().isEmpty()) l.lines << QString();
-        l.lines << (u'[' + section + u']') << line;
+        if (!l.lines.isEmpty() && !l.lines.last().trimmed().isEmpty())
+            l.insert(int(l.lines.size()), QString());
+        l.insert(int(l.lines.size()), u'[' + section + u']');
+        l.insert(int(l.lines.size()), line);
         return write(l);
     }
     const int k = findKey(l.lines, s + 1, end, key);
     if (k >= 0) {
-        if (l.lines[k] == line) return true;
-        l.lines[k] = line;
+        if (l.lines[k] == line && l.raw[k] == line.toUtf8()) return true;
+        l.set(k, line);
     } else {
         // After the section's last non-blank line, so blank separators stay between sections.
         int at = end;
         while (at > s + 1 && l.lines[at - 1].trimmed().isEmpty()) --at;
-        l.lines.insert(at, line);
+        l.insert(at, line);
     }
     return write(l);
 }
@@ -163,10 +210,11 @@ bool CIniFile::DeleteKey(const QString& section, const QString& key) {
     Lines l = read();
     int end = 0;
     const int s = findSection(l.lines, section, &end);
+    if (!l.readable) return false;
     if (s < 0) return true;
     const int k = findKey(l.lines, s + 1, end, key);
     if (k < 0) return true;
-    l.lines.removeAt(k);
+    l.remove(k, k + 1);
     return write(l);
 }
 
@@ -174,7 +222,8 @@ bool CIniFile::DeleteSection(const QString& section) {
     Lines l = read();
     int end = 0;
     const int s = findSection(l.lines, section, &end);
+    if (!l.readable) return false;
     if (s < 0) return true;
-    l.lines.erase(l.lines.begin() + s, l.lines.begin() + end);
+    l.remove(s, end);
     return write(l);
 }

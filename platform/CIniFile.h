@@ -7,8 +7,10 @@
 
 // Private-profile files: "[section]" headers and "key=value" lines, sections and keys matched
 // without regard to case, values trimmed of blanks and of one pair of surrounding quotes.
-// A write changes only its own line (or adds it) and keeps every other line as it was; the
-// file is replaced atomically. Files are UTF-8; a byte-order mark is accepted and kept.
+// A write changes only its own line (or adds it) and keeps every other line byte for byte,
+// line ends and text that is not UTF-8 included; the file is replaced atomically. A file that
+// exists but cannot be read is never written (that would lose its other keys). Files are
+// UTF-8; a byte-order mark is accepted and kept.
 class TQBPLATFORM_EXPORT CIniFile {
 public:
     explicit CIniFile(const QString& fileName) : m_strFile(fileName) {}
@@ -24,7 +26,7 @@ public:
     QStringList Keys(const QString& section) const;
     QStringList Sections() const;
 
-    // Writes the value; false when the file cannot be written.
+    // Writes the value; false when the file cannot be read or written.
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteInt(const QString& section, const QString& key, int value);
     bool DeleteKey(const QString& section, const QString& key);
@@ -45,9 +47,17 @@ public:
     }
 
 private:
+    // The file's lines as text for the lookups, beside their own bytes for the write.
     struct Lines {
         QStringList lines;
+        QList<QByteArray> raw;    // each line's bytes, its line end excluded
+        QList<QByteArray> ends;   // each line's own line end ("" for a last line without one)
+        QByteArray eol = "\r\n";  // the end of new lines: the file's first one
         bool bom = false;
+        bool readable = true;  // false: the file exists but could not be read
+        void set(int at, const QString& line);
+        void insert(int at, const QString& line);
+        void remove(int from, int to);
     };
     Lines read() const;
     bool write(const Lines& l) const;

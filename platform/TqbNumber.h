@@ -14,6 +14,15 @@ public:
     static double leadingDouble(const QString& text);
     // The leading integer as atoi reads it: blanks, optional sign, digits; 0 otherwise.
     static int leadingInt(const QString& text);
-    // printf-style fixed formatting: fixed(12.5, 2) gives "12.50".
+    // Fixed formatting with that many decimals, rounded half away from zero on the shortest
+    // decimal text of the value (the number a user typed and sees), not on its binary value:
+    // fixed(2.675, 2) gives "2.68" where printf gives "2.67". A result of zero has no sign.
     static QString fixed(double value, int decimals);
+    // The value rounded as fixed() rounds it.
+    static double rounded(double value, int decimals);
+    // An amount or a quantity typed by a user: blanks around it, an optional sign, an optional
+    // leading currency sign (¥ or ￥) and thousands separators in the whole part are allowed;
+    // anything else that is not part of the number makes the text invalid (false, value
+    // untouched). An empty text is not a number either.
+    static bool parseAmount(const QString& text, double& value);
 };

@@ -4,7 +4,7 @@
 set -e
 PKGS="build-essential cmake ninja-build pkg-config
 qt6-base-dev qt6-base-dev-tools libgl-dev
-libsqlite3-dev libjsoncpp-dev libcurl4-openssl-dev libxlsxwriter-dev libfreexl-dev libzip-dev
+libsqlite3-dev libjsoncpp-dev libcurl4-openssl-dev libxlsxwriter-dev libfreexl-dev libzip-dev libgsf-1-dev
 fonts-wqy-microhei"
 if [ "$1" = "test" ]; then
     PKGS="$PKGS libgtest-dev libgmock-dev googletest locales"
@@ -24,11 +24,14 @@ if [ -n "$missing" ]; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
 fi
 
-# The tests check that numbers keep their '.' under a decimal-comma locale.
+# The tests check that numbers keep their '.' under a decimal-comma locale, so that locale must
+# really be there (Debian's package "locales" makes it from /etc/locale.gen).
 if [ "$1" = "test" ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-    if [ -f /etc/locale.gen ]; then
-        $SUDO sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-        grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
-        $SUDO locale-gen >/dev/null || true
+    [ -f /etc/locale.gen ] && $SUDO sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+    $SUDO locale-gen >/dev/null
+    if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+        echo "setup: the locale de_DE.UTF-8 could not be made" >&2
+        exit 1
     fi
 fi

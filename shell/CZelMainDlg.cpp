@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWindow>
@@ -162,8 +163,7 @@ bool CZelMainDlg::OnInitDialog() {
         return false;
     }
     m_bDatabasesOpen = true;
-    SetUsageHost(this);
-    SetMainWindowHost(this);
+    SetPageHost(this);
 
     if (!m_fnLogin || !m_fnLogin(*this)) {
         CloseDatabases();
@@ -222,13 +222,9 @@ QFont CZelMainDlg::SharedFontOf(SharedFont which) const {
 // ---- Shared services
 
 void CZelMainDlg::LoadDecimalSettings() {
-    CSysBLL sys;
     int price = 2, count = 2;
     try {
-        const QString p = sys.GetSysSetting(BusinessDatabase(), QStringLiteral("PriceDecimalDot"));
-        const QString c = sys.GetSysSetting(BusinessDatabase(), QStringLiteral("CountDecimalDot"));
-        price = p.isEmpty() ? 2 : p.trimmed().toInt();
-        count = c.isEmpty() ? 2 : c.trimmed().toInt();
+        ReadDecimalSettings(BusinessDatabase(), price, count);
     } catch (const CppSQLite3Exception& e) {
         logLine(QStringLiteral("CZelMainDlg::LoadDecimalSettings %1").arg(e.errorMessage()));
         price = count = 2;
@@ -246,20 +242,19 @@ void CZelMainDlg::SetDetailState(bool income, const QString& state) {
     (income ? m_strIncomeDetailState : m_strPayoutDetailState) = state;
 }
 
-void CZelMainDlg::AddPicker(QWidget* picker) {
-    if (picker && !m_arrPickers.contains(picker)) m_arrPickers.append(picker);
-}
-
-void CZelMainDlg::RemovePicker(QWidget* picker) { m_arrPickers.removeAll(picker); }
-
-void CZelMainDlg::HidePickers() {
-    m_arrPickers.removeAll(nullptr);
-    for (const QPointer<QWidget>& p : m_arrPickers) p->hide();
-}
-
-int CZelMainDlg::PickerCount() const {
-    return int(std::count_if(m_arrPickers.begin(), m_arrPickers.end(),
-                             [](const QPointer<QWidget>& p) { return !p.isNull(); }));
+void CZelMainDlg::GuideTip(int step) {
+    switch (step) {
+        case 3:
+            SelectTab(TabIncome);
+            break;
+        case 5:
+            // Posted: the page that asked is still on the stack.
+            QTimer::singleShot(0, this, [this] { Restart(); });
+            break;
+        default:
+            logLine(QStringLiteral("CZelMainDlg::GuideTip %1").arg(step));
+            break;
+    }
 }
 
 void CZelMainDlg::ShowShade(bool show) {
@@ -302,15 +297,15 @@ void CZelMainDlg::ArrangePopups() {
 
 // ---- Tabs and pages
 
-QString CZelMainDlg::TabName(IPageFactory::PageTab tab) {
+QString CZelMainDlg::TabName(IPageHost::PageTab tab) {
     switch (tab) {
-        case IPageFactory::TabIncome:
+        case IPageHost::TabIncome:
             return QStringLiteral("收入");
-        case IPageFactory::TabPayout:
+        case IPageHost::TabPayout:
             return QStringLiteral("支出");
-        case IPageFactory::TabReport:
+        case IPageHost::TabReport:
             return QStringLiteral("报表");
-        case IPageFactory::TabSettings:
+        case IPageHost::TabSettings:
             return QStringLiteral("设置");
     }
     return {};
@@ -325,17 +320,17 @@ QString CZelMainDlg::FeatureCodeOf(const QString& tabName) {
 
 QWidget* CZelMainDlg::GetCurrentPage() const { return m_tabCtrl->GetCurrentPage(); }
 
-void CZelMainDlg::SelectTab(IPageFactory::PageTab tab) { m_tabCtrl->SelectItem(TabName(tab)); }
+void CZelMainDlg::SelectTab(IPageHost::PageTab tab) { m_tabCtrl->SelectItem(TabName(tab)); }
 
-void CZelMainDlg::OpenTab(IPageFactory::PageTab tab) {
-    if (tab == IPageFactory::TabSettings) {
+void CZelMainDlg::OpenTab(IPageHost::PageTab tab) {
+    if (tab == IPageHost::TabSettings) {
         OnButtonSettings();
         return;
     }
     m_tabCtrl->SelectItem(TabName(tab));
 }
 
-void CZelMainDlg::CloseTab(IPageFactory::PageTab tab) { m_tabCtrl->CloseItem(TabName(tab)); }
+void CZelMainDlg::CloseTab(IPageHost::PageTab tab) { m_tabCtrl->CloseItem(TabName(tab)); }
 
 void CZelMainDlg::OnSelectPage(const QString& name) {
     HidePickers();
@@ -361,9 +356,9 @@ void CZelMainDlg::OnSelectPage(const QString& name) {
         emit PageShown(name, false);
         return;
     }
-    IPageFactory::PageTab tab = IPageFactory::TabIncome;
-    for (auto t : {IPageFactory::TabIncome, IPageFactory::TabPayout, IPageFactory::TabReport,
-                   IPageFactory::TabSettings})
+    IPageHost::PageTab tab = IPageHost::TabIncome;
+    for (auto t :
+         {IPageHost::TabIncome, IPageHost::TabPayout, IPageHost::TabReport, IPageHost::TabSettings})
         if (TabName(t) == name) tab = t;
     QWidget* page = m_pPages ? m_pPages->CreatePage(tab, this) : nullptr;
     if (!page) {
@@ -373,7 +368,7 @@ void CZelMainDlg::OnSelectPage(const QString& name) {
     page->setParent(this);
     item->pPage = page;
     PlacePage();
-    if (tab == IPageFactory::TabSettings) update();
+    if (tab == IPageHost::TabSettings) update();
     if (auto* p = dynamic_cast<ITabPage*>(page)) p->OnPageShown(true, QString());
     emit PageShown(name, true);
 }
@@ -737,8 +732,7 @@ void CZelMainDlg::Shutdown() {
     }
     delete m_pShade.data();
     CloseDatabases();
-    if (MainWindowHost() == this) SetMainWindowHost(nullptr);
-    if (GetUsageHost() == this) SetUsageHost(nullptr);
+    if (PageHost() == this) SetPageHost(nullptr);
 }
 
 bool CZelMainDlg::CloseDatabases() {

@@ -12,9 +12,8 @@
 #include <functional>
 
 #include "CAppDatabase.h"
-#include "IMainWindowHost.h"
 #include "IPageFactory.h"
-#include "IUsageHost.h"
+#include "IPageHost.h"
 
 class CHomePanelDlg;
 class CImageTextBtn;
@@ -29,7 +28,7 @@ struct TabItem;
 // button. It owns the two databases and lends them to the pages, hosts the tab strip and under
 // it one page at a time, and keeps what the pages share: fonts, decimal places, the shade, the
 // open pickers and notification popups.
-class CZelMainDlg : public QWidget, public IMainWindowHost, public IUsageHost {
+class CZelMainDlg : public QWidget, public IPageHost {
     Q_OBJECT
 public:
     // Logs a user in after the databases are ready; false ends the program. Until the login
@@ -48,7 +47,7 @@ public:
     bool OnInitDialog();
 
     // ---- What the pages and dialogs use
-    CppSQLite3DB& BusinessDatabase() { return m_database.m_db; }
+    CppSQLite3DB& BusinessDatabase() override { return m_database.m_db; }
     CppSQLite3DB& UsageDatabase() override { return m_database.m_dbWeb; }
     std::atomic<int>& BusyFlag() override { return m_bUsageBusy; }
     QFont SharedFontOf(SharedFont which) const override;
@@ -58,25 +57,25 @@ public:
     void RemovePopup(QWidget* popup) override;
     void ArrangePopups() override;
     // Rereads the decimal places of prices and quantities; 2 when unreadable.
-    void LoadDecimalSettings();
-    int PriceDecimal() const { return m_nPriceDecimal; }
-    int CountDecimal() const { return m_nCountDecimal; }
-    int MoneyDecimal() const { return m_nMoneyDecimal; }
-    QString DetailState(bool income) const;
-    void SetDetailState(bool income, const QString& state);
-    void AddPicker(QWidget* picker);
-    void RemovePicker(QWidget* picker);
-    void HidePickers();
-    int PickerCount() const;
+    void LoadDecimalSettings() override;
+    int PriceDecimal() const override { return m_nPriceDecimal; }
+    int CountDecimal() const override { return m_nCountDecimal; }
+    int MoneyDecimal() const override { return m_nMoneyDecimal; }
+    QString DetailState(bool income) const override;
+    void SetDetailState(bool income, const QString& state) override;
+    // First-use guidance: 3 selects the income tab, 5 restarts the program; the bubbles of
+    // the other steps belong to the guidance.
+    void GuideTip(int step) override;
 
     // ---- Tabs and pages
     void AddPageTab(const QString& name, int closable, CSkinImage* iconNormal,
                     CSkinImage* iconSelected);
     QWidget* GetCurrentPage() const;
-    void SelectTab(IPageFactory::PageTab tab);
-    void OpenTab(IPageFactory::PageTab tab);
-    void CloseTab(IPageFactory::PageTab tab);
-    static QString TabName(IPageFactory::PageTab tab);
+    QWidget* CurrentPage() const override { return GetCurrentPage(); }
+    void SelectTab(PageTab tab) override;
+    void OpenTab(PageTab tab) override;
+    void CloseTab(PageTab tab) override;
+    static QString TabName(PageTab tab);
     // The feature code recorded when a tab's existing page is shown again.
     static QString FeatureCodeOf(const QString& tabName);
 
@@ -87,11 +86,11 @@ public:
     // the tray's exit): popups closed, pages taken down, databases closed, event loop left.
     void ExitProgram();
     // Marks the restart, ends this process on the normal path and starts the program again.
-    void Restart();
+    void Restart() override;
     // Closes both databases after the pages let go; false when a transaction was still open
     // (it is rolled back) or a database could not be closed cleanly.
-    bool CloseDatabases();
-    bool ReopenDatabases();
+    bool CloseDatabases() override;
+    bool ReopenDatabases() override;
     // Whether the exit path has run.
     bool HasShutDown() const { return m_bShutDown; }
     // OnInitDialog ended on a data file that cannot be used (not on a cancelled login).
@@ -179,7 +178,6 @@ private:
     QWidget* m_pFlyOverlay;
     CHomePanelDlg* m_pHomePanel = nullptr;
     QPointer<CShadeDlg> m_pShade;
-    QList<QPointer<QWidget>> m_arrPickers;
     QList<QPointer<QWidget>> m_arrPopups;
     QFont m_fonts[9];
     std::atomic<int> m_bUsageBusy{0};

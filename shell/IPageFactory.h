@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IPageHost.h"
+
 class QWidget;
 
 // Makes the page of a tab of the main window on its first selection. The application supplies
@@ -7,8 +9,7 @@ class QWidget;
 // ITabPage).
 class IPageFactory {
 public:
-    // The tabs of the main window, in their order on the strip.
-    enum PageTab { TabIncome, TabPayout, TabReport, TabSettings };
+    using PageTab = IPageHost::PageTab;
 
     virtual ~IPageFactory() = default;
 

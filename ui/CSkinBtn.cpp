@@ -96,6 +96,11 @@ void CSkinBtn::SetTextAlignLeft(int flag) {
     update();
 }
 
+void CSkinBtn::SetRightAlign(int flag) {
+    m_bAlignRight = flag != 0;
+    update();
+}
+
 void CSkinBtn::SetToolTipText(const QString& text) {
     m_strToolTip = text;
     setToolTip(text);

@@ -48,6 +48,8 @@ public:
     // edge that points down while hovered or pressed.
     void SetReportStyle(int weight, int arrow);
     void SetTextAlignLeft(int flag);
+    // A right-aligned caption (a left alignment set as well wins).
+    void SetRightAlign(int flag);
     void SetToolTipText(const QString& text);
     QString GetToolTipText() const { return m_strToolTip; }
 

@@ -229,7 +229,7 @@ QMenu* CSkinEdit::CreateContextMenu() {
 }
 
 QMenu* CSkinEdit::BuildContextMenu(QWidget* parent, bool canCut, bool canCopy, bool canPaste,
-                                   bool canSelectAll) {
+                                   bool canSelectAll, const QString& cutCaption) {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("SkinEditMenu"));
     menu->setFont(CSkinDraw::SkinFont(12));
@@ -238,7 +238,7 @@ QMenu* CSkinEdit::BuildContextMenu(QWidget* parent, bool canCut, bool canCopy, b
         action->setData(command);
         action->setEnabled(enabled);
     };
-    add(QStringLiteral("剪贴"), CmdCut, canCut);
+    add(cutCaption, CmdCut, canCut);
     menu->addSeparator();
     add(QStringLiteral("复制"), CmdCopy, canCopy);
     menu->addSeparator();

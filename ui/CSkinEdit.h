@@ -66,7 +66,8 @@ public:
     // The menu of the skinned edits: 剪贴, 复制, 粘帖, 全部选择 between separators, each
     // item carrying its command in its data.
     static QMenu* BuildContextMenu(QWidget* parent, bool canCut, bool canCopy, bool canPaste,
-                                   bool canSelectAll);
+                                   bool canSelectAll,
+                                   const QString& cutCaption = QStringLiteral("剪贴"));
 
 signals:
     // Each turn of the mouse wheel over the field.

@@ -37,6 +37,9 @@ class CSpreadGridHeader;
 //   ButtonClicked     a button cell was pressed or a check-box cell toggled by the user; the
 //                     active cell is that cell when the signal comes
 //   TopLeftChanged    the grid scrolled; the first visible column and row
+//   FocusLost         the keyboard focus left the grid and its cell editor for another widget
+//                     (newFocus), or for no widget of this program (null); pages hide their
+//                     pickers on it
 // KeyDown comes before the grid acts on a key, also while the cell editor is open, so that a
 // page can walk the cells its own way (Enter, Up, Down): set *handled to keep the grid's own
 // handling away. Connect it directly (never queued).
@@ -166,6 +169,7 @@ signals:
     void KeyDown(int key, Qt::KeyboardModifiers modifiers, bool* handled);
     void ButtonClicked(int col, int row);
     void TopLeftChanged(int col, int row);
+    void FocusLost(QWidget* newFocus);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

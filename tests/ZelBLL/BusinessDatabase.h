@@ -22,6 +22,8 @@ public:
     }
 
     CppSQLite3DB& db() { return m_app.m_db; }
+    // The database file, for a second connection (another process).
+    QString file() const { return m_dir.file(QStringLiteral("data.info")); }
 
     QString text(const QString& sql) { return db().execScalarStr(sql); }
     double number(const QString& sql) { return TqbNumber::leadingDouble(text(sql)); }
@@ -66,14 +68,13 @@ public:
             product.addProduct(db(), r.name, r.code, r.quantity, income ? 0 : r.price,
                                income ? r.price : 0, r.unit, "", income ? 1 : 2, 0, 1);
             if (!r.unit.isEmpty()) product.addUnit(db(), r.unit);
-            db().execDML(QString("insert into %1(%2,productName,productCode,unit,quantity,price,"
-                                 "money,remark,createDate) values(%3,'%4','%5','%6',%7,%8,%9,'',"
-                                 "dateTime('now','localtime'));")
-                             .arg(income ? "IncomeDetail" : "PayoutDetail",
-                                  income ? "incomeId" : "payoutId", QString::number(id), r.name,
-                                  r.code, r.unit, TqbNumber::fixed(r.quantity, 6),
-                                  TqbNumber::fixed(r.price, 6),
-                                  TqbNumber::fixed(r.quantity * r.price, 2)));
+            // The detail row as the entry path writes it (its quantity in the book's places).
+            if (income)
+                bill.addIncomeDetail(db(), id, r.name, r.code, r.unit, r.quantity, r.price,
+                                     r.quantity * r.price, "");
+            else
+                bill.addPayoutDetail(db(), id, r.name, r.code, r.unit, r.quantity, r.price,
+                                     r.quantity * r.price, "");
         }
         if (income)
             bill.AddStockOut(db(), id);

@@ -176,8 +176,9 @@ TEST(Catalogue, ListByModeKindAndKeyword) {
         {"1", "", "数据", true, {}},
         {"0", "", "数据", true, {"A3"}},
         {"1", "1", "记", false, {"A1"}},
-        // Wildcards in the keyword act as such; a quote is just a character.
-        {"1", "", "%", true, {"A2", "A1", "A5", "A4"}},
+        // Wildcards and quotes in the keyword are plain characters.
+        {"1", "", "%", true, {"A2"}},
+        {"1", "", "_", true, {}},
         {"1", "", "'", true, {}},
         {"1", "1' or '1'='1", "", true, {}},
     };

@@ -110,16 +110,33 @@ TEST_F(Entries, MoneyAndQuantitiesAreStoredWithTheirDecimals) {
         const char* stored;
     };
     const Case cases[] = {
-        {"12.346", "12.35"}, {"10", "10"}, {"12元", "12"}, {"abc", "0"}, {" -3.5", "-3.5"},
+        {"12.346", "12.35"},    {"10", "10"},     {" -3.5", "-3.5"},   {"", "0"},
+        {"1,234.50", "1234.5"}, {"¥99.00", "99"}, {"￥1,000", "1000"}, {"2.675", "2.68"},
     };
     for (const Case& c : cases) {
         db().execDML("delete from Income;");
         income(kSale, c.amount, "2012-02-10", "", {});
         EXPECT_EQ(text("select money from Income;"), c.stored) << c.amount;
     }
+    // Text that is not a number is refused: nothing is stored as some other amount.
+    for (const char* bad : {"12元", "abc", "1,2", "$5"}) {
+        db().execDML("delete from Income;");
+        int p = -1, j = -1, k = -1;
+        EXPECT_THROW(m_bll.addIncome(db(), kSale, QString::fromUtf8(bad), "2012-02-10", p, j, k, "",
+                                     {}, "SRD_1"),
+                     CppSQLite3Exception)
+            << bad;
+        EXPECT_THROW(
+            m_bll.addIncome(db(), kSale, "1", "2012-02-10", p, j, k, "",
+                            {row("", "糖", "", QString::fromUtf8(bad), "1", "1")}, "SRD_1"),
+            CppSQLite3Exception)
+            << bad;
+        EXPECT_EQ(count("select count(*) from Income;"), 0) << bad;
+        EXPECT_EQ(count("select count(*) from Product where productName='糖';"), 0) << bad;
+    }
+    // Quantities keep the book's decimal places (two here), prices and money theirs.
     income(kSale, "1", "2012-02-10", "", {row("", "糖", "", "1.1234567", "2.0000004", "3.456")});
-    EXPECT_EQ(text("select quantity||'|'||price||'|'||money from IncomeDetail;"),
-              "1.123457|2|3.46");
+    EXPECT_EQ(text("select quantity||'|'||price||'|'||money from IncomeDetail;"), "1.12|2|3.46");
 }
 
 TEST_F(Entries, EntryWithoutRowsWritesTheEntryOnly) {
@@ -334,5 +351,6 @@ TEST_F(Entries, DeletingDetailRowsTouchesNothingElse) {
     EXPECT_EQ(count("select count(*) from Stocks where BillType='出货';"), 1);
     db().execDML("drop table PayoutDetail;");
     EXPECT_EQ(m_bll.deleteDetailDatainto(db(), id, 0), -1);
-    EXPECT_TRUE(TestLogText().contains("no such table: payoutDetail")) << TestLogText().toStdString();
+    EXPECT_TRUE(TestLogText().contains("no such table: payoutDetail"))
+        << TestLogText().toStdString();
 }

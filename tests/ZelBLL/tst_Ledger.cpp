@@ -156,8 +156,8 @@ TEST(StockLedger, WritersLetErrorsReachTheCaller) {
         "select raise(abort, 'ledger locked'); end;");
     EXPECT_THROW(bill.addStockVirtual(b.db(), "茶", "", "", 1, 1), CppSQLite3Exception);
     EXPECT_THROW(bill.updateStockLastPrice(b.db(), "茶", 1), CppSQLite3Exception);
-    // The opening-row correction swallows its failure.
-    EXPECT_EQ(bill.updateStockVirtual(b.db(), "茶", "", "", 1, 1), 0);
+    // A correction that failed is an error too, never a quiet 0.
+    EXPECT_THROW(bill.updateStockVirtual(b.db(), "茶", "", "", 1, 1), CppSQLite3Exception);
 }
 
 TEST(DataPresence, AnswersWhetherEntriesExist) {

@@ -70,7 +70,9 @@ TEST_F(Lists, TotalsFollowTheListsFilters) {
     payout("房租", "2.5", "2012-02-04", "", {});
     EXPECT_EQ(m_bll.queryTotalMoney(db(), "2012-02-01", "2012-02-29", "", "", 2), "12.5");
     db().execDML("drop table Payout;");
-    EXPECT_EQ(m_bll.queryTotalMoney(db(), "2012-02-01", "2012-02-29", "", "", 2), "0");
+    bool ok = true;
+    EXPECT_EQ(m_bll.queryTotalMoney(db(), "2012-02-01", "2012-02-29", "", "", 2, &ok), "");
+    EXPECT_FALSE(ok);
     EXPECT_TRUE(TestLogText().contains("\r\nno such table: Payout\r\n select sum(money) from  Payout"));
 }
 

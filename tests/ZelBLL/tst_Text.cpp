@@ -55,6 +55,22 @@ TEST(Double2RMB, CapitalMoneyText) {
     EXPECT_TRUE(sys.Double2RMB(9000000000000000.0).startsWith(QString::fromUtf8("玖仟万亿")));
 }
 
+TEST(Double2RMB, HalfAFenRoundsUpOnTheWrittenAmount) {
+    struct Case {
+        double amount;
+        const char* text;
+    };
+    // Each of these lies just below the half as a binary value.
+    const Case cases[] = {
+        {1.005, "壹元零壹分"},   {0.285, "贰角玖分"},      {2.675, "贰元陆角捌分"},
+        {1.115, "壹元壹角贰分"}, {-1.005, "负壹元零壹分"}, {0.995, "壹元整"},
+        {9.995, "壹拾元整"},     {0.005, "壹分"},          {0.0049, "零元整"},
+    };
+    CSysBLL sys;
+    for (const Case& c : cases)
+        EXPECT_EQ(sys.Double2RMB(c.amount), QString::fromUtf8(c.text)) << c.amount;
+}
+
 TEST(Double2RMB, SameUnderADecimalCommaLocale) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 not installed";

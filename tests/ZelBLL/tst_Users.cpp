@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // The seeded book has one user: 老板, administrator, no password, first use pending.
 class Users : public SchemaTest {
 protected:
@@ -188,3 +187,26 @@ TEST_F(Users, DatabaseErrorsOfTheChecksAreReported) {
 }
 
 }  // namespace
+
+TEST_F(Users, HeadPicturesOutsideTheProgramFolderAreRefused) {
+    QString folder;
+    sys.GetCurrentDirectoryW(folder);
+    struct Case {
+        const char* stored;
+        QString path;
+    };
+    const Case cases[] = {
+        {"face/2.bmp", folder + "face/2.bmp"},
+        {"D:\\old\\skin\\face\\1.bmp", folder + "skin/face/1.bmp"},
+        {"../../etc/passwd", ""},
+        {"face/../../x.bmp", ""},
+        {"skin/../../../x.bmp", ""},
+        {"/etc/passwd", ""},
+        {"C:\\pics\\me.bmp", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        db.execDML(QString("update [User] set HeadPic='%1' where ID=1;").arg(c.stored));
+        EXPECT_EQ(sys.GetHeadPic(db, "老板"), c.path) << c.stored;
+    }
+}

@@ -36,6 +36,8 @@ TEST(FormatDecimal, FixedDecimalsWhateverTheLocale) {
     EXPECT_EQ(FormatDecimal(12.5, 2), "12.50");
     EXPECT_EQ(FormatDecimal(-0.125, 1), "-0.1");
     EXPECT_EQ(FormatDecimal(1234567.891, 3), "1234567.891");
+    EXPECT_EQ(FormatDecimal(2.675, 2), "2.68");
+    EXPECT_EQ(FormatDecimal(1.005, 2), "1.01");
     std::setlocale(LC_ALL, "C");
 }
 
@@ -43,18 +45,21 @@ TEST(MoneyText, SignsAndSeparatorsAreRemovedBeforeReading) {
     struct Case {
         QString in, left;
         double value;
+        int result = 1;
     };
     const Case cases[] = {
         {QString::fromUtf8("￥1,234.50"), "1234.50", 1234.5},
+        {QString::fromUtf8("¥99.00"), QString::fromUtf8("¥99.00"), 99},
         {"$12", "12", 12},
         {"", "", 0},
-        {"abc", "abc", 0},
-        {"-3.5元", QString::fromUtf8("-3.5元"), -3.5},
+        {"abc", "abc", 0, 0},
+        {QString::fromUtf8("-3.5元"), QString::fromUtf8("-3.5元"), 0, 0},
+        {"1,2", "12", 0, 0},
     };
     for (const Case& c : cases) {
         QString text = c.in;
         double v = 99;
-        EXPECT_EQ(ParseMoneyText(&text, &v), 1);
+        EXPECT_EQ(ParseMoneyText(&text, &v), c.result) << c.in.toStdString();
         EXPECT_EQ(text, c.left);
         EXPECT_DOUBLE_EQ(v, c.value) << c.in.toStdString();
     }

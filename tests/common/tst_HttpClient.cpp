@@ -2,9 +2,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
+#include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "CCodePage.h"
@@ -17,7 +18,6 @@
 namespace {
 
 const QString kTls = QStringLiteral(TQB_TEST_DATA_DIR "/tls/");
-
 
 void setNetworkKey(const QString& key, const QString& value) {
     CIniFile ini(TestProgramFolder() + QStringLiteral("TQBMain.ini"));
@@ -53,7 +53,10 @@ struct Http : ::testing::Test {
         setNetworkKey("ExtraCaFile", {});
         logMark = TestLogText().size();
     }
-    void TearDown() override { CCommonUtil::SetConnectionProbe(nullptr); }
+    void TearDown() override {
+        CCommonUtil::SetConnectionProbe(nullptr);
+        CCommonUtil::SetHttpLimits(CCommonUtil::HttpLimits());
+    }
     QString newLog() const { return TestLogText().mid(logMark); }
 };
 
@@ -84,15 +87,17 @@ TEST_F(Http, GetSendsItsHeadersAndDecodesTheReply) {
     EXPECT_TRUE(newLog().isEmpty()) << newLog().toStdString();
 }
 
-TEST_F(Http, GetReturnsTheBodyWhateverTheStatus) {
+TEST_F(Http, GetRepliesAndErrorStatusesAreTold) {
     struct Case {
         HttpReply r;
         QString get, async;
     };
     const QByteArray big(100000, 'x');
     const Case cases[] = {
-        {reply(404, "not here"), "not here", "not here"},
-        {reply(500, "broken"), "broken", "broken"},
+        // An error page is an error, never the data the caller asked for.
+        {reply(404, "not here"), "Error", "Error"},
+        {reply(500, "broken"), "Error", "Error"},
+        {reply(204, ""), "", "Error"},
         {reply(200, "chunked body", HttpReply::Chunked), "chunked body", "chunked body"},
         {reply(200, "until close", HttpReply::CloseDelimited), "until close", "until close"},
         // Without a declared length the asynchronous GET keeps the first 32768 bytes.
@@ -107,8 +112,57 @@ TEST_F(Http, GetReturnsTheBodyWhateverTheStatus) {
         server.setReply(c.r);
         EXPECT_EQ(util.HttpGet(server.url(), 0).size(), c.get.size()) << c.r.status;
         EXPECT_EQ(util.HttpGet(server.url(), 0), c.get) << c.r.status;
+        EXPECT_EQ(util.LastHttpStatus(), c.r.status);
+        EXPECT_EQ(util.LastHttpError().isEmpty(), c.r.status < 300) << c.r.status;
         EXPECT_EQ(util.HttpGetAsync(server.url(), 0, 3000), c.async) << c.r.status;
     }
+    server.setReply(reply(404, "not here"));
+    util.HttpGet(server.url(), 0);
+    EXPECT_TRUE(util.LastHttpError().contains("404")) << util.LastHttpError().toStdString();
+}
+
+TEST_F(Http, TricklingServersCannotHoldACall) {
+    CCommonUtil::HttpLimits bounds;
+    bounds.serviceTotalMs = 1000;
+    bounds.downloadLowSpeedBytes = 1024;
+    bounds.downloadLowSpeedSeconds = 1;
+    CCommonUtil::SetHttpLimits(bounds);
+    HttpReply trickle = reply(200, {}, HttpReply::Chunked);
+    for (int i = 0; i < 40; ++i) trickle.chunks << "ab";
+    trickle.pieceDelayMs = 250;
+    server.setReply(trickle);
+    TestFolder dir;
+    ASSERT_TRUE(dir.write("big.bin", "old"));
+    QString out = "unchanged";
+    const std::function<bool()> calls[] = {
+        [&] { return util.HttpGet(server.url(), 0) == "Error"; },
+        [&] { return util.HttpPost("127.0.0.1", "/x", "a=1", &out, false, server.port()) == 0; },
+        [&] { return !util.DownloadFile(server.url("/big.bin"), dir.file("big.bin")); },
+    };
+    for (const auto& call : calls) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(call());
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(util.LastHttpError(), QString::fromUtf8("网络超时"));
+    }
+    EXPECT_EQ(out, "unchanged");
+    EXPECT_EQ(dir.read("big.bin"), "old");
+}
+
+TEST_F(Http, RepliesBeyondTheSizeCapAreErrors) {
+    CCommonUtil::HttpLimits bounds;
+    bounds.replyCap = 1000;
+    CCommonUtil::SetHttpLimits(bounds);
+    for (HttpReply::Framing framing : {HttpReply::ContentLength, HttpReply::Chunked}) {
+        server.setReply(reply(200, QByteArray(5000, 'x'), framing));
+        EXPECT_EQ(util.HttpGet(server.url(), 0), "Error") << framing;
+        EXPECT_EQ(util.LastHttpError(), QString::fromUtf8("服务器回复过大"));
+    }
+    server.setReply(reply(200, QByteArray(5000, 'x')));
+    EXPECT_EQ(util.HttpGetAsync(server.url(), 0, 3000), "Error");
+    server.setReply(reply(200, QByteArray(900, 'x')));
+    EXPECT_EQ(util.HttpGet(server.url(), 0).size(), 900);
 }
 
 TEST_F(Http, ChunkedRepliesArriveWhole) {
@@ -213,8 +267,9 @@ TEST_F(Http, OfflineWhenNoConnectionAndTheCheckAddressFails) {
     EXPECT_EQ(util.HttpGet(server.url(), 0), "fresh");
     EXPECT_EQ(util.HttpGetAsync(server.url(), 0, 1000), "fresh");
     EXPECT_EQ(server.requests().size(), 2);
-    QThread::msleep(50);
-    EXPECT_GE(check.connections(), 2);
+    // The check's connections may still be on their way to the server's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return check.connections() >= 2; }, 5000))
+        << check.connections();
     EXPECT_TRUE(check.requests().isEmpty());  // the check only connects
 
     // Without a connection a download gives up at once.
@@ -310,7 +365,8 @@ TEST(HttpsClient, PeerCertificateAndHostNameAreVerified) {
     EXPECT_EQ(util.HttpsPost("127.0.0.1", good.port(), "/api", "a=1", &out), 1);
     EXPECT_EQ(out, "secure answer");
     EXPECT_EQ(util.HttpGet(good.url("/v.xml"), 0), "secure answer");
-    EXPECT_EQ(util.HttpGetAsync(good.url("/v.xml"), 0, 3000), "secure answer");
+    // A generous time-out: a TLS handshake on a loaded test machine may take seconds.
+    EXPECT_EQ(util.HttpGetAsync(good.url("/v.xml"), 0, 15000), "secure answer");
     ASSERT_FALSE(good.requests().isEmpty());
     EXPECT_EQ(good.requests().first().body, "a=1");
 
@@ -325,6 +381,39 @@ TEST(HttpsClient, PeerCertificateAndHostNameAreVerified) {
     EXPECT_TRUE(other.requests().isEmpty());
 
     setCa({});
+    CCommonUtil::SetConnectionProbe(nullptr);
+}
+
+TEST(HttpsClient, RedirectsNeverLeaveHttps) {
+    CCommonUtil::SetConnectionProbe([](quint32* flags) {
+        *flags = 2;
+        return true;
+    });
+    setNetworkKey("ExtraCaFile", kTls + "ca.pem");
+    LocalHttpServer plain;
+    ASSERT_TRUE(plain.start());
+    plain.setReply(reply(200, "plain answer"));
+    LocalHttpServer secure;
+    ASSERT_TRUE(secure.start(kTls + "localhost.pem", kTls + "localhost.key"));
+    const QByteArray toPlain = plain.url("/v.xml").toUtf8();
+    const QByteArray toSecure = secure.url("/same.xml").toUtf8();
+    secure.setHandler([&](const HttpRequest& req) {
+        if (req.target == "/same.xml") return reply(200, "secure answer");
+        HttpReply r = reply(302, "moved");
+        r.headers.append(
+            qMakePair(QByteArray("Location"), req.target == "/down" ? toPlain : toSecure));
+        return r;
+    });
+    CCommonUtil util;
+    TestFolder dir;
+    EXPECT_EQ(util.HttpGet(secure.url("/down"), 0), "Error");
+    EXPECT_EQ(util.HttpGetAsync(secure.url("/down"), 0, 3000), "Error");
+    EXPECT_FALSE(util.DownloadFile(secure.url("/down"), dir.file("v.xml")));
+    EXPECT_FALSE(QFile::exists(dir.file("v.xml")));
+    EXPECT_TRUE(plain.requests().isEmpty());
+    // Staying on https is fine.
+    EXPECT_EQ(util.HttpGet(secure.url("/up"), 0), "secure answer");
+    setNetworkKey("ExtraCaFile", {});
     CCommonUtil::SetConnectionProbe(nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 
 #include "CPlatform.h"
 #include "TqbNumber.h"
@@ -27,13 +28,22 @@ TEST(TqbNumber, LeadingNumbersReadLikeTheCLibrary) {
 }
 
 TEST(TqbNumber, FormattingIgnoresADecimalCommaLocale) {
-    // Whatever locale the user runs, numbers written into SQL keep the '.'.
-    const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    if (!set) set = std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    // Whatever locale the user runs, numbers written into SQL keep the '.'. The set-up script
+    // installs de_DE.UTF-8; without it this test cannot show anything and fails.
+    struct Restore {
+        ~Restore() { std::setlocale(LC_ALL, "C"); }
+    } restore;
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "the locale de_DE.UTF-8 is not installed (scripts/setup.sh test makes it)";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    char cText[32];
+    std::snprintf(cText, sizeof cText, "%.2f", 1234.5);
+    ASSERT_STREQ(cText, "1234,50");  // the C library now writes a comma
+
     EXPECT_EQ(TqbNumber::fixed(1234.5, 2), QString("1234.50"));
     EXPECT_EQ(QString::asprintf("%.02f", 0.125 + 1), QString("1.13"));
     EXPECT_DOUBLE_EQ(TqbNumber::leadingDouble("3.75"), 3.75);
-    std::setlocale(LC_ALL, "C");
+    EXPECT_DOUBLE_EQ(TqbNumber::leadingDouble("3,75"), 3);
 }
 
 TEST(CPlatform, FileVersionIsReadFromTheBinary) {

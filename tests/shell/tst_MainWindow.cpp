@@ -135,7 +135,7 @@ TEST_F(MainWindow, SwitchingTabsMakesEachPageOnceAndRecordsLaterShowings) {
     }
     for (int made : pages.made) EXPECT_EQ(made, 1);
     // Clicking the current tab does nothing.
-    auto* report = pages.last[IPageFactory::TabReport];
+    auto* report = pages.last[IPageHost::TabReport];
     const int again = report->shownAgain;
     ClickTab(strip, 2);
     QTest::qWait(0);
@@ -152,8 +152,8 @@ TEST_F(MainWindow, ClosingSettingsFliesBackAndTheButtonReopensAFreshPage) {
     ClickTab(strip, 1);  // 支出
     TQB_TRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("支出"));
     ClickTab(strip, 3);  // 设置
-    TQB_TRY_VERIFY(pages.last[IPageFactory::TabSettings] != nullptr);
-    QPointer<RecordingPage> settings = pages.last[IPageFactory::TabSettings];
+    TQB_TRY_VERIFY(pages.last[IPageHost::TabSettings] != nullptr);
+    QPointer<RecordingPage> settings = pages.last[IPageHost::TabSettings];
     SaveShapedShot(&dlg, "main_settings_tab.png");
 
     // A click on the drawn close mark closes the tab; the previous tab comes back.
@@ -166,9 +166,9 @@ TEST_F(MainWindow, ClosingSettingsFliesBackAndTheButtonReopensAFreshPage) {
     EXPECT_FALSE(dlg.IsAnimating());
 
     QTest::mouseClick(dlg.SettingsButton(), Qt::LeftButton);
-    TQB_TRY_COMPARE(pages.made[IPageFactory::TabSettings], 2);
+    TQB_TRY_COMPARE(pages.made[IPageHost::TabSettings], 2);
     TQB_TRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("设置"));
-    TQB_TRY_VERIFY(dlg.GetCurrentPage() == pages.last[IPageFactory::TabSettings]);
+    TQB_TRY_VERIFY(dlg.GetCurrentPage() == pages.last[IPageHost::TabSettings]);
 
     // The close spot left of the mark closes it too; the tab current before it returns.
     ClickAt(strip, CMainTabCtrl::CloseSpot(CMainTabCtrl::ClickRect(strip->rect(), 3)).center());
@@ -176,7 +176,7 @@ TEST_F(MainWindow, ClosingSettingsFliesBackAndTheButtonReopensAFreshPage) {
     TQB_TRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("支出"));
 
     // Double-clicking closes 设置 even when it is not current.
-    dlg.OpenTab(IPageFactory::TabSettings);
+    dlg.OpenTab(IPageHost::TabSettings);
     TQB_TRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("设置"));
     ClickTab(strip, 0);
     TQB_TRY_COMPARE(strip->CurrentItem()->strName, QStringLiteral("收入"));
@@ -301,14 +301,10 @@ TEST_F(MainWindow, ADataFileThatCannotBeUsedIsShownAndLeftAsItWas) {
     CZelMainDlg dlg(&pages);
     QString shown;
     bool failed = false;
-    WhenModal<CSkinMsgDlg>(
-        [&](CSkinMsgDlg* box) {
-            shown = box->Text();
-            box->findChild<QPushButton*>("btnOK")->click();
-        },
-        &failed);
+    ModalWait box = AnswerMessageBox(true, &shown, &failed);
     EXPECT_FALSE(dlg.OnInitDialog());
     EXPECT_FALSE(failed);
+    EXPECT_TRUE(box.Done());
     EXPECT_TRUE(dlg.StartFailed());
     EXPECT_TRUE(shown.contains("data.info")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("损坏")) << shown.toStdString();
@@ -325,7 +321,7 @@ TEST_F(MainWindow, AtExitPopupsGoOnceAndPagesGoBeforeTheDatabasesClose) {
     CZelMainDlg* raw = dlg.get();
     int pageReads = 0;
     // A page still reads the book while it is taken down.
-    pages.last[IPageFactory::TabIncome]->onDestroy = [&] {
+    pages.last[IPageHost::TabIncome]->onDestroy = [&] {
         pageReads = raw->BusinessDatabase().execScalar("select count(*) from Unit;");
     };
     // Notification popups that take themselves off the list when they go.

@@ -3,6 +3,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QActionGroup>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMenu>
 #include <QProxyStyle>
 #include <QTest>
@@ -33,6 +34,27 @@ void FillEditMenu(QMenu& menu) {
 void PopupAndWait(QMenu& menu, const QPoint& at = QPoint(120, 100)) {
     menu.popup(at);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+}
+
+// Acts on the menu from its own event loop once it is open. The poll belongs to the menu, so it
+// goes with it; a menu that does not open within five seconds is closed (failed is set), so a
+// late menu cannot hang the test.
+void WhenOpen(QMenu& menu, std::function<void()> action, bool* failed) {
+    auto* poll = new QTimer(&menu);
+    const QDeadlineTimer deadline(5000);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, deadline, action, failed, &menu] {
+        if (menu.isVisible()) {
+            poll->deleteLater();
+            poll->stop();
+            action();
+        } else if (deadline.hasExpired()) {
+            poll->deleteLater();
+            poll->stop();
+            *failed = true;
+            menu.close();
+        }
+    });
+    poll->start(5);
 }
 
 QImage Grab(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -99,8 +121,7 @@ TEST_F(MenusTest, FrameIsCutWhereTheBackgroundIsMagentaAndGoesWithTheWindow) {
     // A menu that grows while open gets a frame and a shape of its new size.
     const QSize before = menu.size();
     menu.addAction(QStringLiteral("删除选中的行"));
-    for (int i = 0; i < 100 && menu.size() == before; ++i) QTest::qWait(10);
-    ASSERT_NE(menu.size(), before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.size() != before; }, 5000));
     EXPECT_EQ(menu.mask().boundingRect(), menu.rect());
     EXPECT_FALSE(menu.mask().contains(QPoint(menu.width() - 1, menu.height() - 1)));
     EXPECT_EQ(wnd->FrameImage().size(), menu.size());
@@ -225,15 +246,22 @@ TEST_F(MenusTest, TrackPopupMenuAnswersTheChosenItem) {
     QMenu menu;
     FillEditMenu(menu);
     QAction* wanted = menu.actions().at(3);
-    QTimer::singleShot(50, [&] {
-        QTest::mouseMove(&menu, menu.actionGeometry(wanted).center());
-        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(wanted).center());
-    });
+    bool failed = false;
+    WhenOpen(
+        menu,
+        [&] {
+            QTest::mouseMove(&menu, menu.actionGeometry(wanted).center());
+            QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(wanted).center());
+        },
+        &failed);
     EXPECT_EQ(Skin()->TrackPopupMenu(&menu, QPoint(200, 200), &owner), wanted);
+    EXPECT_FALSE(failed);
     EXPECT_FALSE(Skin()->IsEnabled());
 
-    QTimer::singleShot(50, [&] { QTest::keyClick(&menu, Qt::Key_Escape); });
+    WhenOpen(
+        menu, [&] { QTest::keyClick(&menu, Qt::Key_Escape); }, &failed);
     EXPECT_EQ(Skin()->TrackPopupMenu(&menu, QPoint(200, 200), &owner), nullptr);
+    EXPECT_FALSE(failed);
 }
 
 TEST_F(MenusTest, ScreenshotOfASkinnedMenu) {

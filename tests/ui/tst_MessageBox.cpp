@@ -43,7 +43,7 @@ QPushButton* Button(QWidget* dlg, const char* name) {
 struct Shown {
     bool okVisible = false, cancelVisible = false;
     QString okText, cancelText, title;
-    QWidget* focus = nullptr;
+    QString focus;  // the name of the focused button, read while the box is up
     QRect okRect, cancelRect, client;
 };
 
@@ -51,7 +51,7 @@ struct Shown {
 int RunBox(int type, const QString& b1, const QString& b2, End end, Shown* shown,
            const QString& caption = QStringLiteral("导入"), int icon = 0x20) {
     bool failed = false;
-    WhenModal<CSkinMsgDlg>(
+    const ModalWait wait = WhenModal<CSkinMsgDlg>(
         [&](CSkinMsgDlg* dlg) {
             QPushButton* ok = Button(dlg, "btnOK");
             QPushButton* cancel = Button(dlg, "btnCancel");
@@ -61,7 +61,7 @@ int RunBox(int type, const QString& b1, const QString& b2, End end, Shown* shown
             shown->okText = ok->text();
             shown->cancelText = cancel->text();
             shown->title = dlg->Title();
-            shown->focus = dlg->focusWidget();
+            shown->focus = dlg->focusWidget() ? dlg->focusWidget()->objectName() : QString();
             shown->okRect = ok->geometry();
             shown->cancelRect = cancel->geometry();
             shown->client = dlg->rect();
@@ -170,8 +170,7 @@ TEST_F(MessageBoxTest, TitleIsTheProductTitleWhateverTheCaption) {
 TEST_F(MessageBoxTest, FirstUsableButtonHasTheFocusAndButtonsSitAtTheLowerRight) {
     Shown shown;
     RunBox(1, {}, {}, End::Esc, &shown);
-    ASSERT_TRUE(shown.focus);
-    EXPECT_EQ(shown.focus->objectName(), QStringLiteral("btnOK"));
+    EXPECT_EQ(shown.focus, QStringLiteral("btnOK"));
     const int W = shown.client.width(), H = shown.client.height();
     EXPECT_EQ(shown.cancelRect, QRect(W - 10 - 75, H - 3 - 26, 75, 26));
     EXPECT_EQ(shown.okRect, QRect(W - 10 - 75 - 10 - 75, H - 3 - 26, 75, 26));
@@ -186,7 +185,7 @@ TEST_F(MessageBoxTest, FirstUsableButtonHasTheFocusAndButtonsSitAtTheLowerRight)
 
     // Type 0: the lone button is the second one and has the focus.
     RunBox(0, {}, {}, End::Esc, &shown);
-    EXPECT_EQ(shown.focus->objectName(), QStringLiteral("btnCancel"));
+    EXPECT_EQ(shown.focus, QStringLiteral("btnCancel"));
 }
 
 TEST_F(MessageBoxTest, IconCodesPickTheirPicturesAndMoveTheText) {
@@ -233,13 +232,13 @@ TEST_F(MessageBoxTest, TimeOutEndsAsOkAndKeepsTheButtonsDisabledUntilThen) {
     CSkinMsgDlg dlg;
     dlg.SetContent(QString(), QStringLiteral("已复制到剪贴板"), 0x10, 1, {}, {}, 60);
     bool okEnabled = true, cancelEnabled = true, closeEnabled = false, failed = false;
-    QWidget* focus = nullptr;
-    WhenModal<CSkinMsgDlg>(
+    QString focus;
+    const ModalWait wait = WhenModal<CSkinMsgDlg>(
         [&](CSkinMsgDlg* d) {
             okEnabled = Button(d, "btnOK")->isEnabled();
             cancelEnabled = Button(d, "btnCancel")->isEnabled();
             closeEnabled = Button(d, "btnClose")->isEnabled();
-            focus = d->focusWidget();
+            focus = d->focusWidget() ? d->focusWidget()->objectName() : QString();
         },
         &failed);
     dlg.DoModal();
@@ -248,13 +247,12 @@ TEST_F(MessageBoxTest, TimeOutEndsAsOkAndKeepsTheButtonsDisabledUntilThen) {
     EXPECT_FALSE(okEnabled);
     EXPECT_FALSE(cancelEnabled);
     EXPECT_TRUE(closeEnabled);
-    ASSERT_TRUE(focus);
-    EXPECT_EQ(focus->objectName(), QStringLiteral("btnClose"));
+    EXPECT_EQ(focus, QStringLiteral("btnClose"));
 
     // The close button still ends a timed box, as Cancel.
     CSkinMsgDlg closed;
     closed.SetContent(QString(), QStringLiteral("请稍候"), 0, 1, {}, {}, 60000);
-    WhenModal<CSkinMsgDlg>(
+    const ModalWait waitClosed = WhenModal<CSkinMsgDlg>(
         [&](CSkinMsgDlg* d) { QTest::mouseClick(Button(d, "btnClose"), Qt::LeftButton); });
     closed.DoModal();
     EXPECT_EQ(closed.m_nResult, 2);
@@ -266,7 +264,7 @@ TEST_F(MessageBoxTest, BoxOpensCentredOnTheScreenWithCutCornersAndDragsFromItsTe
     parent.show();
     QRect opened, moved;
     bool cornerCut = false, centreIn = false;
-    WhenModal<CSkinMsgDlg>([&](CSkinMsgDlg* d) {
+    const ModalWait wait = WhenModal<CSkinMsgDlg>([&](CSkinMsgDlg* d) {
         opened = d->geometry();
         cornerCut = !d->mask().contains(QPoint(0, 0));
         centreIn = d->mask().contains(d->rect().center());
@@ -306,7 +304,7 @@ TEST_F(MessageBoxTest, ScreenshotOfEveryIcon) {
     };
     for (const auto& s : shots) {
         bool saved = false;
-        WhenModal<CSkinMsgDlg>([&](CSkinMsgDlg* d) {
+        const ModalWait wait = WhenModal<CSkinMsgDlg>([&](CSkinMsgDlg* d) {
             d->repaint();
             saved = SaveShapedShot(d, QLatin1String(s.name));
             QTest::keyClick(d->focusWidget(), Qt::Key_Escape);

@@ -31,7 +31,7 @@ struct Seen {
 int RunBubble(const QRect& rc, const QString& text, const QString& first, const QString& second,
               int mode, End end, Seen* seen) {
     bool failed = false;
-    WhenModal<CMsgLeadDlg>(
+    const ModalWait wait = WhenModal<CMsgLeadDlg>(
         [&](CMsgLeadDlg* d) {
             QPushButton* left = Button(d, "btnOK");
             QPushButton* right = Button(d, "btnCancel");
@@ -225,7 +225,7 @@ TEST_F(MsgLeadTest, ScreenshotsOfBothModes) {
     };
     for (const auto& s : shots) {
         bool saved = false;
-        WhenModal<CMsgLeadDlg>([&](CMsgLeadDlg* d) {
+        const ModalWait wait = WhenModal<CMsgLeadDlg>([&](CMsgLeadDlg* d) {
             saved = SaveShapedShot(d, QLatin1String(s.name));
             QTest::keyClick(d->focusWidget(), Qt::Key_Escape);
         });

@@ -103,7 +103,7 @@ TEST_F(SkinWindowTest, ModalDialogClosedByTheButtonEndsRejected) {
     w.setModal(true);
     InstallWindowSkin(&w, 1, 0);
     bool failed = false;
-    WhenModal<QDialog>(
+    const ModalWait wait = WhenModal<QDialog>(
         [](QDialog* d) {
             const QRect close = CWindowSkin::Of(d)->CloseRect();
             QTest::mouseMove(d, close.center());

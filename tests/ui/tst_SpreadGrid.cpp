@@ -479,14 +479,12 @@ TEST(SpreadGridTips, TipShowsTheWholeText) {
     QRect r;
     g.grid->GetCellRect(1, 2, &r);
     g.Move(r.center() - g.grid->viewport()->geometry().topLeft());
-    QTest::qWait(30);
-    ASSERT_NE(tip(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip() != nullptr; }, 5000));
     EXPECT_EQ(tip()->text(), longText);
 
     g.grid->GetCellRect(2, 2, &r);
     g.Move(r.center() - g.grid->viewport()->geometry().topLeft());
-    QTest::qWait(30);
-    EXPECT_EQ(tip(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip() == nullptr; }, 5000));
 }
 
 // Rows are resized at their border in the row header unless their option is 2.

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -182,7 +183,7 @@ TEST_F(ProductListGrid, ColumnsAreFilledToTheGridsWidth) {
 
 TEST_F(ProductListGrid, Screenshot) {
     grid->setFocus();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 5000));
     const QImage shot = window->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     const QString path = ScreenshotPath(QStringLiteral("spreadgrid_two_row_header.png"));
@@ -192,7 +193,8 @@ TEST_F(ProductListGrid, Screenshot) {
     // The same grid while the user edits an amount.
     grid->SetActiveCell(6, 5);
     grid->SetEditSel(0, -1);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }, 5000));
     ASSERT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("spreadgrid_editing.png"))));
     grid->SetActiveCell(0, 3);
 

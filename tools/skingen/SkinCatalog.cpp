@@ -748,10 +748,17 @@ void addPictures(Catalog& c) {
           });
     c.add("picfile/Picture/Pic_msglead.png", 18, 18, Kind::Png, QColor(),
           [](QPainter& p, const QRectF& r) { bulb(p, r); });
-    c.add("picfile/Picture/Pic_std_Notnull.bmp", 7, 7, Kind::KeyedBmp, kPageMatte,
+    // The required-field mark: a small red asterisk of the size the labels draw it at.
+    c.add("picfile/Picture/Pic_std_Notnull.bmp", 5, 6, Kind::KeyedBmp, kPageMatte,
           [](QPainter& p, const QRectF& r) {
-              text(p, r.adjusted(-3, 0, 3, 6), QStringLiteral("*"), 13, QColor(0xE0, 0x3E, 0x3E),
-                   true);
+              const QPointF mid = r.center();
+              p.setRenderHint(QPainter::Antialiasing);
+              p.setPen(QPen(Pal::Red, 1.2, Qt::SolidLine, Qt::RoundCap));
+              p.drawLine(QPointF(mid.x(), r.top() + 0.6), QPointF(mid.x(), r.bottom() - 0.6));
+              p.drawLine(QPointF(r.left() + 0.4, mid.y() - 1.2),
+                         QPointF(r.right() - 0.4, mid.y() + 1.2));
+              p.drawLine(QPointF(r.left() + 0.4, mid.y() + 1.2),
+                         QPointF(r.right() - 0.4, mid.y() - 1.2));
           });
     c.add("picfile/Picture/save_ok.bmp", 17, 17, Kind::KeyedBmp, QColor(0xEC, 0xF8, 0xEF),
           [](QPainter& p, const QRectF& r) { badgePass(p, r.adjusted(0.5, 0.5, -0.5, -0.5)); });

@@ -4,7 +4,7 @@
 // modal loop runs, and screenshots that show a shaped window as the user sees it.
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -14,36 +14,68 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+#include "CSkinMsgDlg.h"
 #include "TestFolder.h"
 
+// The wait for a modal dialog, owned by the caller: when it goes (the caller's scope ends) its
+// polling stops, so an action whose dialog never came can neither write into a frame that is
+// gone nor act on a later test's dialog.
+class ModalWait {
+public:
+    ModalWait() = default;
+    explicit ModalWait(QTimer* poll) : m_poll(poll) {}
+    ModalWait(ModalWait&&) noexcept = default;
+    ModalWait& operator=(ModalWait&&) noexcept = default;
+    // Whether the dialog came and the action ran.
+    bool Done() const { return !m_poll || !m_poll->isActive(); }
+
+private:
+    std::unique_ptr<QTimer> m_poll;
+};
+
 // Runs action on the first visible modal dialog of type T as soon as its modal loop is up.
-// Gives up (and sets failed) after five seconds, closing whatever modal widget is open.
+// Gives up (and sets failed) after five seconds, closing whatever modal widget is open then.
+// Keep the result until the dialog has run: it is the context the polling lives in.
 template <class T>
-void WhenModal(std::function<void(T*)> action, bool* failed = nullptr) {
-    auto* poll = new QTimer(qApp);
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, clock, action, failed] {
+[[nodiscard]] ModalWait WhenModal(std::function<void(T*)> action, bool* failed = nullptr) {
+    auto* poll = new QTimer;
+    const QDeadlineTimer deadline(5000);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, deadline, action, failed] {
         auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
         if (dlg && dlg->isVisible()) {
             poll->stop();
-            poll->deleteLater();
-            delete clock;
             // Drive it once it is on the screen, as a user would.
             if (!QTest::qWaitForWindowExposed(dlg) && failed) *failed = true;
             action(dlg);
             return;
         }
-        if (clock->elapsed() > 5000) {
+        if (deadline.hasExpired()) {
             poll->stop();
-            poll->deleteLater();
-            delete clock;
             if (failed) *failed = true;
             if (QWidget* w = QApplication::activeModalWidget()) w->close();
         }
     });
     poll->start(5);
+    return ModalWait(poll);
+}
+
+// Answers the next skinned message box with its left-hand button (ok) or its right-hand one,
+// recording its text; the box runs in its own modal loop meanwhile.
+[[nodiscard]] inline ModalWait AnswerMessageBox(bool ok, QString* text = nullptr,
+                                                bool* failed = nullptr) {
+    return WhenModal<CSkinMsgDlg>(
+        [ok, text](CSkinMsgDlg* d) {
+            if (text) *text = d->Text();
+            // A box of one button shows only the right-hand one.
+            auto* wanted =
+                d->findChild<QWidget*>(ok ? QStringLiteral("btnOK") : QStringLiteral("btnCancel"));
+            auto* other =
+                d->findChild<QWidget*>(ok ? QStringLiteral("btnCancel") : QStringLiteral("btnOK"));
+            QTest::mouseClick(wanted && wanted->isVisible() ? wanted : other, Qt::LeftButton);
+        },
+        failed);
 }
 
 // The offscreen platform cannot shape windows and says so each time; the tests read the
