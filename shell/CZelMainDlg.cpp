@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QIcon>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -446,7 +447,11 @@ void CZelMainDlg::InitFrameControls() {
                         Skin("\\picfile\\Button\\qq_logo_press.bmp"),
                         Skin("\\picfile\\Button\\qq_logo_normal.bmp"));
     m_btnQQ->SetToolTipText(QStringLiteral("QQ号码:") + QLatin1String(kSupportAccount));
-    if (m_hLogo.isNull()) m_hLogo = CSkinDraw::LoadImageBitmap(Skin("\\picfile\\Big.bmp"));
+    if (m_hLogo.isNull()) {
+        m_hLogo = CSkinDraw::LoadImageBitmap(Skin("\\picfile\\Big.bmp"));
+        if (!m_hLogo.isNull())
+            setWindowIcon(QIcon(CSkinDraw::Keyed(m_hLogo, CSkinDraw::KeyColor())));
+    }
 }
 
 void CZelMainDlg::SetMaxButtonBitmaps(bool maximized) {

@@ -9,6 +9,7 @@
 #include "CIniFile.h"
 #include "CMainTabCtrl.h"
 #include "CPageFactory.h"
+#include "CShadeDlg.h"
 #include "CSkinBtn.h"
 #include "CSkinMsgDlg.h"
 #include "CSysBLL.h"
@@ -422,6 +423,44 @@ TEST_F(MainWindow, FrameResizesFromItsEdgesOnlyDownToItsSmallestSizeAndMaximises
     EXPECT_EQ(dlg.HideButton()->GetToolTipText(), QStringLiteral("最小化窗口"));
     EXPECT_TRUE(dlg.ContactButton()->GetToolTipText().startsWith(QStringLiteral("QQ号码:")));
     EXPECT_TRUE(CZelMainDlg::ContactUrl().startsWith("tencent://message/?uin="));
+}
+
+TEST_F(MainWindow, ShadeAndReopenedDatabasesServeThePages) {
+    RecordingFactory pages;
+    CZelMainDlg dlg(&pages);
+    start(dlg);
+    pressStart(dlg);
+    EXPECT_EQ(PageHost(), &dlg);
+    EXPECT_EQ(MainWindowHost(), &dlg);
+    dlg.ShowShade(false);
+    auto* shade = dlg.findChild<CShadeDlg*>();
+    ASSERT_NE(shade, nullptr);
+    EXPECT_FALSE(shade->isVisible());
+    dlg.ShowShade(true);
+    dlg.ShowShade(true);
+    EXPECT_EQ(dlg.findChildren<CShadeDlg*>().size(), 1);
+    EXPECT_TRUE(shade->isVisible());
+    EXPECT_EQ(shade->geometry(), dlg.rect());
+    dlg.ShowShade(false);
+    EXPECT_FALSE(shade->isVisible());
+
+    auto* income = pages.last[IPageHost::TabIncome];
+    ASSERT_TRUE(dlg.CloseDatabases());
+    EXPECT_FALSE(dlg.BusinessDatabase().isOpen());
+    ASSERT_TRUE(dlg.ReopenDatabases());
+    EXPECT_EQ(dlg.BusinessDatabase().execScalar("select count(*) from Unit;"), 11);
+    EXPECT_EQ(income->reloads, 1);
+    // A transaction left open is rolled back, and said so.
+    dlg.BusinessDatabase().execDML("begin; insert into Unit(unitName) values('half');");
+    EXPECT_FALSE(dlg.CloseDatabases());
+    ASSERT_TRUE(dlg.ReopenDatabases());
+    EXPECT_EQ(dlg.BusinessDatabase().execScalar("select count(*) from Unit;"), 11);
+
+    dlg.GuideTip(3);
+    ClickTab(dlg.TabCtrl(), 2);
+    TQB_TRY_COMPARE(dlg.TabCtrl()->CurrentItem()->strName, QStringLiteral("报表"));
+    dlg.GuideTip(3);
+    TQB_TRY_COMPARE(dlg.TabCtrl()->CurrentItem()->strName, QStringLiteral("收入"));
 }
 
 }  // namespace
