@@ -94,8 +94,8 @@ int CUpgradePackage::IsPackageReady(const QString& programDir, const QString& ke
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly))
             return 0;
     }
-    if (CIniFile(SettingsFileOf(programDir)).GetInt(QStringLiteral("Options"),
-                                                     QStringLiteral("install"), 0) == 1) {
+    if (CIniFile(SettingsFileOf(programDir))
+            .GetInt(QStringLiteral("Options"), QStringLiteral("install"), 0) == 1) {
         QFile::remove(path);
         return 0;
     }
@@ -147,9 +147,10 @@ bool CUpgradePackage::RunPackage(const QString& packagePath, const QString& prog
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
-        return fail(QString::fromUtf8("安装包运行失败（退出码 %1）%2")
-                        .arg(process.exitCode())
-                        .arg(output.isEmpty() ? QString() : QStringLiteral("：") + output.right(200)));
+        return fail(
+            QString::fromUtf8("安装包运行失败（退出码 %1）%2")
+                .arg(process.exitCode())
+                .arg(output.isEmpty() ? QString() : QStringLiteral("：") + output.right(200)));
     }
     return true;
 }

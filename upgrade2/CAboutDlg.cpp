@@ -1,5 +1,6 @@
 #include "CAboutDlg.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
@@ -18,7 +19,9 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setGeometry(CSkinDlg::DialogUnits(11, 17).width(), CSkinDlg::DialogUnits(11, 17).height(),
                       32, 32);
-    icon->setPixmap(windowIcon().pixmap(32, 32));
+    const QIcon mark = parent ? parent->windowIcon() : windowIcon();
+    setWindowIcon(mark);
+    icon->setPixmap(mark.pixmap(32, 32));
     const QSize at1 = CSkinDlg::DialogUnits(40, 10);
     const QSize at2 = CSkinDlg::DialogUnits(40, 25);
     const QSize line = CSkinDlg::DialogUnits(119, 8);

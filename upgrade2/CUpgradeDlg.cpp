@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -136,14 +137,12 @@ void CUpgradeDlg::InitDialog() {
     m_strLink = MainAppValue(ini, "Link");
     m_strProgram = MainAppValue(ini, "Program");
 
-    m_btnClose->SetBitmaps(Pic("picfile/Button/open_close_normal.bmp"),
-                           Pic("picfile/Button/open_close_on.bmp"),
-                           Pic("picfile/Button/open_close_press.bmp"),
-                           Pic("picfile/Button/open_close_normal.bmp"));
-    m_btnMin->SetBitmaps(Pic("picfile/Button/btn_min_normal.bmp"),
-                         Pic("picfile/Button/btn_min_on.bmp"),
-                         Pic("picfile/Button/btn_min_press.bmp"),
-                         Pic("picfile/Button/btn_min_normal.bmp"));
+    m_btnClose->SetBitmaps(
+        Pic("picfile/Button/open_close_normal.bmp"), Pic("picfile/Button/open_close_on.bmp"),
+        Pic("picfile/Button/open_close_press.bmp"), Pic("picfile/Button/open_close_normal.bmp"));
+    m_btnMin->SetBitmaps(
+        Pic("picfile/Button/btn_min_normal.bmp"), Pic("picfile/Button/btn_min_on.bmp"),
+        Pic("picfile/Button/btn_min_press.bmp"), Pic("picfile/Button/btn_min_normal.bmp"));
     const QString left = Pic("picfile/upgradeleft.jpg");
     m_btnPicture->SetBitmaps(left, left, left, left);
     m_btnPicture->SetCursor(nullptr);
@@ -153,6 +152,8 @@ void CUpgradeDlg::InitDialog() {
                       Pic("picfile/SourceFile/btn_login_press.bmp"),
                       Pic("picfile/SourceFile/btn_login_normal.bmp"));
     m_bmpFrame = CSkinDraw::LoadImageBitmap(Pic("picfile/SourceFile/windowbk.bmp"));
+    const QPixmap mark = CSkinDraw::LoadImageBitmap(Pic("picfile/Picture/Pic_face.bmp"));
+    if (!mark.isNull()) setWindowIcon(QIcon(CSkinDraw::Keyed(mark, CSkinDraw::KeyColor())));
 
     const QColor text = CSkinDraw::FromColorRef(kTextColour);
     m_btnTitle->SetFontStyle(800, 0);
@@ -169,8 +170,8 @@ void CUpgradeDlg::InitDialog() {
     m_lnkWeb->SetURL(m_strLink.isEmpty() ? DefaultWebUrl() : m_strLink);
 
     // The main program's version, read from its file without running it.
-    QString program = CIniFile(ini).GetString(QStringLiteral("MainApp"), QStringLiteral("Program"))
-                          .left(259);
+    QString program =
+        CIniFile(ini).GetString(QStringLiteral("MainApp"), QStringLiteral("Program")).left(259);
     if (program.isEmpty() || program.contains(u'/'))
         program = QLatin1String(CUpgradePackage::MainProgramName);
     m_strCurVersion = CPlatform::FileVersionOf(ProgramDir() + program);
@@ -220,8 +221,9 @@ void CUpgradeDlg::ApplyVersionReply(const QString& reply) {
     const bool ok = m_info.Parse(reply);
     if (!m_info.m_strDescription.isEmpty()) m_edtDesc->SetValueText(m_info.m_strDescription);
     if (!ok) {
-        FailCheck(installerMode ? QString::fromUtf8("连接升级服务器失败，请确认网络连接后重试！")
-                                : QString::fromUtf8("连接升级服务器失败，请确认网络连接正常后重试!"),
+        FailCheck(installerMode
+                      ? QString::fromUtf8("连接升级服务器失败，请确认网络连接后重试！")
+                      : QString::fromUtf8("连接升级服务器失败，请确认网络连接正常后重试!"),
                   installerMode ? 0x60 : 0x40);
         return;
     }
@@ -272,8 +274,8 @@ void CUpgradeDlg::ShowUpToDate(bool installerMode) {
     else
         SetLabel(m_lblResult, QString::fromUtf8("您的软件已经是最新版本，无需升级"));
     m_btnStart->hide();
-    const QString shown = installerMode ? m_strCurVersion
-                                        : CUpgradePackage::MajorMinor(m_strCurVersion);
+    const QString shown =
+        installerMode ? m_strCurVersion : CUpgradePackage::MajorMinor(m_strCurVersion);
     SetLabel(m_lblHeading, QString::fromUtf8("%1V%2新增功能说明：").arg(ProductTitle(), shown));
     setFocus();
 }
@@ -382,6 +384,5 @@ void CUpgradeDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CUpgradeDlg::ShowAbout() {
     CAboutDlg about(this);
-    about.setWindowIcon(windowIcon());
     about.exec();
 }

@@ -60,24 +60,27 @@ public:
     QString NewVersion() const { return m_strNewVersion; }
     QString PackageName() const { return m_strPackage; }
     QString TempFilePath() const { return m_strTempFile; }
+    // How the main program was stopped before the install (a CMainProgramStopper result; -1
+    // before any attempt).
+    int LastStopResult() const { return m_nStopResult; }
     // The last failure told to the user (empty when none).
     QString LastError() const { return m_strError; }
 
     // The controls, for the window's layout and for tests.
-    CSkinBtn* m_btnTitle = nullptr;      // 1014
-    CSkinLink* m_lnkHidden = nullptr;    // 1010
-    CSkinStatic* m_lblCurVer = nullptr;  // 1011
-    CSkinStatic* m_lblResult = nullptr;  // 1004
-    CSkinStatic* m_lblHeading = nullptr; // 1007
-    CSkinTextEdit* m_edtDesc = nullptr;  // 1005
-    CSkinLink* m_lnkWeb = nullptr;       // 1012
+    CSkinBtn* m_btnTitle = nullptr;        // 1014
+    CSkinLink* m_lnkHidden = nullptr;      // 1010
+    CSkinStatic* m_lblCurVer = nullptr;    // 1011
+    CSkinStatic* m_lblResult = nullptr;    // 1004
+    CSkinStatic* m_lblHeading = nullptr;   // 1007
+    CSkinTextEdit* m_edtDesc = nullptr;    // 1005
+    CSkinLink* m_lnkWeb = nullptr;         // 1012
     CSkinStatic* m_lblProgress = nullptr;  // 1006
     CSkinStatic* m_barProgress = nullptr;  // 1013
-    CSkinBtn* m_btnPicture = nullptr;    // 1002
-    CSkinBtn* m_btnStart = nullptr;      // 1000
-    CSkinBtn* m_btnCancel = nullptr;     // 1001
-    CSkinBtn* m_btnMin = nullptr;        // 1009
-    CSkinBtn* m_btnClose = nullptr;      // 1008
+    CSkinBtn* m_btnPicture = nullptr;      // 1002
+    CSkinBtn* m_btnStart = nullptr;        // 1000
+    CSkinBtn* m_btnCancel = nullptr;       // 1001
+    CSkinBtn* m_btnMin = nullptr;          // 1009
+    CSkinBtn* m_btnClose = nullptr;        // 1008
 
     // The whole window as drawn (frame, title, children), as the user sees it.
     QImage RenderWindow() const;
@@ -137,6 +140,7 @@ private:
     int m_nInstallTimeoutMs = 10 * 60 * 1000;
     int m_nQuitWaitMs = 20000;
     int m_nTermWaitMs = 8000;
+    int m_nStopResult = -1;
 
     // The worker of the check or the download, and what it hands back.
     QThread* m_pWorker = nullptr;

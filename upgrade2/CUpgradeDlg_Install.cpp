@@ -168,7 +168,8 @@ void CUpgradeDlg::InstallNow() {
     timing.termWaitMs = m_nTermWaitMs;
     stopper.SetTiming(timing);
     stopper.SetIdle([] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-    if (stopper.Stop() == CMainProgramStopper::StillRunning) {
+    m_nStopResult = stopper.Stop();
+    if (m_nStopResult == CMainProgramStopper::StillRunning) {
         QString kept;
         const bool keptOk = KeepPackage(&kept) && WriteOptions(kept, true);
         m_strError = QString::fromUtf8("%1软件仍在运行，无法安装。\r\n请先退出%1软件").arg(p) +

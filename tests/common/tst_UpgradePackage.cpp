@@ -130,7 +130,8 @@ TEST(UpgradeChecksum, Sha256OfTheFile) {
     const QString good = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
     QString error;
     EXPECT_TRUE(CUpgradePackage::Sha256Matches(dir.file("p.sh"), good, &error));
-    EXPECT_TRUE(CUpgradePackage::Sha256Matches(dir.file("p.sh"), " " + good.toUpper() + "\n", &error));
+    EXPECT_TRUE(
+        CUpgradePackage::Sha256Matches(dir.file("p.sh"), " " + good.toUpper() + "\n", &error));
     EXPECT_TRUE(CUpgradePackage::Sha256Matches(dir.file("p.sh"), "", &error));  // none published
     EXPECT_FALSE(CUpgradePackage::Sha256Matches(dir.file("p.sh"), QString(64, u'0'), &error));
     EXPECT_FALSE(error.isEmpty());
@@ -139,13 +140,14 @@ TEST(UpgradeChecksum, Sha256OfTheFile) {
 
 TEST(UpgradeRunPackage, ExitCodeDecides) {
     TestFolder dir;
-    ASSERT_TRUE(dir.write("ok.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > args.txt\n"));
+    ASSERT_TRUE(
+        dir.write("ok.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > args.txt\n"));
     ASSERT_TRUE(dir.write("bad.sh", "#!/bin/sh\necho broken >&2\nexit 3\n"));
     QString error;
     EXPECT_TRUE(CUpgradePackage::RunPackage(dir.file("ok.sh"), dir.path(), 30000, &error));
-    EXPECT_EQ(QString::fromUtf8(dir.read("args.txt")),
-              "--prefix=" + QDir(dir.path()).absolutePath() +
-                  "\n--skip-license\n--exclude-subdir\n");
+    EXPECT_EQ(
+        QString::fromUtf8(dir.read("args.txt")),
+        "--prefix=" + QDir(dir.path()).absolutePath() + "\n--skip-license\n--exclude-subdir\n");
     EXPECT_FALSE(CUpgradePackage::RunPackage(dir.file("bad.sh"), dir.path(), 30000, &error));
     EXPECT_TRUE(error.contains("3")) << error.toStdString();
     EXPECT_TRUE(error.contains("broken")) << error.toStdString();
@@ -156,7 +158,8 @@ TEST(UpgradeVersionUrl, FromTheMainSettings) {
     TestFolder dir;
     EXPECT_EQ(CUpgradePackage::VersionUrl(dir.path()),
               "http://download.veltranebrivo.example/qln/mini/version.xml");
-    CIniFile(dir.file("TQBMain.ini")).WriteString("SYSCONFIG", "UpgradeServer", "http://127.0.0.1:9/");
+    CIniFile(dir.file("TQBMain.ini"))
+        .WriteString("SYSCONFIG", "UpgradeServer", "http://127.0.0.1:9/");
     EXPECT_EQ(CUpgradePackage::VersionUrl(dir.path()), "http://127.0.0.1:9/qln/mini/version.xml");
 }
 

@@ -30,7 +30,7 @@ public:
     }
     bool Ready() const { return m_ready; }
     bool Running() const { return m_process && m_process->state() != QProcess::NotRunning; }
-    bool WaitEnded(int ms) { return !m_process || m_process->waitForFinished(ms); }
+    bool WaitEnded(int ms) { return !Running() || m_process->waitForFinished(ms) || !Running(); }
     qint64 Pid() const { return m_process ? m_process->processId() : 0; }
 
 private:
