@@ -174,6 +174,13 @@ QString CUpgradePackage::VersionUrl(const QString& programDir) {
     return server + QStringLiteral("/qln/mini/version.xml");
 }
 
+bool CUpgradePackage::ShowRunningUpgradeProgram() {
+    const QString name = UpgradeServerName();
+    if (!CInstanceChannel::IsHeld(name)) return false;
+    CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 2000);
+    return true;
+}
+
 QString CUpgradePackage::UpgradeServerName() {
     return CInstanceChannel::FixedServerName(QLatin1String(UpgradeProgramGuid));
 }

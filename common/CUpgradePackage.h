@@ -65,6 +65,9 @@ public:
     // program folder (the maker's download server when missing) followed by
     // "/qln/mini/version.xml".
     static QString VersionUrl(const QString& programDir);
+    // When an upgrade program runs already, asks it to come to the front and answers true;
+    // false when none runs (the caller may then start one).
+    static bool ShowRunningUpgradeProgram();
     // The upgrade program's fixed single-instance name.
     static QString UpgradeServerName();
     // The main program's single-instance name for the program folder.
