@@ -382,6 +382,23 @@ TEST_F(UpgradeDlgTest, DownloadOutcomesLeaveTheFolderClean) {
     }
 }
 
+TEST_F(UpgradeDlgTest, AFailedMoveIsReported) {
+    // Something of the kept name is in the way and cannot be replaced.
+    ASSERT_TRUE(QDir().mkpath(m_folder + "Upgrade/TQBSetup1.0.10.0.sh/inside"));
+    Route("/version.xml", Ok(Xml("1.0.10.0", m_server.url("/pkg/TQBSetup.sh")).toUtf8()));
+    Route("/pkg/TQBSetup.sh", Ok("#!/bin/sh\n"));
+    BoxAnswers boxes({false, true});
+    auto dlg = Open();
+    ASSERT_TRUE(WaitFor([&] { return Settled(dlg.get()); }));
+    QTest::mouseClick(dlg->m_btnStart, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return dlg->GetState() == CUpgradeDlg::StateFinished; }));
+    ASSERT_EQ(boxes.texts.size(), 2);
+    EXPECT_TRUE(boxes.texts[1].startsWith(
+        QString::fromUtf8("VeltraneBrivo软件升级失败!\r\n无法保存安装包")))
+        << boxes.texts[1].toStdString();
+    EXPECT_TRUE(Option("filePath").isEmpty()) << "nothing recorded for a package that is not there";
+}
+
 TEST_F(UpgradeDlgTest, CancelStopsTheDownloadAndLeavesNothing) {
     HttpReply slow = Ok(QByteArray(100000, 'x'));
     slow.pieceDelayMs = 15000;
