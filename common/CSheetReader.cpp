@@ -6,10 +6,11 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
-#include <freexl.h>
 #include <zip.h>
 
 #include <cmath>
+
+#include "CXlsWorkbookStream.h"
 
 namespace {
 
@@ -62,13 +63,32 @@ bool isDateFormat(int id, const QString& code) {
     return false;
 }
 
-// "B12" as (12, 2); (0, 0) when the text is not a cell reference.
-QPair<int, int> cellRef(QStringView ref) {
+// Whether a number format shows TRUE and FALSE, as LibreOffice saves its booleans:
+// "TRUE";"TRUE";"FALSE".
+bool isBooleanFormat(const QString& code) {
+    QString bare = code;
+    bare.remove(u'"');
+    return bare.compare(QLatin1String("TRUE;TRUE;FALSE"), Qt::CaseInsensitive) == 0;
+}
+
+QString booleanText(double value) {
+    return value != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
+// "B12" as (12, 2); (0, 0) when the text is not a cell reference within the limits given.
+QPair<int, int> cellRef(QStringView ref, int maxRow, int maxColumn) {
     int column = 0, row = 0;
     qsizetype i = 0;
-    for (; i < ref.size() && ref[i].isLetter(); ++i)
-        column = column * 26 + (ref[i].toUpper().unicode() - u'A' + 1);
-    for (; i < ref.size() && ref[i].isDigit(); ++i) row = row * 10 + ref[i].digitValue();
+    for (; i < ref.size() && ref[i].isLetter(); ++i) {
+        const int letter = ref[i].toUpper().unicode() - u'A' + 1;
+        if (letter < 1 || letter > 26) return {0, 0};
+        column = column * 26 + letter;
+        if (column > maxColumn) return {0, 0};
+    }
+    for (; i < ref.size() && ref[i].isDigit(); ++i) {
+        row = row * 10 + ref[i].digitValue();
+        if (row > maxRow) return {0, 0};
+    }
     if (i != ref.size() || column <= 0 || row <= 0) return {0, 0};
     return {row, column};
 }
@@ -118,7 +138,8 @@ bool isRelationshipId(const QXmlStreamAttribute& a) {
 bool CSheetReader::Open(const QString& path, int sheet) {
     m_cells.clear();
     m_sheetNames.clear();
-    m_nRows = m_nColumns = 0;
+    m_nSheet = 0;
+    m_nFirstRow = m_nFirstColumn = m_nRows = m_nColumns = 0;
     m_strError.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -127,10 +148,25 @@ bool CSheetReader::Open(const QString& path, int sheet) {
     }
     const QByteArray magic = file.read(8);
     file.close();
-    if (magic.startsWith("PK\x03\x04")) return openXlsx(path, sheet);
-    if (magic.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return openXls(path, sheet);
-    m_strError = QString::fromUtf8("%1不是电子表格文件").arg(path);
-    return false;
+    bool opened = false;
+    if (magic.startsWith("PK\x03\x04")) {
+        m_nMaxRow = 1048576;
+        m_nMaxColumn = 16384;
+        opened = openXlsx(path, sheet);
+    } else if (magic.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        m_nMaxRow = 65536;
+        m_nMaxColumn = 256;
+        opened = openXls(path, sheet);
+    } else {
+        m_strError = QString::fromUtf8("%1不是电子表格文件").arg(path);
+        return false;
+    }
+    if (!opened) {
+        m_cells.clear();
+        return false;
+    }
+    measure();
+    return true;
 }
 
 QString CSheetReader::CellText(int row, int column) const {
@@ -138,68 +174,63 @@ QString CSheetReader::CellText(int row, int column) const {
 }
 
 void CSheetReader::put(int row, int column, const QString& text) {
-    if (row <= 0 || column <= 0 || text.isEmpty()) return;
-    m_cells.insert(qMakePair(row, column), text);
-    m_nRows = qMax(m_nRows, row);
-    m_nColumns = qMax(m_nColumns, column);
+    if (row <= 0 || column <= 0 || row > m_nMaxRow || column > m_nMaxColumn) return;
+    if (text.isEmpty())
+        m_cells.remove(qMakePair(row, column));
+    else
+        m_cells.insert(qMakePair(row, column), text);
+}
+
+void CSheetReader::measure() {
+    m_nFirstRow = m_nFirstColumn = m_nRows = m_nColumns = 0;
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it) {
+        const int row = it.key().first, column = it.key().second;
+        m_nFirstRow = m_nFirstRow == 0 ? row : qMin(m_nFirstRow, row);
+        m_nFirstColumn = m_nFirstColumn == 0 ? column : qMin(m_nFirstColumn, column);
+        m_nRows = qMax(m_nRows, row);
+        m_nColumns = qMax(m_nColumns, column);
+    }
 }
 
 bool CSheetReader::openXls(const QString& path, int sheet) {
-    const void* handle = nullptr;
-    const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
-    // The handle is closed on every way out, a failed open included.
-    struct Closer {
-        const void* h;
-        ~Closer() {
-            if (h) freexl_close(h);
-        }
-    } closer{handle};
-    if (rc != FREEXL_OK) {
-        m_strError = QString::fromUtf8("无法读取电子表格（错误%1）").arg(rc);
+    CXlsWorkbookStream stream;
+    QString streamError;
+    if (!stream.Open(path, &streamError)) {
+        m_strError = QString::fromUtf8("无法读取电子表格：%1").arg(streamError);
         return false;
     }
-    unsigned int sheets = 0;
-    freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
-    for (unsigned short i = 0; i < sheets; ++i) {
-        const char* name = nullptr;
-        freexl_get_worksheet_name(handle, i, &name);
-        m_sheetNames << QString::fromUtf8(name ? name : "");
-    }
-    if (sheet < 0 || unsigned(sheet) >= sheets ||
-        freexl_select_active_worksheet(handle, (unsigned short)sheet) != FREEXL_OK) {
+    const QList<CXlsWorkbookStream::Sheet>& sheets = stream.Sheets();
+    for (const CXlsWorkbookStream::Sheet& s : sheets) m_sheetNames << s.name;
+    if (sheet == kActiveSheet) sheet = stream.ActiveTab();
+    m_nSheet = sheet;
+    if (sheet < 0 || sheet >= sheets.size()) {
         m_strError = QString::fromUtf8("找不到第%1个工作表").arg(sheet + 1);
         return false;
     }
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
-        m_strError = QString::fromUtf8("无法读取工作表");
-        return false;
-    }
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) continue;
-            QString text;
-            switch (v.type) {
-                case FREEXL_CELL_INT:
-                    text = QString::number(v.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    text = numberText(v.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
-                    text = QString::fromUtf8(v.value.text_value ? v.value.text_value : "");
-                    break;
-                default:
-                    break;
+    for (const CXlsWorkbookStream::Cell& cell : stream.ScanCells(sheet)) {
+        QString text;
+        switch (cell.kind) {
+            case CXlsWorkbookStream::Cell::Number: {
+                const int format = stream.FormatOfStyle(cell.xf);
+                const QString code = stream.FormatCode(format);
+                if (isBooleanFormat(code))
+                    text = booleanText(cell.number);
+                else if (isDateFormat(format, code))
+                    text = serialDateText(cell.number, stream.Is1904());
+                else
+                    text = numberText(cell.number);
+                break;
             }
-            put(int(r) + 1, int(c) + 1, text);
+            case CXlsWorkbookStream::Cell::Text:
+                text = cell.text;
+                break;
+            case CXlsWorkbookStream::Cell::Boolean:
+                text = booleanText(cell.number);
+                break;
+            default:
+                break;
         }
+        put(cell.row + 1, cell.column + 1, text);
     }
     return true;
 }
@@ -220,6 +251,7 @@ bool CSheetReader::openXlsx(const QString& path, int sheet) {
     }
     QStringList sheetIds;
     bool system1904 = false;
+    int activeTab = 0;
     {
         QXmlStreamReader xml(workbook);
         while (!xml.atEnd()) {
@@ -230,12 +262,17 @@ bool CSheetReader::openXlsx(const QString& path, int sheet) {
                 for (const QXmlStreamAttribute& a : xml.attributes())
                     if (isRelationshipId(a)) id = a.value().toString();
                 sheetIds << id;
+            } else if (xml.name() == QLatin1String("workbookView") && activeTab == 0) {
+                activeTab = xml.attributes().value(QLatin1String("activeTab")).toInt();
             } else if (xml.name() == QLatin1String("workbookPr")) {
                 const QStringView v = xml.attributes().value(QLatin1String("date1904"));
                 system1904 = v == QLatin1String("1") || v == QLatin1String("true");
             }
         }
     }
+    if (sheet == kActiveSheet)
+        sheet = activeTab >= 0 && activeTab < sheetIds.size() ? activeTab : 0;
+    m_nSheet = sheet;
     if (sheet < 0 || sheet >= sheetIds.size()) {
         m_strError = QString::fromUtf8("找不到第%1个工作表").arg(sheet + 1);
         return false;
@@ -280,8 +317,8 @@ bool CSheetReader::openXlsx(const QString& path, int sheet) {
         }
     }
 
-    // Which cell styles show dates.
-    QSet<int> dateStyles;
+    // Which cell styles show dates, and which booleans.
+    QSet<int> dateStyles, booleanStyles;
     {
         const QByteArray styles = zip.part(QStringLiteral("xl/styles.xml"), &ok);
         QXmlStreamReader xml(styles);
@@ -299,7 +336,10 @@ bool CSheetReader::openXlsx(const QString& path, int sheet) {
                     inCellXfs = true;
                 } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
                     const int id = attrs.value(QLatin1String("numFmtId")).toInt();
-                    if (isDateFormat(id, customFormats.value(id))) dateStyles.insert(xfIndex);
+                    if (isBooleanFormat(customFormats.value(id)))
+                        booleanStyles.insert(xfIndex);
+                    else if (isDateFormat(id, customFormats.value(id)))
+                        dateStyles.insert(xfIndex);
                     ++xfIndex;
                 }
             } else if (token == QXmlStreamReader::EndElement &&
@@ -319,19 +359,25 @@ bool CSheetReader::openXlsx(const QString& path, int sheet) {
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         if (xml.name() == QLatin1String("row")) {
-            const int r = xml.attributes().value(QLatin1String("r")).toInt();
-            row = r > 0 ? r : row + 1;
+            bool numbered = false;
+            const qint64 r = xml.attributes().value(QLatin1String("r")).toLongLong(&numbered);
+            row = numbered && r > 0 ? int(qMin<qint64>(r, m_nMaxRow + 1))
+                                    : qMin(row + 1, m_nMaxRow + 1);
             column = 0;
             continue;
         }
         if (xml.name() != QLatin1String("c")) continue;
         const auto attrs = xml.attributes();
-        const QPair<int, int> ref = cellRef(attrs.value(QLatin1String("r")));
+        const QStringView refText = attrs.value(QLatin1String("r"));
+        const QPair<int, int> ref = cellRef(refText, m_nMaxRow, m_nMaxColumn);
         if (ref.first > 0) {
             row = ref.first;
             column = ref.second;
-        } else {
+        } else if (refText.isEmpty() && column < m_nMaxColumn) {
             ++column;
+        } else {
+            // A reference beyond the sheet's limits: the cell is not read.
+            column = m_nMaxColumn + 1;
         }
         const QString type = attrs.value(QLatin1String("t")).toString();
         const int style = attrs.value(QLatin1String("s")).toInt();
@@ -376,6 +422,8 @@ bool CSheetReader::openXlsx(const QString& path, int sheet) {
             const double number = value.toDouble(&isNumber);
             if (!isNumber)
                 text = value;
+            else if (booleanStyles.contains(style))
+                text = booleanText(number);
             else if (dateStyles.contains(style))
                 text = serialDateText(number, system1904);
             else

@@ -65,8 +65,11 @@ void CTestClock::Advance(qint64 ms) {
         }
         emit next->timeout();
     }
-    m_now = m_now.addMSecs(target - m_elapsed);
-    m_elapsed = target;
+    // A slot may have moved the clock further itself; time never runs back.
+    if (target > m_elapsed) {
+        m_now = m_now.addMSecs(target - m_elapsed);
+        m_elapsed = target;
+    }
 }
 
 CClockTimer::CClockTimer(QObject* parent) : QObject(parent) {}

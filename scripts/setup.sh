@@ -4,7 +4,7 @@
 set -e
 PKGS="build-essential cmake ninja-build pkg-config
 qt6-base-dev qt6-base-dev-tools libgl-dev
-libsqlite3-dev libjsoncpp-dev libcurl4-openssl-dev libxlsxwriter-dev libfreexl-dev libzip-dev
+libsqlite3-dev libjsoncpp-dev libcurl4-openssl-dev libxlsxwriter-dev libzip-dev libgsf-1-dev
 fonts-wqy-microhei"
 if [ "$1" = "test" ]; then
     PKGS="$PKGS libgtest-dev libgmock-dev googletest locales"

@@ -445,6 +445,13 @@ void CDrawEffects::DrawImageListItem(QPainter& p, int x, int y, int cx, int cy, 
                     fill);
 }
 
+QImage CDrawEffects::StretchIcon(const QImage& icon, int cx, int cy) {
+    if (icon.isNull() || cx <= 0 || cy <= 0) return {};
+    return icon.size() == QSize(cx, cy)
+               ? icon
+               : icon.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 int CDrawEffects::PenStyleFor(int style) {
     switch (style) {
         case BorderDashed:

@@ -109,6 +109,13 @@ public:
                            COLORREF maskColor, unsigned flags, bool shadow, int dx, int dy,
                            int blurX, int blurY, COLORREF fill);
     bool HasAlpha() const { return m_bHasAlpha; }
+    // A copy of the picture at the size; a null picture for a null one or an empty size.
+    static QImage StretchIcon(const QImage& icon, int cx, int cy);
+    // The picture's size; (0, 0) without one.
+    static QSize GetIconSize(const QImage& icon) {
+        return icon.isNull() ? QSize(0, 0) : icon.size();
+    }
+    static QSize GetBitmapSize(const QImage& bitmap) { return GetIconSize(bitmap); }
 
     static void DrawBorderRect(QPainter& p, const QRect& rect, COLORREF light, COLORREF dark,
                                int style, int width);

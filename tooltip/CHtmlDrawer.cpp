@@ -199,6 +199,8 @@ QSize CHtmlDrawer::LayoutBody(QRect rect) {
         m_arrLinks.clear();
     }
     m_arrPieces.clear();
+    if (m_bMeasuring) m_arrSteps.clear();
+    m_nStep = 0;
     m_nLineCounter = 0;
     m_nTableIndex = -1;
     m_nLinkCounter = -1;
@@ -481,14 +483,32 @@ void CHtmlDrawer::ProcessRun(QString run) {
         const int remaining = m_nLineWidth - (m_x - m_nLineStartX);
         QString piece;
         int width;
-        const bool lastRecord = !m_bMeasuring && m_nLineCounter + 1 >= int(m_arrLines.size());
-        if (m_nMaxWidth != 0 && m_nLineWidth != 0 && cx > remaining && !lastRecord) {
-            piece = BreakWord(run, m_nLineWidth, remaining);
-            width = TextWidth(piece);
+        if (m_bMeasuring) {
+            if (m_nMaxWidth != 0 && m_nLineWidth != 0 && cx > remaining) {
+                const qsizetype before = run.size();
+                piece = BreakWord(run, m_nLineWidth, remaining);
+                width = TextWidth(piece);
+                m_arrSteps.push_back(int(piece.size()));
+                m_arrSteps.push_back(int(before - run.size()));
+            } else {
+                piece = run;
+                width = cx;
+                run.clear();
+                m_arrSteps.push_back(-1);
+                m_arrSteps.push_back(0);
+            }
         } else {
-            piece = run;
-            width = cx;
-            run.clear();
+            // The drawing pass cuts every run where the measuring pass did.
+            const int length = NextStep(-1), consumed = NextStep(0);
+            if (length >= 0 && length <= run.size() && consumed <= run.size()) {
+                piece = run.left(length);
+                run = run.mid(consumed);
+                width = TextWidth(piece);
+            } else {
+                piece = run;
+                width = cx;
+                run.clear();
+            }
         }
         if (m_bMeasuring) {
             m_line.align = m_style.horzAlign;
@@ -526,6 +546,10 @@ void CHtmlDrawer::ProcessRun(QString run) {
         m_x += width;
         if (!run.isEmpty()) NewLine(1, true);
     }
+}
+
+int CHtmlDrawer::NextStep(int def) {
+    return m_nStep < int(m_arrSteps.size()) ? m_arrSteps[size_t(m_nStep++)] : def;
 }
 
 void CHtmlDrawer::PushStyle(const QString& name) {

@@ -173,6 +173,8 @@ private:
     QString BreakWord(QString& run, int lineWidth, int remaining);
     void SelectFont();
     int TextWidth(const QString& text) const;
+    // The next layout decision the measuring pass recorded, or def past the last one.
+    int NextStep(int def);
     void PushStyle(const QString& name);
     void PopStyle(const QString& name);
     void AddLinkArea(const QRect& r);
@@ -234,6 +236,9 @@ private:
     std::vector<CHtmlLinkArea> m_arrLinks;
     std::vector<CHtmlAnimation> m_arrAnims;
     std::vector<Piece> m_arrPieces;
+    // Where the measuring pass cut runs and wrapped pictures, in layout order.
+    std::vector<int> m_arrSteps;
+    int m_nStep = 0;
     QMap<QString, COLORREF> m_mapColors;
     QMap<QString, QString> m_mapSelectors;
     QMap<QString, QString> m_mapReplacements;

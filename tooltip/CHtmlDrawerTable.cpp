@@ -520,9 +520,15 @@ QImage CHtmlDrawer::LoadBitmap(const CHtmlImageAttrs& a) const {
 
 void CHtmlDrawer::PlaceImage(int roomW, int roomH, int drawW, int drawH, bool placeByRoom,
                              const std::function<void(int, int, unsigned)>& draw) {
-    const int remaining = m_nLineWidth - (m_x - m_nLineStartX);
-    if (m_nMaxWidth != 0 && m_nLineWidth != 0 && roomW > remaining && m_x != m_nLineStartX)
-        NewLine(1, true);
+    bool wrap;
+    if (m_bMeasuring) {
+        const int remaining = m_nLineWidth - (m_x - m_nLineStartX);
+        wrap = m_nMaxWidth != 0 && m_nLineWidth != 0 && roomW > remaining && m_x != m_nLineStartX;
+        m_arrSteps.push_back(wrap ? 1 : 0);
+    } else {
+        wrap = NextStep(0) == 1;
+    }
+    if (wrap) NewLine(1, true);
     const int h = placeByRoom ? roomH : drawH;
     const int y = PlaceObject(h);
     if (m_bMeasuring) {

@@ -21,11 +21,7 @@ enum { TopLeft, TopMid, TopRight, BottomLeft, BottomMid, BottomRight, LeftMid, R
 }  // namespace
 
 CSuggestListDlg::CSuggestListDlg(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
-      m_pList(new CSelectListCtrl(this)) {
-    // The edit that opened the list keeps the keyboard.
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setFocusPolicy(Qt::NoFocus);
+    : CFocuslessPopup(parent), m_pList(new CSelectListCtrl(this)) {
     m_pList->setFocusPolicy(Qt::NoFocus);
     m_pList->setFont(HostFont(IMainWindowHost::FontSong12));
     m_pList->SetRowHeight(kRowHeight);
@@ -85,6 +81,7 @@ bool CSuggestListDlg::ShowUnder(QWidget* edit, int show) {
         if (m_pTarget) m_pTarget->removeEventFilter(this);
         m_pTarget = edit;
         edit->installEventFilter(this);
+        SetKeyboardOwner(edit);
     }
     FillList();
     const QRect e(edit->mapToGlobal(QPoint(0, 0)), edit->size());
@@ -170,7 +167,7 @@ bool CSuggestListDlg::HandleKey(int key) {
 }
 
 bool CSuggestListDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_pTarget) return QWidget::eventFilter(watched, event);
+    if (watched != m_pTarget) return CFocuslessPopup::eventFilter(watched, event);
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && isVisible()) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
@@ -191,15 +188,7 @@ bool CSuggestListDlg::eventFilter(QObject* watched, QEvent* event) {
         // A list under an edit that went away would float on its own.
         hide();
     }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool CSuggestListDlg::event(QEvent* event) {
-    // Some window systems activate a clicked window whatever it asks for; the keyboard goes
-    // straight back to the edit's window.
-    if (event->type() == QEvent::WindowActivate && m_pTarget && m_pTarget->window() != this)
-        m_pTarget->window()->activateWindow();
-    return QWidget::event(event);
+    return CFocuslessPopup::eventFilter(watched, event);
 }
 
 QImage CSuggestListDlg::RenderFrame() const {
@@ -252,7 +241,7 @@ void CSuggestListDlg::paintEvent(QPaintEvent*) {
 }
 
 void CSuggestListDlg::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    CFocuslessPopup::resizeEvent(event);
     m_pList->setGeometry(QRect(QPoint(1, 1), QPoint(width() - 2, height() - 3)));
     UpdateShape();
 }

@@ -3,10 +3,10 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <vector>
 
+#include "CFocuslessPopup.h"
 #include "CIdNameItem.h"
 
 class CSelectListCtrl;
@@ -18,7 +18,7 @@ class QKeyEvent;
 // closes the list; a click or a double click on a row picks it. A pick writes the name into
 // the edit and emits ItemPicked. The owner creates it once, hands it the rows and shows it as
 // often as needed; it hides only on a pick, on Esc, or when the owner hides it.
-class CSuggestListDlg : public QWidget {
+class CSuggestListDlg : public CFocuslessPopup {
     Q_OBJECT
 public:
     // The row height and the highest the list grows before it scrolls.
@@ -61,7 +61,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void LoadFramePieces();

@@ -113,3 +113,143 @@ TEST(CSheetReader, FilesThatAreNoSpreadsheetAreRefused) {
         EXPECT_EQ(GetRangeCellText(sheet, 1, 1), "");
     }
 }
+
+namespace {
+
+QString fixture(const char* name) {
+    return QStringLiteral(TQB_TEST_DATA_DIR "/sheets/") + QString::fromUtf8(name);
+}
+
+}  // namespace
+
+// Workbooks saved by LibreOffice with the second sheet active, its data starting at C3, formula
+// results of every type and booleans: both formats read the same.
+TEST(CSheetReader, ReadsWhatLibreOfficeSaved) {
+    for (const char* name : {"lo-book.xls", "lo-book.xlsx"}) {
+        SCOPED_TRACE(name);
+        CSheetReader sheet;
+        ASSERT_TRUE(sheet.Open(fixture(name))) << sheet.ErrorText().toStdString();
+        EXPECT_EQ(sheet.SheetNames(), QStringList({"说明", "商品"}));
+        EXPECT_EQ(sheet.SheetIndex(), 1);
+        EXPECT_EQ(sheet.FirstRow(), 3);
+        EXPECT_EQ(sheet.FirstColumn(), 3);
+        EXPECT_EQ(sheet.RowCount(), 5);
+        EXPECT_EQ(sheet.ColumnCount(), 10);
+        struct Case {
+            int row, column;
+            const char* text;
+        };
+        const Case cases[] = {
+            {3, 3, "品名及规格"},
+            {3, 10, "毛利率"},
+            {4, 3, "可口可乐 330ml"},
+            {4, 4, "06901234567890"},  // a text of digits keeps its leading zero
+            {4, 5, "2.5"},
+            {4, 6, "3"},                     // =E4*1.2
+            {4, 7, "可口可乐 330ml（箱）"},  // a formula giving a text
+            {4, 8, "TRUE"},
+            {4, 9, "2024-03-05"},  // =DATE(2024,3,5) shown as a date
+            {4, 10, "0.2"},
+            {5, 4, "0012"},
+            {5, 5, "0"},
+            {5, 6, "0"},
+            {5, 7, "TRUE"},  // =1=1
+            {5, 8, "FALSE"},
+            {5, 9, ""},
+            {5, 10, ""},  // #DIV/0!
+            {2, 3, ""},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(sheet.CellText(c.row, c.column), QString::fromUtf8(c.text))
+                << c.row << ',' << c.column;
+
+        CSheetReader first;
+        ASSERT_TRUE(first.Open(fixture(name), 0));
+        EXPECT_EQ(first.SheetIndex(), 0);
+        EXPECT_EQ(first.CellText(1, 1), "第一页");
+        EXPECT_EQ(first.FirstRow(), 1);
+        EXPECT_EQ(first.RowCount(), 1);
+    }
+}
+
+TEST(CSheetReader, ReadsAnXlsWrittenByXlwt) {
+    CSheetReader sheet;
+    ASSERT_TRUE(sheet.Open(fixture("xlwt-book.xls"))) << sheet.ErrorText().toStdString();
+    EXPECT_EQ(sheet.SheetIndex(), 1);
+    EXPECT_EQ(sheet.CellText(1, 1), "客户名称");
+    EXPECT_EQ(sheet.CellText(2, 3), "02012345678");
+    EXPECT_EQ(sheet.CellText(2, 4), "13800000000");
+    EXPECT_EQ(sheet.CellText(2, 5), "1250.5");
+    EXPECT_EQ(sheet.CellText(2, 6), "TRUE");
+    EXPECT_EQ(sheet.CellText(3, 6), "FALSE");
+    EXPECT_EQ(sheet.CellText(3, 5), "0");
+    EXPECT_EQ(sheet.CellText(3, 2), "");
+    // xlwt stores no result for its formula (it is left to be calculated on opening).
+    EXPECT_EQ(sheet.CellText(2, 7), "");
+    EXPECT_EQ(sheet.CellText(3, 7), "FALSE");  // 0 in a boolean format
+    EXPECT_EQ(sheet.FirstRow(), 1);
+    EXPECT_EQ(sheet.FirstColumn(), 1);
+    EXPECT_EQ(sheet.ColumnCount(), 7);
+    EXPECT_EQ(sheet.RowCount(), 3);
+
+    CSheetReader first;
+    ASSERT_TRUE(first.Open(fixture("xlwt-book.xls"), 0));
+    EXPECT_EQ(first.CellText(2, 1), "2024-03-05");
+    EXPECT_EQ(first.CellText(3, 1), "2024-03-05 08:30:15");
+
+    CSheetReader longTexts;
+    ASSERT_TRUE(longTexts.Open(fixture("long-texts.xls")));
+    EXPECT_EQ(longTexts.CellText(1, 1), QString(5000, QChar(0x8D27)));
+    EXPECT_EQ(longTexts.CellText(2, 1), QStringLiteral("ab").repeated(4500));
+    EXPECT_EQ(longTexts.CellText(3, 1), "尾");
+}
+
+// References beyond the format's limits are not read, so a one-cell file cannot make the
+// sheet two billion rows long.
+TEST(CSheetReader, ReferencesBeyondTheLimitsAreNotRead) {
+    CSheetReader sheet;
+    ASSERT_TRUE(sheet.Open(fixture("huge-ref.xlsx"))) << sheet.ErrorText().toStdString();
+    EXPECT_EQ(sheet.CellText(1, 1), "名称");
+    EXPECT_EQ(sheet.CellText(2, 2), "7");
+    EXPECT_EQ(sheet.RowCount(), 2);
+    EXPECT_EQ(sheet.ColumnCount(), 2);
+
+    // An .xls whose dimension records claim two billion rows, or the format's whole height,
+    // is read up to its last cell.
+    for (const char* name : {"huge-dim.xls", "tall-dim.xls"}) {
+        CSheetReader claimed;
+        ASSERT_TRUE(claimed.Open(fixture(name))) << claimed.ErrorText().toStdString();
+        EXPECT_EQ(claimed.RowCount(), 3) << name;
+        EXPECT_EQ(claimed.ColumnCount(), 7) << name;
+        EXPECT_EQ(claimed.CellText(2, 5), "1250.5") << name;
+    }
+}
+
+// Damaged copies of the fixtures (a few bytes changed at random, the same each run) are read
+// or refused, never read beyond their data (the sanitizers watch).
+TEST(CSheetReader, DamagedFilesAreReadOrRefusedSafely) {
+    TestFolder dir;
+    quint32 seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (const char* name : {"lo-book.xls", "xlwt-book.xls", "lo-book.xlsx"}) {
+        QFile f(fixture(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray original = f.readAll();
+        for (int i = 0; i < 300; ++i) {
+            QByteArray bytes = original;
+            const int flips = 1 + int(next() % 8);
+            for (int k = 0; k < flips; ++k) bytes[qsizetype(next() % bytes.size())] = char(next());
+            ASSERT_TRUE(dir.write("damaged", bytes));
+            CSheetReader sheet;
+            if (sheet.Open(dir.file("damaged"))) {
+                EXPECT_LE(sheet.RowCount(), 1048576);
+                EXPECT_LE(sheet.ColumnCount(), 16384);
+            } else {
+                EXPECT_FALSE(sheet.ErrorText().isEmpty());
+            }
+        }
+    }
+}

@@ -86,6 +86,18 @@ TEST(Clock, ATimerMayRestartOrStopTimersFromItsSlot) {
     EXPECT_EQ(s.at, (QList<qint64>{1500, 2500}));
 }
 
+TEST(Clock, TimeNeverRunsBackWhenASlotMovesTheClock) {
+    CTestClock clock(kStart);
+    CClockTimer waits;
+    waits.setSingleShot(true);
+    // A slot that waits for something by moving the clock, as a test's wait helper would.
+    QObject::connect(&waits, &CClockTimer::timeout, [&] { clock.Advance(10000); });
+    waits.start(1000);
+    clock.Advance(3000);
+    EXPECT_EQ(clock.Elapsed(), 11000);
+    EXPECT_EQ(CClock::Now(), kStart.addSecs(11));
+}
+
 TEST(Clock, TimerDetachesWhenItsTestClockGoes) {
     CClockTimer timer;
     {

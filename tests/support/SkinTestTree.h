@@ -7,7 +7,8 @@
 #include "TestFolder.h"
 
 // Makes the skin images drawn at build time (picfile/, Skin2/ in the build tree) part of this
-// test's fresh program folder, as links: tests never write into them.
+// test's fresh program folder, as links: tests never write into them. A test folder that uses
+// it makes its targets depend on skin_images.
 inline bool LinkGeneratedSkin() {
     const QString folder = TestProgramFolder();
     for (const char* name : {"picfile", "Skin2"}) {
