@@ -19,7 +19,6 @@
 #include <memory>
 #include <mutex>
 
-#include "../ui/SkinTestTree.h"
 #include "CAboutDlg.h"
 #include "CCommonUtil.h"
 #include "CIniFile.h"
@@ -35,6 +34,7 @@
 #include "CUpgradePackage.h"
 #include "LocalHttpServer.h"
 #include "PopupTestKit.h"
+#include "SkinTestTree.h"
 #include "StandIn.h"
 #include "TestFolder.h"
 
