@@ -1,0 +1,92 @@
+// Recording entries on the income and expense tabs of the real main window, as a user does:
+// the welcome screen, the tabs, typing the amount and pressing Enter.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "CImageTextBtn.h"
+#include "CMainTabCtrl.h"
+#include "CMsgLeadDlg.h"
+#include "CSkinBtn.h"
+#include "CNumberEdit.h"
+#include "CPageFactory.h"
+#include "CRecordEntryDlg.h"
+#include "CZelMainDlg.h"
+#include "MainWindowKit.h"
+#include "PopupTestKit.h"
+#include "TestFolder.h"
+#include "UiWait.h"
+
+namespace {
+
+class EntryInMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool quiet = (QuietMaskWarnings(), true);
+        (void)quiet;
+        ASSERT_TRUE(LinkSkinImages());
+        QFile::remove(TestProgramFolder() + "data.info");
+        QFile::remove(TestProgramFolder() + "web.info");
+    }
+    static void typeInto(QWidget* w, const QString& text) {
+        // The main window is the active window again once a tip or popup has gone.
+        w->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+        w->setFocus();
+        QTest::keyClicks(w, text);
+    }
+    static void pressEnter() {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_TRUE(target);
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+};
+
+TEST_F(EntryInMainWindow, IncomeAndExpenseAreRecordedFromTheirTabs) {
+    CPageFactory pages;
+    CZelMainDlg dlg(&pages);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    // The first page shows its first-use tip; it is read and closed as a user would.
+    bool tipShown = false;
+    const ModalWait tipWait = WhenModal<CMsgLeadDlg>([&](CMsgLeadDlg* d) {
+        tipShown = d->HasBubble();
+        d->grab().save(ScreenshotPath("journey_first_use_tip.png"));
+        QTest::mouseClick(d->findChildren<CSkinBtn*>().last(), Qt::LeftButton);
+    });
+    QTest::mouseClick(dlg.StartButton(), Qt::LeftButton);
+    TQB_TRY_VERIFY(dlg.GetCurrentPage() != nullptr);
+    TQB_TRY_VERIFY(tipWait.Done());
+    EXPECT_TRUE(tipShown);
+
+    auto* income = qobject_cast<CRecordEntryDlg*>(dlg.GetCurrentPage());
+    ASSERT_TRUE(income);
+    EXPECT_EQ(income->ModeText(), QStringLiteral("收入"));
+    typeInto(income->AmountEdit(), QStringLiteral("88.8"));
+    pressEnter();
+    CppSQLite3DB& db = dlg.BusinessDatabase();
+    EXPECT_EQ(db.execScalar("select count(*) from Income"), 1);
+    EXPECT_EQ(db.execQuery("select money from Income").getFloatField("money"), 88.8);
+    EXPECT_TRUE(income->AmountEdit()->text().isEmpty());
+    EXPECT_TRUE(income->AmountEdit()->hasFocus());
+    SaveShapedShot(&dlg, "journey_income_saved.png");
+
+    // The expense tab, chosen with the mouse on its tab.
+    CMainTabCtrl* strip = dlg.TabCtrl();
+    ClickAt(strip, CMainTabCtrl::ClickRect(strip->rect(), 1).center());
+    TQB_TRY_VERIFY(dlg.GetCurrentPage() && dlg.GetCurrentPage() != income);
+    auto* payout = qobject_cast<CRecordEntryDlg*>(dlg.GetCurrentPage());
+    ASSERT_TRUE(payout);
+    EXPECT_EQ(payout->ModeText(), QStringLiteral("支出"));
+    typeInto(payout->AmountEdit(), QStringLiteral("20"));
+    pressEnter();
+    EXPECT_EQ(db.execScalar("select count(*) from Payout"), 1);
+    EXPECT_EQ(db.execQuery("select money from Payout").getFloatField("money"), 20.0);
+    EXPECT_EQ(db.execScalar("select count(*) from Income"), 1);
+    SaveShapedShot(&dlg, "journey_payout_saved.png");
+}
+
+}  // namespace
