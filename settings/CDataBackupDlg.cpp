@@ -24,6 +24,7 @@
 #include "CInfoPopupDlg.h"
 #include "CPlatform.h"
 #include "CSkinBtn.h"
+#include "CSkinDraw.h"
 #include "CSkinEdit.h"
 #include "CSkinImageCache.h"
 #include "CSkinMessageBox.h"
@@ -85,14 +86,16 @@ CDataBackupDlg::CDataBackupDlg(QWidget* parent) : QWidget(parent) {
     m_btnViewFile->hide();
     m_btnFileIcon->hide();
     m_btnFileIcon->SetCursor(nullptr);
-    m_btnFileIcon->SetBitmaps(QStringLiteral("\\picfile\\Button\\file.bmp"),
-                              QStringLiteral("\\picfile\\Picture\\file.bmp"),
-                              QStringLiteral("\\picfile\\Picture\\file.bmp"),
-                              QStringLiteral("\\picfile\\Picture\\file.bmp"));
-    m_btnChoose->SetBitmaps(QStringLiteral("\\picfile\\activenote\\btn_normal.bmp"),
-                            QStringLiteral("\\picfile\\activenote\\btn_on.bmp"),
-                            QStringLiteral("\\picfile\\activenote\\btn_press.bmp"),
-                            QStringLiteral("\\picfile\\activenote\\btn_normal.bmp"));
+    m_btnFileIcon->SetBitmaps(
+        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\file.bmp")),
+        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Picture\\file.bmp")),
+        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Picture\\file.bmp")),
+        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Picture\\file.bmp")));
+    m_btnChoose->SetBitmaps(
+        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\activenote\\btn_normal.bmp")),
+        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\activenote\\btn_on.bmp")),
+        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\activenote\\btn_press.bmp")),
+        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\activenote\\btn_normal.bmp")));
     styleLink(m_btnChangeDir, true);
     styleLink(m_btnViewFile, false);
     styleLink(m_btnExplain, false);
