@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "CClock.h"
 #include "CDataBackupDlg.h"
 #include "CDataFileCopy.h"
 #include "CGrapChexBox.h"
@@ -73,9 +74,8 @@ void CClearDataDlg::OnButtonClear() {
     // The wipe cannot be undone from within the program; the data as it was stays on disk.
     QString error;
     QDir().mkpath(CDataBackupDlg::SafetyCopyFolder());
-    const QString safety =
-        CDataBackupDlg::SafetyCopyFolder() +
-        QDateTime::currentDateTime().toString(QStringLiteral("'/CL'yyyyMMddHHmmss'.bak'"));
+    const QString safety = CDataBackupDlg::SafetyCopyFolder() +
+                           CClock::Now().toString(QStringLiteral("'/CL'yyyyMMddHHmmss'.bak'"));
     int result = CDataFileCopy::Backup(host->BusinessDatabase(), safety, &error) ? 0 : -2;
     if (result == 0) result = CSaleBill().ClearCustomDateInfo(host->BusinessDatabase(), error);
     QApplication::restoreOverrideCursor();

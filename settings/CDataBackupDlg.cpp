@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "CAppDatabase.h"
+#include "CClock.h"
 #include "CCommonUtil.h"
 #include "CDataFileCopy.h"
 #include "CFieldHint.h"
@@ -192,8 +193,7 @@ void CDataBackupDlg::OnButtonBackup() {
     QString folder = m_editFolder->text();
     if (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
     m_strLastFolder = folder;
-    const QString name =
-        QDateTime::currentDateTime().toString(QStringLiteral("'MT'yyyyMMddHHmmss'.bak'"));
+    const QString name = CClock::Now().toString(QStringLiteral("'MT'yyyyMMddHHmmss'.bak'"));
     const QString target = folder + u'/' + name;
     if (folder.size() < 2 || !QFileInfo(folder).isDir()) {
         ShowFieldHint(m_editFolder, QStringLiteral("您选择的数据备份路径不存在！"));
@@ -351,8 +351,8 @@ void CDataBackupDlg::RestoreFrom(const QString& path, bool fromAuto) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The data being replaced stays recoverable.
     QDir().mkpath(SafetyCopyFolder());
-    const QString safety = SafetyCopyFolder() + QDateTime::currentDateTime().toString(
-                                                    QStringLiteral("'/BR'yyyyMMddHHmmss'.bak'"));
+    const QString safety =
+        SafetyCopyFolder() + CClock::Now().toString(QStringLiteral("'/BR'yyyyMMddHHmmss'.bak'"));
     bool ok = CDataFileCopy::Backup(host->BusinessDatabase(), safety, &error);
     if (!ok) {
         QApplication::restoreOverrideCursor();

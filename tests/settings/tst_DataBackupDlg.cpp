@@ -19,6 +19,7 @@
 #include "CSkinStatic.h"
 #include "CSysBLL.h"
 #include "CppSQLite3DB.h"
+#include "PinnedToday.h"
 #include "PopupTestKit.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"
@@ -186,6 +187,8 @@ TEST_F(DataBackupPage, RefusedRestoresLeaveTheDataFileAsItWas) {
         restoreFile(c.path, boxes);
         EXPECT_EQ(boxes.Texts().size(), c.asks ? 1 : 0) << boxes.Texts().join("|").toStdString();
         EXPECT_EQ(CurrentFieldHintText(), c.hint);
+        if (c.hint == "数据文件格式错误！")
+            page->grab().save(ScreenshotPath("settings_backup_restore_row.png"));
         EXPECT_EQ(hashOf(dataFile()), before);
         EXPECT_EQ(host.Restarts(), 0);
         EXPECT_EQ(host.Reopens(), 0);
@@ -200,6 +203,27 @@ TEST_F(DataBackupPage, RefusedRestoresLeaveTheDataFileAsItWas) {
     EXPECT_EQ(cancel.Texts().size(), 1);
     EXPECT_EQ(host.Restarts(), 0);
     EXPECT_EQ(hashOf(dataFile()), before);
+}
+
+TEST_F(DataBackupPage, ASecondBackupOfTheSameSecondAsksBeforeOverwriting) {
+    PinToday(QDate(2026, 5, 1));
+    const QString first = backupNow();
+    EXPECT_TRUE(first.endsWith("/MT20260501090000.bak")) << first.toStdString();
+    host.BusinessDatabase().execDML("insert into Income(project, money) values('later', 1);");
+    const QByteArray before = hashOf(first);
+    {
+        BoxAnswerer no(false);
+        QTest::mouseClick(page->BackupButton(), Qt::LeftButton);
+        EXPECT_EQ(no.Texts(), QStringList{"该目录下已存在同名备份文件，是否覆盖？"});
+        EXPECT_EQ(hashOf(first), before);
+    }
+    BoxAnswerer yes(true);
+    QTest::mouseClick(page->BackupButton(), Qt::LeftButton);
+    EXPECT_EQ(yes.Texts().size(), 1);
+    CppSQLite3DB copy;
+    copy.open(first);
+    EXPECT_EQ(count(copy, "select count(*) from Income;"), 1);
+    PinToday(QDate());
 }
 
 TEST_F(DataBackupPage, BackupIntoAMissingFolderIsRefused) {
