@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+class CppSQLite3DB;
+
+// Copies of the business database that never leave a file half-written: a copy is made into a
+// temporary file beside its target and renamed over it only when complete, and a file is
+// accepted as a backup of this program only after it has been checked as a whole.
+class CDataFileCopy {
+public:
+    // What a check of a file found.
+    enum Verdict {
+        Valid = 0,
+        NotBackup,    // no SQLite file, damaged, or without the program's tables or rows
+        ForeignFile,  // a database of the right shape whose identifier lacks the marker
+        NewerVersion  // made by a newer version of the program than the one running
+    };
+
+    // The marker that every installation identifier of this program carries.
+    static QString InstallationMarker() { return QStringLiteral("TQB"); }
+
+    // Copies the open database into target through SQLite's online backup (consistent while
+    // the database stays open), by way of a temporary file in target's folder that replaces
+    // target in one rename. false with the reason in error; target is then as it was.
+    static bool Backup(CppSQLite3DB& db, const QString& target, QString* error = nullptr);
+
+    // Checks a file without changing it: it opens as SQLite, "quick_check" passes, the
+    // program's main tables are there, SystemInfo has a row whose SysGUID carries the marker,
+    // and its version is not newer than programVersion (no version check when empty).
+    static Verdict VerifyBackupFile(const QString& path, const QString& programVersion,
+                                    QString* error = nullptr);
+
+    // Copies source byte for byte into a new temporary file in folder (named after prefix);
+    // its path, or empty with the reason in error.
+    static QString CopyToTemp(const QString& source, const QString& folder, const QString& prefix,
+                              QString* error = nullptr);
+
+    // Renames from over to in one step (the old to is gone only when from took its place).
+    static bool ReplaceFile(const QString& from, const QString& to, QString* error = nullptr);
+
+    // Both paths name the same file (links and relative parts resolved).
+    static bool SameFile(const QString& a, const QString& b);
+};

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "BoxAnswerer.h"
+#include "CDataBackupDlg.h"
+#include "CFieldHint.h"
+#include "CGrapRadioBox.h"
+#include "CImageTextBtn.h"
+#include "CIniFile.h"
+#include "CSkinBtn.h"
+#include "CSkinEdit.h"
+#include "CSkinStatic.h"
+#include "CSysBLL.h"
+#include "CppSQLite3DB.h"
+#include "PinnedToday.h"
+#include "PopupTestKit.h"
+#include "SkinTestTree.h"
+#include "TestFolder.h"
+#include "TestPageHost.h"
+#include "UiWait.h"
+
+namespace {
+
+QByteArray hashOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+int count(CppSQLite3DB& db, const char* sql) { return db.execScalar(QString::fromLatin1(sql)); }
+
+class DataBackupPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.Ready()) << host.Error().toStdString();
+        static const bool quiet = (QuietMaskWarnings(), true);  // once: it chains handlers
+        (void)quiet;
+        static const bool skin = LinkGeneratedSkin();
+        (void)skin;
+        // Each test starts from a program folder without backups or settings.
+        QFile::remove(folder() + "TQBMain.ini");
+        QDir(folder() + "Backup").removeRecursively();
+        QString guid;
+        CSysBLL().GetUserGUID(host.BusinessDatabase(), guid, QStringLiteral("TQB"));
+        page = std::make_unique<CDataBackupDlg>(host.Window());
+        page->move(0, 0);
+        host.Window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.Window()));
+    }
+    void TearDown() override {
+        HideFieldHint();
+        page.reset();
+    }
+    QString dataFile() { return host.App().DataFile(); }
+    QString folder() { return host.App().ProgramFolder(); }
+
+    // A backup made by the page itself; its path.
+    QString backupNow() {
+        QSignalSpy status(page.get(), &CDataBackupDlg::StatusText);
+        QTest::mouseClick(page->BackupButton(), Qt::LeftButton);
+        EXPECT_EQ(status.count(), 1);
+        return page->LastBackupFile();
+    }
+
+    void restoreFile(const QString& path, BoxAnswerer& boxes) {
+        page->InitBackupDir();
+        QTest::mouseClick(page->FileRadio(), Qt::LeftButton);
+        EXPECT_EQ(page->Mode(), 1);
+        page->FileEdit()->setText(path);
+        QTest::mouseClick(page->RestoreButton(), Qt::LeftButton);
+        (void)boxes;
+    }
+
+    TestPageHost host;
+    std::unique_ptr<CDataBackupDlg> page;
+};
+
+TEST_F(DataBackupPage, BackupThenRestoreBringsTheOldDataBack) {
+    page->grab().save(ScreenshotPath("settings_backup_idle.png"));
+    const QString backup = backupNow();
+    ASSERT_FALSE(backup.isEmpty());
+    EXPECT_TRUE(QFileInfo(backup).fileName().contains(QRegularExpression("^MT\\d{14}\\.bak$")))
+        << backup.toStdString();
+    EXPECT_EQ(QFileInfo(backup).absolutePath(), folder() + "Backup/Self");
+    EXPECT_EQ(CIniFile(folder() + "TQBMain.ini").GetString("DataBackup", "PATH"), backup);
+    EXPECT_TRUE(page->FileNameLabel()->isVisible());
+    EXPECT_EQ(page->FileNameLabel()->text(), QFileInfo(backup).fileName());
+    EXPECT_TRUE(page->ViewFileLink()->isVisible());
+    // No temporary file is left beside the backup.
+    EXPECT_EQ(QDir(folder() + "Backup/Self").entryList(QDir::Files).size(), 1);
+    page->grab().save(ScreenshotPath("settings_backup_done.png"));
+
+    CppSQLite3DB& db = host.BusinessDatabase();
+    db.execDML("insert into Income(project, money) values('after the backup', 5);");
+    host.UsageDatabase().execDML(
+        "insert into funcUse(funcId, dayDate, count) values('9999', "
+        "'2026-01-01', 1);");
+    ASSERT_EQ(count(db, "select count(*) from Income;"), 1);
+
+    BoxAnswerer boxes(true);
+    restoreFile(backup, boxes);
+    ASSERT_EQ(boxes.Texts().size(), 2) << boxes.Texts().join("|").toStdString();
+    EXPECT_EQ(boxes.Texts()[0], "本次操作将覆盖原来的数据！请确认是否进行恢复数据操作？");
+    EXPECT_EQ(boxes.Texts()[1], "数据恢复成功！\r\n\r\n\r\n 需要重新登录软件才能使用！");
+    EXPECT_EQ(host.Restarts(), 1);
+    EXPECT_EQ(host.Reopens(), 1);
+    EXPECT_EQ(count(host.BusinessDatabase(), "select count(*) from Income;"), 0);
+    // web.info is never replaced.
+    EXPECT_EQ(count(host.UsageDatabase(), "select count(*) from funcUse where funcId='9999';"), 1);
+    const CIniFile ini(folder() + "TQBMain.ini");
+    EXPECT_EQ(ini.GetString("SYSCONFIG", "RESTART"), "1");
+    EXPECT_EQ(ini.GetString("USERDATA", "DROPTB"), "1");
+    // The replaced data was kept, and it holds the entry made after the backup.
+    const QStringList safety = QDir(folder() + "Backup/Safe").entryList({"BR*.bak"}, QDir::Files);
+    ASSERT_EQ(safety.size(), 1);
+    CppSQLite3DB old;
+    old.open(folder() + "Backup/Safe/" + safety[0]);
+    EXPECT_EQ(count(old, "select count(*) from Income;"), 1);
+    EXPECT_TRUE(QDir(folder()).entryList({"*.tmp"}, QDir::Files).isEmpty());
+}
+
+TEST_F(DataBackupPage, RefusedRestoresLeaveTheDataFileAsItWas) {
+    const QString valid = backupNow();
+    ASSERT_FALSE(valid.isEmpty());
+    TestFolder files;
+    files.write("notes.bak", "这不是数据库，只是一些文字。\n");
+    QByteArray noise(64 * 1024, 0);
+    for (char& c : noise) c = char(QRandomGenerator::global()->bounded(256));
+    files.write("noise.db", noise);
+    const QByteArray good = QFile(valid).exists() ? [&] {
+        QFile f(valid);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }()
+                                                   : QByteArray();
+    files.write("truncated.bak", good.left(good.size() / 2 + 100));
+    files.write("plain.txt", good);
+    auto variant = [&](const char* name, const char* sql) {
+        files.write(name, good);
+        CppSQLite3DB db;
+        db.open(files.file(name));
+        db.execDML(QString::fromLatin1(sql));
+        db.close();
+        return files.file(name);
+    };
+    variant("nomarker.bak", "update SystemInfo set SysGUID='1234-abcd';");
+    variant("newer.bak", "update SystemInfo set Version='99.0.0.1';");
+    variant("norows.bak", "delete from SystemInfo;");
+    {
+        CppSQLite3DB other;
+        other.open(files.file("other.info"));
+        other.execDML(
+            "create table SystemInfo(Version text, SysGUID text);"
+            "insert into SystemInfo values('1.0.0.1', 'x-TQB');");
+    }
+
+    struct Case {
+        QString path;
+        bool asks;  // the question comes before the file is checked
+        QString hint;
+    };
+    const Case cases[] = {
+        {files.file("missing.bak"), false, "数据文件路径错误"},
+        {files.file("plain.txt"), false, "数据文件格式错误！"},
+        {dataFile(), false, "所选文件是正在使用的数据文件，不能用来恢复！"},
+        {files.file("notes.bak"), true, "请选择有效备份文件还原数据！"},
+        {files.file("noise.db"), true, "请选择有效备份文件还原数据！"},
+        {files.file("truncated.bak"), true, "请选择有效备份文件还原数据！"},
+        {files.file("norows.bak"), true, "请选择有效备份文件还原数据！"},
+        {files.file("other.info"), true, "请选择有效备份文件还原数据！"},
+        {files.file("nomarker.bak"), true, "所选文件不是VeltraneBrivo备份文件！"},
+        {files.file("newer.bak"), true,
+         "所选备份文件来自较新版本的VeltraneBrivo，当前版本无法恢复！"},
+    };
+    host.BusinessDatabase().execDML("insert into Income(project, money) values('kept', 1);");
+    const QByteArray before = hashOf(dataFile());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        BoxAnswerer boxes(true);
+        restoreFile(c.path, boxes);
+        EXPECT_EQ(boxes.Texts().size(), c.asks ? 1 : 0) << boxes.Texts().join("|").toStdString();
+        EXPECT_EQ(CurrentFieldHintText(), c.hint);
+        if (c.hint == "数据文件格式错误！")
+            page->grab().save(ScreenshotPath("settings_backup_restore_row.png"));
+        EXPECT_EQ(hashOf(dataFile()), before);
+        EXPECT_EQ(host.Restarts(), 0);
+        EXPECT_EQ(host.Reopens(), 0);
+        EXPECT_EQ(count(host.BusinessDatabase(), "select count(*) from Income;"), 1);
+        HideFieldHint();
+    }
+    EXPECT_TRUE(QDir(folder()).entryList({"*.tmp"}, QDir::Files).isEmpty());
+
+    // Cancelling the question changes nothing either.
+    BoxAnswerer cancel(false);
+    restoreFile(valid, cancel);
+    EXPECT_EQ(cancel.Texts().size(), 1);
+    EXPECT_EQ(host.Restarts(), 0);
+    EXPECT_EQ(hashOf(dataFile()), before);
+}
+
+TEST_F(DataBackupPage, ASecondBackupOfTheSameSecondAsksBeforeOverwriting) {
+    PinToday(QDate(2026, 5, 1));
+    const QString first = backupNow();
+    EXPECT_TRUE(first.endsWith("/MT20260501090000.bak")) << first.toStdString();
+    host.BusinessDatabase().execDML("insert into Income(project, money) values('later', 1);");
+    const QByteArray before = hashOf(first);
+    {
+        BoxAnswerer no(false);
+        QTest::mouseClick(page->BackupButton(), Qt::LeftButton);
+        EXPECT_EQ(no.Texts(), QStringList{"该目录下已存在同名备份文件，是否覆盖？"});
+        EXPECT_EQ(hashOf(first), before);
+    }
+    BoxAnswerer yes(true);
+    QTest::mouseClick(page->BackupButton(), Qt::LeftButton);
+    EXPECT_EQ(yes.Texts().size(), 1);
+    CppSQLite3DB copy;
+    copy.open(first);
+    EXPECT_EQ(count(copy, "select count(*) from Income;"), 1);
+    PinToday(QDate());
+}
+
+TEST_F(DataBackupPage, BackupIntoAMissingFolderIsRefused) {
+    CIniFile(folder() + "TQBMain.ini")
+        .WriteString("DataBackup", "PATH", folder() + "gone/MT20260101000000.bak");
+    page->InitBackupDir();
+    EXPECT_EQ(page->BackupFolderText(), folder() + "gone/");
+    QSignalSpy status(page.get(), &CDataBackupDlg::StatusText);
+    QTest::mouseClick(page->BackupButton(), Qt::LeftButton);
+    EXPECT_EQ(CurrentFieldHintText(), "您选择的数据备份路径不存在！");
+    EXPECT_EQ(status.count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(folder() + "gone"));
+}
+
+TEST_F(DataBackupPage, AutomaticBackupsAreListedNewestFirstFiveAPage) {
+    const QString valid = backupNow();
+    ASSERT_FALSE(valid.isEmpty());
+    const QString autoDir = CDataBackupDlg::AutoBackupFolder();
+    ASSERT_TRUE(QDir().mkpath(autoDir));
+    const QDateTime base(QDate(2026, 11, 1), QTime(9, 30));
+    for (int i = 0; i < 11; ++i) {
+        const QString name =
+            autoDir + QStringLiteral("/AT202611%1.bak").arg(i + 1, 2, 10, QChar('0'));
+        ASSERT_TRUE(QFile::copy(valid, name));
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(base.addDays(i), QFileDevice::FileModificationTime));
+    }
+    // Names the automatic backup never writes are not offered.
+    for (const char* stray : {"DATA.bak", "AT2026.bak", "AT20261112.bak.tmp", "xAT20261113.bak"})
+        QFile::copy(valid, autoDir + "/" + stray);
+
+    page->InitBackupDir();
+    QTest::mouseClick(page->AutoRadio(), Qt::LeftButton);
+    EXPECT_EQ(page->Mode(), 2);
+    EXPECT_EQ(page->ListedCount(), 11);
+    EXPECT_EQ(page->Slot(0).name, "AT20261111");
+    EXPECT_EQ(page->Slot(0).time, "2026-11-11 09:30");
+    EXPECT_EQ(page->Slot(9).name, "AT20261102");
+    page->repaint();
+    page->grab().save(ScreenshotPath("settings_backup_auto_page1.png"));
+    ASSERT_FALSE(page->PageLinkRect().isEmpty());
+    EXPECT_FALSE(page->Slot(4).link.isEmpty());
+    EXPECT_TRUE(page->Slot(5).link.isEmpty());
+    QTest::mouseClick(page.get(), Qt::LeftButton, {}, page->PageLinkRect().center());
+    EXPECT_EQ(page->PageStart(), 5);
+    EXPECT_FALSE(page->Slot(5).link.isEmpty());
+    page->grab().save(ScreenshotPath("settings_backup_auto_page2.png"));
+
+    host.BusinessDatabase().execDML("insert into Income(project, money) values('gone', 1);");
+    BoxAnswerer boxes(true);
+    QTest::mouseClick(page.get(), Qt::LeftButton, {}, page->Slot(5).link.center());
+    EXPECT_EQ(boxes.Texts().size(), 2);
+    EXPECT_EQ(host.Restarts(), 1);
+    EXPECT_EQ(count(host.BusinessDatabase(), "select count(*) from Income;"), 0);
+}
+
+}  // namespace
