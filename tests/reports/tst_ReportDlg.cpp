@@ -23,9 +23,7 @@
 #include "SkinTestTree.h"
 #include "TestFolder.h"
 #include "TestPageHost.h"
-
-#define EXPECT_SOON(cond) EXPECT_TRUE(QTest::qWaitFor([&] { return bool(cond); })) << #cond
-#define ASSERT_SOON(cond) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); })) << #cond
+#include "../ui/UiWait.h"
 
 namespace {
 
