@@ -201,13 +201,13 @@ CppSQLite3Query CSaleBill::QueryDetailData(CppSQLite3DB& db, QString date, QStri
     CSysBLL::GetSafeString(date);
     QString from = date, to = date;
     if (date.size() <= 7) monthBounds(date, from, to);
+    // The compound is ordered itself; an outer select around it only added a copy of the rows.
     const QString sql =
         QStringLiteral(
-            "select * from (select project,money,customer,incomeDate as Date ,0 as "
+            "select project,money,customer,incomeDate as Date ,0 as "
             "Type from Income where incomeDate <= '%1' and incomeDate >= '%2' union "
             "all select project,money,customer,payoutDate as Date ,1 as Type from "
-            "Payout where payoutDate <= '%1' and payoutDate >= '%2') order by "
-            "Date,Type;")
+            "Payout where payoutDate <= '%1' and payoutDate >= '%2' order by Date,Type")
             .arg(to, from);
     return CSafeQuery::Run(db, sql, &errText);
 }

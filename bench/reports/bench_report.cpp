@@ -127,11 +127,6 @@ int main(int argc, char** argv) {
     CSaleBill bill;
     CppSQLite3DB& db = book.m_db;
     const int runs = 15;
-    struct Switch {
-        const char* name;
-        std::function<void()> page;
-        std::function<void()> library;
-    };
     page->FilterButton(1585)->setText(QStringLiteral("6月"));
     // One switch changes one filter, the way a pick in its list does, and loads once.
     const auto query = [&](const QString& view, const QString& period, const QString& year) {
@@ -160,32 +155,55 @@ int main(int argc, char** argv) {
         QString err;
         walk(bill.QueryInfoForGrid(db, year + (byDay ? "-06-05" : "-05-05"), in, out, err, byDay));
     };
-    int flip = 0, other = 0;
+    // Each switch goes there and back (two loads), timed against the same two loads made by
+    // the library alone: the page's share is filling the chart or grid and painting.
+    struct Switch {
+        const char* name;
+        std::function<void(bool)> page;
+        std::function<void(bool)> library;
+    };
     std::vector<Switch> switches = {
         {"chart: by day <-> by month",
-         [&] { query("图形", (++flip % 2) ? "按月" : "按日", "2020"); },
-         [&] { (++other % 2) ? monthChart("2020") : dayChart("2020"); }},
+         [&](bool there) { query("图形", there ? "按月" : "按日", "2020"); },
+         [&](bool there) { there ? monthChart("2020") : dayChart("2020"); }},
         {"chart by month: year 2019 <-> 2023",
-         [&] { query("图形", "按月", (++flip % 2) ? "2019" : "2023"); },
-         [&] { monthChart((++other % 2) ? "2019" : "2023"); }},
+         [&](bool there) { query("图形", "按月", there ? "2019" : "2023"); },
+         [&](bool there) { monthChart(there ? "2019" : "2023"); }},
         {"table: by day <-> by month",
-         [&] { query("表格", (++flip % 2) ? "按月" : "按日", "2021"); },
-         [&] { table("2021", (++other % 2) ? 0 : 1); }},
+         [&](bool there) { query("表格", there ? "按月" : "按日", "2021"); },
+         [&](bool there) { table("2021", there ? 0 : 1); }},
         {"table by month: year 2016 <-> 2024",
-         [&] { query("表格", "按月", (++flip % 2) ? "2016" : "2024"); },
-         [&] { table((++other % 2) ? "2016" : "2024", 0); }},
-        {"chart <-> table by day", [&] { query((++flip % 2) ? "表格" : "图形", "按日", "2022"); },
-         [&] { (++other % 2) ? table("2022", 1) : dayChart("2022"); }},
+         [&](bool there) { query("表格", "按月", there ? "2016" : "2024"); },
+         [&](bool there) { table(there ? "2016" : "2024", 0); }},
+        {"chart <-> table by day",
+         [&](bool there) { query(there ? "表格" : "图形", "按日", "2022"); },
+         [&](bool there) { there ? table("2022", 1) : dayChart("2022"); }},
     };
-    std::printf("\n%-38s %10s %10s %7s  %s\n", "switch (median of 15)", "page ms", "queries ms",
-                "ratio", "goal: <= 2x and < 150 ms");
+    std::printf("\n%-38s %10s %10s %7s  %s\n", "switch there and back (median of 15)", "page ms",
+                "queries ms", "ratio", "goal: <= 2x and < 150 ms each way");
     for (const Switch& s : switches) {
-        const double pageMs = timeMs(s.page, runs);
-        const double libraryMs =
-            timeMs(s.library, runs) + timeMs([&] { bill.isDatabaseExistInfo(db, 1); }, runs);
+        double slowestWay = 0;
+        const double pageMs = timeMs(
+            [&] {
+                QElapsedTimer t;
+                t.start();
+                s.page(true);
+                const double there = t.nsecsElapsed() / 1e6;
+                t.restart();
+                s.page(false);
+                slowestWay = std::max({slowestWay, there, t.nsecsElapsed() / 1e6});
+            },
+            runs);
+        const double libraryMs = timeMs(
+            [&] {
+                s.library(true);
+                s.library(false);
+            },
+            runs);
         const double ratio = libraryMs > 0 ? pageMs / libraryMs : 0;
-        std::printf("%-38s %10.2f %10.2f %7.2f  %s\n", s.name, pageMs, libraryMs, ratio,
-                    ratio <= 2.0 && pageMs < 150 ? "met" : "NOT MET");
+        std::printf("%-38s %10.2f %10.2f %7.2f  %s (slowest way %.1f ms)\n", s.name, pageMs,
+                    libraryMs, ratio, ratio <= 2.0 && slowestWay < 150 ? "met" : "NOT MET",
+                    slowestWay);
     }
 
     // The library's statistics queries against the plain SQL they stand for.
