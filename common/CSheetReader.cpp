@@ -6,7 +6,6 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
-#include <freexl.h>
 #include <zip.h>
 
 #include <cmath>
@@ -194,102 +193,26 @@ void CSheetReader::measure() {
 }
 
 bool CSheetReader::openXls(const QString& path, int sheet) {
-    // The records freexl leaves out come from the workbook stream itself.
     CXlsWorkbookStream stream;
     QString streamError;
     if (!stream.Open(path, &streamError)) {
         m_strError = QString::fromUtf8("无法读取电子表格：%1").arg(streamError);
         return false;
     }
-    const void* handle = nullptr;
-    const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
-    // The handle is closed on every way out, a failed open included.
-    struct Closer {
-        const void* h;
-        ~Closer() {
-            if (h) freexl_close(h);
-        }
-    } closer{handle};
-    if (rc != FREEXL_OK) {
-        m_strError = QString::fromUtf8("无法读取电子表格（错误%1）").arg(rc);
-        return false;
-    }
-    unsigned int sheets = 0;
-    freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
-    for (unsigned short i = 0; i < sheets; ++i) {
-        const char* name = nullptr;
-        freexl_get_worksheet_name(handle, i, &name);
-        m_sheetNames << QString::fromUtf8(name ? name : "");
-    }
-    // The active tab counts every sheet of the workbook; the reader's list is matched by name.
-    const QList<CXlsWorkbookStream::Sheet>& streamSheets = stream.Sheets();
-    if (sheet == kActiveSheet) {
-        sheet = 0;
-        const int tab = stream.ActiveTab();
-        if (tab >= 0 && tab < streamSheets.size()) {
-            const qsizetype found = m_sheetNames.indexOf(streamSheets[tab].name);
-            if (found >= 0) sheet = int(found);
-        }
-    }
+    const QList<CXlsWorkbookStream::Sheet>& sheets = stream.Sheets();
+    for (const CXlsWorkbookStream::Sheet& s : sheets) m_sheetNames << s.name;
+    if (sheet == kActiveSheet) sheet = stream.ActiveTab();
     m_nSheet = sheet;
-    if (sheet < 0 || unsigned(sheet) >= sheets ||
-        freexl_select_active_worksheet(handle, (unsigned short)sheet) != FREEXL_OK) {
+    if (sheet < 0 || sheet >= sheets.size()) {
         m_strError = QString::fromUtf8("找不到第%1个工作表").arg(sheet + 1);
         return false;
     }
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
-        m_strError = QString::fromUtf8("无法读取工作表");
-        return false;
-    }
-    // The cells walked end at the last one the sheet holds, whatever its dimensions claim.
-    qsizetype streamSheet = -1;
-    for (qsizetype i = 0; i < streamSheets.size() && streamSheet < 0; ++i)
-        if (streamSheets[i].name == m_sheetNames[sheet]) streamSheet = i;
-    int usedRows = 0, usedColumns = 0;
-    const QList<CXlsWorkbookStream::Cell> scanned =
-        stream.ScanCells(int(streamSheet), &usedRows, &usedColumns);
-    if (streamSheet >= 0) {
-        rows = qMin<unsigned int>(rows, unsigned(usedRows));
-        columns = qMin<unsigned short>(columns, (unsigned short)usedColumns);
-    }
-    rows = qMin<unsigned int>(rows, unsigned(m_nMaxRow));
-    columns = qMin<unsigned short>(columns, (unsigned short)m_nMaxColumn);
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) continue;
-            QString text;
-            switch (v.type) {
-                case FREEXL_CELL_INT:
-                    text = QString::number(v.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    text = numberText(v.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
-                    text = QString::fromUtf8(v.value.text_value ? v.value.text_value : "");
-                    break;
-                default:
-                    break;
-            }
-            put(int(r) + 1, int(c) + 1, text);
-        }
-    }
-
-    for (const CXlsWorkbookStream::Cell& cell : scanned) {
+    for (const CXlsWorkbookStream::Cell& cell : stream.ScanCells(sheet)) {
         QString text;
         switch (cell.kind) {
             case CXlsWorkbookStream::Cell::Number: {
                 const int format = stream.FormatOfStyle(cell.xf);
                 const QString code = stream.FormatCode(format);
-                // freexl has read the plain numbers; only those shown as booleans change.
-                if (!cell.formula && !isBooleanFormat(code)) continue;
                 if (isBooleanFormat(code))
                     text = booleanText(cell.number);
                 else if (isDateFormat(format, code))

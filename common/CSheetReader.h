@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// One worksheet of a spreadsheet file, read whole into memory: .xls (through freexl) or
+// One worksheet of a spreadsheet file, read whole into memory: .xls (its workbook stream) or
 // .xlsx (its zip parts), the format told by the file's content, not its name. Cells are
 // addressed as in the spreadsheet, from row 1 and column 1, and read as text: numbers with up
 // to 15 significant digits ("12.5", "13800000000"), dates as "yyyy-MM-dd" (with

@@ -36,6 +36,7 @@ enum : quint16 {
     kLabelSst = 0x00FD,
     kLabel = 0x0204,
     kRString = 0x00D6,
+    kSst = 0x00FC,
 };
 
 // The number an RK value packs: a whole number or the high half of a double, maybe times 100.
@@ -68,6 +69,7 @@ bool CXlsWorkbookStream::Open(const QString& path, QString* error) {
     m_sheets.clear();
     m_xfFormats.clear();
     m_formats.clear();
+    m_sst.clear();
     m_nActiveTab = 0;
 
     GError* gerror = nullptr;
@@ -167,6 +169,63 @@ QString CXlsWorkbookStream::unicodeText(const Record& record, qsizetype at, qsiz
     return text;
 }
 
+void CXlsWorkbookStream::readSst(const Record& sst) {
+    // The table runs on in the CONTINUE records that follow it; a text cut at a record's end
+    // goes on after an option byte of its own, its formatting runs and phonetic data without.
+    QList<QPair<qsizetype, qsizetype>> segments{{sst.data, sst.data + sst.size}};
+    Record next;
+    for (qsizetype pos = sst.data + sst.size; recordAt(pos, &next) && next.type == kContinue;
+         pos = next.data + next.size)
+        segments << qMakePair(next.data, next.data + next.size);
+    int segment = 0;
+    qsizetype at = sst.data + 8;
+    auto atEnd = [&] {
+        while (segment < segments.size() && at >= segments[segment].second) {
+            if (++segment < segments.size()) at = segments[segment].first;
+        }
+        return segment >= segments.size();
+    };
+    auto byte = [&]() -> quint32 { return atEnd() ? 0 : u8(at++); };
+    auto skip = [&](qint64 count) {
+        while (count > 0 && !atEnd()) {
+            const qint64 step = qMin<qint64>(count, segments[segment].second - at);
+            at += step;
+            count -= step;
+        }
+    };
+    const quint32 unique = u32(sst.data + 4);
+    for (quint32 i = 0; i < unique && !atEnd(); ++i) {
+        const quint32 low = byte();
+        const quint32 count = low | (byte() << 8);
+        const quint32 options = byte();
+        quint32 runs = 0, phonetic = 0;
+        if (options & 0x08) {
+            const quint32 first = byte();
+            runs = first | (byte() << 8);
+        }
+        if (options & 0x04) {
+            for (int b = 0; b < 4; ++b) phonetic |= byte() << (8 * b);
+        }
+        bool wide = options & 0x01;
+        QString text;
+        text.reserve(qMin<qsizetype>(count, m_data.size()));
+        while (quint32(text.size()) < count && segment < segments.size()) {
+            const qsizetype end = segments[segment].second;
+            if (at + (wide ? 2 : 1) > end) {
+                if (++segment >= segments.size()) break;
+                at = segments[segment].first;
+                wide = u8(at++) & 0x01;
+                continue;
+            }
+            text += wide ? QChar(u16(at)) : QChar(u8(at));
+            at += wide ? 2 : 1;
+        }
+        skip(qint64(runs) * 4);
+        skip(phonetic);
+        m_sst << text;
+    }
+}
+
 void CXlsWorkbookStream::readGlobals() {
     Record r;
     qsizetype pos = 0;
@@ -195,6 +254,9 @@ void CXlsWorkbookStream::readGlobals() {
                                                               m_data.size()));
                 else if (!m_bBiff8 && r.size >= 3)
                     m_formats.insert(u16(r.data), bytesText(r.data + 3, u8(r.data + 2)));
+                break;
+            case kSst:
+                if (r.size >= 8) readSst(r);
                 break;
             case kBoundSheet:
                 if (r.size >= 8) {
@@ -278,6 +340,22 @@ QList<CXlsWorkbookStream::Cell> CXlsWorkbookStream::ScanCells(int sheet, int* ro
             const int count = u16(r.data);
             cells[pendingText].text = unicodeText(r, r.data + 2, count, true, m_data.size());
             pendingText = -1;
+        } else if (r.type == kLabelSst && r.size >= 10) {
+            Cell cell;
+            cell.row = u16(r.data);
+            cell.column = u16(r.data + 2);
+            cell.xf = u16(r.data + 4);
+            cell.kind = Cell::Text;
+            cell.text = m_sst.value(qsizetype(u32(r.data + 6)));
+            cells << cell;
+        } else if ((r.type == kLabel || r.type == kRString) && r.size >= 8) {
+            Cell cell;
+            cell.row = u16(r.data);
+            cell.column = u16(r.data + 2);
+            cell.xf = u16(r.data + 4);
+            cell.kind = Cell::Text;
+            cell.text = unicodeText(r, r.data + 8, u16(r.data + 6), true, m_data.size());
+            cells << cell;
         } else if (r.type == kNumber && r.size >= 14) {
             Cell cell;
             cell.row = u16(r.data);

@@ -4,11 +4,13 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The workbook stream of an .xls file (BIFF5 or BIFF8 inside its OLE2 container), walked record
-// by record for what the cell reader leaves out: which sheet was active when the file was
-// saved, the results of formulas, booleans and error cells, and the number formats that tell a
-// date or a boolean from a number.
+// by record: its sheets and which one was active when the file was saved, the cells of a sheet
+// (texts, numbers, booleans, error cells and the results of formulas) and the number formats
+// that tell a date or a boolean from a number. Every read is bounded by the stream, so a
+// damaged or hostile file gives wrong or missing cells, never a read outside it.
 class CXlsWorkbookStream {
 public:
     struct Sheet {
@@ -40,9 +42,8 @@ public:
     int FormatOfStyle(int xf) const { return m_xfFormats.value(xf, 0); }
     QString FormatCode(int format) const { return m_formats.value(format); }
 
-    // The formula results, numbers, booleans and error cells of a sheet of Sheets(), in file
-    // order (texts other than formula results are not among them); with the number of rows and
-    // columns up to the last cell that holds a value of any kind.
+    // The cells of a sheet of Sheets() that hold a value, in file order; with the number of rows
+    // and columns up to the last of them.
     QList<Cell> ScanCells(int sheet, int* rows = nullptr, int* columns = nullptr) const;
 
 private:
@@ -61,6 +62,7 @@ private:
     QString unicodeText(const Record& record, qsizetype at, qsizetype count, bool flags,
                         qsizetype streamEnd) const;
     void readGlobals();
+    void readSst(const Record& sst);
 
     QByteArray m_data;
     bool m_bBiff8 = true;
@@ -70,4 +72,5 @@ private:
     QList<Sheet> m_sheets;
     QList<int> m_xfFormats;
     QHash<int, QString> m_formats;
+    QStringList m_sst;  // the texts the cells share
 };

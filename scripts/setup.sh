@@ -3,8 +3,8 @@
 # there already. Usage: scripts/setup.sh [test]
 set -e
 PKGS="build-essential cmake ninja-build pkg-config
-qt6-base-dev qt6-base-dev-tools libgl-dev
-libsqlite3-dev libjsoncpp-dev libcurl4-openssl-dev libxlsxwriter-dev libfreexl-dev libzip-dev libgsf-1-dev
+qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+libsqlite3-dev libjsoncpp-dev libcurl4-openssl-dev libxlsxwriter-dev libzip-dev libgsf-1-dev
 fonts-wqy-microhei"
 if [ "$1" = "test" ]; then
     PKGS="$PKGS libgtest-dev libgmock-dev googletest locales"

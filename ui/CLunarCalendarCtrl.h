@@ -59,6 +59,8 @@ public:
     QRect CellRect(int column, int row) const;
     // Column of the first day of the shown month (0 = Sunday), as the last paint found it.
     int FirstColumn() const { return m_nFirstCol; }
+    // Whether the next mouse move may repaint (moves repaint at most every 50 ms).
+    bool IsHoverReady() const { return m_bHoverReady != 0; }
 
     // The selected day of the shown month, 0 = none; owners read and write it directly.
     int m_nSelDay = 0;

@@ -191,6 +191,17 @@ TEST(CSheetReader, ReadsAnXlsWrittenByXlwt) {
     EXPECT_EQ(sheet.FirstColumn(), 1);
     EXPECT_EQ(sheet.ColumnCount(), 7);
     EXPECT_EQ(sheet.RowCount(), 3);
+
+    CSheetReader first;
+    ASSERT_TRUE(first.Open(fixture("xlwt-book.xls"), 0));
+    EXPECT_EQ(first.CellText(2, 1), "2024-03-05");
+    EXPECT_EQ(first.CellText(3, 1), "2024-03-05 08:30:15");
+
+    CSheetReader longTexts;
+    ASSERT_TRUE(longTexts.Open(fixture("long-texts.xls")));
+    EXPECT_EQ(longTexts.CellText(1, 1), QString(5000, QChar(0x8D27)));
+    EXPECT_EQ(longTexts.CellText(2, 1), QStringLiteral("ab").repeated(4500));
+    EXPECT_EQ(longTexts.CellText(3, 1), "尾");
 }
 
 // References beyond the format's limits are not read, so a one-cell file cannot make the
@@ -203,13 +214,42 @@ TEST(CSheetReader, ReferencesBeyondTheLimitsAreNotRead) {
     EXPECT_EQ(sheet.RowCount(), 2);
     EXPECT_EQ(sheet.ColumnCount(), 2);
 
-    // An .xls whose dimension records claim two billion rows is refused at once.
-    CSheetReader claimed;
-    EXPECT_FALSE(claimed.Open(fixture("huge-dim.xls")));
-    EXPECT_FALSE(claimed.ErrorText().isEmpty());
-    EXPECT_EQ(claimed.RowCount(), 0);
-    // Claiming the format's whole height, it reads up to its last cell.
-    ASSERT_TRUE(claimed.Open(fixture("tall-dim.xls"))) << claimed.ErrorText().toStdString();
-    EXPECT_EQ(claimed.RowCount(), 3);
-    EXPECT_EQ(claimed.ColumnCount(), 7);
+    // An .xls whose dimension records claim two billion rows, or the format's whole height,
+    // is read up to its last cell.
+    for (const char* name : {"huge-dim.xls", "tall-dim.xls"}) {
+        CSheetReader claimed;
+        ASSERT_TRUE(claimed.Open(fixture(name))) << claimed.ErrorText().toStdString();
+        EXPECT_EQ(claimed.RowCount(), 3) << name;
+        EXPECT_EQ(claimed.ColumnCount(), 7) << name;
+        EXPECT_EQ(claimed.CellText(2, 5), "1250.5") << name;
+    }
+}
+
+// Damaged copies of the fixtures (a few bytes changed at random, the same each run) are read
+// or refused, never read beyond their data (the sanitizers watch).
+TEST(CSheetReader, DamagedFilesAreReadOrRefusedSafely) {
+    TestFolder dir;
+    quint32 seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (const char* name : {"lo-book.xls", "xlwt-book.xls", "lo-book.xlsx"}) {
+        QFile f(fixture(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray original = f.readAll();
+        for (int i = 0; i < 300; ++i) {
+            QByteArray bytes = original;
+            const int flips = 1 + int(next() % 8);
+            for (int k = 0; k < flips; ++k) bytes[qsizetype(next() % bytes.size())] = char(next());
+            ASSERT_TRUE(dir.write("damaged", bytes));
+            CSheetReader sheet;
+            if (sheet.Open(dir.file("damaged"))) {
+                EXPECT_LE(sheet.RowCount(), 1048576);
+                EXPECT_LE(sheet.ColumnCount(), 16384);
+            } else {
+                EXPECT_FALSE(sheet.ErrorText().isEmpty());
+            }
+        }
+    }
 }

@@ -1,16 +1,19 @@
 // The lunar conversions over the whole generated table, the Chinese texts, and the month
 // calendar driven with the mouse.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "CLunarCalendarCtrl.h"
-#include "CUiClock.h"
+#include "PinnedToday.h"
 #include "LunarYearTable.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"
+#include "UiWait.h"
 
 namespace {
 
@@ -170,7 +173,7 @@ class LunarCalendarWidget : public ::testing::Test {
 protected:
     void SetUp() override {
         LinkGeneratedSkin();
-        CUiClock::SetToday(QDate(2011, 1, 12));
+        PinToday(QDate(2011, 1, 12));
         cal = std::make_unique<CLunarCalendarCtrl>();
         cal->resize(210, 175);
         cal->SetId(4);
@@ -178,7 +181,7 @@ protected:
         cal->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(cal.get()));
     }
-    void TearDown() override { CUiClock::SetToday(QDate()); }
+    void TearDown() override { PinToday(QDate()); }
     QPoint CellCentre(int column, int row) const { return cal->CellRect(column, row).center(); }
     // The cell's picture right of its day number.
     QImage CellLook(const QImage& img, int column, int row) const {
@@ -222,6 +225,18 @@ TEST_F(LunarCalendarWidget, ClickPicksDayAndEmptyCellKeepsIt) {
     QTest::mouseClick(cal.get(), Qt::LeftButton, {}, cal->CellRect(1, 2).center());
     EXPECT_EQ(cal->m_stSelDate, QDate(1921, 2, 7));
     EXPECT_EQ(cal->m_stLunarDate, (LunarDate{2010, 12, 28}));
+}
+
+TEST_F(LunarCalendarWidget, MouseMovesRepaintAtMostEvery50Ms) {
+    ASSERT_TRUE(cal->IsHoverReady());
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 60), QPointF(40, 60), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(cal.get(), &move);
+    EXPECT_FALSE(cal->IsHoverReady());
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_SOON(cal->IsHoverReady());
+    EXPECT_GE(clock.elapsed(), 40);
 }
 
 TEST_F(LunarCalendarWidget, TodayAndSelectionLooks) {

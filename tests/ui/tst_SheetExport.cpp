@@ -32,8 +32,9 @@ struct SaveDialog {
 
 // Answers the save dialog with the path (an empty path cancels it), confirming an overwrite
 // when the dialog asks.
-void AnswerSaveDialog(const QString& path, SaveDialog* seen, const QString& shot = QString()) {
-    WhenModal<QFileDialog>([=](QFileDialog* d) {
+[[nodiscard]] ModalWait AnswerSaveDialog(const QString& path, SaveDialog* seen,
+                                         const QString& shot = QString()) {
+    return WhenModal<QFileDialog>([=](QFileDialog* d) {
         seen->shown = true;
         seen->title = d->windowTitle();
         seen->filter = d->nameFilters().join(u';');
@@ -44,8 +45,9 @@ void AnswerSaveDialog(const QString& path, SaveDialog* seen, const QString& shot
             d->reject();
             return;
         }
+        ModalWait overwrite;
         if (QFileInfo::exists(path))
-            WhenModal<QMessageBox>([](QMessageBox* box) {
+            overwrite = WhenModal<QMessageBox>([](QMessageBox* box) {
                 if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
             });
         // Typed over the offered name, as a user would.
@@ -59,9 +61,9 @@ void AnswerSaveDialog(const QString& path, SaveDialog* seen, const QString& shot
     });
 }
 
-// Ends the program's message box, keeping its text.
-void AnswerMessageBox(QString* text, const QString& shot = QString()) {
-    WhenModal<CSkinMsgDlg>([=](CSkinMsgDlg* box) {
+// Ends the program's message box, keeping its text and a screenshot.
+[[nodiscard]] ModalWait EndMessageBox(QString* text, const QString& shot) {
+    return WhenModal<CSkinMsgDlg>([=](CSkinMsgDlg* box) {
         *text = box->Text();
         box->repaint();
         if (!shot.isEmpty()) SaveShapedShot(box, shot);
@@ -136,7 +138,8 @@ TEST_F(SheetExport, GridExportWritesTheSheetAndOpensIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window));
     const QString path = dir.file(QStringLiteral("统计.xlsx"));
     SaveDialog seen;
-    AnswerSaveDialog(path, &seen, QStringLiteral("SheetExport_saveDialog.png"));
+    const ModalWait dialog =
+        AnswerSaveDialog(path, &seen, QStringLiteral("SheetExport_saveDialog.png"));
     const int result =
         ExportGridToExcel(QStringLiteral("商品进出统计"), page.grid,
                           QStringLiteral("行号,商品条码,品名及规格,单位,进货,,销售,"),
@@ -172,7 +175,7 @@ TEST_F(SheetExport, SavingOverAnOldFileAsksAndReplacesIt) {
     StatsGrids page;
     ASSERT_TRUE(dir.write(QStringLiteral("old.xlsx"), "old"));
     SaveDialog seen;
-    AnswerSaveDialog(dir.file(QStringLiteral("old.xlsx")), &seen);
+    const ModalWait dialog = AnswerSaveDialog(dir.file(QStringLiteral("old.xlsx")), &seen);
     openerAnswer = false;  // no program for the file: saved, but not opened
     EXPECT_EQ(ExportGridToExcel(QStringLiteral("明细"), page.grid, QStringLiteral("行号,条码"),
                                 QString(), 2, QStringLiteral("1,-1"), 0, 1, 0, nullptr),
@@ -187,7 +190,7 @@ TEST_F(SheetExport, SavingOverAnOldFileAsksAndReplacesIt) {
 TEST_F(SheetExport, CancellingTheSaveDialog) {
     StatsGrids page;
     SaveDialog seen;
-    AnswerSaveDialog(QString(), &seen);
+    const ModalWait gridDialog = AnswerSaveDialog(QString(), &seen);
     EXPECT_EQ(ExportGridToExcel(QStringLiteral("统计"), page.grid, QStringLiteral("a"), QString(),
                                 1, QStringLiteral("0"), 0, 1, 0, nullptr),
               -2);
@@ -196,14 +199,14 @@ TEST_F(SheetExport, CancellingTheSaveDialog) {
     CppSQLite3DB db;
     db.open(dir.file(QStringLiteral("data.info")));
     db.execDML(QStringLiteral("create table T(a text)"));
-    AnswerSaveDialog(QString(), &seen);
+    const ModalWait queryDialog = AnswerSaveDialog(QString(), &seen);
     EXPECT_EQ(ExportQueryToExcel(QStringLiteral("商品资料"),
                                  db.execQuery(QStringLiteral("select a from T")),
                                  QStringLiteral("名称"), QStringLiteral("a"), QStringLiteral("-1")),
               -2);
 
     SaveDialog listSeen;
-    AnswerSaveDialog(QString(), &listSeen);
+    const ModalWait listDialog = AnswerSaveDialog(QString(), &listSeen);
     EXPECT_EQ(ExportArrayToExcel(QStringLiteral("导入失败的客户"), QStringLiteral("客户名称"),
                                  {{QStringLiteral("张三")}}),
               -1);
@@ -223,9 +226,10 @@ TEST_F(SheetExport, AFailedWriteIsReported) {
     db.execDML(QStringLiteral("create table Customer(customerName text, mobilephone text)"));
     db.execDML(QStringLiteral("insert into Customer values('张三', '013800000000')"));
     SaveDialog seen;
-    AnswerSaveDialog(dir.file(QStringLiteral("gone/客户资料.xlsx")), &seen);
+    const ModalWait goneDialog =
+        AnswerSaveDialog(dir.file(QStringLiteral("gone/客户资料.xlsx")), &seen);
     QString message;
-    AnswerMessageBox(&message, QStringLiteral("SheetExport_failed.png"));
+    const ModalWait failureBox = EndMessageBox(&message, QStringLiteral("SheetExport_failed.png"));
     EXPECT_EQ(
         ExportQueryToExcel(QStringLiteral("客户资料"),
                            db.execQuery(QStringLiteral("select * from Customer")),
@@ -236,7 +240,7 @@ TEST_F(SheetExport, AFailedWriteIsReported) {
     EXPECT_TRUE(opened.isEmpty());
 
     // The same export to a folder that exists.
-    AnswerSaveDialog(dir.file(QStringLiteral("客户资料")), &seen);
+    const ModalWait dialog = AnswerSaveDialog(dir.file(QStringLiteral("客户资料")), &seen);
     EXPECT_EQ(
         ExportQueryToExcel(QStringLiteral("客户资料"),
                            db.execQuery(QStringLiteral("select * from Customer")),
@@ -252,13 +256,13 @@ TEST_F(SheetExport, AFailedWriteIsReported) {
 
 TEST_F(SheetExport, ListExport) {
     QString message;
-    AnswerMessageBox(&message, QStringLiteral("SheetExport_empty.png"));
+    const ModalWait emptyBox = EndMessageBox(&message, QStringLiteral("SheetExport_empty.png"));
     EXPECT_EQ(ExportArrayToExcel(QStringLiteral("导入失败的货品"), QStringLiteral("品名"), {}), -1);
     EXPECT_EQ(message, QStringLiteral("导出的数据为空，无法本次的导出操作，请确认!"));
 
     SaveDialog seen;
     const QString path = dir.file(QStringLiteral("failed.xlsx"));
-    AnswerSaveDialog(path, &seen);
+    const ModalWait dialog = AnswerSaveDialog(path, &seen);
     EXPECT_EQ(
         ExportArrayToExcel(QStringLiteral("导入失败的客户"),
                            QStringLiteral("客户名称(必填),联系人,固定电话,手机号码,备注,失败原因"),

@@ -12,11 +12,13 @@ Files made:
                              number, a text, a date and an error, and TRUE/FALSE cells
   xlwt-book.xls              written by xlwt: texts with leading zeros, numbers, booleans,
                              a number shown as a boolean, a formula, the second of two
-                             sheets selected
+                             sheets selected, dates on the first
+  long-texts.xls             texts longer than a record of the format
   huge-ref.xlsx              a one-cell workbook whose references lie far beyond the limits
   huge-dim.xls               the xlwt book with dimension records claiming two billion rows
   tall-dim.xls               the same claiming the format's 65536 rows
 """
+import datetime
 import os
 import shutil
 import struct
@@ -157,6 +159,9 @@ def make_xlwt_book():
     book = xlwt.Workbook(encoding='utf-8')
     first = book.add_sheet('说明')
     first.write(0, 0, '第一页')
+    first.write(1, 0, datetime.date(2024, 3, 5), xlwt.easyxf(num_format_str='yyyy-mm-dd'))
+    first.write(2, 0, datetime.datetime(2024, 3, 5, 8, 30, 15),
+                xlwt.easyxf(num_format_str='yyyy-mm-dd hh:mm:ss'))
     sheet = book.add_sheet('客户')
     rows = [
         ['客户名称', '联系人', '固定电话', '手机号码', '欠款', '老客户'],
@@ -176,6 +181,16 @@ def make_xlwt_book():
     path = os.path.join(OUT, 'xlwt-book.xls')
     book.save(path)
     return path
+
+
+def make_long_texts():
+    book = xlwt.Workbook(encoding='utf-8')
+    sheet = book.add_sheet('长文本')
+    # Texts longer than one record: the shared-text table goes on in CONTINUE records.
+    sheet.write(0, 0, '货' * 5000)
+    sheet.write(1, 0, 'ab' * 4500)
+    sheet.write(2, 0, '尾')
+    book.save(os.path.join(OUT, 'long-texts.xls'))
 
 
 def make_claimed_dimensions(xlwt_path, name, last_row):
@@ -241,6 +256,7 @@ def main():
     make_claimed_dimensions(xlwt_path, 'huge-dim.xls', 2000000000)
     make_claimed_dimensions(xlwt_path, 'tall-dim.xls', 65536)
     make_huge_reference()
+    make_long_texts()
     for name in sorted(os.listdir(OUT)):
         print(name, os.path.getsize(os.path.join(OUT, name)))
 
