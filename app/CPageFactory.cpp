@@ -3,7 +3,15 @@
 #include <QPalette>
 #include <QWidget>
 
+#include "CReportDlg.h"
+
 QWidget* CPageFactory::CreatePage(PageTab tab, QWidget* parent) {
+    if (tab == IPageHost::TabReport) {
+        auto* report = new CReportDlg(parent);
+        report->setObjectName(QStringLiteral("pageReport"));
+        report->hide();
+        return report;
+    }
     // The record-an-entry pages, the statistics page and the settings centre take these places.
     static const char* const kNames[] = {"pageIncome", "pagePayout", "pageReport", "pageSettings"};
     auto* page = new QWidget(parent);

@@ -376,10 +376,10 @@ void CReportDlg::resizeEvent(QResizeEvent* event) {
     LayoutControls();
 }
 
-void CReportDlg::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // Each showing reloads what is on view, so entries recorded meanwhile appear.
-    if (!event->spontaneous()) OnDataChanged();
+void CReportDlg::OnPageShown(bool firstTime, const QString& featureCode) {
+    Q_UNUSED(firstTime);
+    Q_UNUSED(featureCode);
+    OnDataChanged();
 }
 
 void CReportDlg::QueryFund() {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "CSaleBill.h"
+#include "ITabPage.h"
 
 class CDateRangeDlg;
 class CFundDetailDlg;
@@ -23,7 +24,7 @@ class QTimer;
 // of the current tab, a header with the totals, and the views under it. The fund statistics
 // slide aside for the entries of one day or month. With no entry in the book at all the page
 // shows a hint and a button that leads to the income page instead.
-class CReportDlg : public QWidget {
+class CReportDlg : public QWidget, public ITabPage {
     Q_OBJECT
 public:
     // The lists of the filter bar, numbered as their replies are told apart.
@@ -59,6 +60,12 @@ public:
     void OnDataChanged();
     // Closes every popup of the page (the main window calls it on a press anywhere).
     void OnHidePopups() { HidePopups(PopupNone); }
+
+    // The main window's calls: each showing and a reopened book reload the current view; a
+    // press elsewhere in the window closes the page's popups.
+    void OnPageShown(bool firstTime, const QString& featureCode) override;
+    void ClosePopups() override { HidePopups(PopupNone); }
+    void ReloadPage() override { OnDataChanged(); }
     void HidePopups(int keep);
 
     // The tabs.
@@ -107,7 +114,6 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The product and ranking views join the page here when their tabs are first selected;

@@ -23,7 +23,7 @@
 #include "SkinTestTree.h"
 #include "TestFolder.h"
 #include "TestPageHost.h"
-#include "../ui/UiWait.h"
+#include "UiWait.h"
 
 namespace {
 
@@ -67,6 +67,13 @@ protected:
         page->setGeometry(6, 77, 838, 517);
         host.Window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.Window()));
+        page->OnPageShown(true, QString());
+    }
+    // The main window hides the page for another tab and shows it again.
+    void ShowAgain() {
+        page->hide();
+        page->show();
+        page->OnPageShown(false, QStringLiteral("2001"));
     }
     // Opens the list of a filter button by a click and picks the row with that text.
     void Pick(int buttonId, int popup, const QString& text) {
@@ -119,9 +126,8 @@ TEST_F(ReportPage, EmptyBookShowsTheHintAndLeadsToTheIncomePage) {
     EXPECT_EQ(host.GuideSteps(), QList<int>{3});
 
     // An entry recorded while the page was away shows when it comes back.
-    page->hide();
     Income("2020-01-01", "5");
-    page->show();
+    ShowAgain();
     EXPECT_EQ(page->PageState(), 2);
     EXPECT_TRUE(page->TabButton(0)->isVisible());
     EXPECT_FALSE(page->EmptyText()->isVisible());
@@ -229,9 +235,8 @@ TEST_F(ReportPage, DetailsOfADaySlideInAndBack) {
     EXPECT_TRUE(page->grab().save(ScreenshotPath("ReportDlg_details.png")));
 
     // Shown again: an entry of that day recorded meanwhile appears in the details.
-    page->hide();
     Income("2013-05-03", "9.5");
-    page->show();
+    ShowAgain();
     EXPECT_FALSE(page->FundListShown());
     EXPECT_DOUBLE_EQ(Cell(grid, 4, 3).toDouble(), 9.5);
     EXPECT_SOON(page->HeaderTexts().value(1) == " 160.00元");
