@@ -3,17 +3,25 @@
 #include <QPalette>
 #include <QWidget>
 
+#include "CRecordEntryDlg.h"
 #include "CReportDlg.h"
 
 QWidget* CPageFactory::CreatePage(PageTab tab, QWidget* parent) {
+    static const char* const kNames[] = {"pageIncome", "pagePayout", "pageReport", "pageSettings"};
+    if (tab == IPageHost::TabIncome || tab == IPageHost::TabPayout) {
+        auto* entry = new CRecordEntryDlg(
+            tab == IPageHost::TabIncome ? QStringLiteral("收入") : QStringLiteral("支出"), parent);
+        entry->setObjectName(QLatin1String(kNames[tab]));
+        entry->hide();
+        return entry;
+    }
     if (tab == IPageHost::TabReport) {
         auto* report = new CReportDlg(parent);
-        report->setObjectName(QStringLiteral("pageReport"));
+        report->setObjectName(QLatin1String(kNames[tab]));
         report->hide();
         return report;
     }
-    // The record-an-entry pages, the statistics page and the settings centre take these places.
-    static const char* const kNames[] = {"pageIncome", "pagePayout", "pageReport", "pageSettings"};
+    // The settings centre takes this place.
     auto* page = new QWidget(parent);
     page->setObjectName(QLatin1String(kNames[tab]));
     page->setAutoFillBackground(true);

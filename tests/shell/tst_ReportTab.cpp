@@ -16,7 +16,7 @@
 #include "MainWindowKit.h"
 #include "PopupTestKit.h"
 #include "TestFolder.h"
-#include "TryWait.h"
+#include "UiWait.h"
 
 namespace {
 
