@@ -37,31 +37,32 @@ qint64 wholePart(const QString& text) {
     return static_cast<qint64>(std::trunc(value));
 }
 
-// Runs the data statement, then the summary over it, whose row `read` turns into the caller's
-// out values. A failure leaves those values alone and puts the message in errText and the log.
+// Runs one statement whose rows carry the totals of the whole result in extra columns
+// (window aggregates over the grouped rows); `read` takes them from the first row, which the
+// query stands on, and the caller then walks the rows. Summing in the same statement reads the
+// entries once: a second summary statement over the same rows doubled the work. A failure
+// leaves the caller's out values alone and puts the message in errText and the log.
 template <class Read>
-CppSQLite3Query rowsWithSummary(CppSQLite3DB& db, const QString& data, const QString& summary,
-                                QString& errText, Read read) {
+CppSQLite3Query rowsWithTotals(CppSQLite3DB& db, const QString& sql, QString& errText, Read read) {
     CppSQLite3Query result;
     try {
-        result = db.execQuery(data);
-        CppSQLite3Query sum = db.execQuery(summary);
-        read(sum);
-        sum.finalize();
+        result = db.execQuery(sql);
+        read(result);
     } catch (const CppSQLite3Exception& e) {
         errText = e.errorMessage();
         logError(errText);
+        result = CppSQLite3Query();
     }
     return result;
 }
 
-// Shared by the daily and the monthly sums: the total and the largest absolute sum.
-CppSQLite3Query sumsWithSummary(CppSQLite3DB& db, const QString& data, const QString& summary,
-                                const QString& totalColumn, double& total, qint64& maxAbs,
-                                QString& errText) {
-    return rowsWithSummary(db, data, summary, errText, [&](const CppSQLite3Query& sum) {
-        const QString largest = summaryText(sum, QStringLiteral("amoney"));
-        const QString whole = summaryText(sum, totalColumn);
+// Shared by the daily and the monthly sums: the total and the largest absolute sum, read from
+// the columns "sumTotal" and "absLargest" of the first row (no rows: 0 and 0).
+CppSQLite3Query sumsWithTotals(CppSQLite3DB& db, const QString& sql, double& total, qint64& maxAbs,
+                               QString& errText) {
+    return rowsWithTotals(db, sql, errText, [&](const CppSQLite3Query& q) {
+        const QString largest = summaryText(q, QStringLiteral("absLargest"));
+        const QString whole = summaryText(q, QStringLiteral("sumTotal"));
         maxAbs = wholePart(largest);
         total = TqbNumber::leadingDouble(whole);
     });
@@ -104,13 +105,12 @@ CppSQLite3Query CSaleBill::QueryIncomForGrid(CppSQLite3DB& db, QString date, QSt
     // Both sides name their date column "incomeDate" for the grid.
     const QString data =
         QStringLiteral(
-            "select sum(money) as money,%1 from %2 where %3 >= '%4' and %3 <= '%5' %6 group by %3")
+            "select sum(money) as money,%1,sum(sum(money)) over () as sumTotal,"
+            "max(abs(sum(money))) over () as absLargest from %2 where %3 >= '%4' and %3 <= '%5' %6 "
+            "group by %3 order by %3")
             .arg(income ? dateColumn : dateColumn + QStringLiteral(" as incomeDate"),
                  entryTable(income), dateColumn, from, to, condition);
-    const QString summary =
-        QStringLiteral("select max(ABS(money)) as amoney,sum(money) as smoney from (%1);")
-            .arg(data);
-    return sumsWithSummary(db, data, summary, QStringLiteral("smoney"), total, maxAbs, errText);
+    return sumsWithTotals(db, data, total, maxAbs, errText);
 }
 
 CppSQLite3Query CSaleBill::QueryIncomMForGrid(CppSQLite3DB& db, QString date, QString project,
@@ -124,13 +124,12 @@ CppSQLite3Query CSaleBill::QueryIncomMForGrid(CppSQLite3DB& db, QString date, QS
     const bool income = kind != 0;
     const QString data =
         QStringLiteral(
-            "select sum(money) as sMoney,strftime('%m',%1) as Month from %2 where %1 >= '%3' "
-            "and %1 <= '%4' %5 group by strftime('%m',%1)")
+            "select sum(money) as sMoney,strftime('%m',%1) as Month,sum(sum(money)) over () as "
+            "sumTotal,max(abs(sum(money))) over () as absLargest from %2 where %1 >= '%3' and %1 "
+            "<= "
+            "'%4' %5 group by strftime('%m',%1) order by Month")
             .arg(entryDateColumn(income), entryTable(income), from, to, condition);
-    const QString summary =
-        QStringLiteral("select Max(ABS(sMoney)) as amoney,sum(sMoney) as SumMoney from (%1);")
-            .arg(data);
-    return sumsWithSummary(db, data, summary, QStringLiteral("SumMoney"), total, maxAbs, errText);
+    return sumsWithTotals(db, data, total, maxAbs, errText);
 }
 
 CppSQLite3Query CSaleBill::QueryProjectForCom(CppSQLite3DB& db, QString date, QString& errText,
@@ -182,16 +181,15 @@ CppSQLite3Query CSaleBill::QueryInfoForGrid(CppSQLite3DB& db, QString date, doub
     }
     const QString sql =
         QStringLiteral(
-            "select T.Date as Date,sum(T.Inmoney) as Imoney , sum(T.Pamoney) as Pmoney from ( "
+            "select T.Date as Date,sum(T.Inmoney) as Imoney , sum(T.Pamoney) as Pmoney,"
+            "sum(sum(T.Inmoney)) over () as sumImony,sum(sum(T.Pamoney)) over () as sumPayout "
+            "from ( "
             "select %1 Date,sum(money) as Inmoney ,0 as Pamoney from Income where incomeDate >= "
             "'%3' and incomeDate <= '%4' group by %1 union all select %2 Date,0 as Inmoney, "
             "sum(money) as Pamoney from Payout where payoutDate >= '%3' and payoutDate <= '%4' "
-            "group by %2 ) T group by T.Date")
+            "group by %2 ) T group by T.Date order by T.Date")
             .arg(incomeKey, payoutKey, from, to);
-    const QString summary =
-        QStringLiteral("select sum(Imoney) as sumImony, sum(Pmoney) as sumPayout from (%1);")
-            .arg(sql);
-    return rowsWithSummary(db, sql, summary, errText, [&](const CppSQLite3Query& sum) {
+    return rowsWithTotals(db, sql, errText, [&](const CppSQLite3Query& sum) {
         const QString income = summaryText(sum, QStringLiteral("sumImony"));
         const QString payout = summaryText(sum, QStringLiteral("sumPayout"));
         incomeTotal = TqbNumber::leadingDouble(income);
@@ -203,13 +201,13 @@ CppSQLite3Query CSaleBill::QueryDetailData(CppSQLite3DB& db, QString date, QStri
     CSysBLL::GetSafeString(date);
     QString from = date, to = date;
     if (date.size() <= 7) monthBounds(date, from, to);
+    // The compound is ordered itself; an outer select around it only added a copy of the rows.
     const QString sql =
         QStringLiteral(
-            "select * from (select project,money,customer,incomeDate as Date ,0 as "
+            "select project,money,customer,incomeDate as Date ,0 as "
             "Type from Income where incomeDate <= '%1' and incomeDate >= '%2' union "
             "all select project,money,customer,payoutDate as Date ,1 as Type from "
-            "Payout where payoutDate <= '%1' and payoutDate >= '%2') order by "
-            "Date,Type;")
+            "Payout where payoutDate <= '%1' and payoutDate >= '%2' order by Date,Type")
             .arg(to, from);
     return CSafeQuery::Run(db, sql, &errText);
 }

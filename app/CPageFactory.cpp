@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "CRecordEntryDlg.h"
+#include "CReportDlg.h"
 
 QWidget* CPageFactory::CreatePage(PageTab tab, QWidget* parent) {
     static const char* const kNames[] = {"pageIncome", "pagePayout", "pageReport", "pageSettings"};
@@ -14,7 +15,13 @@ QWidget* CPageFactory::CreatePage(PageTab tab, QWidget* parent) {
         entry->hide();
         return entry;
     }
-    // The statistics page and the settings centre take these places.
+    if (tab == IPageHost::TabReport) {
+        auto* report = new CReportDlg(parent);
+        report->setObjectName(QLatin1String(kNames[tab]));
+        report->hide();
+        return report;
+    }
+    // The settings centre takes this place.
     auto* page = new QWidget(parent);
     page->setObjectName(QLatin1String(kNames[tab]));
     page->setAutoFillBackground(true);

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // A book made by the program's own schema; entries are put straight into its tables.
 class StatsBook : public SchemaTest {
 protected:
@@ -249,3 +248,24 @@ TEST_F(StatsBook, DatabaseErrorsGiveEmptyResultsAndTheMessage) {
 }
 
 }  // namespace
+
+TEST_F(StatsBook, RowsComeByDateWhateverTheOrderOfRecording) {
+    payout("2012-04-30", 9);
+    income("2012-04-20", 2);
+    payout("2012-04-02", 1);
+    income("2012-04-11", 3);
+    double in = 0, out = 0, total = 0;
+    qint64 largest = 0;
+    CppSQLite3Query q = bill.QueryInfoForGrid(db, "2012-04-01", in, out, err, 1);
+    EXPECT_EQ(rows(q, {"Date"}),
+              QStringList({"2012-04-02", "2012-04-11", "2012-04-20", "2012-04-30"}));
+    q = bill.QueryIncomForGrid(db, "2012-04-01", "", total, largest, err, 0);
+    EXPECT_EQ(rows(q, {"incomeDate", "money"}), QStringList({"2012-04-02|1", "2012-04-30|9"}));
+    EXPECT_DOUBLE_EQ(total, 10);
+    EXPECT_EQ(largest, 9);
+    // No rows: the totals are 0.
+    q = bill.QueryInfoForGrid(db, "1999-01-01", in, out, err, 2);
+    EXPECT_TRUE(q.eof());
+    EXPECT_DOUBLE_EQ(in, 0);
+    EXPECT_DOUBLE_EQ(out, 0);
+}
