@@ -31,7 +31,7 @@ CImportDlg::CImportDlg(QWidget* parent) : CSkinDlg(1, 253, parent) {
     resize(450, 200);
     m_pLabel = new CSkinStatic(this);
     m_pLabel->setText(QStringLiteral("请选择要导入的Excel文件："));
-    m_pLabel->setStyleSheet(QStringLiteral("color: #0000FF; background: transparent;"));
+    m_pLabel->SetTextColor(Bgr(0xFF0000));
     m_pPath = new CSkinEdit(this);
     m_pPath->setObjectName(QStringLiteral("pathEdit"));
     m_pPath->setFont(HostFont(IMainWindowHost::FontSong12));
