@@ -90,8 +90,8 @@ TEST_F(Import, ProductRowsTable) {
 }
 
 TEST_F(Import, XlsWithUsedRangeAwayFromA1) {
-    CProductBLL().addProduct(db(), QStringLiteral("牛奶"), {}, 1, 1, 1, {},
-                             QStringLiteral("冷藏"), 2, 1, 0);
+    CProductBLL().addProduct(db(), QStringLiteral("牛奶"), {}, 1, 1, 1, {}, QStringLiteral("冷藏"),
+                             2, 1, 0);
     const CSheetImport::Result r =
         CSheetImport::Run(db(), DataFile("products.xls"), CSheetImport::Products);
     ASSERT_TRUE(r.ok);
