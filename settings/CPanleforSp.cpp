@@ -214,8 +214,16 @@ void CPanleforSp::SaveRow() {
     }
     if (result == 2) {
         QLineEdit* field = m_nMode == ModeProduct ? m_pEdit2 : m_pEdit1;
-        ShowFieldHint(field, m_nMode == ModeProduct ? QStringLiteral("品名及规格已经存在")
-                                                    : QStringLiteral("客户名称已经存在"));
+        QString hint = m_nMode == ModeProduct ? QStringLiteral("品名及规格已经存在")
+                                              : QStringLiteral("客户名称已经存在");
+        if (m_nMode == ModeProduct) {
+            // A deleted product keeps its name for its entries and ledger rows, so the name
+            // stays taken; say so rather than point at a product the list does not show.
+            CppSQLite3Query active = CProductBLL().QueryProductByName(db, Cleaned(field->text()));
+            if (active.eof()) hint = QStringLiteral("该品名属于已删除的商品，请换一个名称");
+            active.finalize();
+        }
+        ShowFieldHint(field, hint);
         field->setFocus();
         field->selectAll();
         update();

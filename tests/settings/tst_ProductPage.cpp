@@ -125,6 +125,14 @@ TEST_F(ProductPage, RowEditorSavesInPlaceAndRefusesATakenName) {
     QTest::keyClick(ed->Field(1), Qt::Key_Return);
     EXPECT_EQ(CurrentFieldHintText(), QStringLiteral("品名及规格已经存在"));
     EXPECT_TRUE(ed->isVisible());
+    // The name of a deleted product stays taken, and the balloon says why.
+    CProductBLL().addProduct(db(), QStringLiteral("旧货"), {}, 0, 0, 0, {}, {}, 2, 0, 0);
+    const int oldId = Count("select id from Product where productName = '旧货';");
+    ASSERT_EQ(CProductBLL().DeleteProduct(db(), oldId, QStringLiteral("旧货"), 1), 0);
+    TypeInto(ed->Field(1), QStringLiteral("旧货"));
+    QTest::keyClick(ed->Field(1), Qt::Key_Return);
+    EXPECT_EQ(CurrentFieldHintText(), QStringLiteral("该品名属于已删除的商品，请换一个名称"));
+    EXPECT_TRUE(ed->isVisible());
     TypeInto(ed->Field(1), QStringLiteral("纯牛奶"));
     TypeInto(ed->Field(3), QStringLiteral("8"));
     QTest::keyClick(ed->Field(3), Qt::Key_Return);
