@@ -3,7 +3,15 @@
 #include <QPalette>
 #include <QWidget>
 
+#include "CSetCenterDlg.h"
+
 QWidget* CPageFactory::CreatePage(PageTab tab, QWidget* parent) {
+    if (tab == IPageHost::TabSettings) {
+        auto* centre = new CSetCenterDlg(parent);
+        centre->setObjectName(QStringLiteral("pageSettings"));
+        centre->hide();
+        return centre;
+    }
     // The record-an-entry pages, the statistics page and the settings centre take these places.
     static const char* const kNames[] = {"pageIncome", "pagePayout", "pageReport", "pageSettings"};
     auto* page = new QWidget(parent);

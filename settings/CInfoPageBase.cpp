@@ -236,6 +236,11 @@ void CInfoPageBase::BackgroundClicked() {
     if (m_pSuggest) m_pSuggest->hide();
 }
 
+void CInfoPageBase::ClosePopups() {
+    if (m_pSuggest) m_pSuggest->hide();
+    for (auto* list : findChildren<CSuggestListDlg*>()) list->hide();
+}
+
 void CInfoPageBase::ToggleAddRow() {
     m_bAddRowShown = !m_bAddRowShown;
     for (const AddField& f : std::as_const(m_addFields)) {

@@ -41,6 +41,7 @@ public:
     // ISetCenterPage: closes and empties the add row, then reloads with the search text.
     void Refresh() override;
     void BackgroundClicked() override;
+    void ClosePopups() override;
 
     // Reloads the list with the search box's text.
     void LoadRows();

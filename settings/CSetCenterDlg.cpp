@@ -260,11 +260,28 @@ void CSetCenterDlg::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void CSetCenterDlg::showEvent(QShowEvent*) {
-    // Every showing of the tab refreshes the pages; the tip is modal, so it waits for the
-    // event loop.
+void CSetCenterDlg::showEvent(QShowEvent*) { ScheduleRefresh(); }
+
+void CSetCenterDlg::OnPageShown(bool, const QString&) { ScheduleRefresh(); }
+
+void CSetCenterDlg::ScheduleRefresh() {
+    // The tip is modal, so the refresh waits for the event loop.
+    if (m_bRefreshPending) return;
+    m_bRefreshPending = true;
     QPointer<CSetCenterDlg> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && self->isVisible()) self->RefreshPages();
+        if (!self) return;
+        self->m_bRefreshPending = false;
+        if (self->isVisible()) self->RefreshPages();
     });
+}
+
+void CSetCenterDlg::ClosePopups() {
+    for (QWidget* page : m_pages)
+        if (ISetCenterPage* p = AsPage(page)) p->ClosePopups();
+}
+
+void CSetCenterDlg::ReloadPage() {
+    for (QWidget* page : m_pages)
+        if (ISetCenterPage* p = AsPage(page)) p->Refresh();
 }

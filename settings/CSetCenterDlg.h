@@ -9,10 +9,12 @@
 #include <array>
 #include <functional>
 
+#include "ITabPage.h"
+
 // The page of the "设置" tab: a painted list of six tasks on the left, a title band ("设置-%s"
 // or for two seconds a status text a page reports) and, right of the list, the page of the
 // current task, made the first time it is chosen and afterwards only hidden and shown.
-class CSetCenterDlg : public QWidget {
+class CSetCenterDlg : public QWidget, public ITabPage {
     Q_OBJECT
 public:
     enum Task { TaskAccount, TaskBackup, TaskClearData, TaskOtherSet, TaskCustomers, TaskProducts };
@@ -27,6 +29,12 @@ public:
 
     explicit CSetCenterDlg(QWidget* parent = nullptr);
     ~CSetCenterDlg() override;
+
+    // ITabPage: each showing of the tab refreshes the pages (and shows the first-use tip while
+    // it is not acknowledged); a click elsewhere closes the pages' popups.
+    void OnPageShown(bool firstTime, const QString& featureCode) override;
+    void ClosePopups() override;
+    void ReloadPage() override;
 
     // Shows the page of the current task (made on first use), refreshed.
     void ShowPage();
@@ -61,6 +69,9 @@ protected:
 private:
     int TaskAt(const QPoint& pt) const;
     void OnStatusTick();
+    // One refresh per showing, however many ways the showing was told.
+    void ScheduleRefresh();
+    bool m_bRefreshPending = false;
 
     QStringList m_arrNames;
     std::array<QWidget*, kTaskCount> m_pages{};

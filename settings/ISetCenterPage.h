@@ -7,4 +7,6 @@ public:
     virtual ~ISetCenterPage() = default;
     virtual void Refresh() = 0;
     virtual void BackgroundClicked() {}
+    // Closes the page's drop-down lists only.
+    virtual void ClosePopups() {}
 };

@@ -15,7 +15,7 @@
 #include "PopupTestKit.h"
 #include "SettingsTestKit.h"
 #include "TestPageHost.h"
-#include "../ui/UiWait.h"
+#include "UiWait.h"
 
 namespace {
 
