@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ISetCenterPage.h"
+
 #include <functional>
 
 class CImageTextBtn;
@@ -15,7 +17,7 @@ class CSkinStatic;
 // whether it has a password, and the safety e-mail through which a forgotten password is
 // retrieved. Without a password it offers to set one (the create-user dialog of the shell);
 // with one, links change the name or the password (CModifyUserDlg).
-class CAccountSafeDlg : public QWidget {
+class CAccountSafeDlg : public QWidget, public ISetCenterPage {
     Q_OBJECT
 public:
     // Runs the shell's create-user dialog in its set-password mode for the user, modally;
@@ -29,7 +31,7 @@ public:
     ~CAccountSafeDlg() override;
 
     // Called by the settings centre after making the page and every time it shows it.
-    void Refresh();
+    void Refresh() override;
     void LoadUserInfo();
     void ShowEmailRow();
     void LayoutButtons();

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "ISetCenterPage.h"
+
 class CGrapChexBox;
 class CImageTextBtn;
 
@@ -9,7 +11,7 @@ class CImageTextBtn;
 // bookkeeping data (entries, products and stock, the customers, units and projects the user
 // added; users, passwords and settings stay) and starts the program again. A copy of the data
 // as it was is kept first in Backup/Safe.
-class CClearDataDlg : public QWidget {
+class CClearDataDlg : public QWidget, public ISetCenterPage {
     Q_OBJECT
 public:
     explicit CClearDataDlg(QWidget* parent = nullptr);
@@ -18,6 +20,8 @@ public:
     // Called by the settings centre after making the page and every time it shows it: the box
     // clear and the button disabled.
     void Reset();
+    // The settings centre refreshes the page at each showing.
+    void Refresh() override { Reset(); }
     void OnButtonClear();
 
     CGrapChexBox* ConfirmBox() const { return m_chkConfirm; }

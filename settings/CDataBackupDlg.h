@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "ISetCenterPage.h"
+
 class CGrapRadioBox;
 class CImageTextBtn;
 class CInfoPopupDlg;
@@ -17,7 +19,7 @@ class CSkinStatic;
 // The page "数据备份与恢复" of the settings centre: a backup of the business database by hand,
 // and a restore from a chosen file or from one of the automatic backups in Backup/Auto, after
 // which the program starts again. Works on the page host's databases (IPageHost).
-class CDataBackupDlg : public QWidget {
+class CDataBackupDlg : public QWidget, public ISetCenterPage {
     Q_OBJECT
 public:
     // One automatic backup as listed: name (file name before ".bak"), time text, and the
@@ -34,6 +36,8 @@ public:
     // Called by the settings centre after making the page and every time it shows it: back to
     // the resting state, the backup folder from TQBMain.ini.
     void InitBackupDir();
+    // The settings centre refreshes the page at each showing.
+    void Refresh() override { InitBackupDir(); }
 
     void OnButtonBackup();
     void OnButtonRestore();

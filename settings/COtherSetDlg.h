@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ISetCenterPage.h"
+
 class CGrapChexBox;
 class CIconComboBox;
 class CImageTextBtn;
@@ -12,7 +14,7 @@ class CSkinStatic;
 // business database, held by the main window), what closing the main window does (TQBMain.ini)
 // and starting with the desktop session (an XDG autostart entry). "确定" stores all four and
 // raises the flags by which the pages that show amounts reread the decimal places.
-class COtherSetDlg : public QWidget {
+class COtherSetDlg : public QWidget, public ISetCenterPage {
     Q_OBJECT
 public:
     explicit COtherSetDlg(QWidget* parent = nullptr);
@@ -20,6 +22,8 @@ public:
 
     // Called by the settings centre after making the page and every time it shows it.
     void LoadSettings();
+    // The settings centre refreshes the page at each showing.
+    void Refresh() override { LoadSettings(); }
     void OnButtonOK();
 
     // The autostart entry of the desktop session: ~/.config/autostart/TQBMain.desktop (or

@@ -1,0 +1,312 @@
+#include "CProductInfoDlg.h"
+
+#include <QCoreApplication>
+
+#include "CGrapChexBox.h"
+#include "CGridUtil.h"
+#include "CSkinBtn.h"
+#include "CImageTextBtn.h"
+#include "CImportDlg.h"
+#include "CIniFile.h"
+#include "CNumberEdit.h"
+#include "CProductBLL.h"
+#include "CSheetExport.h"
+#include "CSkinEdit.h"
+#include "CSkinMessageBox.h"
+#include "CSpreadGrid.h"
+#include "CSpreadGridCellType.h"
+#include "CSuggestListDlg.h"
+#include "CFlatEdit.h"
+#include "IPageHost.h"
+#include "ProductTitle.h"
+#include "RecordFuncUse.h"
+#include "TqbNumber.h"
+#include "CppSQLite3Exception.h"
+
+namespace {
+
+double Num(const QString& text) {
+    double v = 0;
+    return TqbNumber::parseAmount(text, v) ? v : TqbNumber::leadingDouble(text);
+}
+
+QString IniPath() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/TQBMain.ini");
+}
+
+}  // namespace
+
+CProductInfoDlg::CProductInfoDlg(QWidget* parent) : CInfoPageBase(parent) {
+    setObjectName(QStringLiteral("productPage"));
+    m_pAddBtn->setText(QStringLiteral("添加商品"));
+    m_pImportBtn->setText(QStringLiteral("导入商品资料"));
+    m_pSearch->SetCueText(Placeholder());
+    m_pName = new CSkinEdit(this);
+    m_pName->setObjectName(QStringLiteral("addName"));
+    m_pCode = new CSkinEdit(this);
+    m_pCode->setObjectName(QStringLiteral("addCode"));
+    m_pStock = new CNumberEdit(this);
+    m_pStock->setObjectName(QStringLiteral("addStock"));
+    m_pUnit = new CImageTextBtn(QStringLiteral("单位"), this);
+    m_pUnit->setObjectName(QStringLiteral("addUnit"));
+    m_pInPrice = new CNumberEdit(this);
+    m_pInPrice->setObjectName(QStringLiteral("addInPrice"));
+    m_pOutPrice = new CNumberEdit(this);
+    m_pOutPrice->setObjectName(QStringLiteral("addOutPrice"));
+    AddRowField(0, QStringLiteral("品名及规格(必填)"), m_pName, 110);
+    AddRowField(0, QStringLiteral("商品条码"), m_pCode, 55);
+    AddRowField(1, QStringLiteral("库存数量"), m_pStock, 60);
+    AddRowField(1, QStringLiteral("单位"), m_pUnit, 30);
+    AddRowField(1, QStringLiteral("最近进货价"), m_pInPrice, 68);
+    AddRowField(1, QStringLiteral("销售价"), m_pOutPrice, 45);
+    connect(m_pUnit, &QPushButton::clicked, this, &CProductInfoDlg::ShowUnitList);
+    ApplyEditSettings();
+    m_pSaveBtn->hide();
+    m_pCancelBtn->hide();
+    InitGrid();
+}
+
+CProductInfoDlg::~CProductInfoDlg() = default;
+
+QString CProductInfoDlg::Placeholder() const {
+    return QStringLiteral("请输入品名规格或商品条码关键字查找");
+}
+
+QList<CInfoPageBase::Column> CProductInfoDlg::Columns() const {
+    return {{QStringLiteral("行号"), 0.04},      {QStringLiteral("行号"), 0.06},
+            {QStringLiteral("商品条码"), 0.14},  {QStringLiteral("品名及规格"), -1},
+            {QStringLiteral("单位"), 0.06},      {QStringLiteral("库存数量"), 0.1},
+            {QStringLiteral("最近进货价"), 0.1}, {QStringLiteral("销售价"), 0.1},
+            {QStringLiteral("操作"), 0.08},      {QStringLiteral("操作"), 0.08},
+            {QStringLiteral("删除标记"), 0},     {QStringLiteral("ID"), 0}};
+}
+
+void CProductInfoDlg::ApplyEditSettings() {
+    IPageHost* host = PageHost();
+    const int count = host ? host->CountDecimal() : 2;
+    const int price = host ? host->PriceDecimal() : 2;
+    m_pName->SetMaxLength(50);
+    m_pCode->SetMaxLength(20);
+    m_pStock->SetMaxIntDigits(8);
+    m_pStock->SetDecimalPlaces(count);
+    for (CNumberEdit* e : {m_pInPrice, m_pOutPrice}) {
+        e->SetMaxIntDigits(7);
+        e->SetDecimalPlaces(price);
+    }
+}
+
+void CProductInfoDlg::PrepareNumberColumns() {
+    IPageHost* host = PageHost();
+    const int count = host ? host->CountDecimal() : 2;
+    const int price = host ? host->PriceDecimal() : 2;
+    CSpreadGridCellType t;
+    m_pGrid->SetTypeCurrencyEx(&t, 0x10C20000, count, -99999999999999.0, 999999999999.0, true);
+    m_pGrid->SetCellType(6, -1, t);
+    m_pGrid->SetTypeCurrencyEx(&t, 0x10C20000, price, -99999999999999.0, 999999999999.0, true);
+    m_pGrid->SetCellType(7, -1, t);
+    m_pGrid->SetCellType(8, -1, t);
+}
+
+void CProductInfoDlg::Refresh() {
+    // The other-settings page marks a change of the decimal places here.
+    if (CIniFile::GetPrivateProfileString(QStringLiteral("OTHERSET"), QStringLiteral("Report"),
+                                          QString(), IniPath()) == QLatin1String("1")) {
+        ApplyEditSettings();
+        InitGrid();
+        CIniFile::WritePrivateProfileString(QStringLiteral("OTHERSET"), QStringLiteral("Report"),
+                                            QStringLiteral("0"), IniPath());
+    }
+    CInfoPageBase::Refresh();
+}
+
+QStringList CProductInfoDlg::QueryRows(const QString& filter) {
+    QStringList rows;
+    QString err;
+    const QString upper = filter.toUpper();
+    CppSQLite3Query q = CProductBLL().QueryProductInfo(Db(), filter, err);
+    for (; !q.eof(); q.nextRow()) {
+        const QString name = q.getStringField("productName");
+        const QString code = q.getStringField("searchCode");
+        const int pos = filter.isEmpty() ? -1 : int(name.indexOf(filter));
+        const int posCode = filter.isEmpty() ? -1 : int(code.indexOf(upper));
+        rows << QStringLiteral("%1~%2~%3~%4~%5~%6~%7~%8~%9~%10~%11~0")
+                    .arg(q.getStringField("productCode"), name, q.getStringField("unit"),
+                         q.getStringField("curStock"), q.getStringField("inPrice"),
+                         q.getStringField("outPrice"), q.getStringField("isDelete"),
+                         q.getStringField("id"))
+                    .arg(pos)
+                    .arg(posCode)
+                    .arg(name.size());
+    }
+    q.finalize();
+    if (!filter.isEmpty()) SortByMatch(rows, 8, 9, 10);
+    return rows;
+}
+
+void CProductInfoDlg::FillRow(int row, const QStringList& f) {
+    for (int i = 0; i < 3; ++i) m_pGrid->SetCellText(3 + i, row, f.value(i));
+    for (int i = 3; i < 6; ++i) m_pGrid->SetFloat(3 + i, row, Num(f.value(i)));
+    m_pGrid->SetCellText(11, row, f.value(6));
+    m_pGrid->SetCellText(12, row, f.value(7));
+}
+
+std::vector<CIdNameItem> CProductInfoDlg::SuggestionItems(const QString& filter) {
+    QStringList rows = QueryRows(filter);
+    std::vector<CIdNameItem> items;
+    for (const QString& row : std::as_const(rows)) {
+        const QStringList f = row.split(u'~');
+        items.emplace_back(f.value(7).toInt(), f.value(1));
+    }
+    return items;
+}
+
+void CProductInfoDlg::ShowUnitList() {
+    if (!m_pUnitList) {
+        m_pUnitList = new CSuggestListDlg(this);
+        m_pUnitList->setObjectName(QStringLiteral("unitList"));
+    }
+    std::vector<CIdNameItem> items;
+    CppSQLite3Query q = CProductBLL().queryUnit(Db(), QString());
+    for (; !q.eof(); q.nextRow()) items.emplace_back(q.getIntField("id"), q.getStringField("name"));
+    q.finalize();
+    m_pUnitList->SetItems(items, items.empty() ? -1 : 0);
+    m_pUnitList->ShowUnder(m_pUnit, items.empty() ? 0 : 1);
+}
+
+void CProductInfoDlg::ClearAddRow() {
+    m_pSelectAll->SetChecked(0);
+    m_pName->SetValueText(QString());
+    m_pCode->SetValueText(QString());
+    m_pStock->SetValue(QString());
+    m_pInPrice->SetValue(QString());
+    m_pOutPrice->SetValue(QString());
+    m_pUnit->setText(QStringLiteral("单位"));
+    m_pName->setFocus();
+}
+
+QWidget* CProductInfoDlg::FirstAddField() const { return m_pName; }
+
+void CProductInfoDlg::SaveAddRow() {
+    const QString name = Clean(m_pName->text());
+    const QString code = Clean(m_pCode->text());
+    QString unit = Clean(m_pUnit->text());
+    if (unit == QStringLiteral("单位")) unit.clear();
+    auto number = [](QLineEdit* e) {
+        const QString t = Clean(e->text());
+        return t.isEmpty() ? 0.0 : Num(t);
+    };
+    const double stock = number(m_pStock);
+    const double inPrice = number(m_pInPrice);
+    const double outPrice = number(m_pOutPrice);
+    if (name.isEmpty()) {
+        Hint(m_pName, QStringLiteral("品名及规格不能为空！"));
+        m_pName->setFocus();
+        return;
+    }
+    // Flag 0: a product of this name stays as it is (its stock must only change through the
+    // ledger), and the page says the name is taken.
+    int result = -1;
+    try {
+        result = CProductBLL().addProduct(Db(), name, code, stock, inPrice, outPrice, unit,
+                                          QString(), 2, stock, 0);
+    } catch (const CppSQLite3Exception&) {
+        result = -1;
+    }
+    if (result == 0) {
+        ReportSaved();
+        LoadRows();
+        ClearAddRow();
+        RecordFuncUse(QStringLiteral("3036"));
+    } else if (result == 2) {
+        Hint(m_pName, QStringLiteral("品名及规格已经存在！"));
+        m_pName->setFocus();
+    } else {
+        Hint(m_pName, QStringLiteral("添加失败，请稍候重试.."));
+    }
+}
+
+bool CProductInfoDlg::DeleteOne(int, int id, const QString& name) {
+    CProductBLL bll;
+    const int check = bll.checkProduct(Db(), name);
+    const QString caption = ProductTitle();
+    int answer = 0;
+    int flag = 0;
+    switch (check) {
+        case 0:
+        case 1:
+            answer = SkinMessageBox(caption, QStringLiteral("您确定要删除该记录吗？"), 0x20, 1,
+                                    QString(), QString(), this);
+            flag = check;
+            break;
+        case 2:
+            answer = SkinMessageBox(caption, QStringLiteral("该货品当前数量不为零，确定要删除吗？"),
+                                    0x20, -1, QStringLiteral("库存清零并删除"),
+                                    QStringLiteral("  取消  "), this);
+            flag = 1;
+            break;
+        default:
+            SkinMessageBox(caption, QStringLiteral("商品%1检查有误，请稍候重试").arg(name), 0x40, 0,
+                           QString(), QString(), this);
+            return false;
+    }
+    if (answer != 1) return false;
+    if (bll.DeleteProduct(Db(), id, name, flag) != 0) return false;
+    LoadRows();
+    return true;
+}
+
+int CProductInfoDlg::DeleteInBatch(int id, const QString& name) {
+    CProductBLL bll;
+    const int check = bll.checkProduct(Db(), name);
+    if (check < 0) return -1;
+    return bll.DeleteProduct(Db(), id, name, check == 0 ? 0 : 1);
+}
+
+QString CProductInfoDlg::BatchFailText(const QString& name) const {
+    return QStringLiteral("商品:  %1 \r\n\r\n删除失败，请问是否继续其他删除").arg(name);
+}
+
+void CProductInfoDlg::ExportIds(const QString& ids) {
+    const int r = ExportQueryToExcel(
+        QStringLiteral("商品资料"), CProductBLL().queryProductByIds(Db(), ids),
+        QStringLiteral("品名及规格（必填）,商品条码,单位,库存数量,最近进货价,销售价"),
+        QStringLiteral("productName,productCode,unit,curStock,inPrice,outPrice"),
+        QStringLiteral("-1,-1,-1,6,6,6"), this);
+    (void)r;  // the export has said why it failed
+}
+
+void CProductInfoDlg::Import() {
+    RecordFuncUse(QStringLiteral("3040"));
+    CImportDlg dlg(this);
+    dlg.m_nMode = CImportDlg::ModeProducts;
+    if (dlg.DoModal() == QDialog::Accepted) {
+        LoadRows();
+        RecordFuncUse(QStringLiteral("3041"));
+    }
+}
+
+QString CProductInfoDlg::EditorRowText(int row) {
+    QStringList f;
+    for (int c = 3; c <= 8; ++c) f << CellText(c, row);
+    return f.join(u'~');
+}
+
+QList<int> CProductInfoDlg::EditorWidths() {
+    QList<int> w;
+    for (int c = 3; c <= 8; ++c) {
+        int cw = 0;
+        m_pGrid->GetColWidthInPixels(c, &cw);
+        w << cw;
+    }
+    return w;
+}
+
+void CProductInfoDlg::ApplySavedRow(int row, const QStringList& f) {
+    for (int i = 0; i < 3; ++i) m_pGrid->SetCellText(3 + i, row, f.value(i));
+    for (int i = 3; i < 6; ++i) m_pGrid->SetFloat(3 + i, row, Num(f.value(i)));
+}
+
+QStringList CProductInfoDlg::FeatureCodes() const {
+    return {QStringLiteral("3037"), QStringLiteral("3038"), QStringLiteral("3039"),
+            QStringLiteral("3042"), QStringLiteral("3043")};
+}

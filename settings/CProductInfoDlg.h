@@ -1,0 +1,67 @@
+#pragma once
+
+#include "CInfoPageBase.h"
+
+class CImageTextBtn;
+class CNumberEdit;
+class CSkinEdit;
+class CSuggestListDlg;
+
+// "商品资料": the products that are not deleted, found by name, barcode or pinyin initials,
+// added through the add row, edited in place, deleted one by one or ticked, exported and
+// imported.
+class CProductInfoDlg : public CInfoPageBase {
+    Q_OBJECT
+public:
+    explicit CProductInfoDlg(QWidget* parent = nullptr);
+    ~CProductInfoDlg() override;
+
+    void Refresh() override;
+    void SaveAddRow() override;
+    void Import() override;
+
+    CSkinEdit* NameEdit() const { return m_pName; }
+    CSkinEdit* CodeEdit() const { return m_pCode; }
+    CNumberEdit* StockEdit() const { return m_pStock; }
+    CNumberEdit* InPriceEdit() const { return m_pInPrice; }
+    CNumberEdit* OutPriceEdit() const { return m_pOutPrice; }
+    CImageTextBtn* UnitButton() const { return m_pUnit; }
+    CSuggestListDlg* UnitList() const { return m_pUnitList; }
+    void ShowUnitList();
+
+protected:
+    QString Placeholder() const override;
+    QString AllText() const override { return QStringLiteral("全部商品"); }
+    QString TitleText() const override { return QStringLiteral("商品资料 "); }
+    QString BandFormat() const override { return QStringLiteral("选中的商品有%1条，已删除%2条"); }
+    QList<Column> Columns() const override;
+    int NameColumn() const override { return 4; }
+    int IdColumn() const override { return 12; }
+    int EditColumn() const override { return 9; }
+    QStringList QueryRows(const QString& filter) override;
+    void FillRow(int row, const QStringList& fields) override;
+    std::vector<CIdNameItem> SuggestionItems(const QString& filter) override;
+    void PrepareNumberColumns() override;
+    bool DeleteOne(int row, int id, const QString& name) override;
+    int DeleteInBatch(int id, const QString& name) override;
+    QString BatchFailText(const QString& name) const override;
+    void ExportIds(const QString& ids) override;
+    int EditorMode() const override { return 1; }
+    QString EditorRowText(int row) override;
+    QList<int> EditorWidths() override;
+    void ApplySavedRow(int row, const QStringList& fields) override;
+    QStringList FeatureCodes() const override;
+    void ClearAddRow() override;
+    QWidget* FirstAddField() const override;
+
+private:
+    void ApplyEditSettings();
+
+    CSkinEdit* m_pName = nullptr;
+    CSkinEdit* m_pCode = nullptr;
+    CNumberEdit* m_pStock = nullptr;
+    CImageTextBtn* m_pUnit = nullptr;
+    CNumberEdit* m_pInPrice = nullptr;
+    CNumberEdit* m_pOutPrice = nullptr;
+    CSuggestListDlg* m_pUnitList = nullptr;
+};

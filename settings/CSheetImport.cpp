@@ -1,0 +1,117 @@
+#include "CSheetImport.h"
+
+#include "CProductBLL.h"
+#include "CSaleBill.h"
+#include "CSheetReader.h"
+#include "CSqlText.h"
+#include "CSysBLL.h"
+#include "CppSQLite3DB.h"
+#include "CppSQLite3Exception.h"
+#include "CppSQLite3Transaction.h"
+#include "TqbNumber.h"
+
+namespace {
+
+QString Clean(QString text) {
+    CSysBLL::GetSafeString(text);
+    return text;
+}
+
+}  // namespace
+
+QList<int> CSheetImport::Limits(int mode) {
+    // Name, barcode, unit and figures as the product edits take them; name, contact,
+    // telephones and remark as the customer edits do.
+    if (mode == Products) return {50, 20, 10, 30, 30, 30};
+    return {50, 20, 30, 30, 1000};
+}
+
+QString CSheetImport::Header(int mode) {
+    return mode == Products
+               ? QStringLiteral("品名及规格(必填),商品条码,单位,库存数量,最近进货价,销售价")
+               : QStringLiteral("客户名称(必填),联系人,固定电话,手机号码,备注");
+}
+
+QString CSheetImport::FailedHeader(int mode) { return Header(mode) + QStringLiteral(",失败原因"); }
+
+CSheetImport::Result CSheetImport::Run(CppSQLite3DB& db, const QString& path, int mode) {
+    Result res;
+    CSheetReader sheet;
+    if (!sheet.Open(path)) return res;
+    const QList<int> limits = Limits(mode);
+    const int columns = int(limits.size());
+    const int first = sheet.FirstRow();
+    const int c0 = sheet.FirstColumn();
+    CProductBLL products;
+    CSaleBill bills;
+    try {
+        CppSQLite3Transaction tx(db);
+        for (int r = first + 1; first > 0 && r <= sheet.RowCount(); ++r) {
+            QStringList raw, f;
+            for (int k = 0; k < columns; ++k) {
+                raw << sheet.CellText(r, c0 + k).trimmed();
+                f << Clean(raw.last().left(limits[k]));
+            }
+            if (mode == Products) {
+                // Figures are read before cleaning, which would turn "1,234.5" into two words.
+                static const char* names[] = {"库存数量", "最近进货价", "销售价"};
+                double v[3] = {0, 0, 0};
+                QString reason;
+                for (int k = 0; k < 3; ++k) {
+                    if (raw[3 + k].isEmpty()) {
+                        f[3 + k] = QStringLiteral("0");
+                        continue;
+                    }
+                    if (!TqbNumber::parseAmount(raw[3 + k], v[k]) && reason.isEmpty())
+                        reason = QStringLiteral("%1不是数字").arg(QString::fromUtf8(names[k]));
+                }
+                if (f[0].isEmpty()) reason = QStringLiteral("品名规格为空");
+                if (!reason.isEmpty()) {
+                    res.failed << (f << reason);
+                    continue;
+                }
+                // The remark is not in the file: an updated product keeps its own.
+                QString remark;
+                CppSQLite3Query old = products.QueryProductByName(db, f[0]);
+                if (!old.eof()) remark = old.getStringField("remark");
+                old.finalize();
+                const int result =
+                    products.addProduct(db, f[0], f[1], v[0], v[1], v[2], f[2], remark, 3, v[0], 1);
+                if (result == 0)
+                    ++res.added;
+                else if (result == 2)
+                    ++res.updated;
+                else
+                    res.failed << (f << QStringLiteral("未知错误"));
+            } else {
+                if (f[0].isEmpty()) {
+                    res.failed << (f << QStringLiteral("客户名称为空"));
+                    continue;
+                }
+                // Address, fax, e-mail and the spare fields are not in the file: kept.
+                QStringList keep(8);
+                CppSQLite3Query old = db.execQuery(CSqlText::Format(
+                    QStringLiteral("select address,FAX,Email,QQ,Filed1,Filed2,Filed3,Filed4 from "
+                                   "Customer where customerName = '%s' and isDelete = 0;"),
+                    {CSqlText::Esc(f[0])}));
+                if (!old.eof())
+                    for (int k = 0; k < 8; ++k) keep[k] = old.getStringField(k);
+                old.finalize();
+                const int result =
+                    bills.addCustomer(db, f[0], 2, f[1], f[2], f[3], keep[0], keep[1], keep[2],
+                                      keep[3], f[4], keep[4], keep[5], keep[6], keep[7]);
+                if (result < 0)
+                    res.failed << (f << QStringLiteral("未知错误"));
+                else if (result == 1)
+                    ++res.updated;
+                else
+                    ++res.added;
+            }
+        }
+        tx.commit();
+    } catch (const CppSQLite3Exception&) {
+        return Result();
+    }
+    res.ok = true;
+    return res;
+}

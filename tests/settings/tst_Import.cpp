@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "CCustomerInfoDlg.h"
+#include "CImportDlg.h"
+#include "CProductBLL.h"
+#include "CSaleBill.h"
+#include "CSheetImport.h"
+#include "CSheetReader.h"
+#include "CSheetWriter.h"
+#include "CSkinEdit.h"
+#include "PopupTestKit.h"
+#include "SettingsTestKit.h"
+#include "TestPageHost.h"
+#include "UiWait.h"
+
+namespace {
+
+QString DataFile(const char* name) {
+    return QStringLiteral(TQB_TEST_DATA_DIR "/") + QString::fromUtf8(name);
+}
+
+class Import : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(host.Ready()) << host.Error().toStdString(); }
+    CppSQLite3DB& db() { return host.BusinessDatabase(); }
+    QString Scalar(const QString& sql) { return db().execScalarStr(sql); }
+    QString Xlsx(const QList<QStringList>& rows, const char* name) {
+        CSheetWriter w;
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                if (!rows[r][c].isEmpty()) w.SetText(r + 1, c + 1, rows[r][c]);
+        const QString path = QDir::temp().filePath(QString::fromUtf8(name));
+        EXPECT_TRUE(w.Save(path)) << w.ErrorText().toStdString();
+        return path;
+    }
+
+    TestPageHost host;
+};
+
+TEST_F(Import, ProductRowsTable) {
+    CProductBLL().addProduct(db(), QStringLiteral("牛奶"), QStringLiteral("1"), 2, 1, 1,
+                             QStringLiteral("盒"), QStringLiteral("冷藏"), 2, 2, 0);
+    const QString header = CSheetImport::Header(CSheetImport::Products);
+    struct Case {
+        QStringList row;
+        QString reason;  // empty: imported
+    };
+    const QList<Case> cases = {
+        {{"可乐", "6901", "瓶", "12", "2.5", "3"}, {}},
+        {{"牛奶", "6902", "盒", "7", "3", "4"}, {}},
+        {{"", "6903", "个", "1", "1", "1"}, "品名规格为空"},
+        {{"面包", "", "个", "十", "1", "1"}, "库存数量不是数字"},
+        {{"饼干", "", "个", "1", "1", "x1"}, "销售价不是数字"},
+        {{QString(60, u'长'), QString(30, u'9'), "", "", "", ""}, {}},
+        {{"糖果", "", "", "1,234.5", "", ""}, {}},
+    };
+    QList<QStringList> rows{header.split(u',')};
+    for (const Case& c : cases) rows << c.row;
+    const CSheetImport::Result r =
+        CSheetImport::Run(db(), Xlsx(rows, "import-products.xlsx"), CSheetImport::Products);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.added, 3);
+    EXPECT_EQ(r.updated, 1);
+    ASSERT_EQ(r.failed.size(), 3);
+    EXPECT_EQ(r.failed[0].last(), QStringLiteral("品名规格为空"));
+    EXPECT_EQ(r.failed[1].last(), QStringLiteral("库存数量不是数字"));
+    EXPECT_EQ(r.failed[2].last(), QStringLiteral("销售价不是数字"));
+    // The update keeps what the file does not hold (the remark) and sets the stock.
+    EXPECT_EQ(Scalar("select remark || '|' || curStock || '|' || productCode from Product where "
+                     "productName = '牛奶';"),
+              QStringLiteral("冷藏|7|6902"));
+    EXPECT_EQ(Scalar("select curStock from Product where productName = '糖果';"),
+              QStringLiteral("1234.5"));
+    // One limit per field: a name of 50 characters, a barcode of 20.
+    EXPECT_EQ(Scalar("select length(productName) || '|' || length(productCode) from Product "
+                     "where productName like '长%';"),
+              QStringLiteral("50|20"));
+    EXPECT_EQ(Scalar("select count(*) from Product where productName in ('面包', '饼干');"),
+              QStringLiteral("0"));
+    // A second run of the same file updates what the first added.
+    const CSheetImport::Result again =
+        CSheetImport::Run(db(), QDir::temp().filePath(QStringLiteral("import-products.xlsx")),
+                          CSheetImport::Products);
+    EXPECT_EQ(again.added, 0);
+    EXPECT_EQ(again.updated, 4);
+}
+
+TEST_F(Import, XlsWithUsedRangeAwayFromA1) {
+    CProductBLL().addProduct(db(), QStringLiteral("牛奶"), {}, 1, 1, 1, {}, QStringLiteral("冷藏"),
+                             2, 1, 0);
+    const CSheetImport::Result r =
+        CSheetImport::Run(db(), DataFile("products.xls"), CSheetImport::Products);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.added, 3);
+    EXPECT_EQ(r.updated, 1);
+    ASSERT_EQ(r.failed.size(), 2);
+    EXPECT_EQ(r.failed[0].last(), QStringLiteral("品名规格为空"));
+    EXPECT_EQ(r.failed[1].last(), QStringLiteral("库存数量不是数字"));
+    EXPECT_EQ(Scalar("select productCode || '|' || curStock from Product where productName = "
+                     "'矿泉水';"),
+              QStringLiteral("0690001|24"));
+    EXPECT_EQ(Scalar("select remark from Product where productName = '牛奶';"),
+              QStringLiteral("冷藏"));
+}
+
+TEST_F(Import, MalformedFileWritesNothing) {
+    const QString path = QDir::temp().filePath(QStringLiteral("broken.xlsx"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04 this is not a workbook");
+    f.close();
+    const int before = db().execScalar("select count(*) from Product;");
+    EXPECT_FALSE(CSheetImport::Run(db(), path, CSheetImport::Products).ok);
+    EXPECT_EQ(db().execScalar("select count(*) from Product;"), before);
+
+    CImportDlg dlg;
+    dlg.m_nMode = CImportDlg::ModeProducts;
+    QString text;
+    auto answer = AnswerMessageBox(true, &text);
+    EXPECT_FALSE(dlg.DoImport(path));
+    EXPECT_EQ(text, QStringLiteral("导入资料失败，请重试！"));
+}
+
+TEST_F(Import, CustomerPageImportsXlsWithSummary) {
+    CSaleBill().addCustomer(db(), QStringLiteral("李四超市"), 1, QStringLiteral("老李"), {}, {},
+                            QStringLiteral("北京路1号"), {}, {}, {}, {}, {}, {}, {}, {});
+    host.Window()->resize(900, 600);
+    auto* page = new CCustomerInfoDlg(host.Window());
+    page->setGeometry(0, 0, 880, 560);
+    host.Window()->show();
+    page->Refresh();
+    QString summary;
+    bool failed = false;
+    auto box = AnswerMessageBox(false, &summary, &failed);
+    auto dlg = WhenModal<CImportDlg>(
+        [](CImportDlg* d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("客户资料导入"));
+            // Empty path: a balloon, the dialog stays.
+            QTest::mouseClick(d->ImportButton(), Qt::LeftButton);
+            Shot(d, QStringLiteral("settings_import_dialog.png"));
+            d->PathEdit()->SetValueText(DataFile("customers.xls"));
+            QTest::mouseClick(d->ImportButton(), Qt::LeftButton);
+        },
+        &failed);
+    QTest::mouseClick(page->findChild<QWidget*>("btnImport"), Qt::LeftButton);
+    EXPECT_SOON(box.Done() && dlg.Done());
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(summary,
+              QStringLiteral("您共处理3条记录,其中：1条增加，1条更新,1条无效,是否导出失败项"));
+    EXPECT_EQ(page->RowCount(), 2);
+    // A mobile number stays text; an update keeps the address the file does not hold.
+    EXPECT_EQ(Scalar("select mobilephone from Customer where customerName = '张三商店';"),
+              QStringLiteral("+86 0138-0000-1111"));
+    EXPECT_EQ(Scalar("select address || '|' || custPerson from Customer where customerName = "
+                     "'李四超市';"),
+              QStringLiteral("北京路1号|李四"));
+}
+
+TEST_F(Import, TemplatesAreRealWorkbooksWithTheHeaders) {
+    for (int mode : {CImportDlg::ModeCustomers, CImportDlg::ModeProducts}) {
+        CImportDlg dlg;
+        dlg.m_nMode = mode;
+        const QString source = QStringLiteral(TQB_SOURCE_DIR "/data/template/") +
+                               dlg.TemplateName() + QStringLiteral(".xlsx");
+        QDir().mkpath(QFileInfo(dlg.TemplatePath()).path());
+        QFile::remove(dlg.TemplatePath());
+        ASSERT_TRUE(QFile::copy(source, dlg.TemplatePath()));
+        const QString target = QDir::temp().filePath(QStringLiteral("copy-%1").arg(mode));
+        ASSERT_TRUE(dlg.CopyTemplateTo(target));
+        CSheetReader reader;
+        ASSERT_TRUE(reader.Open(target + QStringLiteral(".xlsx")));
+        QStringList header;
+        for (int c = 1; c <= reader.ColumnCount(); ++c) header << reader.CellText(1, c);
+        EXPECT_EQ(header.join(u','), CSheetImport::Header(mode));
+    }
+}
+
+}  // namespace

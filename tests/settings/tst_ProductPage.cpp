@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "CFieldHint.h"
+#include "CFlatEdit.h"
+#include "CGrapChexBox.h"
+#include "CImageTextBtn.h"
+#include "CNumberEdit.h"
+#include "CPanleforSp.h"
+#include "CProductBLL.h"
+#include "CProductInfoDlg.h"
+#include "CSkinBtn.h"
+#include "CSkinEdit.h"
+#include "CSuggestListDlg.h"
+#include "PopupTestKit.h"
+#include "SettingsTestKit.h"
+#include "TestPageHost.h"
+#include "UiWait.h"
+
+namespace {
+
+class ProductPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.Ready()) << host.Error().toStdString();
+        host.Window()->resize(900, 600);
+        page = new CProductInfoDlg(host.Window());
+        page->setGeometry(0, 0, 880, 560);
+        host.Window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.Window()));
+        page->Refresh();
+    }
+    void TearDown() override { HideFieldHint(); }
+
+    CppSQLite3DB& db() { return host.BusinessDatabase(); }
+    int Count(const char* sql) { return db().execScalar(sql); }
+    void Add(const QString& name, const QString& code = {}, const QString& stock = {},
+             const QString& price = {}) {
+        if (!page->AddRowShown())
+            QTest::mouseClick(page->findChild<QWidget*>("btnAdd"), Qt::LeftButton);
+        TypeInto(page->NameEdit(), name);
+        TypeInto(page->CodeEdit(), code);
+        TypeInto(page->StockEdit(), stock);
+        TypeInto(page->OutPriceEdit(), price);
+        QTest::keyClick(page->NameEdit(), Qt::Key_Return);
+    }
+    QString Cell(int col, int row) { return page->Grid()->GetCellData(col, row); }
+
+    TestPageHost host;
+    CProductInfoDlg* page = nullptr;
+};
+
+TEST_F(ProductPage, AddRowStoresProductsAndRefusesEmptyAndTakenNames) {
+    Add(QStringLiteral("可口可乐500ml"), QStringLiteral("6901"), QStringLiteral("12"),
+        QStringLiteral("3.5"));
+    EXPECT_EQ(Count("select count(*) from Product where productName = '可口可乐500ml' and "
+                    "curStock = 12 and outPrice = 3.5 and productCode = '6901';"),
+              1);
+    // The ledger holds the opening stock, so stock and movements agree.
+    EXPECT_EQ(Count("select count(*) from Stocks where ProductName = '可口可乐500ml';"), 1);
+    EXPECT_EQ(page->RowCount(), 1);
+    EXPECT_EQ(Cell(4, 1), QStringLiteral("可口可乐500ml"));
+    // The add row stays open, empty, with the focus in the name.
+    EXPECT_TRUE(page->AddRowShown());
+    EXPECT_TRUE(page->NameEdit()->text().isEmpty());
+
+    Add(QStringLiteral("  "));
+    EXPECT_EQ(CurrentFieldHintText(), QStringLiteral("品名及规格不能为空！"));
+    Add(QStringLiteral("可口可乐500ml"), {}, QStringLiteral("99"));
+    EXPECT_EQ(CurrentFieldHintText(), QStringLiteral("品名及规格已经存在！"));
+    // The taken name keeps its stock: nothing bypasses the ledger.
+    EXPECT_EQ(Count("select curStock from Product where productName = '可口可乐500ml';"), 12);
+    EXPECT_EQ(page->NameEdit()->text(), QStringLiteral("可口可乐500ml"));
+    Shot(host.Window(), QStringLiteral("settings_product_addrow.png"));
+}
+
+TEST_F(ProductPage, SearchFindsByNameBarcodeAndInitialsNameMatchesFirst) {
+    for (const char* n : {"雪碧", "可乐", "百事可乐", "冰红茶"}) Add(QString::fromUtf8(n));
+    Add(QStringLiteral("矿泉水"), QStringLiteral("KL99"));
+    QTest::mouseClick(page->findChild<QWidget*>("btnCancelAdd"), Qt::LeftButton);
+    TypeInto(page->SearchEdit(), QStringLiteral("可乐"));
+    QTest::keyClick(page->SearchEdit(), Qt::Key_Escape);
+    QTest::mouseClick(page->findChild<QWidget*>("btnSearch"), Qt::LeftButton);
+    ASSERT_EQ(page->RowCount(), 2);
+    EXPECT_EQ(Cell(4, 1), QStringLiteral("可乐"));
+    EXPECT_EQ(Cell(4, 2), QStringLiteral("百事可乐"));
+    // Pinyin initials: names first, barcode-only matches after them.
+    TypeInto(page->SearchEdit(), QStringLiteral("kl"));
+    QTest::keyClick(page->SearchEdit(), Qt::Key_Escape);
+    QTest::mouseClick(page->findChild<QWidget*>("btnSearch"), Qt::LeftButton);
+    ASSERT_EQ(page->RowCount(), 3);
+    EXPECT_EQ(Cell(4, 1), QStringLiteral("可乐"));
+    EXPECT_EQ(Cell(4, 2), QStringLiteral("百事可乐"));
+    EXPECT_EQ(Cell(4, 3), QStringLiteral("矿泉水"));
+    // Typing offers suggestions; the whole list again with "全部商品".
+    TypeInto(page->SearchEdit(), QStringLiteral("雪"));
+    ASSERT_TRUE(page->SuggestList() && page->SuggestList()->isVisible());
+    Shot(host.Window(), QStringLiteral("settings_product_suggest.png"));
+    QTest::keyClick(page->SearchEdit(), Qt::Key_Return);
+    EXPECT_EQ(page->SearchEdit()->text(), QStringLiteral("雪碧"));
+    EXPECT_EQ(page->RowCount(), 1);
+    TypeInto(page->SearchEdit(), QStringLiteral("全部商品"));
+    QTest::keyClick(page->SearchEdit(), Qt::Key_Escape);
+    QTest::mouseClick(page->findChild<QWidget*>("btnSearch"), Qt::LeftButton);
+    EXPECT_EQ(page->RowCount(), 5);
+}
+
+TEST_F(ProductPage, RowEditorSavesInPlaceAndRefusesATakenName) {
+    Add(QStringLiteral("牛奶"), QStringLiteral("111"), QStringLiteral("5"));
+    Add(QStringLiteral("面包"));
+    QTest::mouseClick(page->findChild<QWidget*>("btnCancelAdd"), Qt::LeftButton);
+    const int row = Cell(4, 1) == QStringLiteral("牛奶") ? 1 : 2;
+    ClickCell(page->Grid(), 9, row);
+    CPanleforSp* ed = page->RowEditor();
+    ASSERT_TRUE(ed && ed->isVisible());
+    EXPECT_EQ(ed->Field(1)->text(), QStringLiteral("牛奶"));
+    Shot(host.Window(), QStringLiteral("settings_product_roweditor.png"));
+    // Saving unchanged only hides.
+    QTest::keyClick(ed->Field(0), Qt::Key_Return);
+    EXPECT_FALSE(ed->isVisible());
+    ClickCell(page->Grid(), 9, row);
+    ed = page->RowEditor();
+    TypeInto(ed->Field(1), QStringLiteral("面包"));
+    QTest::keyClick(ed->Field(1), Qt::Key_Return);
+    EXPECT_EQ(CurrentFieldHintText(), QStringLiteral("品名及规格已经存在"));
+    EXPECT_TRUE(ed->isVisible());
+    // The name of a deleted product stays taken, and the balloon says why.
+    CProductBLL().addProduct(db(), QStringLiteral("旧货"), {}, 0, 0, 0, {}, {}, 2, 0, 0);
+    const int oldId = Count("select id from Product where productName = '旧货';");
+    ASSERT_EQ(CProductBLL().DeleteProduct(db(), oldId, QStringLiteral("旧货"), 1), 0);
+    TypeInto(ed->Field(1), QStringLiteral("旧货"));
+    QTest::keyClick(ed->Field(1), Qt::Key_Return);
+    EXPECT_EQ(CurrentFieldHintText(), QStringLiteral("该品名属于已删除的商品，请换一个名称"));
+    EXPECT_TRUE(ed->isVisible());
+    TypeInto(ed->Field(1), QStringLiteral("纯牛奶"));
+    TypeInto(ed->Field(3), QStringLiteral("8"));
+    QTest::keyClick(ed->Field(3), Qt::Key_Return);
+    EXPECT_EQ(ed->Message(), QStringLiteral("保存成功"));
+    EXPECT_EQ(Cell(4, row), QStringLiteral("纯牛奶"));
+    EXPECT_EQ(Count("select curStock from Product where productName = '纯牛奶';"), 8);
+    EXPECT_SOON(!ed->isVisible());
+}
+
+TEST_F(ProductPage, RowEditorAsksOnBackgroundClickAndTabRules) {
+    Add(QStringLiteral("牛奶"));
+    QTest::mouseClick(page->findChild<QWidget*>("btnCancelAdd"), Qt::LeftButton);
+    ClickCell(page->Grid(), 4, 1, true);
+    CPanleforSp* ed = page->RowEditor();
+    ASSERT_TRUE(ed && ed->isVisible());
+    QTest::keyClick(ed->Field(5), Qt::Key_Tab);
+    EXPECT_TRUE(ed->SaveButton()->hasFocus());
+    TypeInto(ed->Field(0), QStringLiteral("999"));
+    QString asked;
+    {
+        auto wait = AnswerMessageBox(true, &asked);
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(400, 40));
+        EXPECT_SOON(wait.Done());
+    }
+    EXPECT_EQ(asked, QStringLiteral("您确定要保存已修改的记录吗？"));
+    EXPECT_EQ(Count("select count(*) from Product where productCode = '999';"), 1);
+}
+
+TEST_F(ProductPage, DeleteOneAndBatchDeleteWithProgressBand) {
+    for (const char* n : {"甲", "乙", "丙", "丁"})
+        Add(QString::fromUtf8(n), {}, QStringLiteral("1"));
+    QTest::mouseClick(page->findChild<QWidget*>("btnCancelAdd"), Qt::LeftButton);
+    ASSERT_EQ(page->RowCount(), 4);
+    QString asked;
+    {
+        auto wait = AnswerMessageBox(true, &asked);
+        ClickCell(page->Grid(), 10, 1);
+        EXPECT_SOON(wait.Done());
+    }
+    EXPECT_EQ(asked, QStringLiteral("您确定要删除该记录吗？"));
+    EXPECT_EQ(page->RowCount(), 3);
+    EXPECT_EQ(Count("select count(*) from Product;"), 3);
+
+    // Nothing ticked: a balloon, nothing deleted.
+    QTest::mouseClick(page->findChild<QWidget*>("btnDeleteSelected"), Qt::LeftButton);
+    EXPECT_EQ(CurrentFieldHintText(), QStringLiteral("请选择要删除的项"));
+    QTest::mouseClick(page->findChild<QWidget*>("btnExportSelected"), Qt::LeftButton);
+    EXPECT_EQ(CurrentFieldHintText(), QStringLiteral("请选择要导出的项"));
+
+    ClickCell(page->Grid(), 1, 1);
+    ClickCell(page->Grid(), 1, 2);
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("1"));
+    {
+        auto wait = AnswerMessageBox(true, &asked);
+        QTest::mouseClick(page->findChild<QWidget*>("btnDeleteSelected"), Qt::LeftButton);
+        EXPECT_SOON(wait.Done());
+    }
+    EXPECT_EQ(asked, QStringLiteral("您确定要删除所选记录吗？"));
+    EXPECT_EQ(page->RowCount(), 1);
+    EXPECT_EQ(Count("select count(*) from Product;"), 1);
+    EXPECT_TRUE(page->BandText().isEmpty());
+    EXPECT_TRUE(page->SearchEdit()->isVisible());
+
+    // Select all ticks every row; twice clears them.
+    QTest::mouseClick(page->findChild<QWidget*>("chkSelectAll"), Qt::LeftButton);
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("1"));
+    QTest::mouseClick(page->findChild<QWidget*>("chkSelectAll"), Qt::LeftButton);
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("0"));
+    Shot(host.Window(), QStringLiteral("settings_product_list.png"));
+}
+
+}  // namespace
