@@ -33,7 +33,7 @@ protected:
         bool failed = false;
         auto wait = WhenModal<CCloseAskDlg>(
             [&](CCloseAskDlg* d) {
-                QTest::qWaitForWindowExposed(d);
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
                 if (shot) EXPECT_TRUE(SaveShapedShot(d, shot));
                 act(d);
             },

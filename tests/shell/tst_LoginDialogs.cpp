@@ -68,7 +68,7 @@ protected:
         bool failed = false;
         auto wait = WhenModal<CUserLoginDlg>(
             [&](CUserLoginDlg* d) {
-                QTest::qWaitForWindowExposed(d);
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
                 if (shot) EXPECT_TRUE(SaveShapedShot(d, shot));
                 act(d);
             },
@@ -157,7 +157,7 @@ TEST_F(LoginTest, CreateUserFromTheLoginThenLogInWithIt) {
     auto msg = AnswerMessageBox(true, &message);
     auto form = WhenModal<CCreateUserDlg>(
         [&](CCreateUserDlg* d) {
-            QTest::qWaitForWindowExposed(d);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
             EXPECT_EQ(d->windowTitle(), QString("创建用户名及密码"));
             EXPECT_EQ(d->size(), QSize(380, 290));
             EXPECT_TRUE(d->EmailEdit()->isVisible());  // the user is an administrator
@@ -258,7 +258,7 @@ TEST_F(RetrieveTest, MailGoesToTheStoredAddressAndTheDialogClosesItself) {
     CCreateUserDlg dlg(db(), CCreateUserDlg::ModeRetrieve, "老板");
     QElapsedTimer clock;
     auto wait = WhenModal<CCreateUserDlg>([&](CCreateUserDlg* d) {
-        QTest::qWaitForWindowExposed(d);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
         EXPECT_EQ(d->size(), QSize(380, 220));
         EXPECT_FALSE(d->EmailEdit()->isEnabled());
         EXPECT_EQ(d->EmailEdit()->text(), QString("boss@example.com"));
