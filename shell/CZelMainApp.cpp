@@ -7,6 +7,7 @@
 
 #include "CIniFile.h"
 #include "CPlatform.h"
+#include "CSessionEnd.h"
 #include "CSkinImageCache.h"
 #include "CSkinMenu.h"
 #include "CSkinMessageBox.h"
@@ -72,6 +73,19 @@ int CZelMainApp::InitInstance(IPageFactory* pages) {
     CSkinMenu::GetInstance()->SetDefaultBitmaps();
 
     CZelMainDlg dlg(pages);
+    // TQB_AUTO_LOGIN=1: unattended starts skip the one-click greeting of a user without a
+    // password (a user with a password is always asked for it).
+    const bool autoLogin = qEnvironmentVariableIntValue("TQB_AUTO_LOGIN") == 1;
+    dlg.SetLoginHandler(
+        [autoLogin](CZelMainDlg& d) { return CZelMainDlg::DialogLogin(d, autoLogin); });
+    CSessionEnd sessionEnd;
+    connect(&sessionEnd, &CSessionEnd::EndRequested, &dlg, [this, &dlg] {
+        // During the login the dialog's cancel ends the program; afterwards the exit path.
+        if (QWidget* w = activeModalWidget(); w && !dlg.isVisible() && !dlg.HasShutDown())
+            w->close();
+        else
+            dlg.OnSessionEnd();
+    });
     m_pMainDlg = &dlg;
     connect(&m_channel, &CInstanceChannel::CommandReceived, this, &CZelMainApp::OnCommand);
     connect(&dlg, &CZelMainDlg::ProgramEnded, this, [] { QCoreApplication::exit(0); });

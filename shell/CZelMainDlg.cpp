@@ -17,7 +17,13 @@
 
 #include <algorithm>
 
+#include "CAutoBackup.h"
+#include "CClock.h"
+#include "CCloseAskDlg.h"
+#include "CGuideTips.h"
 #include "CHomePanelDlg.h"
+#include "CTrayIcon.h"
+#include "CUserLoginDlg.h"
 #include "CImageTextBtn.h"
 #include "CIniFile.h"
 #include "CMainTabCtrl.h"
@@ -145,6 +151,25 @@ bool CZelMainDlg::DefaultLogin(CZelMainDlg& dlg) {
     return !name.isEmpty();
 }
 
+bool CZelMainDlg::DialogLogin(CZelMainDlg& dlg, bool autoFirstUser) {
+    if (autoFirstUser) {
+        CSysBLL sys;
+        QStringList users;
+        sys.GetLocalUsers(dlg.BusinessDatabase(), users);
+        bool noPassword = true;
+        try {
+            noPassword = users.isEmpty() ||
+                         sys.IsPwdEmpty(dlg.BusinessDatabase(), users[0].section(u';', 0, 0));
+        } catch (const CppSQLite3Exception&) {
+        }
+        if (noPassword) return DefaultLogin(dlg);
+    }
+    CUserLoginDlg login(dlg.BusinessDatabase());
+    if (login.DoModal() != QDialog::Accepted) return false;
+    dlg.m_strLoginUser = login.m_strUserName;
+    return true;
+}
+
 bool CZelMainDlg::OnInitDialog() {
     m_strExeDir = CPlatform::ProgramFolder();
     if (m_strExeDir.endsWith(u'/')) m_strExeDir.chop(1);
@@ -199,7 +224,35 @@ bool CZelMainDlg::OnInitDialog() {
     } else {
         AddFourTabs();
     }
+    m_tmLastUsed = CClock::Now();
+    AutoBackup(0);
+    m_pTray = new CTrayIcon(this, true);
+    connect(m_pTray, &CTrayIcon::MenuCommand, this, &CZelMainDlg::OnTrayCommand);
+    m_pTray->AddTrayIcon();
     return true;
+}
+
+void CZelMainDlg::AutoBackup(int cleanup) {
+    if (!m_database.m_db.isOpen()) return;
+    CAutoBackup backup(m_database.ProgramFolder());
+    backup.AutoBackup(m_database.m_db, cleanup);
+}
+
+void CZelMainDlg::OnTrayCommand(int id) {
+    switch (id) {
+        case CTrayIcon::CmdShowMain:
+            if (m_pTray) m_pTray->ShowWindow();
+            break;
+        case CTrayIcon::CmdExit:
+            m_bExitNoAsk = 1;
+            OnClose();
+            break;
+        case 4113:
+            Restart();
+            break;
+        default:
+            break;
+    }
 }
 
 void CZelMainDlg::AddFourTabs() {
@@ -244,18 +297,12 @@ void CZelMainDlg::SetDetailState(bool income, const QString& state) {
 }
 
 void CZelMainDlg::GuideTip(int step) {
-    switch (step) {
-        case 3:
-            SelectTab(TabIncome);
-            break;
-        case 5:
-            // Posted: the page that asked is still on the stack.
-            QTimer::singleShot(0, this, [this] { Restart(); });
-            break;
-        default:
-            logLine(QStringLiteral("CZelMainDlg::GuideTip %1").arg(step));
-            break;
-    }
+    const QRect strip(m_tabCtrl->mapToGlobal(QPoint(0, 0)), m_tabCtrl->size());
+    const QRect last = CGuideTips::Run(
+        step, strip, [this](const QString& name) { m_tabCtrl->SelectItem(name); },
+        // Posted: the page that asked is still on the stack.
+        [this] { QTimer::singleShot(0, this, [this] { Restart(); }); });
+    if (!last.isEmpty()) update(QRect(mapFromGlobal(last.topLeft()), last.size()));
 }
 
 void CZelMainDlg::ShowShade(bool show) {
@@ -668,7 +715,10 @@ void CZelMainDlg::OnButtonQQ() { QDesktopServices::openUrl(QUrl(ContactUrl())); 
 
 void CZelMainDlg::OnButtonHide() {
     // Without a tray icon to bring it back, hiding falls back to minimising.
-    showMinimized();
+    if (m_pTray)
+        m_pTray->HideToTray();
+    else
+        showMinimized();
 }
 
 // ---- Popups and presses
@@ -712,10 +762,63 @@ void CZelMainDlg::closeEvent(QCloseEvent* event) {
     OnClose();
 }
 
-void CZelMainDlg::OnClose() { ExitProgram(); }
+void CZelMainDlg::OnClose() {
+    if (m_bShutDown) return;
+    // The exit path never runs inside a dialog's own loop: the dialog is answered first.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        if (m_pTray) m_pTray->ShowWindow();
+        modal->raise();
+        modal->activateWindow();
+        return;
+    }
+    int decision = CCloseAskDlg::ResultExit;
+    if (!m_bExitNoAsk) {
+        const CIniFile ini(CPlatform::ProgramFolder() + QStringLiteral("TQBMain.ini"));
+        if (ini.GetInt(QStringLiteral("SYSCONFIG"), QStringLiteral("ExitMode"), 0) == 0) {
+            CCloseAskDlg ask;
+            ask.DoModal();
+            decision = ask.m_nResult;
+        } else {
+            decision = ini.GetInt(QStringLiteral("SYSCONFIG"), QStringLiteral("ExitValue"), 0) == 0
+                           ? CCloseAskDlg::ResultHide
+                           : CCloseAskDlg::ResultExit;
+        }
+    }
+    if (decision == CCloseAskDlg::ResultCancelled) return;
+    if (decision == CCloseAskDlg::ResultHide) {
+        OnButtonHide();
+        return;
+    }
+    ExitProgram();
+}
+
+void CZelMainDlg::OnSessionEnd() {
+    if (m_bShutDown) return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        // Each open dialog answers "cancel"; the exit follows once their loops have ended.
+        modal->close();
+        QTimer::singleShot(0, this, &CZelMainDlg::OnSessionEnd);
+        return;
+    }
+    ExitProgram();
+}
 
 void CZelMainDlg::ExitProgram() {
     m_bExitNoAsk = 1;
+    if (!m_bShutDown && m_bDatabasesOpen && !m_bNoExitWrites) {
+        CSysBLL sys;
+        const QDateTime now = CClock::Now();
+        if (m_tmLastUsed.isValid())
+            sys.AddUsedHour(BusinessDatabase(), (m_tmLastUsed.secsTo(now) / 60) / 60.0);
+        m_tmLastUsed = now;
+        sys.updateFuncStauts(BusinessDatabase(), QStringLiteral("收入商品明细"),
+                             m_strIncomeDetailState);
+        sys.updateFuncStauts(BusinessDatabase(), QStringLiteral("支出商品明细"),
+                             m_strPayoutDetailState);
+        RecordFuncUse(QStringLiteral("1024"));
+        AutoBackup(1);
+    }
+    if (m_pTray) m_pTray->RemoveTrayIcon();
     Shutdown();
     hide();
     emit ProgramEnded();
@@ -779,7 +882,16 @@ void CZelMainDlg::Restart() {
     ini.WriteString(QStringLiteral("SYSCONFIG"), QStringLiteral("RESTART"), QStringLiteral("1"));
     hide();
     // The new process waits until this one has given up the program's name.
-    if (!QProcess::startDetached(CPlatform::ExecutablePath(), QCoreApplication::arguments().mid(1)))
+    // The restore or the clear that asked for the restart made the data file what the new
+    // instance is to find.
+    m_bNoExitWrites = true;
+    if (!QProcess::startDetached(CPlatform::ExecutablePath(),
+                                 QCoreApplication::arguments().mid(1))) {
         logLine(QStringLiteral("CZelMainDlg::Restart 无法启动新进程"));
+        ini.WriteString(QStringLiteral("SYSCONFIG"), QStringLiteral("RESTART"),
+                        QStringLiteral("0"));
+        SkinMessageBox(ProductTitle(), QStringLiteral("程序无法自动重新启动，请手动打开本程序。"),
+                       0x30, 0);
+    }
     ExitProgram();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -21,6 +22,7 @@ class CMainTabCtrl;
 class CShadeDlg;
 class CSkinBtn;
 class CSkinImage;
+class CTrayIcon;
 struct TabItem;
 
 // The main window: drawn entirely by the program (frame, caption buttons, version text, cut
@@ -40,6 +42,9 @@ public:
 
     void SetLoginHandler(LoginHandler handler) { m_fnLogin = std::move(handler); }
     static bool DefaultLogin(CZelMainDlg& dlg);
+    // The login dialog; with autoFirstUser set, a first user without a password is logged in
+    // without showing it (unattended starts).
+    static bool DialogLogin(CZelMainDlg& dlg, bool autoFirstUser);
 
     // The start-up: databases and schema, login, then the window in welcome or tab mode.
     // False when the program must end (a data file that cannot be used, shown to the user;
@@ -80,8 +85,19 @@ public:
     static QString FeatureCodeOf(const QString& tabName);
 
     // ---- Ending
-    // The close button: the program ends.
+    // The close button, WM_CLOSE of the desktop, the tray's exit: as the user chose in the
+    // close question, hide into the tray or end the program; nothing while a modal dialog is
+    // open (that dialog comes to the front instead).
     void OnClose();
+    // The end of the session (log-out, shut-down, SIGTERM): the exit path without asking,
+    // once any open dialog has ended.
+    void OnSessionEnd();
+    // The tray menu: 4111 shows the window, 4112 ends the program without asking, 4113
+    // restarts it.
+    void OnTrayCommand(int id);
+    CTrayIcon* Tray() const { return m_pTray; }
+    // The daily automatic copy of data.info (cleanup: also remove the old copies).
+    void AutoBackup(int cleanup);
     // Ends the program on the normal path without any question (the upgrade program's "quit",
     // the tray's exit): popups closed, pages taken down, databases closed, event loop left.
     void ExitProgram();
@@ -201,6 +217,11 @@ private:
     int m_bWelcome = 0;
     int m_bMaximized = 0;
     int m_bExitNoAsk = 0;
+    // After a restore or a clear the data file belongs to the new instance: this one writes
+    // nothing more to it on its way out.
+    bool m_bNoExitWrites = false;
+    QDateTime m_tmLastUsed;
+    CTrayIcon* m_pTray = nullptr;
     bool m_bShutDown = false;
     bool m_bDatabasesOpen = false;
     bool m_bStartFailed = false;

@@ -21,6 +21,7 @@ public:
     explicit Program(const TestFolder& dir) : m_dir(dir) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TQB_PROGRAM_DIR", dir.path());
+        env.insert("TQB_AUTO_LOGIN", "1");
         env.insert("LC_ALL", "de_DE.UTF-8");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         m_process.setProcessEnvironment(env);

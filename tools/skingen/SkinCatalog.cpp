@@ -737,8 +737,9 @@ void addPictures(Catalog& c) {
           [](QPainter& p, const QRectF& r) { badgeWarning(p, r.adjusted(2, 3, -2, -1)); });
     c.add("picfile/SourceFile/Warning.bmp", 64, 64, Kind::KeyedBmp, kPageMatte,
           [](QPainter& p, const QRectF& r) { badgeWarning(p, r.adjusted(3, 4, -3, -2)); });
-    c.add("Skin2/info.bmp", 48, 48, Kind::KeyedBmp, Pal::White,
-          [](QPainter& p, const QRectF& r) { badgeInfo(p, r.adjusted(4, 4, -4, -4)); });
+    // The close question draws it at x 20, left of its radio boxes at x 60.
+    c.add("Skin2/info.bmp", 36, 36, Kind::KeyedBmp, Pal::White,
+          [](QPainter& p, const QRectF& r) { badgeInfo(p, r.adjusted(2, 2, -2, -2)); });
     // Small marks.
     c.add("picfile/Picture/Pic_ok.png", 16, 16, Kind::Png, QColor(),
           [](QPainter& p, const QRectF& r) { badgePass(p, r.adjusted(0.5, 0.5, -0.5, -0.5)); });

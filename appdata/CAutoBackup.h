@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class CppSQLite3DB;
+
+// The daily automatic copy of the business database: "Backup/Auto/AT<yyyymmdd>.bak" in the
+// program folder, one per calendar day (a later copy of the same day replaces the earlier).
+// The copy is taken from the open database with SQLite's online backup into a temporary file,
+// checked, and only then renamed over the day's name, so a failure never leaves a damaged copy
+// and never touches the older ones. Old copies are removed only after today's copy was made:
+// files named exactly AT<8 digits>.bak whose date is more than KeepDays days before today,
+// keeping the KeepNewest newest whatever their age. Dates come from the program's clock.
+class CAutoBackup {
+public:
+    enum { KeepDays = 12, KeepNewest = 3 };
+
+    // folder: the program folder (with or without its trailing separator).
+    explicit CAutoBackup(const QString& programFolder);
+
+    // Makes today's copy of db; with cleanup set, then removes the old copies. True when
+    // today's copy was made and checked. A failure is logged and leaves every file as it was.
+    bool AutoBackup(CppSQLite3DB& db, int cleanup);
+    // Removes the automatic copies that are too old, judged against today; the names removed.
+    QStringList DeleteOldBackups(const QDate& today);
+
+    QString BackupFolder() const;
+    // The file of a day: "AT20120305.bak".
+    static QString FileNameOf(const QDate& date);
+    // The day in the name of an automatic copy; an invalid date for any other name.
+    static QDate DateOfName(const QString& name);
+    // The error of the last failed copy (empty after a success).
+    QString LastError() const { return m_strError; }
+
+private:
+    bool copyTo(CppSQLite3DB& db, const QString& temp);
+    bool check(const QString& file);
+
+    QString m_strFolder;
+    QString m_strError;
+};

@@ -1,0 +1,137 @@
+// The daily automatic copy: a real SQLite file with every table, taken from the open database,
+// and the clean-up of old copies judged by the date in their names.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+#include "CAppDatabase.h"
+#include "CAutoBackup.h"
+#include "CClock.h"
+#include "TestFolder.h"
+
+namespace {
+
+class AutoBackupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock = std::make_unique<CTestClock>(QDateTime(QDate(2013, 3, 20), QTime(18, 30)));
+        app = std::make_unique<CAppDatabase>(dir.path());
+        ASSERT_TRUE(app->OpenDatabase());
+        ASSERT_TRUE(app->CreateTable());
+    }
+    void TearDown() override {
+        app.reset();
+        clock.reset();
+    }
+    QString autoDir() const { return dir.path() + "Backup/Auto/"; }
+    QStringList listing() const {
+        QStringList names = QDir(autoDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void touch(const QString& name) const {
+        QDir().mkpath(autoDir());
+        QFile f(autoDir() + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+
+    TestFolder dir;
+    std::unique_ptr<CTestClock> clock;
+    std::unique_ptr<CAppDatabase> app;
+};
+
+TEST_F(AutoBackupTest, CopyIsACompleteDatabaseAndReplacesTheDaysEarlierCopy) {
+    app->m_db.execDML("insert into Income(project, money) values('早班', 12.5);");
+    CAutoBackup backup(dir.path());
+    ASSERT_TRUE(backup.AutoBackup(app->m_db, 0)) << backup.LastError().toStdString();
+    EXPECT_EQ(listing(), QStringList{"AT20130320.bak"});
+
+    app->m_db.execDML("insert into Income(project, money) values('晚班', 7);");
+    ASSERT_TRUE(backup.AutoBackup(app->m_db, 1));
+    EXPECT_EQ(listing(), QStringList{"AT20130320.bak"});  // no temporary file left
+
+    CppSQLite3DB copy;
+    copy.open(autoDir() + "AT20130320.bak");
+    const auto tables = [](CppSQLite3DB& db) {
+        return db.execScalar("select count(*) from sqlite_master where type='table';");
+    };
+    EXPECT_EQ(tables(copy), tables(app->m_db));
+    EXPECT_EQ(copy.execScalar("select count(*) from Income;"), 2);
+    EXPECT_EQ(copy.execScalarStr("select project from Income order by rowid desc limit 1;"),
+              QString("晚班"));
+}
+
+TEST_F(AutoBackupTest, CleanUpTable) {
+    struct Case {
+        const char* what;
+        QStringList before;
+        QStringList after;  // today's copy is always added by the backup itself
+    };
+    // Today is 2013-03-20: 2013-03-08 is exactly 12 days old, 2013-03-07 is 13.
+    const Case cases[] = {
+        {"twelve days stay, thirteen go",
+         {"AT20130307.bak", "AT20130308.bak", "AT20130318.bak", "AT20130319.bak"},
+         {"AT20130308.bak", "AT20130318.bak", "AT20130319.bak", "AT20130320.bak"}},
+        {"only exact names",
+         {"AT20130318.bak", "AT20130319.bak", "AT20000101.bak", "DATA.bak", "MT20130305.bak",
+          "AT2013030.bak", "AT20130101.bak.old", "at20130101.bak", "AT20130101x.bak",
+          "AT20131340.bak"},
+         {"AT20130318.bak", "AT20130319.bak", "AT20131340.bak", "AT20130101.bak.old",
+          "AT20130101x.bak", "AT2013030.bak", "DATA.bak", "MT20130305.bak", "at20130101.bak",
+          "AT20130320.bak"}},
+        {"the newest copies stay whatever their age",
+         {"AT20100101.bak", "AT20100102.bak", "AT20100103.bak"},
+         {"AT20100102.bak", "AT20100103.bak", "AT20130320.bak"}},
+        {"a copy dated in the future stays",
+         {"AT20991231.bak"},
+         {"AT20991231.bak", "AT20130320.bak"}},
+    };
+    for (const Case& c : cases) {
+        QDir(dir.path() + "Backup").removeRecursively();
+        for (const QString& name : c.before) touch(name);
+        CAutoBackup backup(dir.path());
+        ASSERT_TRUE(backup.AutoBackup(app->m_db, 1)) << c.what;
+        QStringList expected = c.after;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listing(), expected) << c.what;
+    }
+}
+
+TEST_F(AutoBackupTest, StartUpCopyRemovesNothingAndFolderEntriesAreLeftAlone) {
+    touch("AT20000101.bak");
+    QDir().mkpath(autoDir() + "AT20000102.bak");  // a folder with a copy's name
+    touch("AT20000103.bak");
+    touch("AT20000104.bak");
+    touch("AT20000105.bak");
+    CAutoBackup backup(dir.path());
+    ASSERT_TRUE(backup.AutoBackup(app->m_db, 0));
+    EXPECT_EQ(listing().size(), 6);
+    ASSERT_TRUE(backup.AutoBackup(app->m_db, 1));
+    EXPECT_EQ(listing(), (QStringList{"AT20000102.bak", "AT20000104.bak", "AT20000105.bak",
+                                      "AT20130320.bak"}));
+}
+
+TEST_F(AutoBackupTest, FailedCopyKeepsOldCopiesAndIsLogged) {
+    for (const char* name :
+         {"AT20000101.bak", "AT20000102.bak", "AT20000103.bak", "AT20000104.bak"})
+        touch(name);
+    const QStringList before = listing();
+    CAutoBackup backup(dir.path());
+    app->m_db.close();
+    EXPECT_FALSE(backup.AutoBackup(app->m_db, 1));
+    EXPECT_EQ(listing(), before);
+
+    // A folder in the way of today's file: the copy cannot be renamed into place.
+    ASSERT_TRUE(app->OpenDatabase());
+    QDir().mkpath(autoDir() + "AT20130320.bak/x");
+    EXPECT_FALSE(backup.AutoBackup(app->m_db, 1));
+    EXPECT_EQ(listing(), before + QStringList{"AT20130320.bak"});
+    EXPECT_TRUE(QDir(autoDir() + "AT20130320.bak/x").exists());
+    EXPECT_TRUE(TestLogText().contains("AutoBackup"));
+}
+
+}  // namespace
