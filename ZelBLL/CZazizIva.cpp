@@ -1,5 +1,6 @@
 #include "CZazizIva.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -189,9 +190,22 @@ int CZazizIva::OperaterConfig(int write) {
     return 0;
 }
 
+namespace {
+
+// The level block is shared by the processes of one program folder; installations in other
+// folders (and test runs side by side) keep levels of their own.
+QString SharedBlockKey() {
+    const QByteArray folder = QFileInfo(CPlatform::ProgramFolder()).absoluteFilePath().toUtf8();
+    return QStringLiteral("ZazizIvaShareMem-") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(12));
+}
+
+}  // namespace
+
 int CZazizIva::GetLogLevelShareMem() {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    if (!g_shared) g_shared = new QSharedMemory(QStringLiteral("ZazizIvaShareMem"));
+    if (!g_shared) g_shared = new QSharedMemory(SharedBlockKey());
     if (!g_sharedAttached) {
         if (g_shared->create(1024)) {
             g_sharedAttached = true;

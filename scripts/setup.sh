@@ -3,7 +3,7 @@
 # there already. Usage: scripts/setup.sh [test]
 set -e
 PKGS="build-essential cmake ninja-build pkg-config
-qt6-base-dev qt6-base-dev-tools libgl-dev
+qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
 libsqlite3-dev libjsoncpp-dev libcurl4-openssl-dev libxlsxwriter-dev libzip-dev libgsf-1-dev
 fonts-wqy-microhei"
 if [ "$1" = "test" ]; then

@@ -11,6 +11,13 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdlib>
+
+#if defined(TQB_HAVE_XCB)
+#include <QGuiApplication>
+#include <qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -65,7 +72,29 @@ void CPPToolTip::DestroyWindow() {
 }
 
 bool CPPToolTip::HasCompositor() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    static const bool compositor = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform.startsWith(QLatin1String("wayland"))) return true;
+#if defined(TQB_HAVE_XCB) && QT_CONFIG(xcb)
+        if (platform == QLatin1String("xcb")) {
+            auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+            xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+            if (!c) return false;
+            static const char kName[] = "_NET_WM_CM_S0";
+            xcb_intern_atom_reply_t* atom =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+            if (!atom) return false;
+            xcb_get_selection_owner_reply_t* owner =
+                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+            const bool owned = owner && owner->owner != XCB_NONE;
+            free(owner);
+            free(atom);
+            return owned;
+        }
+#endif
+        return false;
+    }();
+    return compositor;
 }
 
 void CPPToolTip::ShowHelpTooltip(const QPoint& pt, const QString& text) {

@@ -12,7 +12,7 @@
 #include "CSkinDraw.h"
 #include "CSkinImageCache.h"
 #include "CSkinStatic.h"
-#include "CUiClock.h"
+#include "CClock.h"
 #include "IMainWindowHost.h"
 
 namespace {
@@ -74,7 +74,7 @@ void CDateEditDlg::OnInitDialog() {
     // The picture is drawn at its own size, centred, rather than stretched over the button.
     m_btnCalendar->SetIconFiles(icon, icon, 16);
 
-    m_strToday = CUiClock::Today().toString(QStringLiteral("yyyy-MM-dd"));
+    m_strToday = CClock::Today().toString(QStringLiteral("yyyy-MM-dd"));
     SetDate(m_strToday);
 
     const QFont font = HostFont(IMainWindowHost::FontSong12);

@@ -14,7 +14,7 @@
 #include "CSkinEdit.h"
 #include "CSkinStatic.h"
 #include "CSuggestListDlg.h"
-#include "CUiClock.h"
+#include "CClock.h"
 #include "IMainWindowHost.h"
 
 namespace {
@@ -132,7 +132,7 @@ bool CDateRangeDlg::OnInitDialog() {
     m_lblFrom->SetFont(small);
     m_lblTo->SetFont(small);
 
-    const QDate today = CUiClock::Today();
+    const QDate today = CClock::Today();
     m_strToday = DashText(today);
     m_btnToday->setText(QStringLiteral("今日: ") + m_strToday);
     SetSideDate(First, QDate(today.year(), today.month(), 1));
@@ -235,7 +235,7 @@ void CDateRangeDlg::WriteEdit(int side, const QDate& date) {
 }
 
 void CDateRangeDlg::InitRange(const QString& firstDate, const QString& lastDate) {
-    const QDate today = CUiClock::Today();
+    const QDate today = CClock::Today();
     const QDate first = ParseListDate(firstDate);
     const QDate last = ParseListDate(lastDate);
     SetSideDate(First, first.isValid() ? first : today);
@@ -598,7 +598,7 @@ void CDateRangeDlg::OnButtonOK() {
 }
 
 void CDateRangeDlg::OnButtonToday() {
-    const QDate today = CUiClock::Today();
+    const QDate today = CClock::Today();
     m_strToday = DashText(today);
     SetSideDate(First, today);
     emit TodayChosen(m_strToday);

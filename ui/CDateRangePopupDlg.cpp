@@ -6,7 +6,7 @@
 #include <QScreen>
 
 #include "CSkinDraw.h"
-#include "CUiClock.h"
+#include "CClock.h"
 #include "IMainWindowHost.h"
 
 namespace {
@@ -41,7 +41,7 @@ bool CDateRangePopupDlg::OnInitDialog() {
         picker->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
     m_lblTo->setFont(font);
-    const QDate today = CUiClock::Today();
+    const QDate today = CClock::Today();
     m_tmStart = QDate(today.year(), today.month(), 1);
     m_tmEnd = today;
     m_dtpStart->setDate(m_tmStart);

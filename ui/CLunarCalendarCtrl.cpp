@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "CSkinDraw.h"
-#include "CUiClock.h"
+#include "CClock.h"
 #include "LunarYearTable.h"
 
 namespace {
@@ -62,7 +62,7 @@ CLunarCalendarCtrl::CLunarCalendarCtrl(QWidget* parent)
     : QWidget(parent),
       m_crHeadText(CSkinDraw::FromColorRef(0x937A62)),
       m_crDayText(CSkinDraw::FromColorRef(0x785A46)),
-      m_dtShow(CUiClock::Today()),
+      m_dtShow(CClock::Today()),
       m_fontHead(CSkinDraw::SkinFont(12)),
       m_fontDay(CSkinDraw::SkinFont(12)),
       m_pHoverTimer(new QTimer(this)) {
@@ -211,7 +211,7 @@ void CLunarCalendarCtrl::paintEvent(QPaintEvent*) {
     const QDate first(m_dtShow.year(), m_dtShow.month(), 1);
     m_nFirstCol = first.dayOfWeek() % 7;
     const int days = GetDaysInMonth(m_dtShow);
-    const QDate today = CUiClock::Today();
+    const QDate today = CClock::Today();
     const int todayDay =
         (today.year() == m_dtShow.year() && today.month() == m_dtShow.month()) ? today.day() : 0;
     int column = m_nFirstCol;

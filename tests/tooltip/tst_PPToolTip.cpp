@@ -133,7 +133,7 @@ TEST(PPToolTip, HelpBalloonShowsAtOnceAndIsReplaced) {
     EXPECT_EQ(tip.State(), CPPToolTip::StateShown);
     EXPECT_EQ(tip.geometry().bottom(), 400);
     ParkCursor();
-    QTRY_VERIFY_WITH_TIMEOUT(!tip.isVisible(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tip.isVisible(); }, 3000));
     EXPECT_EQ(tip.State(), CPPToolTip::StateHidden);
     EXPECT_EQ(tip.ShownType(), CPPToolTip::KindTool);
 
@@ -169,15 +169,16 @@ TEST(PPToolTip, FadesAndTheirRepaints) {
     EXPECT_EQ(tip.State(), CPPToolTip::StateShowing);
     EXPECT_EQ(tip.Transparency(), 100);
     // Mid-fade, a repaint shows the balloon at the fade's strength.
-    QTRY_VERIFY(tip.Transparency() < 100 && tip.Transparency() > 0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tip.Transparency() < 100 && tip.Transparency() > 0; }));
     const QImage mid = tip.RenderFrame();
-    QTRY_COMPARE(tip.State(), int(CPPToolTip::StateShown));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.State() == CPPToolTip::StateShown; }));
     EXPECT_EQ(tip.Transparency(), 0);
     const QImage full = tip.RenderFrame();
     const QPoint inside = tip.TextArea().center() + QPoint(0, 4);
     EXPECT_NE(mid.pixel(QPoint(30, 8)), full.pixel(QPoint(30, 8)));
     Q_UNUSED(inside);
-    QTRY_COMPARE_WITH_TIMEOUT(tip.State(), int(CPPToolTip::StateHidden), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.State() == CPPToolTip::StateHidden; }, 3000));
     EXPECT_FALSE(tip.isVisible());
 }
 
@@ -202,19 +203,27 @@ TEST(PPToolTip, ToolsShowAfterTheInitialDelay) {
     QTest::mouseMove(area, QPoint(30, 30));
     EXPECT_FALSE(tip.isVisible());
     EXPECT_TRUE(tip.IsTimerActive(CPPToolTip::TimerShow));
-    QTRY_VERIFY(tip.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.isVisible(); }));
     EXPECT_EQ(tip.ShownType(), CPPToolTip::KindTool);
     // A key press pops it at once; so does the application losing the focus.
     QTest::keyClick(&window, Qt::Key_A);
     EXPECT_FALSE(tip.isVisible());
+    // Without the show-again bit the tip stays away until the mouse leaves the tool.
     QCursor::setPos(over + QPoint(1, 0));
     QTest::mouseMove(area, QPoint(31, 30));
-    QTRY_VERIFY(tip.isVisible());
+    EXPECT_FALSE(tip.IsTimerActive(CPPToolTip::TimerShow));
+    QCursor::setPos(window.mapToGlobal(QPoint(250, 150)));
+    QTest::mouseMove(&window, QPoint(250, 150));
+    QCursor::setPos(over);
+    QTest::mouseMove(area, QPoint(30, 30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.isVisible(); }));
     QEvent deactivate(QEvent::ApplicationDeactivate);
     QCoreApplication::sendEvent(qApp, &deactivate);
     EXPECT_FALSE(tip.isVisible());
     EXPECT_EQ(tip.State(), CPPToolTip::StateHidden);
     // Moving off the tool stops a tip that waits for its delay.
+    QCursor::setPos(window.mapToGlobal(QPoint(251, 150)));
+    QTest::mouseMove(&window, QPoint(251, 150));
     QCursor::setPos(over + QPoint(2, 0));
     QTest::mouseMove(area, QPoint(32, 30));
     EXPECT_TRUE(tip.IsTimerActive(CPPToolTip::TimerShow));
@@ -294,4 +303,97 @@ TEST(PPToolTip, Screenshots) {
                                                          "</center>"));
     SaveShot(tip, "tooltip_gradient.png");
     tip.Pop();
+}
+
+TEST(PPToolTip, BalloonsOnEachSideOfAField) {
+    ParkCursor();
+    QWidget form;
+    form.resize(420, 260);
+    form.move(150, 150);
+    auto* edit = new QLineEdit(&form);
+    edit->setGeometry(130, 115, 160, 26);
+    edit->setText(QStringLiteral("12.5x"));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QRect field(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+    const struct {
+        int direction;
+        QPoint pt;
+    } sides[] = {
+        {0x10, QPoint(field.left() + 16, field.top())},
+        {0x00, QPoint(field.left() + 16, field.bottom() + 1)},
+        {0x20, QPoint(field.right() + 1, field.center().y())},
+        {0x30, QPoint(field.left(), field.center().y())},
+    };
+    QImage canvas = form.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QPoint origin = form.mapToGlobal(QPoint(0, 0));
+    std::vector<CPPToolTip*> tips;
+    for (const auto& s : sides) {
+        auto* tip = new CPPToolTip;
+        tip->Create(&form, true);
+        tip->SetDirection(s.direction);
+        tip->ShowHelpTooltip(s.pt, QStringLiteral("请输入数字"));
+        EXPECT_EQ(tip->ActualDirection(), s.direction);
+        const QRect r = tip->geometry();
+        // Beside the field, never over it.
+        EXPECT_FALSE(
+            tip->TipRegion().translated(r.topLeft()).intersects(field.adjusted(1, 1, -1, -1)))
+            << s.direction;
+        QPainter p(&canvas);
+        p.drawImage(r.topLeft() - origin, tip->RenderFrame());
+        tips.push_back(tip);
+    }
+    canvas.save(ScreenshotPath(QStringLiteral("tooltip_field_sides.png")));
+    for (CPPToolTip* t : tips) delete t;
+}
+
+TEST(PPToolTip, SettingsAndTheNotification) {
+    ParkCursor();
+    CPPToolTip tip;
+    tip.Create(nullptr, true);
+    EXPECT_EQ(tip.GetSize(CPPToolTip::SizeMarginCX), 12);
+    tip.SetSize(9, 5);
+    EXPECT_EQ(tip.GetSize(9), 0);
+    EXPECT_EQ(tip.GetTimeValue(CPPToolTip::TimeAutoPop), 5000u);
+    EXPECT_EQ(tip.GetTimeValue(CPPToolTip::TimeInitial), 500u);
+    EXPECT_EQ(tip.GetTimeValue(CPPToolTip::TimeAnimation), 0u);
+    EXPECT_TRUE(tip.IsTimerActive(CPPToolTip::TimerAnimation));
+    tip.SetTimeValue(CPPToolTip::TimeAnimation, 0);
+    EXPECT_FALSE(tip.IsTimerActive(CPPToolTip::TimerAnimation));
+    tip.SetTimeValue(CPPToolTip::TimeAnimation, 50);
+    EXPECT_TRUE(tip.IsTimerActive(CPPToolTip::TimerAnimation));
+    EXPECT_TRUE(tip.HasBorder());
+    tip.SetBorderColor(0, 0, 1);
+    EXPECT_FALSE(tip.HasBorder());
+    tip.SetDirection(0x45);
+    EXPECT_EQ(tip.GetDirection(), 0x10);
+
+    // The receiver of the notification may change the record before it is laid out.
+    QObject receiver;
+    tip.SetNotify(&receiver);
+    QObject::connect(&tip, &CPPToolTip::PrepareNotify, &receiver,
+                     [](QWidget*, QPoint*, CTipToolInfo* ti) { ti->text += QStringLiteral("！"); });
+    tip.ShowHelpTooltip(QPoint(300, 300), QStringLiteral("改过"));
+    EXPECT_EQ(tip.ShownInfo().text, QStringLiteral("改过！"));
+    // An empty text shows no window; the states still run their course.
+    QObject::disconnect(&tip, &CPPToolTip::PrepareNotify, nullptr, nullptr);
+    tip.Pop();
+    tip.ShowHelpTooltip(QPoint(300, 300), QString());
+    EXPECT_FALSE(tip.isVisible());
+    EXPECT_EQ(tip.State(), CPPToolTip::StateShown);
+    tip.SetTimeValue(CPPToolTip::TimeAutoPop, 20);
+    tip.HideTooltip();
+    EXPECT_EQ(tip.State(), CPPToolTip::StateHidden);
+
+    // Animated pictures step while the balloon is shown.
+    QImage strip(40, 10, QImage::Format_RGB32);
+    for (int f = 0; f < 4; ++f)
+        for (int x = 0; x < 10; ++x)
+            for (int y = 0; y < 10; ++y) strip.setPixelColor(f * 10 + x, y, QColor(f * 60, 0, 0));
+    CHtmlDrawer::RegisterPicture(9001, strip);
+    tip.SetTimeValue(CPPToolTip::TimeAutoPop, 0);
+    tip.ShowHelpTooltip(QPoint(300, 300), QStringLiteral("<ilst handle=9001 speed=1>"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.Drawer().Animations()[0].frame >= 2; }));
+    tip.Pop();
+    CHtmlDrawer::UnregisterPicture(9001);
 }

@@ -20,6 +20,7 @@
 #include "CSkinImageCache.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"
+#include "UiWait.h"
 
 namespace {
 
@@ -275,7 +276,7 @@ TEST_F(ButtonsTest, RadioStateIsStoredAndGroupedByTheOwner) {
     QApplication::processEvents();
     spy.region = QRegion();
     a.SetCheck(1);
-    QTRY_VERIFY(!spy.region.isEmpty());
+    ASSERT_SOON(!spy.region.isEmpty());
     EXPECT_LE(spy.region.boundingRect().right(), 17);
 }
 

@@ -14,10 +14,11 @@
 #include "CDateRangeDlg.h"
 #include "CLunarCalendarCtrl.h"
 #include "CSkinBtn.h"
-#include "CUiClock.h"
+#include "PinnedToday.h"
 #include "PopupTestKit.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"
+#include "UiWait.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ protected:
         static const bool quiet = (QuietMaskWarnings(), true);
         Q_UNUSED(quiet);
         LinkGeneratedSkin();
-        CUiClock::SetToday(QDate(2011, 5, 20));
+        PinToday(QDate(2011, 5, 20));
         panel = std::make_unique<Panel>();
         panel->move(300, 200);
         panel->show();
@@ -57,7 +58,7 @@ protected:
     }
     void TearDown() override {
         panel.reset();
-        CUiClock::SetToday(QDate());
+        PinToday(QDate());
     }
     CDateEditDlg* Box() const { return panel->box; }
     void Fields(const char* y, const char* m, const char* d) {
@@ -73,12 +74,12 @@ protected:
     // The user types into a field and leaves it for the other field of the panel.
     void TypeAndLeave(QLineEdit* field, const char* text) {
         field->setFocus();
-        QTRY_VERIFY(field->hasFocus());
+        ASSERT_SOON(field->hasFocus());
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, QString::fromLatin1(text));
         panel->other->setFocus();
-        QTRY_VERIFY(panel->other->hasFocus());
+        ASSERT_SOON(panel->other->hasFocus());
     }
 
     std::unique_ptr<Panel> panel;
@@ -169,20 +170,20 @@ TEST_F(DateEditTest, ArrowsAndTabWalkTheFields) {
     };
     for (const auto& c : cases) {
         c.from->setFocus();
-        QTRY_VERIFY(c.from->hasFocus());
+        ASSERT_SOON(c.from->hasFocus());
         QTest::keyClick(c.from, c.key);
         EXPECT_TRUE(c.to->hasFocus());
         EXPECT_EQ(c.to->selectedText(), c.to->text());
     }
     EXPECT_EQ(tabOut.count(), 0);
     day->setFocus();
-    QTRY_VERIFY(day->hasFocus());
+    ASSERT_SOON(day->hasFocus());
     QTest::keyClick(day, Qt::Key_Tab);
     EXPECT_TRUE(day->hasFocus());
-    QTRY_COMPARE(tabOut.count(), 1);
+    ASSERT_SOON((tabOut.count()) == (1));
     Box()->CalendarButton()->setFocus();
     QTest::keyClick(Box()->CalendarButton(), Qt::Key_Tab);
-    QTRY_COMPARE(tabOut.count(), 2);
+    ASSERT_SOON((tabOut.count()) == (2));
 
     // A click in a field selects its whole text.
     QTest::mouseClick(month, Qt::LeftButton, {}, QPoint(3, month->height() / 2));
@@ -257,9 +258,9 @@ TEST_F(DateEditTest, FocusLeavingTheBoxClosesThePopup) {
     CDateRangeDlg* popup = Box()->Calendar();
     ASSERT_TRUE(popup && popup->isVisible());
     panel->activateWindow();
-    QTRY_VERIFY(panel->isActiveWindow());
+    ASSERT_SOON(panel->isActiveWindow());
     panel->other->setFocus();
-    QTRY_VERIFY(!popup->isVisible());
+    ASSERT_SOON(!popup->isVisible());
 }
 
 TEST_F(DateEditTest, FrameLightsUnderTheMouse) {

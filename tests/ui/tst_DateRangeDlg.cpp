@@ -17,10 +17,11 @@
 #include "CSkinEdit.h"
 #include "CSelectListCtrl.h"
 #include "CSuggestListDlg.h"
-#include "CUiClock.h"
+#include "PinnedToday.h"
 #include "PopupTestKit.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"
+#include "UiWait.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
         static const bool quiet = (QuietMaskWarnings(), true);
         Q_UNUSED(quiet);
         LinkGeneratedSkin();
-        CUiClock::SetToday(QDate(2011, 5, 20));
+        PinToday(QDate(2011, 5, 20));
         list = std::make_unique<QWidget>();
         list->resize(600, 400);
         bar = new QWidget(list.get());
@@ -49,7 +50,7 @@ protected:
     }
     void TearDown() override {
         picker.reset();
-        CUiClock::SetToday(QDate());
+        PinToday(QDate());
     }
     void Make(int mode, int forDateEdit = 0) {
         picker = std::make_unique<CDateRangeDlg>();
@@ -243,7 +244,7 @@ TEST_F(DateRangeTest, YearAndMonthListsPickARow) {
     ASSERT_NE(years, nullptr);
     EXPECT_FALSE(years->isVisible());
     QTest::mouseClick(picker->YearLabel(0), Qt::LeftButton);
-    QTRY_VERIFY(years->isVisible());
+    ASSERT_SOON(years->isVisible());
     EXPECT_EQ(years->GetItemCount(), 151);
     EXPECT_EQ(years->GetCurrent(), 111);
     EXPECT_EQ(years->GetItems().at(111).m_strName, QStringLiteral("2011年"));
@@ -260,22 +261,22 @@ TEST_F(DateRangeTest, YearAndMonthListsPickARow) {
 
     // Opening another list closes the first; a click on a row picks it.
     QTest::mouseClick(picker->YearLabel(0), Qt::LeftButton);
-    QTRY_VERIFY(years->isVisible());
+    ASSERT_SOON(years->isVisible());
     CSuggestListDlg* months = picker->List(CDateRangeDlg::LastMonth);
     QTest::mouseClick(picker->MonthLabel(1), Qt::LeftButton);
-    QTRY_VERIFY(months->isVisible());
+    ASSERT_SOON(months->isVisible());
     EXPECT_FALSE(years->isVisible());
     EXPECT_EQ(months->GetItemCount(), 12);
     QListWidget* rows = months->GetList();
     const QRect row = rows->visualItemRect(rows->item(1));
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, row.center());
-    QTRY_VERIFY(!months->isVisible());
+    ASSERT_SOON(!months->isVisible());
     EXPECT_EQ(picker->MonthLabel(1)->text(), QStringLiteral("2月"));
     EXPECT_EQ(Edit(1), QStringLiteral("2011年02月28日"));
 
     // Hiding the popup closes an open list.
     QTest::mouseClick(picker->MonthLabel(0), Qt::LeftButton);
-    QTRY_VERIFY(picker->List(CDateRangeDlg::FirstMonth)->isVisible());
+    ASSERT_SOON(picker->List(CDateRangeDlg::FirstMonth)->isVisible());
     QTest::keyClick(picker->Calendar(0), Qt::Key_Escape);
     EXPECT_FALSE(picker->isVisible());
     EXPECT_FALSE(picker->List(CDateRangeDlg::FirstMonth)->isVisible());

@@ -13,15 +13,16 @@
 #include <memory>
 
 #include "CDateRangePopupDlg.h"
-#include "CUiClock.h"
+#include "PinnedToday.h"
 #include "TestFolder.h"
+#include "UiWait.h"
 
 namespace {
 
 class DateRangePopupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CUiClock::SetToday(QDate(2011, 5, 20));
+        PinToday(QDate(2011, 5, 20));
         page = std::make_unique<QWidget>();
         page->setGeometry(100, 100, 500, 300);
         bar = new QWidget(page.get());
@@ -35,7 +36,7 @@ protected:
     void TearDown() override {
         popup.reset();
         page.reset();
-        CUiClock::SetToday(QDate());
+        PinToday(QDate());
     }
     std::unique_ptr<QWidget> page;
     QWidget* bar = nullptr;
@@ -73,20 +74,22 @@ TEST_F(DateRangePopupTest, OwnCalendarKeepsItOpenAClickOutsideClosesIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.get()));
     QCalendarWidget* calendar = popup->StartPicker()->calendarWidget();
     ASSERT_NE(calendar, nullptr);
-    // Open the picker's drop-down calendar as its arrow does.
-    QTest::keyClick(popup->StartPicker(), Qt::Key_F4);
-    QTRY_VERIFY(calendar->isVisible());
+    // Open the picker's drop-down calendar with a click on its arrow.
+    QWidget* picker = popup->StartPicker();
+    QTest::mouseClick(picker, Qt::LeftButton, {},
+                      QPoint(picker->width() - 6, picker->height() / 2));
+    ASSERT_SOON(calendar->isVisible());
     EXPECT_TRUE(popup->isVisible());
     QSignalSpy changed(popup.get(), &CDateRangePopupDlg::RangeChanged);
     calendar->setSelectedDate(QDate(2011, 5, 9));
     emit calendar->clicked(QDate(2011, 5, 9));
-    QTRY_VERIFY(!calendar->isVisible());
+    ASSERT_SOON(!calendar->isVisible());
     EXPECT_TRUE(popup->isVisible());
     ASSERT_GE(changed.count(), 1);
     EXPECT_EQ(changed.last().at(0).toString(), QStringLiteral("2011-05-09"));
 
     QTest::mouseClick(popup.get(), Qt::LeftButton, {}, QPoint(-20, 150));
-    QTRY_VERIFY(!popup->isVisible());
+    ASSERT_SOON(!popup->isVisible());
 }
 
 }  // namespace

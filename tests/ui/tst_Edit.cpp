@@ -18,6 +18,7 @@
 #include "CSkinTextEdit.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"
+#include "UiWait.h"
 
 namespace {
 
@@ -387,7 +388,7 @@ TEST(SkinTextEdit, BorderFollowsTheMouse) {
     EXPECT_EQ(edit->BorderColor(), QColor(0xB2, 0xB2, 0xB2));
     QTest::mouseMove(&page, QPoint(100, 50));
     EXPECT_TRUE(edit->IsHovering());
-    QTRY_COMPARE(edit->BorderColor(), QColor(0x57, 0xC7, 0xFF));
+    ASSERT_SOON(edit->BorderColor() == QColor(0x57, 0xC7, 0xFF));
 }
 
 TEST(SkinEdit, ScreenshotOfEveryLook) {

@@ -9,10 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "CLunarCalendarCtrl.h"
-#include "CUiClock.h"
+#include "PinnedToday.h"
 #include "LunarYearTable.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"
+#include "UiWait.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ class LunarCalendarWidget : public ::testing::Test {
 protected:
     void SetUp() override {
         LinkGeneratedSkin();
-        CUiClock::SetToday(QDate(2011, 1, 12));
+        PinToday(QDate(2011, 1, 12));
         cal = std::make_unique<CLunarCalendarCtrl>();
         cal->resize(210, 175);
         cal->SetId(4);
@@ -180,7 +181,7 @@ protected:
         cal->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(cal.get()));
     }
-    void TearDown() override { CUiClock::SetToday(QDate()); }
+    void TearDown() override { PinToday(QDate()); }
     QPoint CellCentre(int column, int row) const { return cal->CellRect(column, row).center(); }
     // The cell's picture right of its day number.
     QImage CellLook(const QImage& img, int column, int row) const {
@@ -234,7 +235,7 @@ TEST_F(LunarCalendarWidget, MouseMovesRepaintAtMostEvery50Ms) {
     EXPECT_FALSE(cal->IsHoverReady());
     QElapsedTimer clock;
     clock.start();
-    QTRY_VERIFY(cal->IsHoverReady());
+    ASSERT_SOON(cal->IsHoverReady());
     EXPECT_GE(clock.elapsed(), 40);
 }
 

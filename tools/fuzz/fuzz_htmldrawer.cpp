@@ -6,11 +6,13 @@
 // bit 3: the style-sheet part replaces the default sheet, bit 4: disabled drawer); byte 1 the
 // length of the style-sheet part; the rest is the HTML text (UTF-8).
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +28,14 @@ std::vector<QString> DrawnTexts(const CHtmlDrawer& d) {
         QString t;
         for (const QChar c : p.text)
             if (c.isPrint() && !c.isSpace()) t += c;
-        if (!t.isEmpty() && p.rect.width() > 0) out.push_back(t);
+        if (t.isEmpty() || p.rect.width() <= 0) continue;
+        // Pieces whose visible part takes no room are not drawn (tiny fonts).
+        QFont font(p.style.face.left(31));
+        font.setPixelSize(std::clamp(p.style.size, 1, 1000));
+        font.setWeight(QFont::Weight(std::clamp(p.style.weight, 1, 1000)));
+        font.setItalic(p.style.italic);
+        font.setKerning(false);
+        if (QFontMetrics(font).horizontalAdvance(p.text.trimmed()) > 0) out.push_back(t);
     }
     return out;
 }

@@ -1,0 +1,215 @@
+// Times the record-entry page on the ten-year shop book against the library calls it makes:
+// opening the income page, saving one entry with five product rows, and a barcode look-up
+// among the book's products. Only the work itself is timed; every check runs outside.
+//
+//   bench_entrypage [folder [scale]]
+//
+// A folder that already holds a generated book (data.info) is reused.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "CAppDatabase.h"
+#include "CBookGenerator.h"
+#include "CProductBLL.h"
+#include "CRecordEntryDlg.h"
+#include "CSaleBill.h"
+#include "CSpreadGrid.h"
+#include "CSysBLL.h"
+#include "CppSQLite3Transaction.h"
+#include "IPageHost.h"
+
+namespace {
+
+// The smallest main window a page can live under.
+class BenchHost : public IPageHost {
+public:
+    explicit BenchHost(CAppDatabase& app) : m_app(app) { SetPageHost(this); }
+    ~BenchHost() override { SetPageHost(nullptr); }
+    CppSQLite3DB& BusinessDatabase() override { return m_app.m_db; }
+    CppSQLite3DB& UsageDatabase() override { return m_app.m_dbWeb; }
+    std::atomic<int>& BusyFlag() override { return m_busy; }
+    int PriceDecimal() const override { return 2; }
+    int CountDecimal() const override { return 2; }
+    void LoadDecimalSettings() override {}
+    QString DetailState(bool income) const override { return m_state[income ? 0 : 1]; }
+    void SetDetailState(bool income, const QString& s) override { m_state[income ? 0 : 1] = s; }
+    QFont SharedFontOf(SharedFont which) const override { return DefaultFont(which); }
+    QWidget* HostWindow() const override { return nullptr; }
+    void ShowShade(bool) override {}
+    void AddPopup(QWidget*) override {}
+    void RemovePopup(QWidget*) override {}
+    void ArrangePopups() override {}
+    void GuideTip(int) override {}
+    void SelectTab(PageTab) override {}
+    void OpenTab(PageTab) override {}
+    void CloseTab(PageTab) override {}
+    QWidget* CurrentPage() const override { return nullptr; }
+    void Restart() override {}
+    bool CloseDatabases() override { return true; }
+    bool ReopenDatabases() override { return true; }
+
+private:
+    CAppDatabase& m_app;
+    std::atomic<int> m_busy{0};
+    QString m_state[2] = {QStringLiteral("展开"), QStringLiteral("收起")};
+};
+
+struct Times {
+    double p50 = 0, p95 = 0;
+};
+
+Times Measure(int runs, const std::function<void()>& work, const std::function<void()>& between) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        if (between) between();
+        QElapsedTimer t;
+        t.start();
+        work();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 95 / 100)]};
+}
+
+void Print(const char* name, Times page, Times library) {
+    std::printf("%-36s page p50 %8.3f p95 %8.3f ms | library p50 %8.3f p95 %8.3f ms | x%.2f\n",
+                name, page.p50, page.p95, library.p50, library.p95,
+                library.p50 > 0 ? page.p50 / library.p50 : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    QTemporaryDir temp;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const double scale = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 1.0;
+    QDir().mkpath(folder);
+    const bool reuse = QFileInfo::exists(folder + "/data.info");
+    CAppDatabase app(folder + QLatin1Char('/'));
+    QString err;
+    if (!app.OpenDatabase(&err) || !app.CreateTable(&err)) {
+        std::fprintf(stderr, "%s\n", qPrintable(err));
+        return 1;
+    }
+    BookPlan plan;
+    plan.entries = int(plan.entries * scale);
+    plan.productRows = int(plan.productRows * scale);
+    plan.products = std::max(50, int(plan.products * scale));
+    plan.customers = std::max(20, int(plan.customers * scale));
+    CBookGenerator gen(plan);
+    if (!reuse) {
+        QElapsedTimer t;
+        t.start();
+        gen.Build(app.m_db);
+        std::printf("book built in %.1f s\n", t.elapsed() / 1000.0);
+    }
+    CSysBLL().UpdateSysSetting(app.m_db, QStringLiteral("testIncProduct"), QStringLiteral("1"));
+    std::printf("book: %d entries, %d product rows, %d products\n",
+                app.m_db.execScalar("select (select count(*) from Income)+(select count(*) from "
+                                    "Payout)"),
+                app.m_db.execScalar("select (select count(*) from IncomeDetail)+(select count(*) "
+                                    "from PayoutDetail)"),
+                app.m_db.execScalar("select count(*) from Product"));
+    BenchHost host(app);
+    const auto& products = gen.Catalogue();
+    const int runs = 200;
+
+    // Opening the income page: made and shown, as the main window does at the first selection.
+    const Times openPage = Measure(50,
+                                   [] {
+                                       CRecordEntryDlg page(QStringLiteral("收入"));
+                                       page.OnPageShown();
+                                   },
+                                   {});
+    const Times openLib =
+        Measure(50,
+                [&] {
+                    CSysBLL().QueryFuncStatusByName(app.m_db, QStringLiteral("收入商品明细"));
+                    CSysBLL().GetSysSetting(app.m_db, QStringLiteral("testIncProduct"));
+                },
+                {});
+    Print("open the income page", openPage, openLib);
+
+    // Saving one entry with five rows of known products.
+    CRecordEntryDlg page(QStringLiteral("收入"));
+    page.resize(850, 520);
+    CSpreadGrid* grid = page.DetailGrid();
+    int n = 0;
+    auto fiveRows = [&](int base) {
+        std::vector<BillDetailRow> rows;
+        for (int i = 0; i < 5; ++i) {
+            const auto& p = products[(base * 5 + i) % products.size()];
+            rows.push_back({p.code, p.name, p.unit, "2.00", QString::number(p.outPrice, 'f', 2),
+                            QString::number(2 * p.outPrice, 'f', 2), QString()});
+        }
+        return rows;
+    };
+    const Times savePage = Measure(
+        runs, [&] { page.OnSaveEntry(0); },
+        [&] {
+            const auto rows = fiveRows(++n);
+            for (int i = 0; i < 5; ++i) {
+                grid->SetCellText(CRecordEntryDlg::ColCode, i + 1, rows[i].productCode);
+                grid->SetCellText(CRecordEntryDlg::ColName, i + 1, rows[i].productName);
+                grid->SetCellText(CRecordEntryDlg::ColUnit, i + 1, rows[i].unit);
+                grid->SetCellText(CRecordEntryDlg::ColQuantity, i + 1, rows[i].quantity);
+                grid->SetCellText(CRecordEntryDlg::ColPrice, i + 1, rows[i].price);
+                grid->SetCellText(CRecordEntryDlg::ColMoney, i + 1, rows[i].money);
+            }
+            page.RecalcTotals();
+        });
+    std::vector<BillDetailRow> libRows;
+    const Times saveLib = Measure(
+        runs,
+        [&] {
+            CppSQLite3Transaction tx(app.m_db);
+            int a = -1, b = -1, c = -1;
+            CSaleBill().addIncome(app.m_db, QStringLiteral("卖货收款"), QStringLiteral("10"),
+                                  QStringLiteral("2024-12-31"), a, b, c, QStringLiteral("零售客户"),
+                                  libRows, QStringLiteral("SRD_%1").arg(4000000000LL + n));
+            tx.commit();
+        },
+        [&] { libRows = fiveRows(++n); });
+    Print("save an entry with 5 product rows", savePage, saveLib);
+    // Checked after the timing: every saved entry has its five rows.
+    const int lastId = app.m_db.execScalar("select max(id) from Income");
+    std::printf("  check: last entry has %d detail rows\n",
+                app.m_db.execScalar(QStringLiteral("select count(*) from IncomeDetail where "
+                                                   "incomeID=%1")
+                                        .arg(lastId)));
+
+    // A barcode look-up in row 1 among the products.
+    int k = 0;
+    const Times codePage = Measure(
+        runs, [&] { page.LookupProductByCode(); },
+        [&] {
+            page.OnClearRows();
+            grid->SetActiveCell(CRecordEntryDlg::ColCode, 1);
+            grid->SetCellText(CRecordEntryDlg::ColCode, 1,
+                              products[(k++ * 7919) % products.size()].code);
+        });
+    const Times codeLib =
+        Measure(runs,
+                [&] {
+                    const QString code = products[(k++ * 7919) % products.size()].code;
+                    CProductBLL bll;
+                    bll.QueryProductCountByCode(app.m_db, code);
+                    int count = 0;
+                    CppSQLite3Query q = bll.QueryProductByCode(app.m_db, code, count);
+                    if (!q.eof()) q.getStringField("productName");
+                },
+                {});
+    Print("barcode look-up", codePage, codeLib);
+    return 0;
+}
