@@ -20,6 +20,7 @@
 #include "CHomePanelDlg.h"
 #include "CImageTextBtn.h"
 #include "CIniFile.h"
+#include "CMainServices.h"
 #include "CMainTabCtrl.h"
 #include "CPlatform.h"
 #include "CShadeDlg.h"
@@ -199,7 +200,20 @@ bool CZelMainDlg::OnInitDialog() {
     } else {
         AddFourTabs();
     }
+    StartServices();
     return true;
+}
+
+// ---- Background services
+
+void CZelMainDlg::StartServices() {
+    if (m_pServices) return;
+    m_pServices = new CMainServices(*this);
+    m_pServices->Start();
+}
+
+void CZelMainDlg::StopServices() {
+    if (m_pServices) m_pServices->Stop();
 }
 
 void CZelMainDlg::AddFourTabs() {
