@@ -3,9 +3,18 @@
 #include <QPalette>
 #include <QWidget>
 
+#include "CRecordEntryDlg.h"
+
 QWidget* CPageFactory::CreatePage(PageTab tab, QWidget* parent) {
-    // The record-an-entry pages, the statistics page and the settings centre take these places.
     static const char* const kNames[] = {"pageIncome", "pagePayout", "pageReport", "pageSettings"};
+    if (tab == IPageHost::TabIncome || tab == IPageHost::TabPayout) {
+        auto* entry = new CRecordEntryDlg(
+            tab == IPageHost::TabIncome ? QStringLiteral("收入") : QStringLiteral("支出"), parent);
+        entry->setObjectName(QLatin1String(kNames[tab]));
+        entry->hide();
+        return entry;
+    }
+    // The statistics page and the settings centre take these places.
     auto* page = new QWidget(parent);
     page->setObjectName(QLatin1String(kNames[tab]));
     page->setAutoFillBackground(true);

@@ -234,6 +234,11 @@ void CRecordEntryDlg::paintEvent(QPaintEvent*) {
 
 // ---- Showing, detail area, first-use bubble
 
+void CRecordEntryDlg::OnPageShown(bool firstTime, const QString& featureCode) {
+    // The main window records the feature code; the page only refreshes what it shows.
+    OnPageShown();
+}
+
 void CRecordEntryDlg::OnPageShown() {
     const QString key = m_nMode == 1 ? QStringLiteral("Funincome") : QStringLiteral("Payout");
     const QString ini = CPlatform::ProgramFolder() + QStringLiteral("TQBMain.ini");

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QIcon>
 #include <QImage>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
@@ -123,6 +124,11 @@ public:
     // A part of the bitmap stretched into the rectangle, copied as it is.
     void DrawBitmapPart(QPainter* painter, int x, int y, int width, int height,
                         const QImage& bitmap, int srcX, int srcY, int srcWidth, int srcHeight);
+    // Nine-slice: the bitmap's corners (margins wide and high) copied unscaled to the corners of
+    // the rectangle, its edges and centre stretched between them; the margins are the same in
+    // the bitmap and the rectangle. Always true.
+    bool DrawBitmapFrame(QPainter* painter, const QImage& bitmap, const QRect& dest,
+                         const QMargins& margins);
     // The icon at size x size.
     void DrawIconSquare(QPainter* painter, const QIcon& icon, int x, int y, int size);
     // 129 bands from the start colour towards the end colour, down the height (vertical) or
@@ -314,6 +320,10 @@ public:
 
     // A flag that a worker raises to stop the running request of this object at once.
     void SetAbortFlag(const std::atomic<bool>* flag) { m_pAbort = flag; }
+    // Told, on the downloading thread, the bytes a download has saved so far and the length
+    // the server declared (0 while unknown); called often, also without new bytes.
+    using ProgressHandler = std::function<void(qint64 received, qint64 total)>;
+    void SetProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
 
     // Connection state: true when a network interface other than loopback is up; flags get
     // 2 for such an interface and 4 when a proxy is configured (0 when neither).
@@ -337,6 +347,7 @@ private:
                  QString* reply, bool secure);
 
     const std::atomic<bool>* m_pAbort = nullptr;
+    ProgressHandler m_progress;
     long m_lLastHttpStatus = 0;
     QString m_strLastHttpError;
     // Records the outcome of a call; returns ok.

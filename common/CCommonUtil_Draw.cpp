@@ -118,6 +118,27 @@ void CCommonUtil::DrawBitmapPart(QPainter* painter, int x, int y, int width, int
     painter->drawImage(QRect(x, y, width, height), bitmap, QRect(srcX, srcY, srcWidth, srcHeight));
 }
 
+bool CCommonUtil::DrawBitmapFrame(QPainter* painter, const QImage& bitmap, const QRect& dest,
+                                  const QMargins& m) {
+    if (!painter || bitmap.isNull()) return true;
+    const int L = dest.left(), T = dest.top(), R = dest.left() + dest.width();
+    const int B = dest.top() + dest.height();
+    const int W = bitmap.width(), H = bitmap.height();
+    const int l = m.left(), t = m.top(), r = m.right(), b = m.bottom();
+    // Corners first, then the stretched edges and the centre.
+    DrawBitmapPart(painter, L, T, l, t, bitmap, 0, 0, l, t);
+    DrawBitmapPart(painter, R - r, T, r, t, bitmap, W - r, 0, r, t);
+    DrawBitmapPart(painter, R - r, B - b, r, b, bitmap, W - r, H - b, r, b);
+    DrawBitmapPart(painter, L, B - b, l, b, bitmap, 0, H - b, l, b);
+    DrawBitmapPart(painter, L, T + t, l, B - b - T - t, bitmap, 0, t, l, H - t - b);
+    DrawBitmapPart(painter, L + l, T, R - r - L - l, t, bitmap, l, 0, W - l - r, t);
+    DrawBitmapPart(painter, R - r, T + t, r, B - b - T - t, bitmap, W - r, t, r, H - t - b);
+    DrawBitmapPart(painter, L + l, B - b, R - r - L - l, b, bitmap, l, H - b, W - l - r, b);
+    DrawBitmapPart(painter, L + l, T + t, R - r - L - l, B - b - T - t, bitmap, l, t, W - l - r,
+                   H - t - b);
+    return true;
+}
+
 void CCommonUtil::DrawIconSquare(QPainter* painter, const QIcon& icon, int x, int y, int size) {
     if (!painter || icon.isNull() || size <= 0) return;
     icon.paint(painter, QRect(x, y, size, size));

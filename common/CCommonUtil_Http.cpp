@@ -97,6 +97,7 @@ struct Sink {
     bool fileFailed = false;
     qint64 written = 0;  // bytes of a download written so far
     const std::atomic<bool>* abort = nullptr;
+    const CCommonUtil::ProgressHandler* progress = nullptr;  // a download's progress
 };
 
 size_t onBytes(char* ptr, size_t size, size_t count, void* user) {
@@ -135,9 +136,11 @@ size_t onBytes(char* ptr, size_t size, size_t count, void* user) {
     return length;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* abort = static_cast<const std::atomic<bool>*>(user);
-    return (abort && abort->load()) ? 1 : 0;
+int onProgress(void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* sink = static_cast<const Sink*>(user);
+    if (sink->abort && sink->abort->load()) return 1;
+    if (sink->progress && *sink->progress) (*sink->progress)(sink->written, qint64(total));
+    return 0;
 }
 
 // The system's certificate authorities plus the extra file, as one PEM bundle.
@@ -197,7 +200,7 @@ public:
         curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, sink);
         curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
-        curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, abort);
+        curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, sink);
         curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
         const NetworkSettings settings = readSettings();
@@ -508,6 +511,7 @@ bool CCommonUtil::DownloadFile(const QString& url, const QString& path) {
     QSaveFile file(path);
     Sink sink;
     sink.file = &file;
+    sink.progress = &m_progress;
     request.prepareGet(url, &sink, m_pAbort);
     CURL* c = request.handle();
     const HttpLimits bounds = limits();

@@ -10,7 +10,7 @@
 #include "CZelMainApp.h"
 #include "CppSQLite3DB.h"
 #include "TestFolder.h"
-#include "TryWait.h"
+#include "UiWait.h"
 
 namespace {
 

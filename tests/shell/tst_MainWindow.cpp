@@ -19,7 +19,7 @@
 #include "PopupTestKit.h"
 #include "ProductTitle.h"
 #include "TestFolder.h"
-#include "TryWait.h"
+#include "UiWait.h"
 
 namespace {
 

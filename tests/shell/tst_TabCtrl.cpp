@@ -9,7 +9,7 @@
 #include "CMainTabCtrl.h"
 #include "MainWindowKit.h"
 #include "TestFolder.h"
-#include "TryWait.h"
+#include "UiWait.h"
 
 namespace {
 

@@ -230,7 +230,8 @@ TEST_F(MessageBoxTest, TextIsCentredVerticallyAndCutAtTheBottom) {
 
 TEST_F(MessageBoxTest, TimeOutEndsAsOkAndKeepsTheButtonsDisabledUntilThen) {
     CSkinMsgDlg dlg;
-    dlg.SetContent(QString(), QStringLiteral("已复制到剪贴板"), 0x10, 1, {}, {}, 60);
+    // Long enough for the poll to see the box on a loaded machine, short enough to wait for.
+    dlg.SetContent(QString(), QStringLiteral("已复制到剪贴板"), 0x10, 1, {}, {}, 1500);
     bool okEnabled = true, cancelEnabled = true, closeEnabled = false, failed = false;
     QString focus;
     const ModalWait wait = WhenModal<CSkinMsgDlg>(

@@ -1,0 +1,190 @@
+#include "CUpgradePackage.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+#include "CIniFile.h"
+#include "CInstanceChannel.h"
+
+namespace {
+
+QString WithSlash(const QString& dir) {
+    if (dir.isEmpty() || dir.endsWith(u'/')) return dir;
+    return dir + u'/';
+}
+
+int LeadingNumber(const QString& part) {
+    int value = 0;
+    for (const QChar c : part.trimmed()) {
+        if (!c.isDigit() || c.unicode() > 127) break;
+        // A part too long for an int counts as the largest one rather than wrapping around.
+        if (value > (0x7FFFFFFF - 9) / 10) return 0x7FFFFFFF;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+}  // namespace
+
+int CUpgradePackage::CompareVersion(const QString& a, const QString& b) {
+    const QStringList pa = a.split(u'.');
+    const QStringList pb = b.split(u'.');
+    const qsizetype n = qMax(pa.size(), pb.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int x = i < pa.size() ? LeadingNumber(pa[i]) : 0;
+        const int y = i < pb.size() ? LeadingNumber(pb[i]) : 0;
+        if (x != y) return x > y ? 1 : -1;
+    }
+    return 0;
+}
+
+QString CUpgradePackage::MajorMinor(const QString& version) {
+    const qsizetype first = version.indexOf(u'.');
+    if (first < 0) return version;
+    const qsizetype second = version.indexOf(u'.', first + 1);
+    return second < 0 ? version : version.left(second);
+}
+
+QString CUpgradePackage::FolderOf(const QString& programDir) {
+    return WithSlash(programDir) + QStringLiteral("Upgrade/");
+}
+
+QString CUpgradePackage::SettingsFileOf(const QString& programDir) {
+    return FolderOf(programDir) + QStringLiteral("upgrade.ini");
+}
+
+QString CUpgradePackage::PackageName(const QString& fileName, const QString& link) {
+    QString name = fileName.trimmed();
+    if (name.isEmpty()) {
+        const QUrl url(link.trimmed());
+        QString path = url.isValid() ? url.path(QUrl::FullyDecoded) : QString();
+        if (path.isEmpty()) {
+            // Not an address: the text after its last '/', without a query or fragment.
+            path = link.trimmed();
+            path = path.left(path.indexOf(u'?') < 0 ? path.size() : path.indexOf(u'?'));
+            path = path.left(path.indexOf(u'#') < 0 ? path.size() : path.indexOf(u'#'));
+        }
+        name = path.mid(path.lastIndexOf(u'/') + 1);
+    }
+    if (name.isEmpty() || name == QStringLiteral(".") || name.contains(QStringLiteral("..")) ||
+        name.contains(u'/') || name.contains(u'\\'))
+        return QString();
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return QString();
+    const QString ext = QString::fromLatin1(PackageExtension);
+    if (!name.endsWith(ext, Qt::CaseInsensitive) || name.size() <= ext.size()) return QString();
+    return name;
+}
+
+QString CUpgradePackage::KeptName(const QString& packageName, const QString& version) {
+    const qsizetype dot = packageName.lastIndexOf(u'.');
+    if (dot <= 0) return packageName + version;
+    return packageName.left(dot) + version + packageName.mid(dot);
+}
+
+int CUpgradePackage::IsPackageReady(const QString& programDir, const QString& keptName) {
+    if (keptName.isEmpty()) return 0;
+    const QString path = FolderOf(programDir) + keptName;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly))
+            return 0;
+    }
+    if (CIniFile(SettingsFileOf(programDir))
+            .GetInt(QStringLiteral("Options"), QStringLiteral("install"), 0) == 1) {
+        QFile::remove(path);
+        return 0;
+    }
+    return 1;
+}
+
+bool CUpgradePackage::Sha256Matches(const QString& path, const QString& expectedHex,
+                                    QString* error) {
+    const QString expected = expectedHex.trimmed().toLower();
+    if (expected.isEmpty()) return true;
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+        if (error) *error = QString::fromUtf8("无法读取下载的文件");
+        return false;
+    }
+    if (QString::fromLatin1(hash.result().toHex()) != expected) {
+        if (error) *error = QString::fromUtf8("下载的文件校验失败，文件可能已损坏");
+        return false;
+    }
+    return true;
+}
+
+bool CUpgradePackage::RunPackage(const QString& packagePath, const QString& programDir,
+                                 int timeoutMs, QString* error) {
+    auto fail = [error](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    if (!QFileInfo(packagePath).isFile())
+        return fail(QString::fromUtf8("找不到安装包：%1").arg(packagePath));
+    const QString folder = QDir(programDir).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return fail(QString::fromUtf8("找不到程序目录：%1").arg(folder));
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("sh"),
+                  {QFileInfo(packagePath).absoluteFilePath(), QStringLiteral("--prefix=") + folder,
+                   QStringLiteral("--skip-license"), QStringLiteral("--exclude-subdir")});
+    if (!process.waitForStarted(10000))
+        return fail(QString::fromUtf8("无法运行安装包：%1").arg(process.errorString()));
+    // The package never asks anything with these options; a closed input makes sure of it.
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(3000);
+        return fail(QString::fromUtf8("安装超时，未能完成安装"));
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
+        return fail(
+            QString::fromUtf8("安装包运行失败（退出码 %1）%2")
+                .arg(process.exitCode())
+                .arg(output.isEmpty() ? QString() : QStringLiteral("：") + output.right(200)));
+    }
+    return true;
+}
+
+bool CUpgradePackage::StartUpgradeProgram(const QString& programDir, const QString& argument,
+                                          QString* error) {
+    const QString program = WithSlash(programDir) + QLatin1String(UpgradeProgramName);
+    QStringList args;
+    if (!argument.isEmpty()) args << argument;
+    if (QProcess::startDetached(program, args, programDir)) return true;
+    if (error) *error = QString::fromUtf8("无法启动升级程序：%1").arg(program);
+    return false;
+}
+
+QString CUpgradePackage::VersionUrl(const QString& programDir) {
+    QString server = CIniFile(WithSlash(programDir) + QStringLiteral("TQBMain.ini"))
+                         .GetString(QStringLiteral("SYSCONFIG"), QStringLiteral("UpgradeServer"))
+                         .trimmed();
+    if (server.isEmpty()) server = QStringLiteral("http://download.veltranebrivo.example");
+    while (server.endsWith(u'/')) server.chop(1);
+    return server + QStringLiteral("/qln/mini/version.xml");
+}
+
+bool CUpgradePackage::ShowRunningUpgradeProgram() {
+    const QString name = UpgradeServerName();
+    if (!CInstanceChannel::IsHeld(name)) return false;
+    CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 2000);
+    return true;
+}
+
+QString CUpgradePackage::UpgradeServerName() {
+    return CInstanceChannel::FixedServerName(QLatin1String(UpgradeProgramGuid));
+}
+
+QString CUpgradePackage::MainServerName(const QString& programDir) {
+    return CInstanceChannel::ServerName(QLatin1String(MainProgramGuid), programDir);
+}

@@ -1,0 +1,52 @@
+// The program `upgrade` itself: one running copy, found by its fixed name whatever its window
+// is called; a second start brings the first to the front and ends.
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include "CIniFile.h"
+#include "CInstanceChannel.h"
+#include "CUpgradePackage.h"
+#include "TestFolder.h"
+
+namespace {
+
+QProcess* StartUpgrade(QObject* owner) {
+    auto* p = new QProcess(owner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    p->setProcessEnvironment(env);
+    // Nothing listens there: the check fails fast and the window stays open.
+    p->start(TQB_UPGRADE_BIN, {QStringLiteral("http://127.0.0.1:1/version.xml")});
+    return p;
+}
+
+TEST(UpgradeProgram, OneCopyAtATime) {
+    QObject owner;
+    // Any title: the main program finds the upgrade program by its fixed name.
+    CIniFile(CUpgradePackage::SettingsFileOf(TestProgramFolder()))
+        .WriteString("MainApp", "Title", "Another title");
+    EXPECT_FALSE(CUpgradePackage::ShowRunningUpgradeProgram());
+    QProcess* first = StartUpgrade(&owner);
+    ASSERT_TRUE(first->waitForStarted(10000));
+    const QString name = CUpgradePackage::UpgradeServerName();
+    bool held = false;
+    for (int i = 0; i < 400 && !held; ++i) {
+        held = CInstanceChannel::IsHeld(name);
+        if (!held) first->waitForFinished(50);
+    }
+    ASSERT_TRUE(held) << first->readAllStandardError().toStdString() << " exit "
+                      << first->exitCode();
+    EXPECT_TRUE(CUpgradePackage::ShowRunningUpgradeProgram());
+
+    QProcess* second = StartUpgrade(&owner);
+    EXPECT_TRUE(second->waitForFinished(20000)) << "a second copy ends at once";
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    first->kill();
+    first->waitForFinished(5000);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include "CUpgradeApp.h"
+
+#include <QDir>
+
+#include "CInstanceChannel.h"
+#include "CUpgradeDlg.h"
+#include "CUpgradePackage.h"
+
+CUpgradeApp::Arguments CUpgradeApp::ParseArguments(const QStringList& arguments) {
+    Arguments result;
+    if (arguments.size() < 2) return result;
+    QString arg = arguments.at(1).trimmed();
+    while (arg.endsWith(u'\r') || arg.endsWith(u'\n')) arg.chop(1);
+    if (arg.isEmpty()) return result;
+    if (arg.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
+        arg.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
+        result.versionUrl = arg;
+    else
+        result.installerPath = QDir::current().absoluteFilePath(arg);
+    return result;
+}
+
+int CUpgradeApp::Run(const QStringList& arguments) {
+    // One upgrade program at a time, found by a fixed name whatever its window is called: a
+    // second start brings the first one to the front.
+    CInstanceChannel channel;
+    const QString name = CUpgradePackage::UpgradeServerName();
+    if (!channel.Claim(name)) {
+        CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 2000);
+        return 0;
+    }
+    const Arguments args = ParseArguments(arguments);
+    CUpgradeDlg dlg;
+    if (!args.versionUrl.isEmpty()) dlg.SetVersionUrl(args.versionUrl);
+    if (!args.installerPath.isEmpty()) dlg.SetInstallerPath(args.installerPath);
+    QObject::connect(&channel, &CInstanceChannel::CommandReceived, &dlg, [&dlg](const QString& c) {
+        if (c != QLatin1String(CInstanceChannel::CommandShow)) return;
+        dlg.showNormal();
+        dlg.raise();
+        dlg.activateWindow();
+    });
+    dlg.exec();
+    return 0;
+}
