@@ -52,9 +52,7 @@ void CMainServices::AddUsedHours(double hours) {
     }
 }
 
-bool CMainServices::RaiseUpgradeProgram() {
-    return CUpgradeCheck::IsUpgradeProgramRunning(m_strFolder);
-}
+bool CMainServices::RaiseUpgradeProgram() { return CUpgradeCheck::RaiseUpgradeProgram(); }
 
 void CMainServices::StartUpgradeCheck() { m_pReporter->StartUpgradeCheck(); }
 void CMainServices::PostWedServiceData() { m_pReporter->PostWedServiceData(); }
@@ -86,7 +84,7 @@ void CMainServices::OnUpGradeCheckDone(const QString& description) {
                     askQuestion ? askQuestion(caption, CUpgradeCheck::QuestionText())
                                 : SkinMessageBox(caption, CUpgradeCheck::QuestionText(), 0x60, 4);
                 if (answer != 1) return;
-                if (CUpgradeCheck::IsUpgradeProgramRunning(m_strFolder)) return;
+                if (CUpgradeCheck::RaiseUpgradeProgram()) return;
                 if (installKept) {
                     installKept(package);
                     return;
@@ -115,6 +113,6 @@ void CMainServices::OnUpGradeCheckDone(const QString& description) {
 
 int CMainServices::OnStartUpgrade(const QString& text) {
     if (text != QStringLiteral("升级提示")) return 0;
-    if (CUpgradeCheck::IsUpgradeProgramRunning(m_strFolder)) return 0;
+    if (CUpgradeCheck::RaiseUpgradeProgram()) return 0;
     return CUpgradeCheck::StartUpgradeProgram(m_strFolder, m_strUpgradeArg) ? 1 : 0;
 }

@@ -40,7 +40,9 @@ CServiceClient::Addresses CServiceClient::ReadAddresses(const QString& folder) {
     a.portal = CleanBase(ini.GetString(kSection, QStringLiteral("PortalServer")));
     a.log = CleanBase(ini.GetString(kSection, QStringLiteral("LogServer")));
     a.status = CleanBase(ini.GetString(kSection, QStringLiteral("StatusServer")));
-    a.download = CleanBase(ini.GetString(kSection, QStringLiteral("DownloadServer")));
+    // The download server is the one the upgrade program reads too.
+    a.download =
+        CleanBase(ini.GetString(QStringLiteral("SYSCONFIG"), QStringLiteral("UpgradeServer")));
     return a;
 }
 

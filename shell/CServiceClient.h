@@ -10,9 +10,10 @@
 // service (the offline mark) and the download server (the version description).
 //
 // Their base addresses ("http://host[:port]" or "https://host[:port]") come from TQBMain.ini
-// in the program folder, section [NETWORK], keys PortalServer, LogServer, StatusServer and
-// DownloadServer. There is no built-in default: without an address the call fails at once,
-// so a machine without the services simply works on.
+// in the program folder: section [NETWORK], keys PortalServer, LogServer and StatusServer, and
+// the download server as the upgrade program reads it, [SYSCONFIG] UpgradeServer. There is no
+// built-in default here: without an address the call fails at once, so a machine without the
+// services simply works on.
 //
 // Every method blocks for its request (bounded by the HTTP client's time-outs) and is meant
 // for the network worker; none touches a database or a widget. A raised abort flag ends the

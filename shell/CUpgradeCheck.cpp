@@ -1,72 +1,36 @@
 #include "CUpgradeCheck.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
 
-#include "CAppDatabase.h"
 #include "CIniFile.h"
-#include "CPackageRunner.h"
-#include "CXmlDoc.h"
+#include "CUpgradePackage.h"
+#include "CVersionInfo.h"
+#include "CZazizIva.h"
 #include "ProductTitle.h"
 
-namespace {
-
-// The text of root / group / name, walking from the document start each time (there the
-// search runs over the root's children).
-QString elementText(CXmlDoc& doc, const char16_t* group, const char16_t* name) {
-    doc.Rewind();
-    if (!doc.FindNextElement(group) || !doc.EnterElement()) return QString();
-    if (!doc.FindNextElement(name)) return QString();
-    return doc.GetElementText();
-}
-
-QString upgradeFolder(const QString& folder) {
-    return QDir(folder).filePath(QStringLiteral("Upgrade"));
-}
-
-}  // namespace
-
 CUpgradeCheck::VersionInfo CUpgradeCheck::Parse(const QString& xml) {
-    VersionInfo info;
-    CXmlDoc doc;
-    doc.LoadFromText(xml);
-    info.oldVersion = elementText(doc, u"ver", u"old").trimmed();
-    info.newVersion = elementText(doc, u"ver", u"new").trimmed();
-    info.fileName = elementText(doc, u"ver", u"filename").trimmed();
-    info.link = elementText(doc, u"ver", u"link").trimmed();
-    info.description = elementText(doc, u"ver", u"description");
-    info.buyUrl = elementText(doc, u"msg", u"buyurl").trimmed();
-    return info;
+    CVersionInfo read;
+    read.Parse(xml);
+    return {read.m_strOld,  read.m_strNew,         read.m_strFileName,
+            read.m_strLink, read.m_strDescription, read.m_strBuyUrl};
 }
 
 QString CUpgradeCheck::KeptPackageName(const VersionInfo& info) {
-    QString name = info.fileName;
-    if (name.isEmpty()) name = info.link.mid(info.link.lastIndexOf(u'/') + 1);
-    if (!CPackageRunner::IsPackageFileName(name)) return QString();
-    // The version goes in front of the extension; it must be a plain dotted version.
+    const QString name = CUpgradePackage::PackageName(info.fileName, info.link);
+    if (name.isEmpty() || info.newVersion.isEmpty()) return QString();
+    // The version becomes part of a file name: a plain dotted number only.
     for (const QChar ch : info.newVersion)
         if (!ch.isDigit() && ch != u'.') return QString();
-    const int dot = name.lastIndexOf(u'.');
-    return name.left(dot) + info.newVersion + name.mid(dot);
+    if (info.newVersion.contains(QStringLiteral(".."))) return QString();
+    return CUpgradePackage::KeptName(name, info.newVersion);
 }
 
 int CUpgradeCheck::IsUpgradePackageReady(const QString& folder, const QString& packageName) {
-    if (!CPackageRunner::IsPackageFileName(packageName)) return 0;
-    const QString path = QDir(upgradeFolder(folder)).filePath(packageName);
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    if (packageName.isEmpty() || packageName.contains(u'/') ||
+        packageName.contains(QStringLiteral("..")))
         return 0;
-    file.close();
-    const int installed = CIniFile(QDir(folder).filePath(QStringLiteral("upgrade/upgrade.ini")))
-                              .GetInt(QStringLiteral("Options"), QStringLiteral("install"), 0);
-    if (installed == 1) {
-        QFile::remove(path);
-        return 0;
-    }
-    return 1;
+    return CUpgradePackage::IsPackageReady(folder, packageName);
 }
 
 bool CUpgradeCheck::IsStorableUrl(const QString& text) {
@@ -85,7 +49,7 @@ CUpgradeCheck::Outcome CUpgradeCheck::Decide(const QString& folder, const QStrin
         CIniFile(QDir(folder).filePath(QStringLiteral("TQBMain.ini")))
             .WriteString(QStringLiteral("SYSCONFIG"), QStringLiteral("BUYURL"), info.buyUrl);
     if (info.newVersion.isEmpty()) return kNothing;
-    if (CAppDatabase::CompareVersion(currentVersion, info.newVersion) >= 0) return kNothing;
+    if (CUpgradePackage::CompareVersion(currentVersion, info.newVersion) >= 0) return kNothing;
     const QString name = KeptPackageName(info);
     if (packageName) *packageName = name;
     if (!name.isEmpty() && IsUpgradePackageReady(folder, name) == 1) return kAskInstallKept;
@@ -105,31 +69,16 @@ QString CUpgradeCheck::ReminderText(const QString& newVersion) {
 
 QString CUpgradeCheck::ReminderTitle() { return ProductTitle() + QStringLiteral("升级提醒"); }
 
-QString CUpgradeCheck::UpgradeProgramPath(const QString& folder) {
-    return QDir(folder).filePath(QStringLiteral("upgrade"));
-}
+bool CUpgradeCheck::RaiseUpgradeProgram() { return CUpgradePackage::ShowRunningUpgradeProgram(); }
 
-bool CUpgradeCheck::IsUpgradeProgramRunning(const QString& folder) {
-    const QString program = QFileInfo(UpgradeProgramPath(folder)).canonicalFilePath();
-    if (program.isEmpty()) return false;
-    const QStringList pids =
-        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& pid : pids) {
-        bool ok = false;
-        pid.toLongLong(&ok);
-        if (!ok) continue;
-        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-        if (exe == program) return true;
-    }
+bool CUpgradeCheck::StartUpgradeProgram(const QString& folder, const QString& versionUrl) {
+    QString error;
+    if (CUpgradePackage::StartUpgradeProgram(folder, versionUrl, &error)) return true;
+    CZazizIva::WriteLog(QStringLiteral("OnStartUpgrade %1").arg(error), CZazizIva::enLogLevel1,
+                        true);
     return false;
 }
 
-bool CUpgradeCheck::StartUpgradeProgram(const QString& folder, const QString& versionUrl) {
-    const QString program = UpgradeProgramPath(folder);
-    if (!QFileInfo(program).isExecutable()) return false;
-    return QProcess::startDetached(program, {versionUrl}, folder);
-}
-
 bool CUpgradeCheck::OpenKeptPackage(const QString& folder, const QString& packageName) {
-    return CPackageRunner::StartPackage(upgradeFolder(folder), packageName, folder);
+    return StartUpgradeProgram(folder, CUpgradePackage::FolderOf(folder) + packageName);
 }

@@ -4,7 +4,8 @@
 
 // The user-interface half of the upgrade check: reading the version description, comparing
 // versions, the kept package that the upgrade program downloaded earlier, and starting the
-// upgrade program. No network here: the description comes from the worker.
+// upgrade program (over CVersionInfo and CUpgradePackage, which the upgrade program shares).
+// No network here: the description comes from the worker.
 class CUpgradeCheck {
 public:
     struct VersionInfo {
@@ -15,12 +16,13 @@ public:
     // The elements of the description (root / ver / ..., root / msg / buyurl); missing ones
     // read as empty.
     static VersionInfo Parse(const QString& xml);
-    // The package's base name with the version put before its extension ("setup.exe" and
-    // 1.0.3.12 give "setup1.0.3.12.exe"); empty when the name from the description is not a
-    // plain file name of a package (separators, "..", control characters, another extension).
+    // The package's base name with the version put before its extension ("setup.sh" and
+    // 1.0.3.12 give "setup1.0.3.12.sh"); empty when the name from the description is not a
+    // plain file name of a package (separators, "..", control characters, another extension)
+    // or the version is not a plain dotted number.
     static QString KeptPackageName(const VersionInfo& info);
     // 1 when the kept package is in folder/Upgrade, writable and not installed already; a
-    // package that was installed (upgrade/upgrade.ini [Options] install=1) is deleted.
+    // package that was installed (Upgrade/upgrade.ini [Options] install=1) is deleted.
     static int IsUpgradePackageReady(const QString& folder, const QString& packageName);
     // An address fit for the settings file: one line, http or https, at most 512 characters.
     static bool IsStorableUrl(const QString& text);
@@ -35,11 +37,11 @@ public:
     static QString ReminderText(const QString& newVersion);
     static QString ReminderTitle();
 
-    // The upgrade program of the program folder and whether one runs already.
-    static QString UpgradeProgramPath(const QString& folder);
-    static bool IsUpgradeProgramRunning(const QString& folder);
+    // When the upgrade program runs already it is asked to the front: true.
+    static bool RaiseUpgradeProgram();
     // Starts it with the description's address; false when it could not be started.
     static bool StartUpgradeProgram(const QString& folder, const QString& versionUrl);
-    // Opens the kept package (the installer) of folder/Upgrade.
+    // Hands the kept package of folder/Upgrade to the upgrade program, which installs it once
+    // the main program has ended.
     static bool OpenKeptPackage(const QString& folder, const QString& packageName);
 };

@@ -14,7 +14,7 @@
 #include "MainWindowKit.h"
 #include "PopupTestKit.h"
 #include "TestFolder.h"
-#include "TryWait.h"
+#include "UiWait.h"
 
 namespace {
 
@@ -48,8 +48,9 @@ protected:
         ASSERT_TRUE(server.start());
         CIniFile ini(TestProgramFolder() + "TQBMain.ini");
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
-        for (const char* key : {"PortalServer", "LogServer", "StatusServer", "DownloadServer"})
+        for (const char* key : {"PortalServer", "LogServer", "StatusServer"})
             ini.WriteString("NETWORK", key, base);
+        ini.WriteString("SYSCONFIG", "UpgradeServer", base);
         CCommonUtil::SetConnectionProbe([](quint32* flags) {
             *flags = 2;
             return true;

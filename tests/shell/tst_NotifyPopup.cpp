@@ -12,8 +12,7 @@
 #include "PopupTestKit.h"
 #include "SkinTestTree.h"
 #include "TestPageHost.h"
-
-#define EXPECT_SOON(cond) EXPECT_TRUE(QTest::qWaitFor([&] { return bool(cond); })) << #cond
+#include "UiWait.h"
 
 namespace {
 

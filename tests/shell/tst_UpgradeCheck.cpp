@@ -11,8 +11,8 @@
 
 namespace {
 
-QString description(const QString& newVersion, const QString& fileName = "setup.exe",
-                    const QString& link = "http://127.0.0.1/pkg/setup.exe",
+QString description(const QString& newVersion, const QString& fileName = "setup.sh",
+                    const QString& link = "http://127.0.0.1/pkg/setup.sh",
                     const QString& buyUrl = QString()) {
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><ver><old>1.0.0.1</old>"
@@ -30,8 +30,8 @@ struct Upgrade : ::testing::Test {
         f.write("#!/bin/sh\n");
     }
     void setInstalled(int value) {
-        QDir(dir.path()).mkpath("upgrade");
-        CIniFile(QDir(dir.path()).filePath("upgrade/upgrade.ini"))
+        QDir(dir.path()).mkpath("Upgrade");
+        CIniFile(QDir(dir.path()).filePath("Upgrade/upgrade.ini"))
             .WriteString("Options", "install", QString::number(value));
     }
 };
@@ -53,12 +53,13 @@ TEST_F(Upgrade, KeptPackageNames) {
         const char* link;
         const char* expected;
     } cases[] = {
-        {"setup.exe", "", "setup1.0.3.12.exe"},
-        {"", "http://127.0.0.1/a/b/setup.exe", "setup1.0.3.12.exe"},
-        {"", "http://127.0.0.1/a/tqb.sh", "tqb1.0.3.12.sh"},
-        {"../../evil.exe", "", ""},
-        {"a/b.exe", "", ""},
-        {"a\\b.exe", "", ""},
+        {"setup.sh", "", "setup1.0.3.12.sh"},
+        {"", "http://127.0.0.1/a/b/setup.sh", "setup1.0.3.12.sh"},
+        {"", "http://127.0.0.1/a/tqb.sh?x=1", "tqb1.0.3.12.sh"},
+        {"../../evil.sh", "", ""},
+        {"a/b.sh", "", ""},
+        {"a\\b.sh", "", ""},
+        {"setup.exe", "", ""},
         {"readme.txt", "", ""},
         {"", "http://127.0.0.1/a/", ""},
     };
@@ -72,7 +73,7 @@ TEST_F(Upgrade, KeptPackageNames) {
     }
     CUpgradeCheck::VersionInfo odd;
     odd.newVersion = "1.0/../x";
-    odd.fileName = "setup.exe";
+    odd.fileName = "setup.sh";
     EXPECT_TRUE(CUpgradeCheck::KeptPackageName(odd).isEmpty());
 }
 
@@ -92,9 +93,9 @@ TEST_F(Upgrade, ThreeOutcomes) {
     const auto newer = CUpgradeCheck::Parse(description("1.0.4.0"));
     EXPECT_EQ(CUpgradeCheck::Decide(dir.path(), "1.0.3.12", newer, &name),
               CUpgradeCheck::kShowReminder);
-    EXPECT_EQ(name, "setup1.0.4.0.exe");
+    EXPECT_EQ(name, "setup1.0.4.0.sh");
     // Newer with a kept package: the question.
-    keep("setup1.0.4.0.exe");
+    keep("setup1.0.4.0.sh");
     EXPECT_EQ(CUpgradeCheck::Decide(dir.path(), "1.0.3.12", newer, &name),
               CUpgradeCheck::kAskInstallKept);
     setInstalled(0);
@@ -104,18 +105,18 @@ TEST_F(Upgrade, ThreeOutcomes) {
     setInstalled(1);
     EXPECT_EQ(CUpgradeCheck::Decide(dir.path(), "1.0.3.12", newer, &name),
               CUpgradeCheck::kShowReminder);
-    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath("Upgrade/setup1.0.4.0.exe")));
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath("Upgrade/setup1.0.4.0.sh")));
 }
 
 TEST_F(Upgrade, ReadOnlyPackageIsNotReady) {
     if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
-    keep("setup1.0.4.0.exe");
-    const QString path = QDir(dir.path()).filePath("Upgrade/setup1.0.4.0.exe");
+    keep("setup1.0.4.0.sh");
+    const QString path = QDir(dir.path()).filePath("Upgrade/setup1.0.4.0.sh");
     QFile::setPermissions(path, QFile::ReadOwner);
-    EXPECT_EQ(CUpgradeCheck::IsUpgradePackageReady(dir.path(), "setup1.0.4.0.exe"), 0);
+    EXPECT_EQ(CUpgradeCheck::IsUpgradePackageReady(dir.path(), "setup1.0.4.0.sh"), 0);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    EXPECT_EQ(CUpgradeCheck::IsUpgradePackageReady(dir.path(), "setup1.0.4.0.exe"), 1);
-    EXPECT_EQ(CUpgradeCheck::IsUpgradePackageReady(dir.path(), "missing.exe"), 0);
+    EXPECT_EQ(CUpgradeCheck::IsUpgradePackageReady(dir.path(), "setup1.0.4.0.sh"), 1);
+    EXPECT_EQ(CUpgradeCheck::IsUpgradePackageReady(dir.path(), "missing.sh"), 0);
 }
 
 TEST_F(Upgrade, BuyUrlIsStoredOnlyWhenClean) {
