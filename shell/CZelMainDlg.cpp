@@ -26,6 +26,7 @@
 #include "CUserLoginDlg.h"
 #include "CImageTextBtn.h"
 #include "CIniFile.h"
+#include "CMainServices.h"
 #include "CMainTabCtrl.h"
 #include "CPlatform.h"
 #include "CShadeDlg.h"
@@ -229,6 +230,7 @@ bool CZelMainDlg::OnInitDialog() {
     m_pTray = new CTrayIcon(this, true);
     connect(m_pTray, &CTrayIcon::MenuCommand, this, &CZelMainDlg::OnTrayCommand);
     m_pTray->AddTrayIcon();
+    StartServices();
     return true;
 }
 
@@ -253,6 +255,18 @@ void CZelMainDlg::OnTrayCommand(int id) {
         default:
             break;
     }
+}
+
+// ---- Background services
+
+void CZelMainDlg::StartServices() {
+    if (m_pServices) return;
+    m_pServices = new CMainServices(*this);
+    m_pServices->Start();
+}
+
+void CZelMainDlg::StopServices() {
+    if (m_pServices) m_pServices->Stop();
 }
 
 void CZelMainDlg::AddFourTabs() {
@@ -807,8 +821,12 @@ void CZelMainDlg::ExitProgram() {
     m_bExitNoAsk = 1;
     if (!m_bShutDown && m_bDatabasesOpen && !m_bNoExitWrites) {
         CSysBLL sys;
+        // The running-time counter adds the minutes since it last counted when it stops;
+        // without it the whole session is counted here.
         const QDateTime now = CClock::Now();
-        if (m_tmLastUsed.isValid())
+        if (m_pServices)
+            StopServices();
+        else if (m_tmLastUsed.isValid())
             sys.AddUsedHour(BusinessDatabase(), (m_tmLastUsed.secsTo(now) / 60) / 60.0);
         m_tmLastUsed = now;
         sys.updateFuncStauts(BusinessDatabase(), QStringLiteral("收入商品明细"),
@@ -827,6 +845,8 @@ void CZelMainDlg::ExitProgram() {
 void CZelMainDlg::Shutdown() {
     if (m_bShutDown) return;
     m_bShutDown = true;
+    // Timers, the worker and the offline report go before the popups and the databases.
+    StopServices();
     // Each popup once: the list is emptied before any of them goes, so a popup that removes
     // itself while it is deleted finds nothing left to remove.
     const QList<QPointer<QWidget>> popups = std::exchange(m_arrPopups, {});
@@ -885,6 +905,7 @@ void CZelMainDlg::Restart() {
     // The restore or the clear that asked for the restart made the data file what the new
     // instance is to find.
     m_bNoExitWrites = true;
+    if (m_pServices) m_pServices->ForbidDataWrites();
     if (!QProcess::startDetached(CPlatform::ExecutablePath(),
                                  QCoreApplication::arguments().mid(1))) {
         logLine(QStringLiteral("CZelMainDlg::Restart 无法启动新进程"));

@@ -18,6 +18,7 @@
 
 class CHomePanelDlg;
 class CImageTextBtn;
+class CMainServices;
 class CMainTabCtrl;
 class CShadeDlg;
 class CSkinBtn;
@@ -107,6 +108,11 @@ public:
     // (it is rolled back) or a database could not be closed cleanly.
     bool CloseDatabases() override;
     bool ReopenDatabases() override;
+    // ---- Background services (timers, reports, upgrade check), started after the login
+    CMainServices* Services() const { return m_pServices; }
+    // Stops them: the exit path calls it before the databases close.
+    void StopServices();
+
     // Whether the exit path has run.
     bool HasShutDown() const { return m_bShutDown; }
     // OnInitDialog ended on a data file that cannot be used (not on a cancelled login).
@@ -175,6 +181,7 @@ private:
     void OnSelectPage(const QString& name);
     void OnTabFlyBack(TabItem* item);
     void AddFourTabs();
+    void StartServices();
     void Shutdown();
     void SetMaxButtonBitmaps(bool maximized);
     void ClosePagePopups();
@@ -193,6 +200,7 @@ private:
     CMainTabCtrl* m_tabCtrl;
     QWidget* m_pFlyOverlay;
     CHomePanelDlg* m_pHomePanel = nullptr;
+    CMainServices* m_pServices = nullptr;
     QPointer<CShadeDlg> m_pShade;
     QList<QPointer<QWidget>> m_arrPopups;
     QFont m_fonts[9];

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+
+// The maker's web services as the main program talks to them: the API portal (login and
+// logout of the installation), the log service (usage reports and used hours), the status
+// service (the offline mark) and the download server (the version description).
+//
+// Their base addresses ("http://host[:port]" or "https://host[:port]") come from TQBMain.ini
+// in the program folder: section [NETWORK], keys PortalServer, LogServer and StatusServer, and
+// the download server as the upgrade program reads it, [SYSCONFIG] UpgradeServer. There is no
+// built-in default here: without an address the call fails at once, so a machine without the
+// services simply works on.
+//
+// Every method blocks for its request (bounded by the HTTP client's time-outs) and is meant
+// for the network worker; none touches a database or a widget. A raised abort flag ends the
+// running request at once.
+class CServiceClient {
+public:
+    static constexpr const char* kProductCode = "Q4Q207Q511";
+    static constexpr const char* kProductVersion = "1.0";
+    static constexpr int kBodyLimit = 8191;  // bytes of a form body
+
+    struct Addresses {
+        QString portal, log, status, download;
+    };
+    // The addresses of the settings file in folder (the program folder when empty); one that
+    // is not a clean http(s) address reads as empty.
+    static Addresses ReadAddresses(const QString& folder = QString());
+    // "http(s)://host[:port]" without a trailing "/"; empty for anything else.
+    static QString CleanBase(const QString& address);
+
+    explicit CServiceClient(const Addresses& addresses) : m_addr(addresses) {}
+    CServiceClient() : m_addr(ReadAddresses()) {}
+
+    void SetAbortFlag(const std::atomic<bool>* flag) { m_pAbort = flag; }
+    // The program's file version sent to the portal (the running program's when not set).
+    void SetProgramVersion(const QString& version) { m_strVersion = version; }
+
+    // Portal login and logout: 1 when the portal's returnCode is "0", else 0.
+    int qlnLoginOn(const QString& guid);
+    int qlnLoginOff(const QString& guid);
+    // One usage report: 1 when the log service's reply holds "#1#".
+    int qlnLogPost(const QString& guid, const QString& text);
+    // Used hours and the like: 1 when the reply is exactly "0".
+    int qlnUserInfoPost(const QString& guid, const QString& prodType, const QString& email,
+                        const QString& contact);
+    // The offline mark at the status service; true when the service answered.
+    bool SendOfflineMark(const QString& guid);
+    // The version description, or "Offline" / "Error" as the HTTP client gives them.
+    QString FetchVersionDescription();
+    QString VersionDescriptionUrl() const;
+
+    // The bodies as they go out (also used by tests).
+    QString ClientInfo(const QString& guid) const;
+    static QByteArray PortalBody(const QString& action, const QString& updateNumber,
+                                 const QString& clientInfo);
+    static QByteArray LogBody(const QString& guid, const QString& text);
+    static QByteArray UserInfoBody(const QString& guid, const QString& prodType,
+                                   const QString& email, const QString& contact);
+
+private:
+    int portalRequest(const QString& action, const QString& guid);
+    // Posts body to base + path; true with the reply when the server answered 200.
+    bool post(const QString& base, const QString& path, const QByteArray& body, QString* reply);
+
+    Addresses m_addr;
+    QString m_strVersion;
+    const std::atomic<bool>* m_pAbort = nullptr;
+};
+
+// The text of the returnCode element under the root of a portal reply; empty when there is
+// none or the reply is not XML.
+QString GetPortalReturnCode(const QString& reply);
