@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include <sqlite3.h>
+
 #include "CBase64.h"
 #include "CCodePage.h"
 #include "CPlatform.h"
@@ -316,19 +318,28 @@ bool CAppDatabase::OpenDatabase(QString* error) {
         m_db.close();
         return false;
     }
-    // A new installation has no SystemInfo yet: the tables about to be created are already
-    // the current ones, so no script is due.
+    // A new installation has no SystemInfo yet, and a profile table without its row lost
+    // nothing a script could bring up to date: the tables about to be made are the current
+    // ones, and the row comes back with the program's version.
     try {
-        if (m_db.tableExists(QStringLiteral("SystemInfo"))) {
+        if (m_db.tableExists(QStringLiteral("SystemInfo")) &&
+            m_db.execScalar(QStringLiteral("select count(*) from SystemInfo;")) > 0) {
             CSysBLL sys;
             const QString stored = sys.GetAppVersion(m_db);
             if (CompareVersion(m_strProgramVersion + QStringLiteral(".0"),
-                               stored + QStringLiteral(".0")) > 0)
-                RunUpdateScripts(stored);
+                               stored + QStringLiteral(".0")) > 0 &&
+                !RunUpdateScripts(stored, error)) {
+                CloseDatabase();
+                return false;
+            }
         }
     } catch (const CppSQLite3Exception& e) {
-        // The version stays as it was, so the next start runs the due scripts again.
         logLine(QStringLiteral("CAppDatabase::OpenDatabase UpdateError %1").arg(e.errorMessage()));
+        if (error)
+            *error = QStringLiteral("数据升级失败：%1\r\n数据保持原样，请稍后重新启动本程序。")
+                         .arg(e.errorMessage());
+        CloseDatabase();
+        return false;
     }
     return true;
 }
@@ -486,7 +497,7 @@ void CAppDatabase::SortScriptNames(const QStringList& found, QStringList& sorted
     for (const QString& name : found) InsertScriptSorted(sorted, name);
 }
 
-void CAppDatabase::RunUpdateScripts(const QString& storedVersion) {
+bool CAppDatabase::RunUpdateScripts(const QString& storedVersion, QString* error) {
     const QString folder = m_strFolder + QStringLiteral("UpdateScripts/");
     QStringList found;
     for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::NoSort)) {
@@ -494,6 +505,7 @@ void CAppDatabase::RunUpdateScripts(const QString& storedVersion) {
     }
     QStringList sorted;
     SortScriptNames(found, sorted);
+    CSysBLL sys;
     for (const QString& name : sorted) {
         const QString version = name.chopped(4);
         // Only scripts between the stored data and this program: a script for a newer
@@ -503,15 +515,33 @@ void CAppDatabase::RunUpdateScripts(const QString& storedVersion) {
             continue;
         m_db.execDML(QStringLiteral(" begin transaction;"));
         logLine(QStringLiteral("执行脚本：%1").arg(name));
-        ExecSrciptFile(folder + name);
-        // A script may end the transaction itself; its work then stands already.
-        if (!m_db.isAutoCommit()) m_db.execDML(QStringLiteral(" Commit  transaction ;"));
+        QString reason;
+        bool done = ExecSrciptFile(folder + name, &reason);
+        if (done) {
+            // The script's version goes with its work: a stop between two scripts never runs
+            // a finished one again.
+            try {
+                sys.SaveNewAppVersion(m_db, version);
+                if (!m_db.isAutoCommit()) m_db.execDML(QStringLiteral(" Commit  transaction ;"));
+            } catch (const CppSQLite3Exception& e) {
+                reason = e.errorMessage();
+                done = false;
+            }
+        }
+        if (!done) {
+            if (!m_db.isAutoCommit()) m_db.execDML(QStringLiteral(" rollback transaction;"));
+            logLine(QStringLiteral("CAppDatabase::RunUpdateScripts 脚本 %1 失败，已撤销：%2")
+                        .arg(name, reason));
+            if (error)
+                *error = QStringLiteral(
+                             "数据升级失败：升级脚本“%1”无法执行（%2）。\r\n"
+                             "本次升级已撤销，数据保持原样，请联系客服。")
+                             .arg(name, reason);
+            return false;
+        }
     }
-    CSysBLL sys;
-    if (m_db.tableExists(QStringLiteral("SystemInfo"))) {
-        ensureSystemInfoRow();
-        sys.SaveNewAppVersion(m_db, m_strProgramVersion);
-    }
+    sys.SaveNewAppVersion(m_db, m_strProgramVersion);
+    return true;
 }
 
 QString CAppDatabase::DecodeScriptLine(const QString& line, bool* ok) {
@@ -544,11 +574,29 @@ QString CAppDatabase::DecodeScriptLine(const QString& line, bool* ok) {
     return text;
 }
 
-void CAppDatabase::ExecSrciptFile(const QString& path) {
+QStringList CAppDatabase::SplitStatements(const QString& text) {
+    QStringList statements;
+    QString current;
+    for (const QChar c : text) {
+        current += c;
+        if (c != u';') continue;
+        // A ";" inside quotes, brackets or a comment does not end the statement.
+        if (!sqlite3_complete(current.toUtf8().constData())) continue;
+        const QString statement = current.trimmed();
+        if (statement != QLatin1String(";")) statements << statement;
+        current.clear();
+    }
+    const QString rest = current.trimmed();
+    if (!rest.isEmpty()) statements << rest + u';';
+    return statements;
+}
+
+bool CAppDatabase::ExecSrciptFile(const QString& path, QString* reason) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile FileError %1").arg(path));
-        return;
+        if (reason) *reason = QStringLiteral("无法读取文件");
+        return false;
     }
     QByteArray raw = f.readAll();
     f.close();
@@ -570,18 +618,20 @@ void CAppDatabase::ExecSrciptFile(const QString& path) {
         if (!ok) {
             logLine(
                 QStringLiteral("CZelMainDlg::ExecSrciptFile BadLine %1:%2").arg(path).arg(lineNo));
-            continue;
+            if (reason) *reason = QStringLiteral("第%1行无法解码").arg(lineNo);
+            return false;
         }
-        const QStringList pieces = decoded.split(u';');
-        for (const QString& piece : pieces) {
-            const QString statement = (piece + u';').trimmed();
-            if (statement == QLatin1String(";")) continue;
+        for (const QString& statement : SplitStatements(decoded)) {
             try {
                 m_db.execDML(statement);
             } catch (const CppSQLite3Exception& e) {
                 logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile SQLError %1\r")
                             .arg(e.errorMessage()));
+                if (reason)
+                    *reason = QStringLiteral("第%1行：%2").arg(lineNo).arg(e.errorMessage());
+                return false;
             }
         }
     }
+    return true;
 }

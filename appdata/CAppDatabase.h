@@ -29,10 +29,17 @@ public:
     void CloseDatabase();
 
     // Runs every update script newer than the stored version and not newer than the program,
-    // oldest first, each in its own transaction, then stores the program's version.
-    void RunUpdateScripts(const QString& storedVersion);
-    // Runs the statements of one script on the business database; errors are logged.
-    void ExecSrciptFile(const QString& path);
+    // oldest first, each in its own transaction that also stores the script's version, then
+    // stores the program's version. A script that fails is rolled back and ends the run: the
+    // stored version stays at the last script that succeeded, and false comes back with a
+    // message for the user.
+    bool RunUpdateScripts(const QString& storedVersion, QString* error = nullptr);
+    // Runs the statements of one script on the business database, stopping at the first line
+    // that cannot be decoded or statement that fails (logged); false then, with the reason.
+    bool ExecSrciptFile(const QString& path, QString* reason = nullptr);
+    // The statements of one decoded script line, each ending with ";", split where SQLite
+    // sees a statement end (never at a ";" inside quotes). A last piece without ";" gets one.
+    static QStringList SplitStatements(const QString& text);
 
     // 1 when the first version is newer, -1 older, 0 equal, -99 for a text under 3 characters.
     static int CompareVersion(const QString& first, const QString& second);

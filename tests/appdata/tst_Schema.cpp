@@ -229,7 +229,8 @@ TEST(Schema, FirstStartCreatesEveryTableAndSeedRow) {
                       "testPayout=0 testSetCenter=0"));
     // The lookups by name have their indexes from the first start on.
     EXPECT_EQ(app.m_db.execScalar("select count(*) from sqlite_master where type='index' "
-                                  "and name='idxProductName';"), 1);
+                                  "and name='idxProductName';"),
+              1);
     EXPECT_EQ(app.m_db.execScalar("select count(*) from Project where createDate is null "
                                   "or length(createDate) <> 19;"),
               0);

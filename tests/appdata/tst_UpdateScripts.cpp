@@ -24,7 +24,6 @@ QByteArray utf16File(const QStringList& lines, bool bom = true) {
     return out;
 }
 
-
 struct Scripts : ::testing::Test {
     TestFolder dir;
     void script(const QString& name, const QByteArray& bytes) {
@@ -115,24 +114,112 @@ TEST_F(Scripts, DueScriptsRunInVersionOrderAndTheVersionIsStored) {
     EXPECT_TRUE(TestLogText().contains(QString::fromUtf8("执行脚本：1.0.0.10.sql")));
 }
 
-TEST_F(Scripts, StatementsSplitAtSemicolonsAndBadLinesAreSkipped) {
+TEST(ScriptStatements, SplitWhereSQLiteSeesAStatementEnd) {
+    struct Case {
+        const char* text;
+        QStringList want;
+    } cases[] = {
+        {"insert into T values('a'); insert into T values('b')",
+         {"insert into T values('a');", "insert into T values('b');"}},
+        {"insert into T values('a;b');", {"insert into T values('a;b');"}},
+        {"insert into [x;y] values(\"c;\"); ;", {"insert into [x;y] values(\"c;\");"}},
+        {"update T set v='it''s; fine' where k=1; -- note; more\n",
+         {"update T set v='it''s; fine' where k=1;", "-- note; more;"}},
+        {"create trigger t after insert on T begin update T set v=1; end;",
+         {"create trigger t after insert on T begin update T set v=1; end;"}},
+        {"   ", {}},
+        {";", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CAppDatabase::SplitStatements(QString::fromUtf8(c.text)), c.want) << c.text;
+}
+
+TEST_F(Scripts, StatementsRunAsSQLiteSplitsThemAndLinesWithoutAMarkAreRead) {
     oldInstallation("1.0.0.1");
-    const QByteArray gbkJunk("\x81\x20\x81", 3);
-    script(
-        "1.0.0.2.sql",
-        utf16File(
-            {line("insert into Unit(unitName) values('a'); insert into Unit(unitName) values('b')"),
-             "!!not base64!!", QString::fromLatin1(gbkJunk.toBase64()), "   ",
-             line("insert into Nowhere values(1);"),
-             line(QString::fromUtf8("insert into Unit(unitName) values('箱');"))},
-            /*bom=*/false));
+    script("1.0.0.2.sql",
+           utf16File({line("insert into Unit(unitName) values('a;1'); insert into Unit(unitName) "
+                           "values('b')"),
+                      "   ", line(QString::fromUtf8("insert into Unit(unitName) values('箱');"))},
+                     /*bom=*/false));
     CAppDatabase app(dir.path());
     EXPECT_EQ(startWith("1.0.0.2", app), QString("1.0.0.2"));
-    EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit where unitName in ('a','b','箱');"),
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit where unitName in ('a;1','b','箱');"),
               3);
-    const QString log = TestLogText();
-    EXPECT_TRUE(log.contains("CZelMainDlg::ExecSrciptFile SQLError no such table: Nowhere\r"));
-    EXPECT_EQ(log.count("CZelMainDlg::ExecSrciptFile BadLine"), 2);
+}
+
+TEST_F(Scripts, AFailingScriptIsUndoneStopsTheRunAndKeepsTheLastGoodVersion) {
+    const QByteArray gbkJunk("\x81\x20\x81", 3);
+    struct Case {
+        const char* name;
+        QString badLine;
+        const char* logged;
+    } cases[] = {
+        {"statement", line("insert into Nowhere values(1);"),
+         "CZelMainDlg::ExecSrciptFile SQLError no such table: Nowhere\r"},
+        {"base64", "!!not base64!!", "CZelMainDlg::ExecSrciptFile BadLine"},
+        {"code page", QString::fromLatin1(gbkJunk.toBase64()),
+         "CZelMainDlg::ExecSrciptFile BadLine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        {
+            CAppDatabase a(folder.path());
+            ASSERT_TRUE(a.OpenDatabase(nullptr) && a.CreateTable(nullptr));
+            a.m_db.execDML("update SystemInfo set Version='1.0.0.1';");
+        }
+        ASSERT_TRUE(folder.write("UpdateScripts/1.0.0.2.sql",
+                                 utf16File({line("insert into Unit(unitName) values('one');")})));
+        ASSERT_TRUE(
+            folder.write("UpdateScripts/1.0.0.3.sql",
+                         utf16File({line("insert into Unit(unitName) values('two');"), c.badLine,
+                                    line("insert into Unit(unitName) values('three');")})));
+        ASSERT_TRUE(folder.write("UpdateScripts/1.0.0.4.sql",
+                                 utf16File({line("insert into Unit(unitName) values('four');")})));
+        CAppDatabase app(folder.path());
+        app.SetProgramVersion("1.0.0.4");
+        QString err;
+        EXPECT_FALSE(app.OpenDatabase(&err));
+        EXPECT_TRUE(err.contains("1.0.0.3.sql")) << err.toStdString();
+        EXPECT_TRUE(err.contains("数据升级失败")) << err.toStdString();
+        EXPECT_FALSE(app.m_db.isOpen());
+        EXPECT_TRUE(TestLogText().contains(QLatin1String(c.logged)));
+
+        CppSQLite3DB db;
+        db.open(folder.file("data.info"));
+        QStringList added;
+        CppSQLite3Query q = db.execQuery("select unitName from Unit where id > 11 order by id;");
+        for (; !q.eof(); q.nextRow()) added << q.fieldValue("unitName");
+        EXPECT_EQ(added, QStringList({"one"}));
+        EXPECT_EQ(db.execScalarStr("select Version from SystemInfo;"), QString("1.0.0.2"));
+        db.close();
+
+        // Mended, the next start runs only what has not run yet.
+        ASSERT_TRUE(folder.write("UpdateScripts/1.0.0.3.sql",
+                                 utf16File({line("insert into Unit(unitName) values('two');")})));
+        CAppDatabase again(folder.path());
+        again.SetProgramVersion("1.0.0.4");
+        ASSERT_TRUE(again.OpenDatabase(&err)) << err.toStdString();
+        added.clear();
+        q = again.m_db.execQuery("select unitName from Unit where id > 11 order by id;");
+        for (; !q.eof(); q.nextRow()) added << q.fieldValue("unitName");
+        EXPECT_EQ(added, QStringList({"one", "two", "four"}));
+        EXPECT_EQ(again.m_db.execScalarStr("select Version from SystemInfo;"), QString("1.0.0.4"));
+    }
+}
+
+TEST_F(Scripts, AProfileTableWithoutItsRowCountsAsCurrent) {
+    oldInstallation("1.0.0.1");
+    {
+        CppSQLite3DB db;
+        db.open(dir.file("data.info"));
+        db.execDML("delete from SystemInfo;");
+    }
+    script("1.0.0.2.sql", utf16File({line("insert into Unit(unitName) values('x');")}));
+    CAppDatabase app(dir.path());
+    EXPECT_EQ(startWith("1.0.0.5", app), QString("1.0.0.5"));
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from SystemInfo;"), 1);
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit;"), 11);
 }
 
 TEST_F(Scripts, AScriptThatCommitsByItselfDoesNotStopTheRun) {

@@ -1,0 +1,122 @@
+#include "CZelMainApp.h"
+
+#include <QRandomGenerator>
+#include <QTextStream>
+
+#include <clocale>
+
+#include "CIniFile.h"
+#include "CPlatform.h"
+#include "CSkinImageCache.h"
+#include "CSkinMenu.h"
+#include "CSkinMessageBox.h"
+#include "CZazizIva.h"
+#include "CZelMainDlg.h"
+#include "IUsageHost.h"
+#include "ProductTitle.h"
+
+namespace {
+void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
+
+QString iniPath(const QString& folder) { return folder + QStringLiteral("TQBMain.ini"); }
+}  // namespace
+
+CZelMainApp::CZelMainApp(int& argc, char** argv) : QApplication(argc, argv) {
+    // Numbers in SQL and files keep the '.' whatever the user's locale says.
+    std::setlocale(LC_NUMERIC, "C");
+    // Hiding the main window (or minimising it) never ends the run; the window ends it.
+    setQuitOnLastWindowClosed(false);
+}
+
+CZelMainApp::~CZelMainApp() = default;
+
+QString CZelMainApp::GetModuleDir() { return CPlatform::ProgramFolder(); }
+
+QString CZelMainApp::InstanceName(const QString& programDir) {
+    return CInstanceChannel::ServerName(QLatin1String(kInstanceGuid), programDir);
+}
+
+void CZelMainApp::InitDetailInfo() {
+    CIniFile ini(iniPath(g_strAppDir));
+    QString value = ini.GetString(QStringLiteral("SYSCONFIG"), QStringLiteral("DetailInfo"));
+    if (value.isEmpty()) {
+        value = QString::number(QRandomGenerator::global()->bounded(100));
+        ini.WriteString(QStringLiteral("SYSCONFIG"), QStringLiteral("DetailInfo"), value);
+    }
+    g_bDetailInfo = value == QLatin1String("50") ? 1 : 0;
+}
+
+int CZelMainApp::InitInstance(IPageFactory* pages) {
+    g_strAppDir = GetModuleDir();
+    logLine(QStringLiteral("TQBMain %1 启动，程序目录 %2")
+                .arg(CZelMainDlg::ProgramVersion(), g_strAppDir));
+    CIniFile ini(iniPath(g_strAppDir));
+    const QString name = InstanceName(g_strAppDir);
+    const int restart = ini.GetInt(QStringLiteral("SYSCONFIG"), QStringLiteral("RESTART"), 0);
+    if (restart == 1 && !CInstanceChannel::WaitUntilFree(name, kRestartWaitMs)) {
+        logLine(QStringLiteral("CZelMainApp::InitInstance 重新启动时上一个程序仍在运行"));
+        SkinMessageBox(ProductTitle(),
+                       QStringLiteral("程序正在重新启动，但上一次运行还没有结束。\r\n"
+                                      "请稍后再打开本程序。"),
+                       0x30, 0);
+        return 1;
+    }
+    if (!m_channel.Claim(name)) {
+        // Another copy runs from this folder: it shows whatever window it has up.
+        if (!CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 3000))
+            logLine(QStringLiteral("CZelMainApp::InitInstance 无法通知正在运行的程序"));
+        return 0;
+    }
+    ini.WriteString(QStringLiteral("SYSCONFIG"), QStringLiteral("RESTART"), QStringLiteral("0"));
+    InitDetailInfo();
+    CSkinMenu::GetInstance()->SetDefaultBitmaps();
+
+    CZelMainDlg dlg(pages);
+    m_pMainDlg = &dlg;
+    connect(&m_channel, &CInstanceChannel::CommandReceived, this, &CZelMainApp::OnCommand);
+    connect(&dlg, &CZelMainDlg::ProgramEnded, this, [] { QCoreApplication::exit(0); });
+    int code = 0;
+    if (!dlg.OnInitDialog()) {
+        code = dlg.StartFailed() ? 2 : 0;
+    } else if (!dlg.HasShutDown()) {
+        dlg.show();
+        dlg.raise();
+        dlg.activateWindow();
+        logLine(QStringLiteral("CZelMainApp::InitInstance 主窗口已显示"));
+        code = exec();
+    }
+    m_pMainDlg = nullptr;
+    disconnect(&m_channel, nullptr, this, nullptr);
+    return ExitInstance(code);
+}
+
+int CZelMainApp::ExitInstance(int code) {
+    m_channel.Release();
+    CSkinMenu::ReleaseInstance();
+    CSkinImageCache::ReleaseInstance();
+    CZazizIva::Flush();
+    return code;
+}
+
+void CZelMainApp::OnCommand(const QString& command) {
+    logLine(QStringLiteral("CZelMainApp::OnCommand %1").arg(command));
+    if (command == QLatin1String(CInstanceChannel::CommandShow)) {
+        // The login dialog while it is up, else the main window, even when hidden or minimised.
+        QWidget* w = activeModalWidget();
+        if (!w) w = m_pMainDlg;
+        if (!w) return;
+        if (w->isMinimized())
+            w->showNormal();
+        else
+            w->show();
+        w->raise();
+        w->activateWindow();
+        return;
+    }
+    if (command == QLatin1String(CInstanceChannel::CommandQuit)) {
+        // Dialogs still open answer "cancel"; the program then ends on its normal path.
+        for (int i = 0; i < 16 && activeModalWidget(); ++i) activeModalWidget()->close();
+        if (m_pMainDlg) m_pMainDlg->ExitProgram();
+        return;
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include "CInstanceChannel.h"
+
+class CZelMainDlg;
+class IPageFactory;
+
+// The application object of the main program: prepares the process (program folder, numbers
+// kept locale-free, one running copy per program folder, the usage-sampling value, the menu
+// skin) and runs the main window in the application's event loop until the window ends it.
+class CZelMainApp : public QApplication {
+    Q_OBJECT
+public:
+    // The text of the single-instance name, a GUID in braces.
+    static constexpr const char* kInstanceGuid = "{4A7C19E2_6B30_4F85_A1D4_2E9C70B3F516}";
+    // How long a restarted program waits for its predecessor to end.
+    static constexpr int kRestartWaitMs = 30000;
+
+    CZelMainApp(int& argc, char** argv);
+    ~CZelMainApp() override;
+
+    // The whole run; the process exit code.
+    int InitInstance(IPageFactory* pages);
+    int ExitInstance(int code);
+
+    // The program folder, with a trailing '/'.
+    static QString GetModuleDir();
+    static QString InstanceName(const QString& programDir);
+    // Fills g_bDetailInfo from the key DetailInfo, drawing and keeping a value 0 to 99 once.
+    void InitDetailInfo();
+
+    QString g_strAppDir;
+
+private:
+    void OnCommand(const QString& command);
+
+    CInstanceChannel m_channel;
+    CZelMainDlg* m_pMainDlg = nullptr;
+};

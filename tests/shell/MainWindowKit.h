@@ -1,0 +1,77 @@
+#pragma once
+
+// Helpers for the tests of the main window: the skin images in the test's program folder, a
+// page factory whose pages record what the main window tells them, and user-like input.
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QWidget>
+
+#include <functional>
+
+#include "CMainTabCtrl.h"
+#include "IPageFactory.h"
+#include "ITabPage.h"
+#include "TestFolder.h"
+
+inline bool LinkSkinImages() {
+    const QString folder = TestProgramFolder();
+    const QString link = folder + QStringLiteral("picfile");
+    if (!QFileInfo::exists(link)) QFile::link(QStringLiteral(TQB_BUILD_DIR "/picfile"), link);
+    return QFileInfo::exists(folder + QStringLiteral("picfile/main/mainFrame.bmp"));
+}
+
+// A page that counts what the main window tells it.
+class RecordingPage : public QWidget, public ITabPage {
+public:
+    RecordingPage(IPageFactory::PageTab tab, QWidget* parent) : QWidget(parent), m_tab(tab) {}
+    ~RecordingPage() override {
+        if (onDestroy) onDestroy();
+    }
+    void OnPageShown(bool firstTime, const QString& featureCode) override {
+        (firstTime ? shownFirst : shownAgain)++;
+        lastCode = featureCode;
+    }
+    void ClosePopups() override { ++popupCloses; }
+    void ReloadPage() override { ++reloads; }
+
+    IPageFactory::PageTab m_tab;
+    int shownFirst = 0;
+    int shownAgain = 0;
+    int popupCloses = 0;
+    int reloads = 0;
+    QString lastCode;
+    std::function<void()> onDestroy;
+};
+
+class RecordingFactory : public IPageFactory {
+public:
+    QWidget* CreatePage(PageTab tab, QWidget* parent) override {
+        auto* page = new RecordingPage(tab, parent);
+        ++made[tab];
+        last[tab] = page;
+        if (onMake) onMake(page);
+        return page;
+    }
+    int made[4] = {};
+    RecordingPage* last[4] = {};
+    std::function<void(RecordingPage*)> onMake;
+};
+
+// A left click in the middle of a tab's clickable rectangle, with the mouse moved there first
+// (the strip highlights the tab under the mouse before it takes a click).
+inline void ClickTab(CMainTabCtrl* strip, int position, bool twice = false) {
+    const QPoint pt = CMainTabCtrl::ClickRect(strip->rect(), position).center();
+    QTest::mouseMove(strip, pt);
+    if (twice)
+        QTest::mouseDClick(strip, Qt::LeftButton, {}, pt);
+    else
+        QTest::mouseClick(strip, Qt::LeftButton, {}, pt);
+}
+
+inline void ClickAt(CMainTabCtrl* strip, const QPoint& pt) {
+    QTest::mouseMove(strip, pt);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, pt);
+}
