@@ -234,6 +234,8 @@ void CRecordEntryDlg::paintEvent(QPaintEvent*) {
 
 // ---- Showing, detail area, first-use bubble
 
+void CRecordEntryDlg::OnPageShown(bool, const QString&) { OnPageShown(); }
+
 void CRecordEntryDlg::OnPageShown() {
     const QString key = m_nMode == 1 ? QStringLiteral("Funincome") : QStringLiteral("Payout");
     const QString ini = CPlatform::ProgramFolder() + QStringLiteral("TQBMain.ini");

@@ -8,6 +8,7 @@
 
 #include "BillDetailRow.h"
 #include "CBaseDataPickerDlg.h"
+#include "ITabPage.h"
 
 class CDateRangeDlg;
 class CSkinBtn;
@@ -20,7 +21,7 @@ class CSpreadGrid;
 // project, date and amount, the customer, and optional product rows whose totals become the
 // amount. The record list below it (set with SetRecordList) carries the save button and slides
 // up over the detail area when that is closed.
-class CRecordEntryDlg : public QWidget {
+class CRecordEntryDlg : public QWidget, public ITabPage {
     Q_OBJECT
 public:
     // Grid columns; column 0 is the row header.
@@ -84,6 +85,10 @@ public:
     int LookupProductByName(const QString& name);
     void ShowProductPicker(const QString& text, const QString& barcode, bool all);
     void ShowUnitPicker(const QString& unit);
+
+    // The main window's side: a showing of the tab, a press elsewhere.
+    void OnPageShown(bool firstTime, const QString& featureCode) override;
+    void ClosePopups() override { OnHidePopups(); }
 
 public slots:
     // The page came to the front (its tab was selected).
