@@ -82,8 +82,19 @@ CEntryEditDlg::CEntryEditDlg(int nMode, QWidget* parent) : QWidget(parent), m_nM
                                CSkinDraw::FromColorRef(0x993300));
     connect(m_btnSave, &QAbstractButton::clicked, this, &CEntryEditDlg::OnButtonSave);
     connect(m_btnCancel, &QAbstractButton::clicked, this, &CEntryEditDlg::OnButtonCancel);
-    connect(m_btnProjectDrop, &QAbstractButton::clicked, this, [this] { OpenPicker(true); });
-    connect(m_btnCustomerDrop, &QAbstractButton::clicked, this, [this] { OpenPicker(false); });
+    connect(m_btnProjectDrop, &QAbstractButton::clicked, this,
+            [this] { OpenPicker(true, QString()); });
+    connect(m_btnCustomerDrop, &QAbstractButton::clicked, this,
+            [this] { OpenPicker(false, QString()); });
+
+    connect(m_pDateBox, &CDateEditDlg::TabOut, this, [this] {
+        m_editProject->setFocus();
+        m_editProject->selectAll();
+    });
+    connect(m_editProject, &QLineEdit::textEdited, this,
+            [this](const QString& text) { OpenPicker(true, text); });
+    connect(m_editCustomer, &QLineEdit::textEdited, this,
+            [this](const QString& text) { OpenPicker(false, text); });
 
     m_pGrid = new CSpreadGrid(this);
     InitGrid();
@@ -292,30 +303,15 @@ void CEntryEditDlg::OnGridEditEnd(int col, int row) {
             SetCell(ColPrice, row, Fixed(CellNumber(ColMoney, row) / quantity, 9));
         else
             SetCell(ColMoney, row, Fixed(quantity * CellNumber(ColPrice, row), 2));
+    } else if (col == ColCode) {
+        LookupProductByCode(row);
     } else if (col == ColName) {
         const QString name = Safe(Cell(ColName, row));
         if (name.isEmpty()) {
             ClearRow(row);
         } else if (name != Cell(ColLookedName, row)) {
             CppSQLite3Query q = CProductBLL().QueryProductByName(BookHost::Database(), name);
-            if (!q.isNull() && !q.eof()) {
-                const QString priceField =
-                    m_nMode == 1 ? QStringLiteral("outPrice") : QStringLiteral("inPrice");
-                QString price = q.getStringField(priceField);
-                if (price.isEmpty()) price = QStringLiteral("0.00");
-                if (Cell(ColQuantity, row).isEmpty())
-                    SetCell(ColQuantity, row, QStringLiteral("1.00"));
-                SetCell(ColName, row, q.getStringField(QStringLiteral("productName")));
-                SetCell(ColLookedName, row, q.getStringField(QStringLiteral("productName")));
-                SetCell(ColCode, row, q.getStringField(QStringLiteral("productCode")));
-                SetCell(ColLookedCode, row, q.getStringField(QStringLiteral("productCode")));
-                SetCell(ColUnit, row, q.getStringField(QStringLiteral("unit")));
-                SetCell(ColFixedUnit, row, q.getStringField(QStringLiteral("unit")));
-                SetCell(ColId, row, q.getStringField(QStringLiteral("id")));
-                SetCell(ColPrice, row, price);
-                SetCell(ColMoney, row,
-                        Fixed(CellNumber(ColQuantity, row) * TqbNumber::leadingDouble(price), 2));
-            }
+            if (!q.isNull() && !q.eof()) FillFromProduct(row, q);
             q.finalize();
         }
     } else {
@@ -323,6 +319,41 @@ void CEntryEditDlg::OnGridEditEnd(int col, int row) {
     }
     RecalcAmount();
     UpdateAmountEnabled();
+}
+
+void CEntryEditDlg::FillFromProduct(int row, CppSQLite3Query& q) {
+    const QString price =
+        q.getStringField(m_nMode == 1 ? QStringLiteral("outPrice") : QStringLiteral("inPrice"));
+    if (Cell(ColQuantity, row).isEmpty()) SetCell(ColQuantity, row, QStringLiteral("1.00"));
+    const QString name = q.getStringField(QStringLiteral("productName"));
+    const QString code = q.getStringField(QStringLiteral("productCode"));
+    const QString unit = q.getStringField(QStringLiteral("unit"));
+    SetCell(ColName, row, name);
+    SetCell(ColLookedName, row, name);
+    SetCell(ColCode, row, code);
+    SetCell(ColLookedCode, row, code);
+    SetCell(ColUnit, row, unit);
+    SetCell(ColFixedUnit, row, unit);
+    SetCell(ColId, row, q.getStringField(QStringLiteral("id")));
+    SetCell(ColPrice, row, price.isEmpty() ? QStringLiteral("0.00") : price);
+    SetCell(ColMoney, row,
+            Fixed(CellNumber(ColQuantity, row) * TqbNumber::leadingDouble(price), 2));
+}
+
+void CEntryEditDlg::LookupProductByCode(int row) {
+    const QString code = Safe(Cell(ColCode, row));
+    if (code.isEmpty() || code == Cell(ColLookedCode, row)) return;
+    CProductBLL products;
+    int matches = 0;
+    CppSQLite3Query q = products.QueryProductByCode(BookHost::Database(), code, matches);
+    if (matches == 1 && !q.isNull() && !q.eof()) {
+        FillFromProduct(row, q);
+    } else if (matches == 0 && !Cell(ColId, row).isEmpty()) {
+        // The row held another product: only the barcode typed stays.
+        for (int c = ColName; c <= kColumns; ++c)
+            if (c != ColRemark) SetCell(c, row, QString());
+    }
+    q.finalize();
 }
 
 void CEntryEditDlg::ClearRow(int row) { m_pGrid->ClearRange(1, row, kColumns, row); }
@@ -389,7 +420,7 @@ void CEntryEditDlg::OnGridContextMenu(int, int row, const QPoint& globalPos) {
 
 // ---- Pickers
 
-void CEntryEditDlg::OpenPicker(bool project) {
+void CEntryEditDlg::OpenPicker(bool project, const QString& key) {
     QPointer<CBaseDataPickerDlg>& picker = project ? m_pProjectPicker : m_pCustomerPicker;
     CSkinEdit* anchor = project ? m_editProject : m_editCustomer;
     if (!picker) {
@@ -426,6 +457,29 @@ bool CEntryEditDlg::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() == Qt::Key_Escape) {
             OnButtonCancel();
             return true;
+        }
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+            QWidget* next = nullptr;
+            if (watched == m_editProject)
+                next = m_editAmount->isEnabled() ? static_cast<QWidget*>(m_editAmount)
+                                                 : static_cast<QWidget*>(m_editCustomer);
+            else if (watched == m_editAmount)
+                next = m_editCustomer;
+            else if (watched == m_editCustomer)
+                next = m_btnSave;
+            else if (watched == m_btnSave)
+                next = m_btnCancel;
+            if (watched == m_btnCancel) {
+                m_pGrid->setFocus();
+                m_pGrid->SetActiveCell(ColCode, 1);
+                return true;
+            }
+            if (next) {
+                HidePopups();
+                next->setFocus();
+                if (auto* edit = qobject_cast<QLineEdit*>(next)) edit->selectAll();
+                return true;
+            }
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // Enter on a button presses it; in a field it does nothing (the panel stays).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BillDetailRow.h"
+#include "CppSQLite3Query.h"
 
 class CBaseDataPickerDlg;
 class CDateEditDlg;
@@ -94,7 +95,9 @@ private:
     void UpdateAmountEnabled();
     void OnGridEditEnd(int col, int row);
     void OnGridContextMenu(int col, int row, const QPoint& globalPos);
-    void OpenPicker(bool project);
+    void OpenPicker(bool project, const QString& key);
+    void LookupProductByCode(int row);
+    void FillFromProduct(int row, CppSQLite3Query& q);
     void Hint(QWidget* field, const QString& text);
     QString Cell(int col, int row) const;
     void SetCell(int col, int row, const QString& text);

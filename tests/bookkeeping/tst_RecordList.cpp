@@ -383,13 +383,8 @@ TEST_F(RecordListTest, EditPanelSavesInPlace) {
     EXPECT_EQ(number("select quantity from IncomeDetail"), 5);
     EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("20.00元"));
 
-    // A blank row inserted through the grid's own operation keeps the product row below it.
     clickCell(grid(), LC::ColEdit, 1);
     ASSERT_TRUE(m_list->IsPanelOpen());
-    int row = 0;
-    for (int r = 1; r <= m_list->RowCount(); ++r)
-        if (panel->ProjectEdit()->text() == QStringLiteral("卖货收款")) row = r;
-    Q_UNUSED(row);
     QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
     EXPECT_FALSE(m_list->IsPanelOpen());
 }
@@ -422,4 +417,51 @@ TEST_F(RecordListTest, EditPanelRowOperations) {
     // Cancel discards: the stored rows are untouched.
     QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
     EXPECT_EQ(count("select count(*) from IncomeDetail"), 2);
+}
+
+// The panel's own pickers answer the panel only; a barcode typed in the grid fills its row;
+// Tab walks the field row.
+TEST_F(RecordListTest, EditPanelPickersAndLookups) {
+    addProduct(QStringLiteral("苹果"), QStringLiteral("A1"), 2, 3);
+    addIncome(QStringLiteral("卖货收款"), 9, QStringLiteral("张三"), 0);
+    addIncome(QStringLiteral("服务费"), 5, QStringLiteral("李四"), 0);
+    open();
+    m_list->OpenRowForEdit(1);
+    CEntryEditDlg* panel = m_list->EditPanel();
+    ASSERT_TRUE(m_list->IsPanelOpen());
+    const QString before = panel->ProjectEdit()->text();
+    const QString other =
+        before == QStringLiteral("服务费") ? QStringLiteral("卖货收款") : QStringLiteral("服务费");
+    panel->ProjectEdit()->setFocus();
+    panel->ProjectEdit()->selectAll();
+    TypeText(panel->ProjectEdit(), other.left(1));
+    CBaseDataPickerDlg* picker = panel->ProjectPicker();
+    ASSERT_SOON(picker && picker->isVisible());
+    pickRow(picker, other);
+    EXPECT_EQ(panel->ProjectEdit()->text(), other);
+    EXPECT_TRUE(m_list->ProjectFilter().isEmpty());
+    EXPECT_EQ(m_list->RowCount(), 2);
+
+    // Tab leaves the date box for the project, then walks to the customer (the amount is open
+    // for an entry without rows), 保存 and 取消.
+    emit panel->DateBox()->TabOut();
+    EXPECT_TRUE(panel->ProjectEdit()->hasFocus());
+    PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(panel->AmountEdit()->hasFocus());
+    PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(panel->CustomerEdit()->hasFocus());
+    PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(panel->SaveButton()->hasFocus());
+
+    TypeInCell(panel->Grid(), EC::ColCode, 1, QStringLiteral("A1"));
+    PressKey(Qt::Key_Tab);
+    EXPECT_SOON(panel->Grid()->GetCellData(EC::ColName, 1) == QStringLiteral("苹果"));
+    EXPECT_EQ(panel->Grid()->GetCellData(EC::ColUnit, 1), QStringLiteral("个"));
+    EXPECT_EQ(panel->AmountEdit()->text(), QStringLiteral("3.00"));
+    EXPECT_FALSE(panel->AmountEdit()->isEnabled());
+    QTest::mouseClick(panel->SaveButton(), Qt::LeftButton);
+    EXPECT_FALSE(m_list->IsPanelOpen());
+    EXPECT_EQ(count("select count(*) from Income where project='" + other + "'"), 2);
+    EXPECT_EQ(count("select count(*) from IncomeDetail"), 1);
+    EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 9);
 }
