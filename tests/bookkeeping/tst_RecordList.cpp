@@ -16,6 +16,7 @@
 #include "CGrapChexBox.h"
 #include "CImageTextBtn.h"
 #include "CListFilterDlg.h"
+#include "CMsgLeadDlg.h"
 #include "CNumberEdit.h"
 #include "CRecordEntryDlg.h"
 #include "CRecordListDlg.h"
@@ -464,4 +465,25 @@ TEST_F(RecordListTest, EditPanelPickersAndLookups) {
     EXPECT_EQ(count("select count(*) from Income where project='" + other + "'"), 2);
     EXPECT_EQ(count("select count(*) from IncomeDetail"), 1);
     EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 9);
+}
+
+// The first saved income: the save asks for the first-use path, the bubble points at the new
+// row, and once acknowledged it does not come again and the main window shows its next tip.
+TEST_F(RecordListTest, FirstSavedEntryShowsTheGuidance) {
+    addIncome(QStringLiteral("卖货收款"), 1, QStringLiteral("零售客户"), 0);
+    CSysBLL().UpdateSysSetting(db(), QStringLiteral("testIncome"), QStringLiteral("0"));
+    open();
+    m_page->AmountEdit()->setFocus();
+    TypeText(m_page->AmountEdit(), QStringLiteral("8"));
+    {
+        const ModalWait bubble = WhenModal<CMsgLeadDlg>([](CMsgLeadDlg* d) {
+            d->grab().save(ScreenshotPath(QStringLiteral("recordlist_first_use.png")));
+            d->reject();
+        });
+        QTest::mouseClick(m_list->SaveButton(), Qt::LeftButton);
+        EXPECT_TRUE(bubble.Done());
+    }
+    EXPECT_EQ(count("select count(*) from Income"), 2);
+    EXPECT_EQ(CSysBLL().GetSysSetting(db(), QStringLiteral("testIncome")), QStringLiteral("1"));
+    EXPECT_EQ(m_host.GuideSteps(), QList<int>{0});
 }
