@@ -7,6 +7,7 @@
 #include "CDataBackupDlg.h"
 #include "COtherSetDlg.h"
 #include "CRecordEntryDlg.h"
+#include "CRecordListDlg.h"
 #include "CReportDlg.h"
 #include "CSetCenterDlg.h"
 
@@ -40,9 +41,15 @@ QWidget* Named(QWidget* page, const char* name) {
 QWidget* CPageFactory::CreatePage(PageTab tab, QWidget* parent) {
     switch (tab) {
         case IPageHost::TabIncome:
-            return Named(new CRecordEntryDlg(QStringLiteral("收入"), parent), "pageIncome");
-        case IPageHost::TabPayout:
-            return Named(new CRecordEntryDlg(QStringLiteral("支出"), parent), "pagePayout");
+        case IPageHost::TabPayout: {
+            // The entry page with its record list below it.
+            const bool income = tab == IPageHost::TabIncome;
+            auto* entry = new CRecordEntryDlg(
+                income ? QStringLiteral("收入") : QStringLiteral("支出"), parent);
+            auto* list = new CRecordListDlg(income ? 1 : 0);
+            list->SetEntryPage(entry);
+            return Named(entry, income ? "pageIncome" : "pagePayout");
+        }
         case IPageHost::TabReport:
             return Named(new CReportDlg(parent), "pageReport");
         case IPageHost::TabSettings:

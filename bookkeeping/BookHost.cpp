@@ -59,6 +59,10 @@ void RecordUses(const QStringList& codes) {
     }
 }
 
+void GuideTip(int step) {
+    if (IPageHost* host = PageHost()) host->GuideTip(step);
+}
+
 void ShowShade(bool show) {
     if (IPageHost* host = PageHost()) host->ShowShade(show);
 }

@@ -26,6 +26,9 @@ int PickerCount();
 
 void ShowShade(bool show);
 
+// The main window's next first-use guidance step (0 after the first income, 1 expense).
+void GuideTip(int step);
+
 // Records feature uses (RecordFuncUse) together, in one write of the usage database.
 void RecordUses(const QStringList& codes);
 

@@ -234,10 +234,7 @@ void CRecordEntryDlg::paintEvent(QPaintEvent*) {
 
 // ---- Showing, detail area, first-use bubble
 
-void CRecordEntryDlg::OnPageShown(bool firstTime, const QString& featureCode) {
-    // The main window records the feature code; the page only refreshes what it shows.
-    OnPageShown();
-}
+void CRecordEntryDlg::OnPageShown(bool, const QString&) { OnPageShown(); }
 
 void CRecordEntryDlg::OnPageShown() {
     const QString key = m_nMode == 1 ? QStringLiteral("Funincome") : QStringLiteral("Payout");

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "ITabPage.h"
 #include "BillDetailRow.h"
 #include "CBaseDataPickerDlg.h"
+#include "ITabPage.h"
 
 class CDateRangeDlg;
 class CSkinBtn;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "CDateRangePopupDlg.h"
+
+class CBaseDataPickerDlg;
+class CSkinBtn;
+class CSkinStatic;
+class QLineEdit;
+
+// The strip over the record list's grid: the grid's column header, with the three filters of
+// the list (period, project, customer) opened by the drop buttons at the right end of their
+// headers. The popups open under hidden anchor fields over the headers and report to the list
+// through the signals below.
+class CListFilterDlg : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxCols = 10;
+
+    explicit CListFilterDlg(int bIncome, QWidget* parent = nullptr);
+    ~CListFilterDlg() override;
+
+    void SetDateRange(const QString& from, const QString& to);
+    QString DateFrom() const { return m_strFrom; }
+    QString DateTo() const { return m_strTo; }
+
+    // The list writes its width and the column fractions of its grid, then calls this.
+    void LayoutControls();
+    void HidePopups();
+    // The three drop buttons, hidden while a row is being edited.
+    void ShowDropButtons(bool show);
+
+    void OnButtonDate();
+    void OnButtonProject();
+    void OnButtonCustomer();
+
+    CSkinBtn* DateDropButton() const { return m_btnDateDrop; }
+    CSkinBtn* ProjectDropButton() const { return m_btnProjectDrop; }
+    CSkinBtn* CustomerDropButton() const { return m_btnCustomerDrop; }
+    CBaseDataPickerDlg* ProjectPicker() const { return m_pProjectPicker; }
+    CBaseDataPickerDlg* CustomerPicker() const { return m_pCustomerPicker; }
+    CDateRangePopupDlg* DatePopup() const { return m_pDatePopup; }
+    // The header over a grid column (2 to 7), for the layout checks.
+    QWidget* Header(int col) const;
+
+    double m_dColFractions[kMaxCols] = {};
+    int m_nListWidth = 0;
+    int m_nColCount = kMaxCols;
+
+signals:
+    // "project" or "customer" and the chosen row's text (a first row "全部..." included).
+    void FilterPicked(const QString& kind, const QString& text);
+    void DateRangePicked(const QString& from, const QString& to);
+    // A press in the bar: the page hides its own popups.
+    void Pressed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ComputeColumnWidths(int nLess);
+    CBaseDataPickerDlg* MakePicker(const QString& mode);
+
+    int m_bIncome;
+    QString m_strFrom;
+    QString m_strTo;
+    double m_dColWidths[8] = {};
+
+    CSkinStatic* m_lblBlank;
+    CSkinBtn* m_btnHeaders[6];
+    CSkinBtn* m_btnDateDrop;
+    CSkinBtn* m_btnProjectDrop;
+    CSkinBtn* m_btnCustomerDrop;
+    QLineEdit* m_editDateAnchor;
+    QLineEdit* m_editProjectAnchor;
+    QLineEdit* m_editCustomerAnchor;
+
+    QPointer<CBaseDataPickerDlg> m_pProjectPicker;
+    QPointer<CBaseDataPickerDlg> m_pCustomerPicker;
+    QPointer<CDateRangePopupDlg> m_pDatePopup;
+};

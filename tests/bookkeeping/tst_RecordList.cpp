@@ -1,0 +1,489 @@
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "BookFixture.h"
+#include "CBaseDataPickerDlg.h"
+#include "CDateEditDlg.h"
+#include "CEntryEditDlg.h"
+#include "CGrapChexBox.h"
+#include "CImageTextBtn.h"
+#include "CListFilterDlg.h"
+#include "CMsgLeadDlg.h"
+#include "CNumberEdit.h"
+#include "CRecordEntryDlg.h"
+#include "CRecordListDlg.h"
+#include "CSaleBill.h"
+#include "CSelectListCtrl.h"
+#include "CSheetExport.h"
+#include "CSheetReader.h"
+#include "CSkinBtn.h"
+#include "CSkinEdit.h"
+#include "CSkinTextEdit.h"
+#include "PopupTestKit.h"
+#include "UiWait.h"
+
+namespace {
+
+using LC = CRecordListDlg::Column;
+using EC = CEntryEditDlg::Column;
+
+class RecordListTest : public BookFixture {
+protected:
+    RecordListTest() {
+        CSysBLL sys;
+        // The first-use bubbles have their own test.
+        for (const char* key : {"testIncome", "testPayout", "testFrist"})
+            sys.UpdateSysSetting(db(), QString::fromLatin1(key), QStringLiteral("1"));
+        m_today = QDate::currentDate();
+    }
+    ~RecordListTest() override {
+        delete m_page;
+        SetExportFileOpener({});
+    }
+
+    void open(bool income = true) {
+        m_page = new CRecordEntryDlg(income ? QStringLiteral("收入") : QStringLiteral("支出"),
+                                     m_host.Window());
+        m_list = new CRecordListDlg(income ? 1 : 0);
+        m_list->SetEntryPage(m_page);
+        m_host.Window()->resize(860, 560);
+        m_page->resize(850, 540);
+        m_host.Window()->show();
+        m_page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_host.Window()));
+        m_page->OnPageShown();
+        if (m_page->IsDetailShown()) m_page->OnExpandDetail(0);
+    }
+
+    // An income stored as the library stores one, dated days before today.
+    int addIncome(const QString& project, double money, const QString& customer, int daysAgo,
+                  const std::vector<BillDetailRow>& rows = {}) {
+        int a = -1, b = -1, c = -1;
+        CSaleBill().addIncome(db(), project, QString::number(money), day(daysAgo), a, b, c,
+                              customer, rows, QStringLiteral("SRD_%1").arg(++m_nBill));
+        return count("select max(id) from Income");
+    }
+    QString day(int daysAgo) const {
+        return m_today.addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd"));
+    }
+
+    CSpreadGrid* grid() { return m_list->Grid(); }
+    QString cell(int col, int row) { return grid()->GetCellData(col, row); }
+    QPoint cellCenter(CSpreadGrid* g, int col, int row) {
+        QRect r;
+        EXPECT_TRUE(g->GetCellRect(col, row, &r));
+        return r.center() - g->viewport()->geometry().topLeft();
+    }
+    void clickCell(CSpreadGrid* g, int col, int row) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, col, row));
+    }
+    void pickRow(CBaseDataPickerDlg* picker, const QString& text) {
+        ASSERT_TRUE(picker && picker->isVisible());
+        const int row = picker->RowTexts().indexOf(text);
+        ASSERT_GE(row, 0) << text.toStdString();
+        const QRect r = picker->List()->visualItemRect(picker->List()->item(row));
+        QTest::mouseClick(picker->List()->viewport(), Qt::LeftButton, {},
+                          QPoint(20, r.center().y()));
+    }
+    QStringList projectsShown() {
+        QStringList out;
+        for (int r = 1; r <= m_list->RowCount(); ++r) out << cell(LC::ColProject, r);
+        return out;
+    }
+
+    // Confirms the question, then answers the message that follows it, keeping its text.
+    [[nodiscard]] ModalWait ConfirmThenRead(QString* message, ModalWait* second) {
+        return WhenModal<CSkinMsgDlg>([message, second](CSkinMsgDlg* d) {
+            *second = AnswerMessageBox(true, message);
+            QTest::mouseClick(d->findChild<QWidget*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        });
+    }
+
+    QDate m_today;
+    int m_nBill = 0;
+    CRecordEntryDlg* m_page = nullptr;
+    CRecordListDlg* m_list = nullptr;
+};
+
+}  // namespace
+
+// The save button drives the page's save; the list reloads, shows the banner for a moment and
+// the total with the money decimal places.
+TEST_F(RecordListTest, SaveButtonStoresTheEntryAndTheListShowsIt) {
+    addIncome(QStringLiteral("卖货收款"), 20, QStringLiteral("零售客户"), 0);
+    open();
+    EXPECT_EQ(m_list->RowCount(), 1);
+    EXPECT_EQ(m_list->SummaryText(0),
+              QStringLiteral("%1 至 %2").arg(m_today.toString("yyyy-MM-01"), day(0)));
+    EXPECT_EQ(m_list->SummaryText(1), QStringLiteral("全部项目"));
+    EXPECT_EQ(m_list->SummaryText(2), QStringLiteral("全部客户"));
+    EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("20.00元"));
+
+    m_page->AmountEdit()->setFocus();
+    TypeText(m_page->AmountEdit(), QStringLiteral("12.5"));
+    QTest::mouseClick(m_list->SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(count("select count(*) from Income"), 2);
+    EXPECT_TRUE(m_list->IsBannerShown());
+    m_list->grab().save(ScreenshotPath(QStringLiteral("recordlist_banner.png")));
+    EXPECT_EQ(m_list->RowCount(), 2);
+    EXPECT_EQ(cell(LC::ColMoney, 1), QStringLiteral("12.50"));
+    EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("32.50元"));
+    ASSERT_SOON(!m_list->IsBannerShown());
+    m_page->grab().save(ScreenshotPath(QStringLiteral("recordlist_page.png")));
+
+    // A failed check stores nothing and the list stays as it was.
+    m_page->AmountEdit()->clear();
+    QTest::mouseClick(m_list->SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(count("select count(*) from Income"), 2);
+    EXPECT_FALSE(m_list->IsBannerShown());
+}
+
+// A database without any income shows the picture and the tip; a period without entries shows
+// the empty grid with the total 0.00.
+TEST_F(RecordListTest, EmptyStates) {
+    open();
+    EXPECT_EQ(m_list->ListState(), 1);
+    EXPECT_TRUE(m_list->EmptyPicture()->isVisible());
+    EXPECT_TRUE(
+        m_list->EmptyTip()->toPlainText().contains(QStringLiteral("\n\n1.项目是指您的收入类型")));
+    EXPECT_FALSE(m_list->Grid()->isVisible());
+    m_list->grab().save(ScreenshotPath(QStringLiteral("recordlist_empty.png")));
+
+    addIncome(QStringLiteral("卖货收款"), 5, QStringLiteral("零售客户"), 400);
+    m_list->LoadList();
+    EXPECT_EQ(m_list->ListState(), 2);
+    EXPECT_FALSE(m_list->EmptyPicture()->isVisible());
+    EXPECT_TRUE(m_list->Grid()->isVisible());
+    EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("0.00元"));
+}
+
+// Project, customer and period filters through the filter bar's popups; only the first rows
+// clear a filter, so a project named "全部门店" filters like any other.
+TEST_F(RecordListTest, FiltersByProjectCustomerAndPeriod) {
+    addIncome(QStringLiteral("卖货收款"), 10, QStringLiteral("张三"), 0);
+    addIncome(QStringLiteral("全部门店"), 20, QStringLiteral("李四"), 0);
+    addIncome(QStringLiteral("服务费"), 30, QStringLiteral("张三"), 40);
+    open();
+    CListFilterDlg* bar = m_list->FilterBar();
+    QTest::mouseClick(bar->ProjectDropButton(), Qt::LeftButton);
+    CBaseDataPickerDlg* projects = bar->ProjectPicker();
+    ASSERT_SOON(projects && projects->isVisible());
+    EXPECT_EQ(projects->RowTexts().value(0), QStringLiteral("全部收入"));
+    EXPECT_TRUE(projects->RowTexts().contains(QStringLiteral("全部门店")));
+    projects->grab().save(ScreenshotPath(QStringLiteral("recordlist_project_filter.png")));
+    pickRow(projects, QStringLiteral("全部门店"));
+    EXPECT_EQ(m_list->ProjectFilter(), QStringLiteral("全部门店"));
+    EXPECT_EQ(projectsShown(), QStringList{QStringLiteral("全部门店")});
+    EXPECT_EQ(m_list->SummaryText(1), QStringLiteral("全部门店"));
+    EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("20.00元"));
+
+    QTest::mouseClick(bar->ProjectDropButton(), Qt::LeftButton);
+    pickRow(bar->ProjectPicker(), QStringLiteral("全部收入"));
+    EXPECT_TRUE(m_list->ProjectFilter().isEmpty());
+    EXPECT_EQ(m_list->RowCount(), 2);
+
+    QTest::mouseClick(bar->CustomerDropButton(), Qt::LeftButton);
+    ASSERT_SOON(bar->CustomerPicker() && bar->CustomerPicker()->isVisible());
+    pickRow(bar->CustomerPicker(), QStringLiteral("张三"));
+    EXPECT_EQ(projectsShown(), QStringList{QStringLiteral("卖货收款")});
+    EXPECT_EQ(m_list->SummaryText(2), QStringLiteral("张三"));
+
+    // The period: forty days back brings the older entry of 张三 in.
+    QTest::mouseClick(bar->DateDropButton(), Qt::LeftButton);
+    CDateRangePopupDlg* range = bar->DatePopup();
+    ASSERT_SOON(range && range->isVisible());
+    range->grab().save(ScreenshotPath(QStringLiteral("recordlist_date_filter.png")));
+    range->StartPicker()->setDate(m_today.addDays(-45));
+    EXPECT_EQ(m_list->DateFrom(), day(45));
+    EXPECT_EQ(projectsShown(), (QStringList{QStringLiteral("卖货收款"), QStringLiteral("服务费")}));
+    EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("40.00元"));
+    range->hide();
+}
+
+// One row: the question, then the entry, its rows and their stock are gone. A failed delete
+// leaves everything, says so and reloads.
+TEST_F(RecordListTest, DeletesOneRowAndSurvivesAFailure) {
+    addProduct(QStringLiteral("苹果"), QStringLiteral("A1"), 2, 3);
+    addIncome(QStringLiteral("卖货收款"), 9, QStringLiteral("零售客户"), 0,
+              {{QStringLiteral("A1"), QStringLiteral("苹果"), QStringLiteral("个"),
+                QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("9"), QString()}});
+    addIncome(QStringLiteral("服务费"), 5, QStringLiteral("零售客户"), 0);
+    EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 7);
+    open();
+    ASSERT_EQ(m_list->RowCount(), 2);
+    QString asked;
+    {
+        const ModalWait box = AnswerMessageBox(true, &asked);
+        clickCell(grid(), LC::ColDelete, 2);
+        EXPECT_SOON(box.Done());
+    }
+    EXPECT_EQ(asked, QStringLiteral("您确定要删除该记录吗？"));
+    EXPECT_EQ(count("select count(*) from Income"), 1);
+    EXPECT_EQ(count("select count(*) from IncomeDetail"), 0);
+    EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 10);
+    EXPECT_EQ(projectsShown(), QStringList{QStringLiteral("服务费")});
+
+    db().execDML(
+        "create trigger nodelete before delete on Income begin "
+        "select raise(abort, 'locked'); end;");
+    QString failure;
+    {
+        ModalWait message;
+        const ModalWait yes = ConfirmThenRead(&failure, &message);
+        EXPECT_FALSE(m_list->DeleteRecord(cell(LC::ColId, 1).toInt()));
+    }
+    EXPECT_TRUE(failure.contains(QStringLiteral("删除失败")));
+    EXPECT_EQ(count("select count(*) from Income"), 1);
+    EXPECT_EQ(m_list->RowCount(), 1);
+}
+
+// Batch mode: the check boxes, nothing checked means a hint, delete of the checked rows in one
+// go, and a failing batch deletes none.
+TEST_F(RecordListTest, BatchDeleteOfTheCheckedRows) {
+    for (int i = 1; i <= 4; ++i)
+        addIncome(QStringLiteral("项目%1").arg(i), i, QStringLiteral("零售客户"), 0);
+    open();
+    QTest::mouseClick(m_list->BatchButton(), Qt::LeftButton);
+    EXPECT_TRUE(m_list->IsBatchMode());
+    EXPECT_TRUE(m_list->DeleteSelectedButton()->isVisible());
+    QTest::mouseClick(m_list->DeleteSelectedButton(), Qt::LeftButton);
+    EXPECT_EQ(BookHost::CurrentHintText(), QStringLiteral("请选择要操作的行"));
+    clickCell(grid(), LC::ColCheck, 1);
+    clickCell(grid(), LC::ColCheck, 3);
+    EXPECT_EQ(cell(LC::ColCheck, 1), QStringLiteral("1"));
+    m_list->grab().save(ScreenshotPath(QStringLiteral("recordlist_batch.png")));
+    {
+        const ModalWait box = AnswerMessageBox(true);
+        QTest::mouseClick(m_list->DeleteSelectedButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(count("select count(*) from Income"), 2);
+    EXPECT_EQ(projectsShown(), (QStringList{QStringLiteral("项目3"), QStringLiteral("项目1")}));
+
+    db().execDML(
+        "create trigger nodelete before delete on Income when old.project='项目1' begin "
+        "select raise(abort, 'locked'); end;");
+    m_list->OnSelectAll();
+    QString failure;
+    {
+        ModalWait message;
+        const ModalWait yes = ConfirmThenRead(&failure, &message);
+        QTest::mouseClick(m_list->DeleteSelectedButton(), Qt::LeftButton);
+    }
+    EXPECT_TRUE(failure.contains(QStringLiteral("删除失败")));
+    EXPECT_EQ(count("select count(*) from Income"), 2);
+    EXPECT_EQ(m_list->RowCount(), 2);
+
+    QTest::mouseClick(m_list->CloseBatchButton(), Qt::LeftButton);
+    EXPECT_FALSE(m_list->IsBatchMode());
+    EXPECT_FALSE(m_list->DeleteSelectedButton()->isVisible());
+}
+
+// The checked entries go out with their product rows; the file is read back.
+TEST_F(RecordListTest, ExportsTheCheckedEntries) {
+    addProduct(QStringLiteral("苹果"), QStringLiteral("A1"), 2, 3);
+    addIncome(QStringLiteral("卖货收款"), 9, QStringLiteral("张三"), 0,
+              {{QStringLiteral("A1"), QStringLiteral("苹果"), QStringLiteral("个"),
+                QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("9"), QString()}});
+    addIncome(QStringLiteral("服务费"), 5, QStringLiteral("李四"), 0);
+    open();
+    QTest::mouseClick(m_list->BatchButton(), Qt::LeftButton);
+    QTest::mouseClick(m_list->SelectAllBox(), Qt::LeftButton);
+    EXPECT_EQ(cell(LC::ColCheck, 2), QStringLiteral("1"));
+    QStringList opened;
+    SetExportFileOpener([&opened](const QString& path) {
+        opened << path;
+        return true;
+    });
+    const QString path = TestProgramFolder() + QStringLiteral("收入明细.xlsx");
+    {
+        const ModalWait dialog = WhenModal<QFileDialog>([path](QFileDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            edit->setText(path);
+            d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+        });
+        QTest::mouseClick(m_list->ExportSelectedButton(), Qt::LeftButton);
+    }
+    ASSERT_TRUE(QFileInfo::exists(path));
+    CSheetReader sheet;
+    ASSERT_TRUE(sheet.Open(path));
+    EXPECT_EQ(sheet.CellText(1, 1), QStringLiteral("日期"));
+    EXPECT_EQ(sheet.CellText(1, 5), QStringLiteral("品名及规格"));
+    EXPECT_EQ(sheet.RowCount(), 3);
+    QStringList names = {sheet.CellText(2, 5), sheet.CellText(3, 5)};
+    EXPECT_TRUE(names.contains(QStringLiteral("苹果")));
+    QStringList customers = {sheet.CellText(2, 3), sheet.CellText(3, 3)};
+    EXPECT_TRUE(customers.contains(QStringLiteral("李四")));
+}
+
+// The edit panel: opened by 修改 over the row, a quantity change moves the stock and keeps the
+// bill code; Esc and 取消 discard; a date that is no date is refused at the date box.
+TEST_F(RecordListTest, EditPanelSavesInPlace) {
+    addProduct(QStringLiteral("苹果"), QStringLiteral("A1"), 2, 3);
+    addIncome(QStringLiteral("卖货收款"), 9, QStringLiteral("张三"), 0,
+              {{QStringLiteral("A1"), QStringLiteral("苹果"), QStringLiteral("个"),
+                QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("9"), QString()}});
+    addIncome(QStringLiteral("服务费"), 5, QStringLiteral("李四"), 0);
+    const QString code = text("select billCode from Income where project='卖货收款'");
+    EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 7);
+    open();
+    ASSERT_EQ(cell(LC::ColProject, 2), QStringLiteral("卖货收款"));
+    clickCell(grid(), LC::ColEdit, 2);
+    CEntryEditDlg* panel = m_list->EditPanel();
+    ASSERT_TRUE(m_list->IsPanelOpen());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(grid()->isVisible());
+    EXPECT_EQ(panel->ProjectEdit()->text(), QStringLiteral("卖货收款"));
+    EXPECT_EQ(panel->AmountEdit()->text(), QStringLiteral("9.00"));
+    EXPECT_FALSE(panel->AmountEdit()->isEnabled());
+    EXPECT_EQ(panel->Grid()->GetCellData(EC::ColName, 1), QStringLiteral("苹果"));
+    m_list->grab().save(ScreenshotPath(QStringLiteral("recordlist_edit_panel.png")));
+
+    // Esc discards what was typed.
+    panel->ProjectEdit()->setFocus();
+    panel->ProjectEdit()->selectAll();
+    TypeText(panel->ProjectEdit(), QStringLiteral("改了"));
+    PressKey(Qt::Key_Escape);
+    EXPECT_FALSE(m_list->IsPanelOpen());
+    EXPECT_EQ(count("select count(*) from Income where project='改了'"), 0);
+
+    clickCell(grid(), LC::ColEdit, 2);
+    ASSERT_TRUE(m_list->IsPanelOpen());
+    EXPECT_EQ(panel->ProjectEdit()->text(), QStringLiteral("卖货收款"));
+    // Enter in a field does not end the panel.
+    panel->ProjectEdit()->setFocus();
+    PressKey(Qt::Key_Return);
+    EXPECT_TRUE(m_list->IsPanelOpen());
+
+    // Not a date: the hint at the date box and nothing stored.
+    panel->DateBox()->MonthField()->setText(QStringLiteral("02"));
+    panel->DateBox()->DayField()->setText(QStringLiteral("31"));
+    QSignalSpy saved(panel, &CEntryEditDlg::Saved);
+    QTest::mouseClick(panel->SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_FALSE(BookHost::CurrentHintText().isEmpty());
+    panel->DateBox()->SetDate(day(0));
+
+    TypeInCell(panel->Grid(), EC::ColQuantity, 1, QStringLiteral("5"));
+    PressKey(Qt::Key_Tab);
+    EXPECT_SOON(panel->Grid()->GetCellData(EC::ColMoney, 1).toDouble() == 15);
+    EXPECT_EQ(panel->AmountEdit()->text(), QStringLiteral("15.00"));
+    QTest::mouseClick(panel->SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_FALSE(m_list->IsPanelOpen());
+    EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 5);
+    EXPECT_EQ(number("select money from Income where billCode='" + code + "'"), 15);
+    EXPECT_EQ(number("select quantity from IncomeDetail"), 5);
+    EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("20.00元"));
+
+    clickCell(grid(), LC::ColEdit, 1);
+    ASSERT_TRUE(m_list->IsPanelOpen());
+    QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(m_list->IsPanelOpen());
+}
+
+TEST_F(RecordListTest, EditPanelRowOperations) {
+    addProduct(QStringLiteral("苹果"), QStringLiteral("A1"), 2, 3);
+    addProduct(QStringLiteral("梨"), QStringLiteral("B1"), 1, 2);
+    addIncome(QStringLiteral("卖货收款"), 13, QStringLiteral("张三"), 0,
+              {{QStringLiteral("A1"), QStringLiteral("苹果"), QStringLiteral("个"),
+                QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("9"), QString()},
+               {QStringLiteral("B1"), QStringLiteral("梨"), QStringLiteral("个"),
+                QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("4"), QString()}});
+    open();
+    m_list->OpenRowForEdit(1);
+    CEntryEditDlg* panel = m_list->EditPanel();
+    CSpreadGrid* g = panel->Grid();
+    panel->RowOperation(1, 1);
+    EXPECT_TRUE(g->GetCellData(EC::ColName, 1).isEmpty());
+    EXPECT_EQ(g->GetCellData(EC::ColName, 2), QStringLiteral("苹果"));
+    EXPECT_EQ(g->GetCellData(EC::ColName, 3), QStringLiteral("梨"));
+    panel->RowOperation(2, 2);
+    EXPECT_EQ(g->GetCellData(EC::ColName, 4), QStringLiteral("苹果"));
+    EXPECT_EQ(panel->AmountEdit()->text(), QStringLiteral("22.00"));
+    panel->RowOperation(4, 3);
+    EXPECT_TRUE(g->GetCellData(EC::ColName, 4).isEmpty());
+    EXPECT_EQ(panel->AmountEdit()->text(), QStringLiteral("13.00"));
+    panel->RowOperation(1, 4);
+    EXPECT_EQ(panel->CountDetailRows(), 0);
+    EXPECT_TRUE(panel->AmountEdit()->isEnabled());
+    // Cancel discards: the stored rows are untouched.
+    QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
+    EXPECT_EQ(count("select count(*) from IncomeDetail"), 2);
+}
+
+// The panel's own pickers answer the panel only; a barcode typed in the grid fills its row;
+// Tab walks the field row.
+TEST_F(RecordListTest, EditPanelPickersAndLookups) {
+    addProduct(QStringLiteral("苹果"), QStringLiteral("A1"), 2, 3);
+    addIncome(QStringLiteral("卖货收款"), 9, QStringLiteral("张三"), 0);
+    addIncome(QStringLiteral("服务费"), 5, QStringLiteral("李四"), 0);
+    open();
+    m_list->OpenRowForEdit(1);
+    CEntryEditDlg* panel = m_list->EditPanel();
+    ASSERT_TRUE(m_list->IsPanelOpen());
+    const QString before = panel->ProjectEdit()->text();
+    const QString other =
+        before == QStringLiteral("服务费") ? QStringLiteral("卖货收款") : QStringLiteral("服务费");
+    panel->ProjectEdit()->setFocus();
+    panel->ProjectEdit()->selectAll();
+    TypeText(panel->ProjectEdit(), other.left(1));
+    CBaseDataPickerDlg* picker = panel->ProjectPicker();
+    ASSERT_SOON(picker && picker->isVisible());
+    pickRow(picker, other);
+    EXPECT_EQ(panel->ProjectEdit()->text(), other);
+    EXPECT_TRUE(m_list->ProjectFilter().isEmpty());
+    EXPECT_EQ(m_list->RowCount(), 2);
+
+    // Tab leaves the date box for the project, then walks to the customer (the amount is open
+    // for an entry without rows), 保存 and 取消.
+    emit panel->DateBox()->TabOut();
+    EXPECT_TRUE(panel->ProjectEdit()->hasFocus());
+    PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(panel->AmountEdit()->hasFocus());
+    PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(panel->CustomerEdit()->hasFocus());
+    PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(panel->SaveButton()->hasFocus());
+
+    TypeInCell(panel->Grid(), EC::ColCode, 1, QStringLiteral("A1"));
+    PressKey(Qt::Key_Tab);
+    EXPECT_SOON(panel->Grid()->GetCellData(EC::ColName, 1) == QStringLiteral("苹果"));
+    EXPECT_EQ(panel->Grid()->GetCellData(EC::ColUnit, 1), QStringLiteral("个"));
+    EXPECT_EQ(panel->AmountEdit()->text(), QStringLiteral("3.00"));
+    EXPECT_FALSE(panel->AmountEdit()->isEnabled());
+    QTest::mouseClick(panel->SaveButton(), Qt::LeftButton);
+    EXPECT_FALSE(m_list->IsPanelOpen());
+    EXPECT_EQ(count("select count(*) from Income where project='" + other + "'"), 2);
+    EXPECT_EQ(count("select count(*) from IncomeDetail"), 1);
+    EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 9);
+}
+
+// The first saved income: the save asks for the first-use path, the bubble points at the new
+// row, and once acknowledged it does not come again and the main window shows its next tip.
+TEST_F(RecordListTest, FirstSavedEntryShowsTheGuidance) {
+    addIncome(QStringLiteral("卖货收款"), 1, QStringLiteral("零售客户"), 0);
+    CSysBLL().UpdateSysSetting(db(), QStringLiteral("testIncome"), QStringLiteral("0"));
+    open();
+    m_page->AmountEdit()->setFocus();
+    TypeText(m_page->AmountEdit(), QStringLiteral("8"));
+    {
+        const ModalWait bubble = WhenModal<CMsgLeadDlg>([](CMsgLeadDlg* d) {
+            d->grab().save(ScreenshotPath(QStringLiteral("recordlist_first_use.png")));
+            d->reject();
+        });
+        QTest::mouseClick(m_list->SaveButton(), Qt::LeftButton);
+        EXPECT_TRUE(bubble.Done());
+    }
+    EXPECT_EQ(count("select count(*) from Income"), 2);
+    EXPECT_EQ(CSysBLL().GetSysSetting(db(), QStringLiteral("testIncome")), QStringLiteral("1"));
+    EXPECT_EQ(m_host.GuideSteps(), QList<int>{0});
+}
