@@ -47,12 +47,10 @@ namespace {
                     const double qty = (1 + pick(20)) * 0.5;
                     const double price = 1 + pick(30);
                     total += qty * price;
-                    rows.push_back(BillDetailRow{QString(), name,
-                                                 pick(3) ? QStringLiteral("个")
-                                                         : QStringLiteral("箱"),
-                                                 TqbNumber::fixed(qty, 2),
-                                                 TqbNumber::fixed(price, 2),
-                                                 TqbNumber::fixed(qty * price, 2), QString()});
+                    rows.push_back(BillDetailRow{
+                        QString(), name, pick(3) ? QStringLiteral("个") : QStringLiteral("箱"),
+                        TqbNumber::fixed(qty, 2), TqbNumber::fixed(price, 2),
+                        TqbNumber::fixed(qty * price, 2), QString()});
                 }
                 int pf = -1, pr = -1, cr = -1;
                 const QString amount = TqbNumber::fixed(rows.empty() ? 10 : total, 2);
@@ -87,16 +85,16 @@ TEST(EntryCrash, KilledEntrySavesLeaveASoundBookWhoseLedgerAddsUp) {
     for (int round = 0; round < rounds; ++round) {
         const int wanted = 1 + int(rng() % 30);
         const unsigned seed = rng();
-        const KillAtRandom::Round r = KillAtRandom::Run(
-            [&](int pipeOut) { SaveEntriesForever(b.file(), pipeOut, seed); }, wanted,
-            rng() % 30000);
+        const KillAtRandom::Round r =
+            KillAtRandom::Run([&](int pipeOut) { SaveEntriesForever(b.file(), pipeOut, seed); },
+                              wanted, rng() % 30000);
         ASSERT_TRUE(r.killed) << "the child stopped by itself, status " << r.status;
         ++kills;
         saves += r.finished;
         const QStringList broken = LedgerViolationsOfFile(b.file());
         violations += int(broken.size());
-        EXPECT_TRUE(broken.isEmpty()) << "round " << round << ": "
-                                      << broken.join(QStringLiteral("; ")).toStdString();
+        EXPECT_TRUE(broken.isEmpty())
+            << "round " << round << ": " << broken.join(QStringLiteral("; ")).toStdString();
         if (HasFailure()) break;
     }
     // Entries were really written, some with product rows, and the book is not empty.

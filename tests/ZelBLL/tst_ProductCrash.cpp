@@ -82,9 +82,9 @@ TEST(ProductCrash, KilledSavesLeaveWholeProductsAndAMatchingLedger) {
         // one of the next ones.
         const int wanted = 1 + int(rng() % 40);
         const unsigned seed = rng() + unsigned(round);
-        const KillAtRandom::Round r = KillAtRandom::Run(
-            [&](int pipeOut) { SaveProductsForever(b.file(), pipeOut, seed); }, wanted,
-            rng() % 20000);
+        const KillAtRandom::Round r =
+            KillAtRandom::Run([&](int pipeOut) { SaveProductsForever(b.file(), pipeOut, seed); },
+                              wanted, rng() % 20000);
         ASSERT_TRUE(r.killed) << "the child stopped by itself, status " << r.status;
         const int got = r.finished;
         saves += got;

@@ -20,9 +20,9 @@ inline void Report(int pipeOut) {
 }
 
 struct Round {
-    int finished = 0;      // units the child reported before it was killed
-    bool killed = false;   // the child died of the kill, not by itself
-    int status = 0;        // as waitpid gave it
+    int finished = 0;     // units the child reported before it was killed
+    bool killed = false;  // the child died of the kill, not by itself
+    int status = 0;       // as waitpid gave it
 };
 
 // Forks, runs work(pipeOut) in the child (which never returns to the caller), waits for
