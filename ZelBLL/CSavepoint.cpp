@@ -10,6 +10,7 @@ const QString kName = QStringLiteral("zelbll_unit");
 CSavepoint::CSavepoint(CppSQLite3DB& db) : m_db(db) {
     m_db.execDML(QStringLiteral("savepoint %1;").arg(kName));
     m_bActive = true;
+    m_db.enterUnit();
 }
 
 CSavepoint::~CSavepoint() { rollback(); }
@@ -18,6 +19,7 @@ void CSavepoint::release() {
     if (!m_bActive) return;
     m_db.execDML(QStringLiteral("release savepoint %1;").arg(kName));
     m_bActive = false;
+    m_db.leaveUnit();
 }
 
 void CSavepoint::rollback() {
@@ -31,4 +33,5 @@ void CSavepoint::rollback() {
         CZazizIva::WriteLog(QStringLiteral("回滚保存点失败\r\n%1").arg(e.errorMessage()),
                             CZazizIva::enLogLevel1, true);
     }
+    m_db.leaveUnit();
 }

@@ -22,6 +22,7 @@ void CppSQLite3DB::openWith(const QString& fileName, int flags) {
     m_pDB = db;
     m_strFile = fileName;
     sqlite3_extended_result_codes(m_pDB, 0);
+    sqlite3_rollback_hook(m_pDB, &CppSQLite3DB::onRollback, this);
     setBusyTimeout(m_nBusyTimeoutMs);
     // Reading the schema proves the file is a database we can read; a foreign or damaged
     // file fails here, before any statement could write to it.
@@ -67,10 +68,39 @@ bool CppSQLite3DB::tableExists(const QString& table) {
     return exists;
 }
 
+namespace {
+bool IsRollback(const QString& sql) {
+    return sql.trimmed().startsWith(QLatin1String("rollback"), Qt::CaseInsensitive);
+}
+}  // namespace
+
+void CppSQLite3DB::onRollback(void* self) {
+    auto* db = static_cast<CppSQLite3DB*>(self);
+    // A rollback nobody asked for, while a unit runs: SQLite gave the transaction up.
+    if (!db->m_bOwnRollback && db->m_nUnits > 0) db->m_bTxLost = true;
+}
+
+void CppSQLite3DB::refuseWhenLost(const QString& sql) const {
+    if (m_bTxLost && !IsRollback(sql))
+        throw CppSQLite3Exception(SQLITE_ABORT,
+                                  QStringLiteral("事务已被数据库回滚，本次操作未保存"));
+}
+
+void CppSQLite3DB::enterUnit() { ++m_nUnits; }
+
+void CppSQLite3DB::leaveUnit() {
+    if (m_nUnits > 0) --m_nUnits;
+    if (m_nUnits == 0) m_bTxLost = false;
+}
+
 int CppSQLite3DB::execDML(const QString& sql) {
     checkDB();
+    refuseWhenLost(sql);
     char* err = nullptr;
+    const bool own = IsRollback(sql);
+    if (own) m_bOwnRollback = true;
     const int rc = sqlite3_exec(m_pDB, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (own) m_bOwnRollback = false;
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
@@ -81,6 +111,7 @@ int CppSQLite3DB::execDML(const QString& sql) {
 
 sqlite3_stmt* CppSQLite3DB::compile(const QString& sql) {
     checkDB();
+    refuseWhenLost(sql);
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v2(m_pDB, utf8.constData(), int(utf8.size()), &stmt, nullptr);

@@ -46,7 +46,17 @@ public:
     void backupTo(const QString& fileName);
     sqlite3* handle() const { return m_pDB; }
 
+    // Units of work (a transaction, a savepoint) say where they begin and end. When SQLite
+    // rolls the whole transaction back by itself (an I/O error, a full disk), every statement
+    // but a rollback is refused until the outermost unit has ended: what the units would
+    // still write would land outside any transaction and keep part of a unit reported lost.
+    void enterUnit();
+    void leaveUnit();
+    bool transactionLost() const { return m_bTxLost; }
+
 private:
+    static void onRollback(void* self);
+    void refuseWhenLost(const QString& sql) const;
     void checkDB() const;
     [[noreturn]] void throwError(int rc) const;
     sqlite3_stmt* compile(const QString& sql);
@@ -54,4 +64,7 @@ private:
     sqlite3* m_pDB = nullptr;
     QString m_strFile;
     int m_nBusyTimeoutMs = 3000;
+    int m_nUnits = 0;
+    bool m_bTxLost = false;
+    bool m_bOwnRollback = false;
 };

@@ -3,16 +3,20 @@
 CppSQLite3Transaction::CppSQLite3Transaction(CppSQLite3DB& db) : m_db(db) {
     m_db.execDML(QStringLiteral(" begin transaction; "));
     m_bActive = true;
+    m_bEntered = true;
+    m_db.enterUnit();
 }
 
 CppSQLite3Transaction::~CppSQLite3Transaction() {
-    if (!m_bActive) return;
-    try {
-        rollback();
-    } catch (const CppSQLite3Exception&) {
-        // The connection already ended the transaction (SQLite rolls back by itself after
-        // some errors); nothing is left to undo.
+    if (m_bActive) {
+        try {
+            rollback();
+        } catch (const CppSQLite3Exception&) {
+            // The connection already ended the transaction (SQLite rolls back by itself after
+            // some errors); nothing is left to undo.
+        }
     }
+    leave();
 }
 
 void CppSQLite3Transaction::commit() {
@@ -20,9 +24,22 @@ void CppSQLite3Transaction::commit() {
     // the commit throws, so lost work is never reported as saved.
     m_db.execDML(QStringLiteral(" Commit transaction; "));
     m_bActive = false;
+    leave();
 }
 
 void CppSQLite3Transaction::rollback() {
     m_bActive = false;
-    if (!m_db.isAutoCommit()) m_db.execDML(QStringLiteral(" rollback transaction; "));
+    try {
+        if (!m_db.isAutoCommit()) m_db.execDML(QStringLiteral(" rollback transaction; "));
+    } catch (...) {
+        leave();
+        throw;
+    }
+    leave();
+}
+
+void CppSQLite3Transaction::leave() {
+    if (!m_bEntered) return;
+    m_bEntered = false;
+    m_db.leaveUnit();
 }

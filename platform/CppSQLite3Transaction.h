@@ -17,6 +17,8 @@ public:
     bool isActive() const { return m_bActive; }
 
 private:
+    void leave();
     CppSQLite3DB& m_db;
     bool m_bActive = false;
+    bool m_bEntered = false;
 };

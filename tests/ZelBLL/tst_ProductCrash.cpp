@@ -3,14 +3,10 @@
 // whole, with its one opening row, and its stock still adds up with the ledger.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <random>
-#include <thread>
 
 #include "BusinessDatabase.h"
+#include "KillAtRandom.h"
 
 namespace {
 
@@ -66,8 +62,7 @@ namespace {
                     break;
                 }
             }
-            const char done = 'x';
-            if (write(pipeOut, &done, 1) != 1) _exit(3);
+            KillAtRandom::Report(pipeOut);
         }
     } catch (const CppSQLite3Exception&) {
         _exit(2);
@@ -83,28 +78,15 @@ TEST(ProductCrash, KilledSavesLeaveWholeProductsAndAMatchingLedger) {
     std::mt19937 rng(20240305);
     int saves = 0;
     for (int round = 0; round < 12; ++round) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(fds[0]);
-            SaveProductsForever(b.file(), fds[1], rng() + unsigned(round));
-        }
-        close(fds[1]);
         // Wait for a random number of finished saves, then kill the child somewhere inside
         // one of the next ones.
         const int wanted = 1 + int(rng() % 40);
-        int got = 0;
-        char c;
-        while (got < wanted && read(fds[0], &c, 1) == 1) ++got;
-        for (unsigned spin = rng() % 20000; spin > 0; --spin) std::this_thread::yield();
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        close(fds[0]);
-        ASSERT_EQ(got, wanted) << "the child stopped by itself, status " << status;
-        ASSERT_TRUE(WIFSIGNALED(status));
+        const unsigned seed = rng() + unsigned(round);
+        const KillAtRandom::Round r =
+            KillAtRandom::Run([&](int pipeOut) { SaveProductsForever(b.file(), pipeOut, seed); },
+                              wanted, rng() % 20000);
+        ASSERT_TRUE(r.killed) << "the child stopped by itself, status " << r.status;
+        const int got = r.finished;
         saves += got;
 
         ASSERT_EQ(b.text("pragma integrity_check;"), "ok");

@@ -1,0 +1,26 @@
+#pragma once
+
+// A file layer for SQLite, registered as the default over the system's own, that makes the
+// Nth write, sync or read fail as a dying disk would, or refuses writes past a size as a full
+// disk would. Everything else goes straight through. Tests arm it around one call only.
+namespace FaultVfs {
+
+enum class Op { Write, Sync, Read };
+
+// Registers the layer as the default for connections opened from now on (idempotent).
+void Install();
+// Back to the system's layer as the default (connections already open keep this one).
+void Uninstall();
+
+// Counts operations of the kind from now on; the nth one (1-based) fails, and when `sticky`
+// every later one of the kind fails too (the disk stays dead). n = 0 only counts.
+void Arm(Op op, int n, bool sticky = false);
+// Writes that would make a file larger than `bytes` fail with "disk full" (0: no limit).
+void LimitSize(long long bytes);
+// Stops failing; the counts stay readable.
+void Disarm();
+// Operations of the armed kind seen since Arm, and whether one was made to fail.
+int Seen();
+bool Failed();
+
+}  // namespace FaultVfs
