@@ -4,6 +4,7 @@
 
 #include "CAccountSafeDlg.h"
 #include "CClearDataDlg.h"
+#include "CCreateUserDlg.h"
 #include "CDataBackupDlg.h"
 #include "COtherSetDlg.h"
 #include "CRecordEntryDlg.h"
@@ -55,6 +56,16 @@ QWidget* CPageFactory::CreatePage(PageTab tab, QWidget* parent) {
         case IPageHost::TabSettings:
         default: {
             static const bool pagesAdded = [] {
+                // The account page sets a first password with the shell's create-user form.
+                CAccountSafeDlg::SetSetPasswordDialog(
+                    [](QWidget* parent, const QString& user, QString* name, QString* email) {
+                        CCreateUserDlg dlg(PageHost()->BusinessDatabase(),
+                                           CCreateUserDlg::ModeCreate, user, parent);
+                        if (dlg.DoModal() != QDialog::Accepted) return false;
+                        *name = dlg.m_strUserName;
+                        *email = dlg.m_strEmail;
+                        return true;
+                    });
                 AddSettingsPage<CAccountSafeDlg>(CSetCenterDlg::TaskAccount);
                 AddSettingsPage<CDataBackupDlg>(CSetCenterDlg::TaskBackup);
                 AddSettingsPage<CClearDataDlg>(CSetCenterDlg::TaskClearData);
