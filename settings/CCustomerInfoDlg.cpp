@@ -18,7 +18,7 @@ CCustomerInfoDlg::CCustomerInfoDlg(QWidget* parent) : CInfoPageBase(parent) {
     setObjectName(QStringLiteral("customerPage"));
     m_pAddBtn->setText(QStringLiteral("添加客户"));
     m_pImportBtn->setText(QStringLiteral("导入客户资料"));
-    m_pSearch->SetCueText(Placeholder());
+    m_pSearch->SetCueText(SearchCueText());
     auto make = [this](const char* name, int limit) {
         auto* e = new CSkinEdit(this);
         e->setObjectName(QLatin1String(name));
@@ -43,7 +43,7 @@ CCustomerInfoDlg::CCustomerInfoDlg(QWidget* parent) : CInfoPageBase(parent) {
 
 CCustomerInfoDlg::~CCustomerInfoDlg() = default;
 
-QString CCustomerInfoDlg::Placeholder() const {
+QString CCustomerInfoDlg::SearchCueText() const {
     return QStringLiteral("请输入客户名称或联系人或联系电话关键字查找");
 }
 

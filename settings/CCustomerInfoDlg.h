@@ -23,7 +23,7 @@ public:
     CSkinEdit* RemarkEdit() const { return m_pRemark; }
 
 protected:
-    QString Placeholder() const override;
+    QString SearchCueText() const override;
     QString AllText() const override { return QStringLiteral("全部客户"); }
     QString TitleText() const override { return QStringLiteral("客户资料 "); }
     QString BandFormat() const override {

@@ -177,7 +177,7 @@ void CInfoPageBase::InitGrid() {
 
 void CInfoPageBase::LoadRows() {
     QString filter = Clean(m_pSearch->text());
-    if (filter == Placeholder() || filter == AllText()) filter.clear();
+    if (filter == SearchCueText() || filter == AllText()) filter.clear();
     m_arrRows = QueryRows(filter);
     FillGrid();
     m_pSelectAll->SetChecked(0);
@@ -269,7 +269,7 @@ void CInfoPageBase::ShowSuggestions(bool all) {
         connect(m_pSuggest, &CSuggestListDlg::ItemPicked, this, [this] { LoadRows(); });
     }
     QString filter = Clean(m_pSearch->text());
-    if (all || filter == AllText() || filter == Placeholder()) filter.clear();
+    if (all || filter == AllText() || filter == SearchCueText()) filter.clear();
     std::vector<CIdNameItem> items;
     if (all) items.emplace_back(0, AllText());
     const std::vector<CIdNameItem> found = SuggestionItems(filter);

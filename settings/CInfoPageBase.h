@@ -72,7 +72,7 @@ public:
 
 protected:
     // ---- What the page says
-    virtual QString Placeholder() const = 0;
+    virtual QString SearchCueText() const = 0;
     virtual QString AllText() const = 0;    // "全部商品"
     virtual QString TitleText() const = 0;  // "商品资料 "
     virtual QString BandFormat() const = 0;

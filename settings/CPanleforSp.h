@@ -13,7 +13,7 @@ class CSuggestListDlg;
 class QLineEdit;
 
 // The in-place editor a list page lays over one grid row: one edit per field, "保存" and
-// "取消" over the operation columns. Mode 1 edits a product (barcode, name and specification,
+// "取消" over the operation columns. Mode 1 edits a product (barcode, name and size,
 // unit, stock, purchase price, sale price), mode 2 a customer (name, contact person, fixed
 // telephone, mobile phone, an unread field, remark). The row travels as six fields joined by
 // "~". A saved row is reported with Saved(text); an editor closed without a save reports

@@ -40,7 +40,7 @@ CProductInfoDlg::CProductInfoDlg(QWidget* parent) : CInfoPageBase(parent) {
     setObjectName(QStringLiteral("productPage"));
     m_pAddBtn->setText(QStringLiteral("添加商品"));
     m_pImportBtn->setText(QStringLiteral("导入商品资料"));
-    m_pSearch->SetCueText(Placeholder());
+    m_pSearch->SetCueText(SearchCueText());
     m_pName = new CSkinEdit(this);
     m_pName->setObjectName(QStringLiteral("addName"));
     m_pCode = new CSkinEdit(this);
@@ -68,7 +68,7 @@ CProductInfoDlg::CProductInfoDlg(QWidget* parent) : CInfoPageBase(parent) {
 
 CProductInfoDlg::~CProductInfoDlg() = default;
 
-QString CProductInfoDlg::Placeholder() const {
+QString CProductInfoDlg::SearchCueText() const {
     return QStringLiteral("请输入品名规格或商品条码关键字查找");
 }
 

@@ -30,7 +30,7 @@ public:
     void ShowUnitList();
 
 protected:
-    QString Placeholder() const override;
+    QString SearchCueText() const override;
     QString AllText() const override { return QStringLiteral("全部商品"); }
     QString TitleText() const override { return QStringLiteral("商品资料 "); }
     QString BandFormat() const override { return QStringLiteral("选中的商品有%1条，已删除%2条"); }
