@@ -81,12 +81,19 @@ template <class T>
 // The offscreen platform cannot shape windows and says so each time; the tests read the
 // shape from the widget instead.
 inline void QuietMaskWarnings() {
+    // Installed once: a second install would make the handler its own "previous" and every
+    // other message would then call itself until the stack runs out.
     static QtMessageHandler previous = nullptr;
-    previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-            if (message.contains(QLatin1String("does not support setting window masks"))) return;
-            if (previous) previous(type, context, message);
-        });
+    static const bool installed = [] {
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (message.contains(QLatin1String("does not support setting window masks")))
+                    return;
+                if (previous) previous(type, context, message);
+            });
+        return true;
+    }();
+    (void)installed;
 }
 
 // The window as it shows on a plain desktop: only the pixels inside its shape, on a backdrop,
