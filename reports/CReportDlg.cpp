@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,13 +33,29 @@ const QColor kNegative(203, 0, 0);
 
 QString Skin(const char* relative) { return CSkinDraw::ProgramPath(QString::fromUtf8(relative)); }
 
+// Text with its top edge at y, drawn at its baseline: laying it out in a box cost more than
+// the fund query whose totals it shows.
 void TextAt(QPainter& p, int x, int y, const QString& text) {
-    const QFontMetrics fm(p.font());
-    p.drawText(QRect(x, y, fm.horizontalAdvance(text) + 2, fm.height()),
-               Qt::AlignLeft | Qt::AlignTop, text);
+    p.drawText(QPoint(x, y + p.fontMetrics().ascent()), text);
 }
 
-int TextWidth(const QFont& font, const QString& text) {
+// Widths of the header texts, summed from the advances of their characters, which are kept:
+// measuring Chinese text in these fonts goes through the font fallback each time and cost more
+// than the query whose totals are shown.
+int CachedWidth(const QFont& font, const QString& text) {
+    static QHash<QString, int> advances;
+    const QString key = font.key() + QLatin1Char('|');
+    int width = 0;
+    for (const QChar c : text) {
+        auto it = advances.constFind(key + c);
+        if (it == advances.constEnd())
+            it = advances.insert(key + c, QFontMetrics(font).horizontalAdvance(c));
+        width += *it;
+    }
+    return width;
+}
+
+[[maybe_unused]] int TextWidth(const QFont& font, const QString& text) {
     return QFontMetrics(font).horizontalAdvance(text);
 }
 
@@ -113,9 +130,9 @@ CReportDlg::CReportDlg(QWidget* parent) : QWidget(parent) {
     m_pFundStatDlg->hide();
     m_pFundDetailDlg->hide();
     connect(m_pFundStatDlg, &CFundStatDlg::SlideRequested, this, &CReportDlg::OnSlideView);
-    // Queued, as the views' loads come before the header is painted.
-    connect(m_pFundStatDlg, &CFundStatDlg::HeaderChanged, this, &CReportDlg::RepaintHeader,
-            Qt::QueuedConnection);
+    // The repaint it asks for waits for the event loop, so the loads come before the header
+    // is painted; a queued call would only ask again after the first painting.
+    connect(m_pFundStatDlg, &CFundStatDlg::HeaderChanged, this, &CReportDlg::RepaintHeader);
     connect(m_pFundDetailDlg, &CFundDetailDlg::BackRequested, this,
             [this] { OnSlideView(1, QString()); });
 
@@ -368,7 +385,13 @@ void CReportDlg::LayoutControls() {
     Place(m_pTabs[0], l + 10, t + 8, l + 100, t + 33);
     Place(m_pTabs[1], l + 100, t + 8, l + 190, t + 33);
     Place(m_pTabs[2], l + 190, t + 8, l + 280, t + 33);
-    update();
+    // Moved controls repaint what they uncover; the page itself is painted again only when
+    // its look changes (the empty hint or the views, another tab), not at every query.
+    const int look = m_nCurTab * 2 + (m_nPageState >= 2 ? 1 : 0);
+    if (look != m_nPaintedLook) {
+        m_nPaintedLook = look;
+        update();
+    }
 }
 
 void CReportDlg::resizeEvent(QResizeEvent* event) {
@@ -689,7 +712,7 @@ QStringList CReportDlg::HeaderTexts() const {
     return texts;
 }
 
-void CReportDlg::paintEvent(QPaintEvent*) {
+void CReportDlg::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const int l = 0, t = 0, r = width(), b = height();
     const int W = r - l;
@@ -713,7 +736,9 @@ void CReportDlg::paintEvent(QPaintEvent*) {
             p.setPen(colour);
             TextAt(p, x, y, s);
         };
-        if (m_nCurTab == 0) {
+        // A repaint of a button or of a view leaves the header alone.
+        const bool header = event->rect().intersects(QRect(l, y - 6, W, 32));
+        if (m_nCurTab == 0 && header) {
             const CFundStatDlg* v = m_pFundStatDlg;
             const double diff = v->m_dIncomeTotal - v->m_dPayoutTotal;
             const QString income = QString::asprintf(" %.2f元", v->m_dIncomeTotal);
@@ -739,13 +764,14 @@ void CReportDlg::paintEvent(QPaintEvent*) {
             constexpr int kGap = 30;
             int total = -kGap;
             for (const Part& part : parts)
-                total += TextWidth(caption, part.caption) + TextWidth(amount, part.amount) + kGap;
+                total +=
+                    CachedWidth(caption, part.caption) + CachedWidth(amount, part.amount) + kGap;
             int x = l + (W - total) / 2;
             for (const Part& part : parts) {
                 draw(caption, kCaption, x, part.caption);
-                x += TextWidth(caption, part.caption);
+                x += CachedWidth(caption, part.caption);
                 draw(amount, part.colour, x, part.amount);
-                x += TextWidth(amount, part.amount) + kGap;
+                x += CachedWidth(amount, part.amount) + kGap;
             }
         }
     }
