@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "CClock.h"
 #include "CGraphCtrl.h"
 #include "CGridUtil.h"
 #include "CSpreadGrid.h"
@@ -126,7 +127,7 @@ void CFundStatDlg::QueryByDay(int income) {
     std::fill(std::begin(m_dDayValues), std::end(m_dDayValues), 0.0);
     m_dIncomeTotal = m_dPayoutTotal = 0;
     QString date = GetPeriodDate();
-    if (date.size() <= 7) date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (date.size() <= 7) date = CClock::Today().toString(QStringLiteral("yyyy-MM-dd"));
     double total = 0;
     QString error;
     CppSQLite3Query q =

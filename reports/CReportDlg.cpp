@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "CClock.h"
 #include "CDateRangeDlg.h"
 #include "CFundDetailDlg.h"
 #include "CFundStatDlg.h"
@@ -238,7 +239,7 @@ void CReportDlg::SetTabImages(int selected) {
 }
 
 void CReportDlg::InitFilterLists() {
-    const QDate today = QDate::currentDate();
+    const QDate today = CClock::Today();
     m_pBtnYear->setText(QStringLiteral("%1年").arg(today.year()));
     for (int popup = PopupView; popup <= PopupSeries; ++popup) {
         m_pLists[popup] = new CSuggestListDlg(this);

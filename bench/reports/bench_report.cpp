@@ -5,8 +5,8 @@
 //
 //   bench_report [folder [scale]]
 //
-// TQB_BENCH_ONLY=text times only the switches and queries whose names hold that text (for a
-// profiler).
+// TQB_BENCH_ONLY=text times only the switches and queries whose names hold that text, and
+// TQB_BENCH_RUNS=n repeats each switch n times instead of 15 (for a profiler).
 //
 // The book is data.info in the folder (built with the book generator when missing, reused
 // otherwise; bench_book builds the same book).
@@ -209,7 +209,9 @@ int main(int argc, char** argv) {
 
     CSaleBill bill;
     CppSQLite3DB& db = book.m_db;
-    const int runs = 15;
+    const int runs = qEnvironmentVariableIntValue("TQB_BENCH_RUNS") > 0
+                         ? qEnvironmentVariableIntValue("TQB_BENCH_RUNS")
+                         : 15;
     page->FilterButton(1585)->setText(QStringLiteral("6月"));
     // One switch changes one filter, the way a pick in its list does, and loads once.
     const auto query = [&](const QString& view, const QString& period, const QString& year) {
