@@ -152,6 +152,18 @@ CDataFileCopy::Verdict CDataFileCopy::VerifyBackupFile(const QString& path,
                 return NotBackup;
             }
         }
+        // Tables of the right names are not enough: the program reads their columns, and it
+        // makes no triggers or views that could act on the book behind its back.
+        const QStringList missing = CAppDatabase::MissingColumns(db);
+        if (!missing.isEmpty()) {
+            setError(error, QStringLiteral("缺少列 %1").arg(missing.join(u',')));
+            return NotBackup;
+        }
+        if (db.execScalar(QStringLiteral(
+                "select count(*) from sqlite_master where type in ('trigger', 'view');")) > 0) {
+            setError(error, QStringLiteral("含有触发器或视图"));
+            return NotBackup;
+        }
         if (db.execScalar(QStringLiteral("SELECT COUNT(*) FROM SystemInfo;")) <= 0) {
             setError(error, QStringLiteral("SystemInfo 没有记录"));
             return NotBackup;
