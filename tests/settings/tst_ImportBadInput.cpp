@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTest>
 
 #include <zip.h>
 
@@ -16,6 +17,7 @@
 #include "CImportDlg.h"
 #include "CSheetImport.h"
 #include "CSheetWriter.h"
+#include "CSkinEdit.h"
 #include "PopupTestKit.h"
 #include "TestFolder.h"
 #include "TestPageHost.h"
@@ -195,4 +197,27 @@ TEST_F(ImportBadInput, DamagedCopiesOfAGoodWorkbookImportWholeOrNotAtAll) {
         ASSERT_TRUE(broken.isEmpty()) << broken.join("; ").toStdString();
     }
     std::cout << "[ damaged  ] " << refused << " refused, " << imported << " imported" << std::endl;
+}
+
+TEST_F(ImportBadInput, TheDialogStaysOpenForAnotherChoiceAfterAFileItCannotRead) {
+    const QString noise = Write("noise.xlsx", Noise(2048, 7));
+    BoxAnswerer boxes(true);
+    bool failed = false;
+    bool stillOpen = false;
+    CImportDlg dlg;
+    dlg.m_nMode = CImportDlg::ModeProducts;
+    auto drive = WhenModal<CImportDlg>(
+        [&](CImportDlg* d) {
+            d->PathEdit()->SetValueText(noise);
+            QTest::mouseClick(d->ImportButton(), Qt::LeftButton);
+            stillOpen = d->isVisible();
+            QTest::mouseClick(d->CancelButton(), Qt::LeftButton);
+        },
+        &failed);
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("不能导入“noise.xlsx”：")))
+        << boxes.Texts()[0].toStdString();
 }
