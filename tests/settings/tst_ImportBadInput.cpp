@@ -130,6 +130,15 @@ TEST_F(ImportBadInput, EveryBadFileIsRefusedWholeWithItsReason) {
         "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>铅笔</t></is></c></row>"
         "<row r=\"1048576\"><c r=\"A1048576\" t=\"inlineStr\"><is><t>x</t></is></c></row>");
 
+    // More cells than any list kept by hand, from a file of a few megabytes.
+    QByteArray crowded;
+    for (int r = 1; r <= 62600; ++r) {
+        crowded += "<row r=\"" + QByteArray::number(r) + "\">";
+        for (char c = 'A'; c <= 'P'; ++c)
+            crowded += "<c r=\"" + QByteArray(1, c) + QByteArray::number(r) + "\"><v>1</v></c>";
+        crowded += "</row>";
+    }
+
     struct Case {
         const char* what;
         QString path;
@@ -160,6 +169,9 @@ TEST_F(ImportBadInput, EveryBadFileIsRefusedWholeWithItsReason) {
          "已损坏"},
         {"a sheet part that unpacks to 80 MB",
          WithParts("bomb.xlsx", {{"xl/worksheets/sheet1.xml", bomb}}), "无法读取第1个工作表"},
+        {"a million cells",
+         WithParts("crowded.xlsx", {{"xl/worksheets/sheet1.xml", SheetXml(crowded)}}),
+         "单元格超过1000000个"},
         {"a used range of a million rows",
          WithParts("tall.xlsx", {{"xl/worksheets/sheet1.xml", tall}}), "一次最多导入100000行"},
     };
