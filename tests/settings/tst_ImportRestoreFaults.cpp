@@ -374,6 +374,11 @@ TEST_F(ImportRestoreFaults, Restore) {
             EXPECT_TRUE(told.boxes[1].startsWith(QStringLiteral("数据恢复失败")))
                 << label << ": " << told.All().toStdString();
         }
+        // The chosen file does not fit: it is the copy that failed, and the message says so.
+        if (limit < size) {
+            EXPECT_TRUE(told.boxes[1].startsWith(QStringLiteral("数据恢复失败：无法复制所选文件")))
+                << label << ": " << told.All().toStdString();
+        }
         CheckBook(label, replaced, restored);
         Count(replaced);
     }
