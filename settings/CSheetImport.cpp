@@ -39,8 +39,9 @@ CSheetImport::Result CSheetImport::Run(CppSQLite3DB& db, const QString& path, in
     CSheetReader sheet;
     if (!sheet.Open(path)) {
         res.unreadable = true;
-        res.error =
-            sheet.ErrorText() + QStringLiteral("，请确认它是完好的Excel文件（.xls或.xlsx）");
+        // The message names the file already.
+        res.error = QString(sheet.ErrorText()).remove(path) +
+                    QStringLiteral("，请确认它是完好的Excel文件（.xls或.xlsx）");
         return res;
     }
     const QList<int> limits = Limits(mode);

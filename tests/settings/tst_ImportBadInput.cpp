@@ -18,6 +18,7 @@
 #include "CSheetImport.h"
 #include "CSheetWriter.h"
 #include "CSkinEdit.h"
+#include "CSkinMsgDlg.h"
 #include "PopupTestKit.h"
 #include "TestFolder.h"
 #include "TestPageHost.h"
@@ -213,13 +214,21 @@ TEST_F(ImportBadInput, DamagedCopiesOfAGoodWorkbookImportWholeOrNotAtAll) {
 
 TEST_F(ImportBadInput, TheDialogStaysOpenForAnotherChoiceAfterAFileItCannotRead) {
     const QString noise = Write("noise.xlsx", Noise(2048, 7));
-    BoxAnswerer boxes(true);
     bool failed = false;
     bool stillOpen = false;
+    QString told;
     CImportDlg dlg;
     dlg.m_nMode = CImportDlg::ModeProducts;
     auto drive = WhenModal<CImportDlg>(
         [&](CImportDlg* d) {
+            auto box = WhenModal<CSkinMsgDlg>(
+                [&](CSkinMsgDlg* m) {
+                    told = m->Text();
+                    SaveShapedShot(m, QStringLiteral("settings_import_refused.png"));
+                    QTest::mouseClick(m->findChild<QWidget*>(QStringLiteral("btnOK")),
+                                      Qt::LeftButton);
+                },
+                &failed);
             d->PathEdit()->SetValueText(noise);
             QTest::mouseClick(d->ImportButton(), Qt::LeftButton);
             stillOpen = d->isVisible();
@@ -229,7 +238,5 @@ TEST_F(ImportBadInput, TheDialogStaysOpenForAnotherChoiceAfterAFileItCannotRead)
     EXPECT_EQ(dlg.exec(), QDialog::Rejected);
     EXPECT_FALSE(failed);
     EXPECT_TRUE(stillOpen);
-    ASSERT_EQ(boxes.Texts().size(), 1);
-    EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("不能导入“noise.xlsx”：")))
-        << boxes.Texts()[0].toStdString();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("不能导入“noise.xlsx”："))) << told.toStdString();
 }
