@@ -205,10 +205,10 @@ bool CImportDlg::DoImport(const QString& path) {
     if (!r.ok) {
         m_bImported = 0;
         if (r.unreadable)
-            SkinMessageBox(
-                QStringLiteral("导入"),
-                QStringLiteral("不能导入“%1”：\r\n%2。").arg(QFileInfo(path).fileName(), r.error),
-                0x30, 0, {}, {}, this);
+            SkinMessageBox(QStringLiteral("系统提示"),
+                           QStringLiteral("导入资料失败，请重试！\r\n不能导入“%1”：%2。")
+                               .arg(QFileInfo(path).fileName(), r.error),
+                           0x30, 0, {}, {}, this);
         else
             SkinMessageBox(QStringLiteral("系统提示"), QStringLiteral("导入资料失败，请重试！"),
                            0x30, 0, {}, {}, this);

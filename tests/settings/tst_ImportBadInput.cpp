@@ -181,7 +181,8 @@ TEST_F(ImportBadInput, EveryBadFileIsRefusedWholeWithItsReason) {
         SCOPED_TRACE(c.what);
         const QString text = Import(c.path);
         const QString name = QFileInfo(c.path).fileName();
-        EXPECT_TRUE(text.startsWith(QStringLiteral("不能导入“%1”：").arg(name)))
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("导入资料失败，请重试！\r\n不能导入“%1”：").arg(name)))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason))) << text.toStdString();
         EXPECT_EQ(State(host.BusinessDatabase()), before);
@@ -199,7 +200,7 @@ TEST_F(ImportBadInput, DamagedCopiesOfAGoodWorkbookImportWholeOrNotAtAll) {
         SCOPED_TRACE(name.toStdString());
         const QString before = State(host.BusinessDatabase());
         const QString text = Import(path);
-        if (text.startsWith(QStringLiteral("不能导入"))) {
+        if (text.startsWith(QStringLiteral("导入资料失败，请重试！\r\n不能导入"))) {
             ++refused;
             EXPECT_EQ(State(host.BusinessDatabase()), before);
         } else {
@@ -238,5 +239,6 @@ TEST_F(ImportBadInput, TheDialogStaysOpenForAnotherChoiceAfterAFileItCannotRead)
     EXPECT_EQ(dlg.exec(), QDialog::Rejected);
     EXPECT_FALSE(failed);
     EXPECT_TRUE(stillOpen);
-    EXPECT_TRUE(told.startsWith(QStringLiteral("不能导入“noise.xlsx”："))) << told.toStdString();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("导入资料失败，请重试！\r\n不能导入“noise.xlsx”：")))
+        << told.toStdString();
 }
