@@ -300,7 +300,6 @@ protected:
         CSpreadGrid* grid = page->DetailGrid();
         ClickCell(grid, CRecordEntryDlg::ColName, row);
         TypeText(name);
-        if (page->ProductPicker()) page->ProductPicker()->hide();
         Press(Qt::Key_Return);
         for (const QString& value : {unit, quantity, price}) {
             if (value.isEmpty()) continue;
@@ -387,7 +386,6 @@ protected:
                     TypeText(QStringLiteral("6902"));
                     ClickInto(d->UnitEdit());
                     TypeText(QStringLiteral("瓶"));
-                    if (d->UnitPicker()) d->UnitPicker()->hide();
                     for (auto [edit, value] :
                          {std::pair{d->InPriceEdit(), "2"}, std::pair{d->OutPriceEdit(), "3.5"},
                           std::pair{d->QuantityEdit(), "24"}}) {
@@ -408,7 +406,6 @@ protected:
         // More of a known product: its name finds it, its unit comes with it.
         ClickCell(grid, CRecordEntryDlg::ColName, 2);
         TypeText(QStringLiteral("可乐 330ml"));
-        if (page->ProductPicker()) page->ProductPicker()->hide();
         Press(Qt::Key_Return);
         EXPECT_EQ(grid->GetCellData(CRecordEntryDlg::ColUnit, 2), QStringLiteral("瓶"));
         ClickCell(grid, CRecordEntryDlg::ColQuantity, 2);
@@ -441,7 +438,6 @@ protected:
         OpenProductRows(page);
         ClickInto(page->CustomerEdit());
         TypeText(QStringLiteral("张三"));
-        if (page->CustomerPicker()) page->CustomerPicker()->hide();
         ClickInto(page->AmountEdit());
         TypeText("20");
         Press(Qt::Key_Return);
