@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -169,7 +170,8 @@ void PickRow(CBaseDataPickerDlg* picker, const QString& text) {
 }
 
 // The first-use tips and guidance bubbles, answered as a user who follows them would: "现在试试"
-// where offered, else "我知道了". Each is photographed with the screen under it.
+// where offered, else "我知道了". Each is photographed with the screen under it. It also ends
+// any dialog left unanswered, as a failure.
 class TipAnswerer {
 public:
     explicit TipAnswerer(QWidget* main) : m_main(main) {
@@ -180,7 +182,21 @@ public:
 
 private:
     void Poll() {
-        auto* tip = qobject_cast<CMsgLeadDlg*>(QApplication::activeModalWidget());
+        QWidget* modal = QApplication::activeModalWidget();
+        // A dialog that nobody answers would hold the journey for ever: after a time no step
+        // waits that long, it fails the test and is closed.
+        if (modal != m_waiting) {
+            m_waiting = modal;
+            m_since.start();
+        } else if (modal && m_since.elapsed() > 8000) {
+            auto* box = qobject_cast<CSkinMsgDlg*>(modal);
+            ADD_FAILURE() << "a dialog nobody answered: " << modal->metaObject()->className() << " "
+                          << (box ? box->Text().toStdString() : std::string());
+            modal->close();
+            m_since.start();
+            return;
+        }
+        auto* tip = qobject_cast<CMsgLeadDlg*>(modal);
         if (!tip || !tip->isVisible() || tip == m_last) return;
         m_last = tip;
         QPushButton* chosen = nullptr;
@@ -203,6 +219,8 @@ private:
     QWidget* m_main;
     QTimer m_timer;
     QPointer<CMsgLeadDlg> m_last;
+    QPointer<QWidget> m_waiting;
+    QElapsedTimer m_since;
     QStringList m_answers;
     int m_count = 0;
 };
