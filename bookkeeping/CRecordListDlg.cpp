@@ -163,7 +163,9 @@ void CRecordListDlg::InitControls() {
     m_editTip->setFrameShape(QFrame::NoFrame);
     m_editTip->setFont(HostFont(IMainWindowHost::FontSong14));
     m_editTip->SetColors(Qt::black, CSkinDraw::FromColorRef(0xE6E6E6));
+    // The tip is read, never scrolled: no bar may take a line's room.
     m_editTip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editTip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editTip->SetBorderColors(CSkinDraw::FromColorRef(0xE6E6E6), CSkinDraw::FromColorRef(0xE6E6E6),
                                0);
     m_editTip->SetValueText(QStringLiteral("温馨提示:\n\n1.项目是指您的") +
@@ -316,7 +318,10 @@ void CRecordListDlg::LayoutControls(bool bLowPicture) {
     const int picX = (W - 281) / 2 - 10;
     m_nPictureTop = bLowPicture ? 140 : 60;
     m_btnEmptyPic->setGeometry(picX, m_nPictureTop, 89, 95);
-    m_editTip->setGeometry(picX + 89 + 20, m_nPictureTop + 5, qMax(0, R - 20 - (picX + 109)), 90);
+    // Its five lines whole, however tall the font's lines are.
+    const int tipHeight = qMax(90, 5 * m_editTip->fontMetrics().lineSpacing() + 8);
+    m_editTip->setGeometry(picX + 89 + 20, m_nPictureTop + 5, qMax(0, R - 20 - (picX + 109)),
+                           tipHeight);
     m_btnSave->setGeometry(628, 15, 150, 32);
     m_btnArrowUp->setGeometry(41, 24, 8, 9);
     m_btnArrowDown->setGeometry(41, 24, 8, 9);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "CImageTextBtn.h"
 #include "CMainTabCtrl.h"
@@ -61,6 +63,19 @@ TEST_F(EntryInMainWindow, IncomeAndExpenseAreRecordedFromTheirTabs) {
     TQB_TRY_VERIFY(dlg.GetCurrentPage() != nullptr);
     TQB_TRY_VERIFY(tipWait.Done());
     EXPECT_TRUE(tipShown);
+    // The guidance bubbles after the first entries are put off ("稍后再试", "我知道了").
+    QTimer guidance;
+    QObject::connect(&guidance, &QTimer::timeout, [] {
+        auto* d = qobject_cast<CMsgLeadDlg*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        for (auto* b : d->findChildren<QPushButton*>())
+            if (b->isVisible() && (b->text() == QStringLiteral("稍后再试") ||
+                                   b->text() == QStringLiteral("我知道了"))) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+    });
+    guidance.start(20);
 
     auto* income = qobject_cast<CRecordEntryDlg*>(dlg.GetCurrentPage());
     ASSERT_TRUE(income);
@@ -71,7 +86,9 @@ TEST_F(EntryInMainWindow, IncomeAndExpenseAreRecordedFromTheirTabs) {
     EXPECT_EQ(db.execScalar("select count(*) from Income"), 1);
     EXPECT_EQ(db.execQuery("select money from Income").getFloatField("money"), 88.8);
     EXPECT_TRUE(income->AmountEdit()->text().isEmpty());
-    EXPECT_TRUE(income->AmountEdit()->hasFocus());
+    // The focus waits in the amount for the window's next activation (the guidance bubble
+    // that followed the first entry had the activation meanwhile).
+    EXPECT_EQ(dlg.focusWidget(), income->AmountEdit());
     SaveShapedShot(&dlg, "journey_income_saved.png");
 
     // The expense tab, chosen with the mouse on its tab.
