@@ -466,7 +466,16 @@ void CProductRowsGrid::OnPickerChoice(const QString& kind, const QString& text) 
             name = parts[0];
             m_strDefaultQuantity = parts[1].isEmpty() ? QStringLiteral("1") : parts[1];
         }
-        if (!name.isEmpty()) LookupProductByName(name);
+        if (name.isEmpty()) return;
+        int col = 0, row = 0;
+        m_grid->GetActiveCell(&col, &row);
+        // Chosen from the arrow's list with the mouse: the quantity is what is typed next.
+        // (After Enter the walk moves on by itself.)
+        const bool fromArrow = m_nPickerFromArrow == 1 && !m_bConfirming;
+        if (LookupProductByName(name) == 1 && fromArrow && row >= 1) {
+            SelectCellText(ColQuantity, row);
+            HighlightActiveRow();
+        }
         return;
     }
     int col = 0, row = 0;
@@ -590,8 +599,11 @@ void CProductRowsGrid::OnGridKeyDown(int key, Qt::KeyboardModifiers, bool* handl
     *handled = true;
     if (m_pProductPicker) {
         BookHost::HideHint();
-        if (pickerOpen && m_pProductPicker->m_nCurSel != -1)
+        if (pickerOpen && m_pProductPicker->m_nCurSel != -1) {
+            m_bConfirming = true;
             m_pProductPicker->ConfirmFirstSelection();
+            m_bConfirming = false;
+        }
     }
     if (m_pUnitPicker && m_pUnitPicker->isVisible() && m_pUnitPicker->m_nCurSel != -1)
         m_pUnitPicker->ConfirmFirstSelection();

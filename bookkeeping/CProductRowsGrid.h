@@ -139,4 +139,5 @@ private:
     int m_nHighlightRow = 1;
     bool m_bCellJustChanged = false;
     bool m_bWalking = false;
+    bool m_bConfirming = false;
 };

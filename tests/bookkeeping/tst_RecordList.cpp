@@ -4,10 +4,12 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "BookFixture.h"
 #include "CBaseDataPickerDlg.h"
@@ -465,6 +467,134 @@ TEST_F(RecordListTest, EditPanelPickersAndLookups) {
     EXPECT_EQ(count("select count(*) from Income where project='" + other + "'"), 2);
     EXPECT_EQ(count("select count(*) from IncomeDetail"), 1);
     EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 9);
+}
+
+// The edit panel's grid walks as the entry page's does: a barcode and Enter fill a row and go
+// to the next one, the arrow opens the product list, the unit arrow the unit list, Enter walks
+// quantity, price and amount into the next row, and the row menu inserts a blank row. The
+// pickers answer the panel only; the save moves the stock.
+TEST_F(RecordListTest, EditPanelGridWalksByKeys) {
+    QuietMaskWarnings();
+    addProduct(QStringLiteral("苹果"), QStringLiteral("A1"), 2, 3);
+    addProduct(QStringLiteral("梨"), QStringLiteral("B1"), 1, 2);
+    addProduct(QStringLiteral("桃"), QStringLiteral("C1"), 4, 5, QStringLiteral("斤"));
+    addIncome(QStringLiteral("卖货收款"), 9, QStringLiteral("张三"), 0,
+              {{QStringLiteral("A1"), QStringLiteral("苹果"), QStringLiteral("个"),
+                QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("9"), QString()}});
+    open();
+    clickCell(grid(), LC::ColEdit, 1);
+    CEntryEditDlg* panel = m_list->EditPanel();
+    ASSERT_TRUE(m_list->IsPanelOpen());
+    CSpreadGrid* g = panel->Grid();
+    auto active = [g] {
+        int col = 0, row = 0;
+        g->GetActiveCell(&col, &row);
+        return QPoint(col, row);
+    };
+    auto value = [g](int col, int row) {
+        return TqbNumber::leadingDouble(g->GetCellData(col, row));
+    };
+
+    // A barcode and Enter: the row is filled and the walk goes on to the next barcode.
+    TypeInCell(g, EC::ColCode, 2, QStringLiteral("B1"));
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(g->GetCellData(EC::ColName, 2), QStringLiteral("梨"));
+    EXPECT_EQ(value(EC::ColPrice, 2), 2.0);
+    EXPECT_EQ(active(), QPoint(EC::ColCode, 3));
+
+    // The arrow opens the product list under the name; a product chosen there fills the row
+    // and the walk stands on its quantity.
+    clickCell(g, EC::ColNameArrow, 3);
+    CBaseDataPickerDlg* products = panel->ProductPicker();
+    ASSERT_SOON(products && products->isVisible());
+    EXPECT_GE(products->RowTexts().size(), 3);
+    SaveShapedShot(products, QStringLiteral("recordlist_edit_product_picker.png"));
+    pickRow(products, QStringLiteral("桃"));
+    EXPECT_EQ(g->GetCellData(EC::ColName, 3), QStringLiteral("桃"));
+    EXPECT_EQ(g->GetCellData(EC::ColUnit, 3), QStringLiteral("斤"));
+    EXPECT_EQ(active(), QPoint(EC::ColQuantity, 3));
+    g->setFocus();
+    struct Step {
+        const char* what;
+        QString typed;
+        QPoint expected;
+    } walk[] = {
+        {"quantity to price", "4", QPoint(EC::ColPrice, 3)},
+        {"price to amount", "", QPoint(EC::ColMoney, 3)},
+        {"amount to the next row's barcode", "", QPoint(EC::ColCode, 4)},
+    };
+    for (const Step& step : walk) {
+        TypeText(g, step.typed);
+        PressKey(Qt::Key_Return);
+        EXPECT_EQ(active(), step.expected) << step.what;
+    }
+    EXPECT_EQ(value(EC::ColMoney, 3), 20.0);
+
+    // A new product typed by name: Enter goes to its unit, which the unit list fills.
+    TypeInCell(g, EC::ColName, 4, QStringLiteral("新品"));
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(active(), QPoint(EC::ColUnit, 4));
+    clickCell(g, EC::ColUnitArrow, 4);
+    CBaseDataPickerDlg* units = panel->UnitPicker();
+    ASSERT_SOON(units && units->isVisible());
+    pickRow(units, QStringLiteral("斤"));
+    EXPECT_EQ(g->GetCellData(EC::ColUnit, 4), QStringLiteral("斤"));
+    g->setFocus();
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(active(), QPoint(EC::ColQuantity, 4));
+    for (const QString& typed : {QStringLiteral("2"), QStringLiteral("5"), QString()}) {
+        TypeText(g, typed);
+        PressKey(Qt::Key_Return);
+    }
+    EXPECT_EQ(active(), QPoint(EC::ColCode, 5));
+    EXPECT_EQ(panel->AmountEdit()->text(), QStringLiteral("41.00"));
+    EXPECT_FALSE(panel->AmountEdit()->isEnabled());
+
+    // The row menu of row 1: a blank row goes in above it.
+    QString chosenText;
+    auto* poll = new QTimer(panel);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &chosenText] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) return;
+        poll->stop();
+        menu->grab().save(ScreenshotPath(QStringLiteral("recordlist_edit_row_menu.png")));
+        for (QAction* a : menu->actions()) {
+            if (a->text().trimmed() == QStringLiteral("插入空白行")) {
+                chosenText = a->text().trimmed();
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+    poll->start(5);
+    QTest::mouseClick(g->viewport(), Qt::RightButton, {}, cellCenter(g, EC::ColRemark, 1));
+    EXPECT_SOON(!poll->isActive());
+    EXPECT_EQ(chosenText, QStringLiteral("插入空白行"));
+    EXPECT_TRUE(g->GetCellData(EC::ColName, 1).isEmpty());
+    const QStringList names = {QStringLiteral("苹果"), QStringLiteral("梨"), QStringLiteral("桃"),
+                               QStringLiteral("新品")};
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(g->GetCellData(EC::ColName, i + 2), names[i]) << i;
+    panel->grab().save(ScreenshotPath(QStringLiteral("recordlist_edit_panel_grid.png")));
+
+    // The list's filters never heard of the panel's pickers.
+    EXPECT_TRUE(m_list->ProjectFilter().isEmpty());
+    EXPECT_TRUE(m_list->CustomerFilter().isEmpty());
+    EXPECT_EQ(m_list->RowCount(), 1);
+
+    QTest::mouseClick(panel->SaveButton(), Qt::LeftButton);
+    EXPECT_FALSE(m_list->IsPanelOpen());
+    EXPECT_EQ(number("select money from Income"), 41);
+    EXPECT_EQ(count("select count(*) from IncomeDetail"), 4);
+    EXPECT_EQ(text("select unit from IncomeDetail where productName='新品'"), QStringLiteral("斤"));
+    // Stock: the apple row kept its quantity, the others went out of stock.
+    EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 7);
+    EXPECT_EQ(number("select curStock from Product where productName='梨'"), 9);
+    EXPECT_EQ(number("select curStock from Product where productName='桃'"), 6);
+    EXPECT_EQ(count("select count(*) from Product where productName='新品'"), 1);
+    EXPECT_EQ(cell(LC::ColMoney, 1), QStringLiteral("41.00"));
 }
 
 // The first saved income: the save asks for the first-use path, the bubble points at the new
