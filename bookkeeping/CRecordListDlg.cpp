@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
@@ -224,15 +225,11 @@ void CRecordListDlg::InitGrid() {
 
 void CRecordListDlg::LoadList() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A fill still running for an earlier load is dropped: its rows are read again below.
+    ++m_nLoadGeneration;
     CSpreadGrid* g = m_pListGrid;
     g->setUpdatesEnabled(false);
     g->ClearRange(1, 1, kColumns, g->GetMaxRows());
-    CSpreadGridCellType blank, check, edit, del;
-    g->SetTypeStaticText(&blank, 73);
-    g->SetTypeCheckBox(&check, 0x200000, QString());
-    CSpreadGridCellType::ButtonColors colors{0xECECEC, 0xFFEBE1, 0xFFEBE1, 0xECECEC, 0xD4601C};
-    g->SetTypeButton(&edit, 0x200000, QStringLiteral("修改"), {}, {}, 0, 2, &colors);
-    g->SetTypeButton(&del, 0x8000, QStringLiteral("删除"), {}, {}, 0, 2, &colors);
 
     CSaleBill bill;
     CppSQLite3DB& db = BookHost::Database();
@@ -240,37 +237,39 @@ void CRecordListDlg::LoadList() {
                                                          m_strProjectFilter, m_strCustomerFilter)
                                   : bill.QueryPayoutList(db, m_strDateFrom, m_strDateTo,
                                                          m_strProjectFilter, m_strCustomerFilter);
-    const QString dateField = DateField();
-    int row = 0;
-    while (!q.isNull() && !q.eof()) {
-        ++row;
-        if (row > m_nGridRows) {
-            // Grow in steps, not a row at a time, so that a long list fills quickly.
-            m_nGridRows = qMax(row, m_nGridRows * 2);
-            g->SetMaxRows(m_nGridRows);
-            g->SetRowHeightInPixels(-1, 25);
+    m_pending.clear();
+    m_nFillPos = 0;
+    if (!q.isNull()) {
+        // Columns by number: a look-up by name for each of a hundred thousand rows costs more
+        // than the rows themselves.
+        const int date = q.fieldIndex(DateField());
+        const int project = q.fieldIndex(QStringLiteral("project"));
+        const int money = q.fieldIndex(QStringLiteral("money"));
+        const int customer = q.fieldIndex(QStringLiteral("customer"));
+        const int id = q.fieldIndex(QStringLiteral("id"));
+        while (!q.eof()) {
+            m_pending.push_back({q.getStringField(date), q.getStringField(project),
+                                 q.getStringField(money), q.getStringField(customer),
+                                 q.getStringField(id)});
+            q.nextRow();
         }
-        g->SetCellType(ColCheck, row, check);
-        g->SetCellText(ColNumber, row, QString::number(row));
-        g->SetCellText(ColDate, row, q.getStringField(dateField));
-        g->SetCellText(ColProject, row, q.getStringField(QStringLiteral("project")));
-        g->SetCellText(ColMoney, row, q.getStringField(QStringLiteral("money")));
-        g->SetCellText(ColCustomer, row, q.getStringField(QStringLiteral("customer")));
-        g->SetCellType(ColEdit, row, edit);
-        g->SetCellType(ColDelete, row, del);
-        g->SetCellText(ColId, row, q.getStringField(QStringLiteral("id")));
-        q.nextRow();
     }
     q.finalize();
-    // Rows left from a longer list lose their check box and buttons.
-    for (int r = row + 1; r < m_nRowCounter; ++r) {
-        g->SetCellType(ColCheck, r, blank);
-        g->SetCellType(ColEdit, r, blank);
-        g->SetCellType(ColDelete, r, blank);
+    const int rows = int(m_pending.size());
+    if (rows > m_nGridRows) {
+        // One growth for the whole list, not a row at a time.
+        m_nGridRows = rows;
+        g->SetMaxRows(m_nGridRows);
     }
-    m_nRowCounter = row + 1;
-    m_nListState = row + 1;
+    m_nRowCounter = 1;
+    m_nListState = rows + 1;
+    m_nListedRows = rows;
+    // What shows at once is written now; a long list goes on in steps between events, so
+    // the window keeps answering while the history of years fills in.
+    FillRows(m_nFillRows, m_nFillStepMs);
     g->setUpdatesEnabled(true);
+    if (m_nFillPos < rows)
+        QTimer::singleShot(0, this, [this, gen = m_nLoadGeneration] { FillMore(gen); });
 
     const QString total = bill.queryTotalMoney(db, m_strDateFrom, m_strDateTo, m_strProjectFilter,
                                                m_strCustomerFilter, m_bIncome ? 1 : 2);
@@ -291,6 +290,56 @@ void CRecordListDlg::LoadList() {
     }
     m_pFilterBar->ShowDropButtons(true);
     QApplication::restoreOverrideCursor();
+}
+
+void CRecordListDlg::FillRows(int count, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    CSpreadGrid* g = m_pListGrid;
+    CSpreadGridCellType check, edit, del;
+    g->SetTypeCheckBox(&check, 0x200000, QString());
+    CSpreadGridCellType::ButtonColors colors{0xECECEC, 0xFFEBE1, 0xFFEBE1, 0xECECEC, 0xD4601C};
+    g->SetTypeButton(&edit, 0x200000, QStringLiteral("修改"), {}, {}, 0, 2, &colors);
+    g->SetTypeButton(&del, 0x8000, QStringLiteral("删除"), {}, {}, 0, 2, &colors);
+    // Rows that arrive while select-all is on are checked like the others.
+    const QString checked =
+        m_bBatchMode && m_chkAll->GetCheck() ? QStringLiteral("1") : QStringLiteral("0");
+    const int size = int(m_pending.size());
+    int end = qMin(size, m_nFillPos + count);
+    for (int i = m_nFillPos; i < end; ++i) {
+        // Past the rows asked for, go on while the step's time lasts.
+        if (i + 1 == end && end < size && clock.elapsed() < ms) end = qMin(size, end + 100);
+        const ListRow& r = m_pending[size_t(i)];
+        const int row = i + 1;
+        g->SetCellType(ColCheck, row, check);
+        g->SetCellText(ColCheck, row, checked);
+        g->SetCellText(ColNumber, row, QString::number(row));
+        g->SetCellText(ColDate, row, r.date);
+        g->SetCellText(ColProject, row, r.project);
+        g->SetCellText(ColMoney, row, r.money);
+        g->SetCellText(ColCustomer, row, r.customer);
+        g->SetCellType(ColEdit, row, edit);
+        g->SetCellType(ColDelete, row, del);
+        g->SetCellText(ColId, row, r.id);
+    }
+    m_nFillPos = end;
+    m_nRowCounter = end + 1;
+    if (m_nFillPos >= int(m_pending.size())) {
+        m_pending.clear();
+        m_pending.shrink_to_fit();
+        m_nFillPos = 0;
+    }
+}
+
+void CRecordListDlg::FillMore(int generation) {
+    if (generation != m_nLoadGeneration || m_pending.empty()) return;
+    m_pListGrid->setUpdatesEnabled(false);
+    FillRows(m_nFillRows, m_nFillStepMs);
+    m_pListGrid->setUpdatesEnabled(true);
+    if (!m_pending.empty())
+        QTimer::singleShot(0, this, [this, generation] { FillMore(generation); });
+    else
+        emit ListFilled();
 }
 
 void CRecordListDlg::CheckDataExists() {

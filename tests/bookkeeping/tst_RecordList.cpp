@@ -23,6 +23,7 @@
 #include "CRecordEntryDlg.h"
 #include "CRecordListDlg.h"
 #include "CSaleBill.h"
+#include "CppSQLite3Transaction.h"
 #include "CSelectListCtrl.h"
 #include "CSheetExport.h"
 #include "CSheetReader.h"
@@ -595,6 +596,63 @@ TEST_F(RecordListTest, EditPanelGridWalksByKeys) {
     EXPECT_EQ(number("select curStock from Product where productName='桃'"), 6);
     EXPECT_EQ(count("select count(*) from Product where productName='新品'"), 1);
     EXPECT_EQ(cell(LC::ColMoney, 1), QStringLiteral("41.00"));
+}
+
+// A long list (all time of a busy project) fills in steps: LoadList returns with the first
+// rows and the whole total, the window answers events while the rest comes in, a reload in the
+// middle drops the old fill, and the list ends with every row in order.
+TEST_F(RecordListTest, LongListFillsInSteps) {
+    constexpr int kEntries = 1500;
+    {
+        CppSQLite3Transaction tx(db());
+        for (int i = 1; i <= kEntries; ++i)
+            addIncome(i % 3 == 0 ? QStringLiteral("服务费") : QStringLiteral("卖货收款"), i,
+                      QStringLiteral("张三"), i % 300);
+        tx.commit();
+    }
+    open();
+    // Small steps, so that the fill surely takes several whatever the machine's speed.
+    m_list->SetFillStep(100, 0);
+    m_list->OnDateRange(day(400), day(0));
+    // The first load already showed the month; this one is the whole range.
+    EXPECT_TRUE(m_list->IsFilling());
+    EXPECT_LT(m_list->RowCount(), kEntries);
+    EXPECT_EQ(m_list->ListedRows(), kEntries);
+    EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("%1.00元").arg(kEntries * (kEntries + 1) / 2));
+
+    // The window is not frozen: a queued event runs before the fill has ended.
+    bool answered = false;
+    int rowsWhenAnswered = 0;
+    QTimer::singleShot(0, m_list, [&] {
+        answered = true;
+        rowsWhenAnswered = m_list->RowCount();
+    });
+    ASSERT_SOON(answered);
+    EXPECT_LT(rowsWhenAnswered, kEntries);
+
+    // A filter chosen while the rows still come in: the list shows that filter's rows only.
+    m_list->OnFilterPicked(QStringLiteral("project"), QStringLiteral("服务费"));
+    EXPECT_SOON(!m_list->IsFilling());
+    EXPECT_EQ(m_list->RowCount(), kEntries / 3);
+    for (int r : {1, kEntries / 3})
+        EXPECT_EQ(cell(LC::ColProject, r), QStringLiteral("服务费")) << r;
+    EXPECT_TRUE(cell(LC::ColProject, kEntries / 3 + 1).isEmpty());
+
+    m_list->OnFilterPicked(QStringLiteral("project"), QStringLiteral("全部收入"));
+    QSignalSpy filled(m_list, &CRecordListDlg::ListFilled);
+    ASSERT_SOON(filled.count() == 1);
+    EXPECT_EQ(m_list->RowCount(), kEntries);
+    EXPECT_EQ(cell(LC::ColNumber, kEntries), QString::number(kEntries));
+    // Newest first: the entry of today (daysAgo 0) heads the list, the oldest ends it.
+    EXPECT_EQ(cell(LC::ColDate, 1), day(0));
+    EXPECT_EQ(cell(LC::ColDate, kEntries), day(299));
+    EXPECT_FALSE(cell(LC::ColId, kEntries).isEmpty());
+    EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("%1.00元").arg(kEntries * (kEntries + 1) / 2));
+    // Batch mode's select-all reaches every row.
+    m_list->OnButtonBatch();
+    m_list->OnSelectAll();
+    EXPECT_EQ(m_list->CollectCheckedIds().split(u',').size(), kEntries);
+    m_list->grab().save(ScreenshotPath(QStringLiteral("recordlist_long_list.png")));
 }
 
 // The first saved income: the save asks for the first-use path, the bubble points at the new
