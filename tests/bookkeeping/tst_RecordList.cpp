@@ -655,6 +655,110 @@ TEST_F(RecordListTest, LongListFillsInSteps) {
     m_list->grab().save(ScreenshotPath(QStringLiteral("recordlist_long_list.png")));
 }
 
+// The expense list: its filter lists start with "全部支出" and "全部客户", the filter bar's
+// headers stand over the grid's columns in both modes, and the list's actions leave their
+// feature codes in the usage database.
+TEST_F(RecordListTest, ExpenseListHeadersFirstRowsAndFeatureCodes) {
+    for (int i = 1; i <= 3; ++i) {
+        int a = -1, b = -1, c = -1;
+        CSaleBill().addPayout(db(), i == 3 ? QStringLiteral("房租") : QStringLiteral("进货付款"),
+                              QString::number(i * 10), day(0), a, b, c, QStringLiteral("王五"), {},
+                              QStringLiteral("ZCD_%1").arg(i));
+    }
+    open(false);
+    ASSERT_EQ(m_list->RowCount(), 3);
+    CListFilterDlg* bar = m_list->FilterBar();
+    auto headersLineUp = [&](const char* mode) {
+        // Each header starts within a few pixels of its grid column (the bar's own gaps).
+        for (int c = LC::ColNumber; c <= LC::ColCustomer; ++c) {
+            QRect cellRect;
+            ASSERT_TRUE(grid()->GetCellRect(c, 1, &cellRect));
+            const int gridX = grid()->viewport()->mapTo(m_list, cellRect.topLeft()).x();
+            const int barX = bar->Header(c)->mapTo(m_list, QPoint(0, 0)).x();
+            EXPECT_NEAR(barX, gridX, 8) << mode << " column " << c;
+        }
+    };
+    headersLineUp("normal");
+    EXPECT_EQ(bar->Header(LC::ColNumber)->x(), 4);
+
+    QTest::mouseClick(bar->ProjectDropButton(), Qt::LeftButton);
+    ASSERT_SOON(bar->ProjectPicker() && bar->ProjectPicker()->isVisible());
+    const QStringList projects = bar->ProjectPicker()->RowTexts();
+    EXPECT_EQ(projects.value(0), QStringLiteral("全部支出"));
+    EXPECT_EQ(projects.size(), 3);
+    EXPECT_TRUE(projects.contains(QStringLiteral("房租")));
+    bar->HidePopups();
+    QTest::mouseClick(bar->CustomerDropButton(), Qt::LeftButton);
+    ASSERT_SOON(bar->CustomerPicker() && bar->CustomerPicker()->isVisible());
+    EXPECT_EQ(bar->CustomerPicker()->RowTexts().value(0), QStringLiteral("全部客户"));
+    bar->HidePopups();
+    // Enter and Esc in the bar change nothing.
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Return);
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_EQ(m_list->RowCount(), 3);
+
+    CppSQLite3DB& web = m_host.UsageDatabase();
+    auto uses = [&web](const char* code) {
+        return web.execScalar(
+            QStringLiteral("select count(*) from OperateInfo where FunNo='%1'").arg(code));
+    };
+    // A filter changed outside batch mode is not counted; in batch mode it is.
+    m_list->OnFilterPicked(QStringLiteral("project"), QStringLiteral("房租"));
+    EXPECT_EQ(uses("1019"), 0);
+    QTest::mouseClick(m_list->BatchButton(), Qt::LeftButton);
+    headersLineUp("batch");
+    EXPECT_GT(bar->Header(LC::ColNumber)->x(), 4);
+    m_list->OnFilterPicked(QStringLiteral("project"), QStringLiteral("全部支出"));
+    EXPECT_EQ(uses("1019"), 1);
+    EXPECT_EQ(m_list->RowCount(), 3);
+    QTest::mouseClick(m_list->CloseBatchButton(), Qt::LeftButton);
+
+    // Edit and save: 1020; delete one: 1021.
+    m_list->OpenRowForEdit(1);
+    QTest::mouseClick(m_list->EditPanel()->SaveButton(), Qt::LeftButton);
+    EXPECT_FALSE(m_list->IsPanelOpen());
+    EXPECT_EQ(uses("1020"), 1);
+    {
+        const ModalWait yes = AnswerMessageBox(true);
+        clickCell(grid(), LC::ColDelete, 1);
+        EXPECT_TRUE(yes.Done());
+    }
+    EXPECT_EQ(uses("1021"), 1);
+    EXPECT_EQ(count("select count(*) from Payout"), 2);
+}
+
+// A save the database refuses: rolled back, the panel stays open with what was typed, the list
+// is not told, and the stored entry and its stock are as before.
+TEST_F(RecordListTest, EditPanelSaveThatFailsKeepsTheEntry) {
+    addProduct(QStringLiteral("苹果"), QStringLiteral("A1"), 2, 3);
+    addIncome(QStringLiteral("卖货收款"), 9, QStringLiteral("张三"), 0,
+              {{QStringLiteral("A1"), QStringLiteral("苹果"), QStringLiteral("个"),
+                QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("9"), QString()}});
+    open();
+    m_list->OpenRowForEdit(1);
+    CEntryEditDlg* panel = m_list->EditPanel();
+    TypeInCell(panel->Grid(), EC::ColQuantity, 1, QStringLiteral("5"));
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(panel->AmountEdit()->text(), QStringLiteral("15.00"));
+    db().execDML(
+        "create trigger refuse before insert on Income begin "
+        "select raise(abort, 'refused'); end;");
+    QSignalSpy saved(panel, &CEntryEditDlg::Saved);
+    QTest::mouseClick(panel->SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(m_list->IsPanelOpen());
+    EXPECT_EQ(panel->AmountEdit()->text(), QStringLiteral("15.00"));
+    EXPECT_EQ(count("select count(*) from Income"), 1);
+    EXPECT_EQ(number("select money from Income"), 9);
+    EXPECT_EQ(number("select quantity from IncomeDetail"), 3);
+    EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 7);
+    db().execDML("drop trigger refuse;");
+    QTest::mouseClick(panel->SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 5);
+}
+
 // The first saved income: the save asks for the first-use path, the bubble points at the new
 // row, and once acknowledged it does not come again and the main window shows its next tip.
 TEST_F(RecordListTest, FirstSavedEntryShowsTheGuidance) {
