@@ -194,7 +194,9 @@ void CRecordListDlg::InitGrid() {
                                                        "金额", "客户", "操作", "操作", "id"};
     for (int c = 0; c <= kColumns; ++c) g->SetCellText(c, 0, QString::fromUtf8(captions[c]));
     g->AddCellSpan(ColEdit, 0, 2, 1);
-    // Column-wide types; the check box and the two buttons go on filled rows only.
+    // Column-wide types, the check box and the two buttons included; the rows below the list
+    // get plain cells one by one (BlankRowsFrom), so that a list of a hundred thousand rows
+    // costs no cell of its own.
     CSpreadGridCellType t;
     g->SetTypeStaticText(&t, 76);
     g->SetCellType(ColNumber, -1, t);
@@ -202,10 +204,14 @@ void CRecordListDlg::InitGrid() {
     g->SetTypeStaticText(&t, 73);
     g->SetCellType(ColProject, -1, t);
     g->SetCellType(ColCustomer, -1, t);
-    g->SetCellType(ColCheck, -1, t);
-    g->SetCellType(ColEdit, -1, t);
-    g->SetCellType(ColDelete, -1, t);
     g->SetCellType(ColId, -1, t);
+    g->SetTypeCheckBox(&t, 0x200000, QString());
+    g->SetCellType(ColCheck, -1, t);
+    CSpreadGridCellType::ButtonColors colors{0xECECEC, 0xFFEBE1, 0xFFEBE1, 0xECECEC, 0xD4601C};
+    g->SetTypeButton(&t, 0x200000, QStringLiteral("修改"), {}, {}, 0, 2, &colors);
+    g->SetCellType(ColEdit, -1, t);
+    g->SetTypeButton(&t, 0x8000, QStringLiteral("删除"), {}, {}, 0, 2, &colors);
+    g->SetCellType(ColDelete, -1, t);
     g->SetTypeCurrencyEx(&t, 0x10C20000, BookHost::MoneyDecimal(), -1e18, 1e18, true, u'.', u',');
     g->SetCellType(ColMoney, -1, t);
     const QFont tahoma = HostFont(IMainWindowHost::FontTahoma14);
@@ -230,6 +236,7 @@ void CRecordListDlg::LoadList() {
     CSpreadGrid* g = m_pListGrid;
     g->setUpdatesEnabled(false);
     g->ClearRange(1, 1, kColumns, g->GetMaxRows());
+    m_nBlankFrom = 0;
 
     CSaleBill bill;
     CppSQLite3DB& db = BookHost::Database();
@@ -256,11 +263,11 @@ void CRecordListDlg::LoadList() {
     }
     q.finalize();
     const int rows = int(m_pending.size());
-    if (rows > m_nGridRows) {
-        // One growth for the whole list, not a row at a time.
-        m_nGridRows = rows;
-        g->SetMaxRows(m_nGridRows);
-    }
+    // One size for the whole list, not a row at a time; a short list after a long one gives
+    // the rows back, so that the scroll bar fits what is listed.
+    m_nGridRows = qMax(rows, qMax(13, m_nVisibleRows + 2));
+    if (g->GetMaxRows() != m_nGridRows) g->SetMaxRows(m_nGridRows);
+    BlankRowsFrom(rows + 1);
     m_nRowCounter = 1;
     m_nListState = rows + 1;
     m_nListedRows = rows;
@@ -296,11 +303,6 @@ void CRecordListDlg::FillRows(int count, int ms) {
     QElapsedTimer clock;
     clock.start();
     CSpreadGrid* g = m_pListGrid;
-    CSpreadGridCellType check, edit, del;
-    g->SetTypeCheckBox(&check, 0x200000, QString());
-    CSpreadGridCellType::ButtonColors colors{0xECECEC, 0xFFEBE1, 0xFFEBE1, 0xECECEC, 0xD4601C};
-    g->SetTypeButton(&edit, 0x200000, QStringLiteral("修改"), {}, {}, 0, 2, &colors);
-    g->SetTypeButton(&del, 0x8000, QStringLiteral("删除"), {}, {}, 0, 2, &colors);
     // Rows that arrive while select-all is on are checked like the others.
     const QString checked =
         m_bBatchMode && m_chkAll->GetCheck() ? QStringLiteral("1") : QStringLiteral("0");
@@ -311,15 +313,12 @@ void CRecordListDlg::FillRows(int count, int ms) {
         if (i + 1 == end && end < size && clock.elapsed() < ms) end = qMin(size, end + 100);
         const ListRow& r = m_pending[size_t(i)];
         const int row = i + 1;
-        g->SetCellType(ColCheck, row, check);
         g->SetCellText(ColCheck, row, checked);
         g->SetCellText(ColNumber, row, QString::number(row));
         g->SetCellText(ColDate, row, r.date);
         g->SetCellText(ColProject, row, r.project);
         g->SetCellText(ColMoney, row, r.money);
         g->SetCellText(ColCustomer, row, r.customer);
-        g->SetCellType(ColEdit, row, edit);
-        g->SetCellType(ColDelete, row, del);
         g->SetCellText(ColId, row, r.id);
     }
     m_nFillPos = end;
@@ -329,6 +328,19 @@ void CRecordListDlg::FillRows(int count, int ms) {
         m_pending.shrink_to_fit();
         m_nFillPos = 0;
     }
+}
+
+void CRecordListDlg::BlankRowsFrom(int first) {
+    CSpreadGrid* g = m_pListGrid;
+    const int last = g->GetMaxRows();
+    if (m_nBlankFrom > 0 && m_nBlankFrom <= first) first = qMax(first, m_nBlankLast + 1);
+    if (first > last) return;
+    CSpreadGridCellType blank;
+    g->SetTypeStaticText(&blank, 73);
+    for (int r = first; r <= last; ++r)
+        for (int c : {int(ColCheck), int(ColEdit), int(ColDelete)}) g->SetCellType(c, r, blank);
+    if (m_nBlankFrom == 0 || first < m_nBlankFrom) m_nBlankFrom = first;
+    m_nBlankLast = last;
 }
 
 void CRecordListDlg::FillMore(int generation) {
@@ -402,6 +414,7 @@ void CRecordListDlg::LayoutControls(bool bLowPicture) {
         m_nGridRows = m_nVisibleRows + 2;
         m_pListGrid->SetMaxRows(m_nGridRows);
         m_pListGrid->SetRowHeightInPixels(-1, 25);
+        BlankRowsFrom(m_nListedRows + 1);
     }
     CGridUtil::SetGridColWidths(m_pListGrid, m_pListGrid->width(), 10, fractions);
     m_nSlideDistance = B - G;
@@ -584,7 +597,10 @@ void CRecordListDlg::OnDateRange(const QString& from, const QString& to) {
 
 void CRecordListDlg::HighlightRow(int row) {
     if (row <= 0) return;
-    m_pListGrid->SetColorRange(1, 1, kColumns, m_pListGrid->GetMaxRows(), 0xF0F0F0, 0);
+    // Only the row that had the highlight goes back: colouring every row one by one would
+    // stall a long list at each click.
+    if (m_nHighlightRow > 0 && m_nHighlightRow <= m_pListGrid->GetMaxRows())
+        m_pListGrid->SetColorRange(1, m_nHighlightRow, kColumns, m_nHighlightRow, 0xF0F0F0, 0);
     m_pListGrid->SetColorRange(1, row, kColumns, row, 0xF8EFE6, 0);
     m_nHighlightRow = row;
     if (m_pFilterBar->ProjectPicker()) m_pFilterBar->ProjectPicker()->hide();

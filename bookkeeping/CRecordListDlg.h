@@ -120,6 +120,8 @@ private:
     // Writes at least count rows of the pending ones, more while ms milliseconds last.
     void FillRows(int count, int ms);
     void FillMore(int generation);
+    // The check box and the buttons leave the rows from first to the grid's end.
+    void BlankRowsFrom(int first);
     void SlidePanel(bool bKeepBatch);
     void EditRow(int row);
     void OnGridClick(int col, int row);
@@ -184,4 +186,6 @@ private:
     int m_nFillPos = 0;
     int m_nLoadGeneration = 0;
     int m_nListedRows = 0;
+    int m_nBlankFrom = 0;  // rows made plain by BlankRowsFrom since the last clear
+    int m_nBlankLast = 0;
 };

@@ -156,5 +156,16 @@ int main(int argc, char** argv) {
                 stalls[stalls.size() / 2], stalls.back());
     std::printf("  check: %d rows listed, total %s\n", list.RowCount(),
                 qPrintable(list.SummaryText(3)));
+
+    // A click on a row of the long list moves the highlight; it must not repaint every row.
+    int clicked = 0;
+    const Times click = Measure(20,
+                                [&] {
+                                    clicked = clicked % 1000 + 1;
+                                    emit list.Grid()->Click(3, clicked);
+                                },
+                                {});
+    std::printf("%-36s p50 %8.3f p95 %8.3f ms\n", "click a row of the long list", click.p50,
+                click.p95);
     return 0;
 }
