@@ -144,6 +144,8 @@ void CEntryEditDlg::LayoutControls() {
     m_nSeparatorX = x + 1;
     place(m_btnCancel, 2, W[6] + 5, 22);
     m_pGrid->setGeometry(12, 47, qMax(0, width() - 24), qMax(0, height() - 57));
+    // Rows down to the frame: never fewer than ten, and no blank band under the last one.
+    m_pRows->SetMinRows(qMax(10, (m_pGrid->height() - 26 - 2 + 22) / 23));
     CGridUtil::SetGridColWidths(m_pGrid, m_pGrid->width(), kColumns + 1, kFractions);
 }
 
@@ -181,7 +183,8 @@ void CEntryEditDlg::LoadEntry(const QStringList& fields) {
 void CEntryEditDlg::LoadDetailRows(int id) {
     m_pRows->ResetState();
     m_pGrid->ClearRange(1, 1, kColumns, m_pGrid->GetMaxRows());
-    m_pGrid->SetMaxRows(10);
+    m_pGrid->SetMaxRows(1);
+    m_pRows->SetRowCount(m_pRows->MinRows());
     QString error;
     CppSQLite3Query q =
         CSaleBill().QueryDetialDataInfo(BookHost::Database(), id, m_nMode == 1 ? 1 : 2, error);

@@ -79,6 +79,11 @@ void CProductRowsGrid::SetRowCount(int rows) {
     if (rows > m_grid->GetMaxRows()) m_grid->SetMaxRows(rows);
 }
 
+void CProductRowsGrid::SetMinRows(int rows) {
+    m_opt.minRows = qMax(1, rows);
+    SetRowCount(m_opt.minRows);
+}
+
 void CProductRowsGrid::ResetState() {
     m_strLastLookupKey.clear();
     m_nBarcodeChoice = 0;

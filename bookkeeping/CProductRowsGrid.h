@@ -103,6 +103,9 @@ public:
     void SetCell(int col, int row, const QString& text);
     // Grows the grid to rows rows.
     void SetRowCount(int rows);
+    // The least number of rows the grid keeps (it grows to it at once).
+    void SetMinRows(int rows);
+    int MinRows() const { return m_opt.minRows; }
 
 signals:
     // Rows, amounts or names changed: the owner recomputes its totals.
