@@ -759,6 +759,38 @@ TEST_F(RecordListTest, EditPanelSaveThatFailsKeepsTheEntry) {
     EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 5);
 }
 
+// The panel's checks come in their order, each with its hint at its field, and nothing is
+// stored; a customer of blanks is empty, a project of blanks is not.
+TEST_F(RecordListTest, EditPanelChecksInOrder) {
+    addIncome(QStringLiteral("卖货收款"), 9, QStringLiteral("张三"), 0);
+    open();
+    m_list->OpenRowForEdit(1);
+    CEntryEditDlg* panel = m_list->EditPanel();
+    struct Case {
+        const char* what;
+        QString amount, project, customer, hint;
+        QWidget* field;
+    } cases[] = {
+        {"all empty", "", "", "", "金额不能为空！", panel->AmountEdit()},
+        {"no project", "5", "", "", "项目不能为空！", panel->ProjectEdit()},
+        {"customer of blanks", "5", "  ", "   ", "客户不能为空！", panel->CustomerEdit()},
+    };
+    QSignalSpy saved(panel, &CEntryEditDlg::Saved);
+    for (const Case& c : cases) {
+        panel->AmountEdit()->SetValue(c.amount);
+        panel->ProjectEdit()->SetValueText(c.project);
+        panel->CustomerEdit()->SetValueText(c.customer);
+        QTest::mouseClick(panel->SaveButton(), Qt::LeftButton);
+        EXPECT_EQ(BookHost::CurrentHintText(), c.hint) << c.what;
+        EXPECT_EQ(QApplication::focusWidget(), c.field) << c.what;
+        EXPECT_TRUE(m_list->IsPanelOpen()) << c.what;
+    }
+    ShotWithHint(m_list, QStringLiteral("recordlist_edit_check_hint.png"));
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(number("select money from Income"), 9);
+    EXPECT_EQ(text("select customer from Income"), QStringLiteral("张三"));
+}
+
 // The first saved income: the save asks for the first-use path, the bubble points at the new
 // row, and once acknowledged it does not come again and the main window shows its next tip.
 TEST_F(RecordListTest, FirstSavedEntryShowsTheGuidance) {
