@@ -123,7 +123,6 @@ private:
     void OnDateButton();
     bool HandleKey(QObject* watched, QKeyEvent* event);
     void Hint(QWidget* field, const QString& text);
-    void CellHint(int col, int row, const QString& text);
 
     QString m_strMode;
     int m_nMode = 1;
