@@ -174,14 +174,19 @@ CppSQLite3Query CProductBLL::queryStocksByName(CppSQLite3DB& db, QString key, QS
                                                QString dateTo, int salesOnly) {
     CSysBLL::GetSafeString(key);
     const QString extra = salesOnly != 0 ? QStringLiteral(" and OutCount <> 0 ") : QString();
+    // The opening row of a product is neither a purchase nor a sale: a product that has nothing
+    // else in the period is not listed. The movements of the period are found by date (the
+    // date index holds every column summed), so a year of a long book reads only that year.
     const QString sql =
         QStringLiteral(
-            "select P.searchCode ,B.* from Product P left join ( select "
+            "select P.searchCode ,B.* from Product P join ( select "
             "ProductName,productCode,unitName,sum(InAmount) as Inmoney , sum(Incount) as Innum , "
             "sum(OutCount) as Outnum ,sum(SaleAmount) as Outmoney from Stocks where BillDate >= "
-            "'%1' and BillDate <= '%2' %3 group by ProductName) B on P.ProductName = "
-            "B.ProductName where B.ProductName like '%4' escape '\\'")
-            .arg(CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), extra, CSqlText::Contains(key));
+            "'%1' and BillDate <= '%2' and "
+            "BillType <> '%3' %4 group by ProductName) B on P.ProductName = B.ProductName where "
+            "B.ProductName like '%5' escape '\\'")
+            .arg(CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), kOpening, extra,
+                 CSqlText::Contains(key));
     return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取stock信息错误\r\n"),
                            QStringLiteral("\r\n"));
 }
@@ -200,8 +205,10 @@ CppSQLite3Query CProductBLL::queryStockforDetail(CppSQLite3DB& db, QString name,
         QStringLiteral(
             "select BillDate,CompanyName,BillType,InCount,Inprice,InAmount,OutCount,SalePrice,"
             "SaleAmount, substr(BillCode,5,10) as date from Stocks where  ProductName = '%1' and "
-            "BillDate >= '%2' and BillDate <= '%3' %4 order by  BillDate,date;")
-            .arg(CSqlText::Esc(name), CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), extra);
+            "BillDate >= '%2' and BillDate <= '%3' and BillType <> '%4' %5 order by  "
+            "BillDate,date;")
+            .arg(CSqlText::Esc(name), CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), kOpening,
+                 extra);
     return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取商品详细信息错误\r\n"),
                            QStringLiteral("\r\n"));
 }
