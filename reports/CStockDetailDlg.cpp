@@ -76,8 +76,8 @@ CStockDetailDlg::CStockDetailDlg(QWidget* parent)
       m_pTotals(new CSpreadGrid(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_pTitle->setFont(HostFont(IMainWindowHost::FontSong12));
-    m_pPrev->SetPrintImages(0);
-    m_pNext->SetPrintImages(1);
+    // The two step buttons stand side by side in the plain button look: the split-button
+    // images carry a drop-down mark that would run through their captions.
     for (CSkinBtn* arrow : {m_pCustomerArrow, m_pBusinessArrow})
         arrow->SetBitmaps(Skin("\\picfile\\new\\dropArrow_normal.bmp"),
                           Skin("\\picfile\\new\\dropArrow_on.bmp"),
