@@ -460,11 +460,19 @@ TEST(StockQueries, SumsAndDetailsOfAPeriod) {
     EXPECT_EQ(Column(product.queryStocksByName(b.db(), "芬", "2024-01-01", "2024-12-31", 1),
                      "ProductName"),
               QStringList({"芬达"}));
-    // The opening rows count once their date lies in the period.
-    EXPECT_EQ(
+    // Opening rows are neither purchases nor sales: a period that holds nothing else lists no
+    // product, and one that also holds movements sums only those.
+    EXPECT_TRUE(
         Column(product.queryStocksByName(b.db(), "", "1970-01-01", "1970-01-01", 0), "ProductName")
+            .isEmpty());
+    EXPECT_EQ(
+        Column(product.queryStocksByName(b.db(), "", "1970-01-01", "2024-03-31", 0), "ProductName")
             .size(),
-        3);
+        2);
+    EXPECT_EQ(
+        Column(product.queryStockforDetail(b.db(), "可乐", "1970-01-01", "2024-03-31", "", ""),
+               "BillType"),
+        QStringList({"进货", "出货", "出货"}));
 
     EXPECT_EQ(
         Column(product.queryStockforDetail(b.db(), "可乐", "2024-03-01", "2024-03-31", "", ""),
