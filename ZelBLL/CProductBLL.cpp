@@ -1,5 +1,7 @@
 #include "CProductBLL.h"
 
+#include <QDate>
+
 #include "CSafeQuery.h"
 #include "CSavepoint.h"
 #include "CSaleBill.h"
@@ -173,20 +175,40 @@ CppSQLite3Query CProductBLL::queryUnit(CppSQLite3DB& db, QString key) {
 CppSQLite3Query CProductBLL::queryStocksByName(CppSQLite3DB& db, QString key, QString dateFrom,
                                                QString dateTo, int salesOnly) {
     CSysBLL::GetSafeString(key);
-    const QString extra = salesOnly != 0 ? QStringLiteral(" and OutCount <> 0 ") : QString();
+    const QString extra = salesOnly != 0 ? QStringLiteral(" and S.OutCount <> 0 ") : QString();
     // The opening row of a product is neither a purchase nor a sale: a product that has nothing
-    // else in the period is not listed. The movements of the period are found by date (the
-    // date index holds every column summed), so a year of a long book reads only that year.
+    // else in the period is not listed. Both statements give one row per product row, in name
+    // order, and read only the indexes of the movements (their condition stated word for word,
+    // as SQLite takes a partial index only then):
+    // - a period of up to three years reads its own movements by date (idxStocksPeriod) and
+    //   sums them per product;
+    // - a longer one walks the products in name order and sums each one's movements in product
+    //   order (idxStocksMoves; the "+" keeps the date index out), with no sort, as sorting most
+    //   of the ledger costs more than reading the few movements outside the period.
+    const QDate from = QDate::fromString(dateFrom, Qt::ISODate);
+    const QDate to = QDate::fromString(dateTo, Qt::ISODate);
+    const bool shortPeriod = from.isValid() && to.isValid() && from.daysTo(to) <= 3 * 366;
+    const QString period =
+        QStringLiteral("%1S.BillDate >= '%2' and %1S.BillDate <= '%3' and S.BillType <> '%4' %5")
+            .arg(shortPeriod ? QString() : QStringLiteral("+"), CSqlText::Esc(dateFrom),
+                 CSqlText::Esc(dateTo), kOpening, extra);
+    const QString sums = QStringLiteral(
+        "S.ProductName as ProductName, S.productCode as productCode, S.unitName as unitName, "
+        "sum(S.InAmount) as Inmoney, sum(S.InCount) as Innum, sum(S.OutCount) as Outnum, "
+        "sum(S.SaleAmount) as Outmoney");
+    const QString like =
+        QStringLiteral("P.productName like '%1' escape '\\'").arg(CSqlText::Contains(key));
     const QString sql =
-        QStringLiteral(
-            "select P.searchCode ,B.* from Product P join ( select "
-            "ProductName,productCode,unitName,sum(InAmount) as Inmoney , sum(Incount) as Innum , "
-            "sum(OutCount) as Outnum ,sum(SaleAmount) as Outmoney from Stocks where BillDate >= "
-            "'%1' and BillDate <= '%2' and "
-            "BillType <> '%3' %4 group by ProductName) B on P.ProductName = B.ProductName where "
-            "B.ProductName like '%5' escape '\\'")
-            .arg(CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), kOpening, extra,
-                 CSqlText::Contains(key));
+        shortPeriod ? QStringLiteral(
+                          "select P.searchCode as searchCode, B.* from (select %1 from Stocks "
+                          "S where %2 group by S.ProductName) B join Product P on "
+                          "P.productName = B.ProductName where %3")
+                          .arg(sums, period, like)
+                    : QStringLiteral(
+                          "select P.searchCode as searchCode, %1 from Product P join Stocks S "
+                          "on S.ProductName = P.productName where %2 and %3 group by "
+                          "P.productName, P.searchCode, P.rowid")
+                          .arg(sums, period, like);
     return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取stock信息错误\r\n"),
                            QStringLiteral("\r\n"));
 }

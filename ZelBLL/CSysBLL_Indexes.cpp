@@ -4,6 +4,20 @@
 // schema indexes; without these an entry row would scan every product, unit and stock row.
 // Indexes change no stored value, so they are made on every open of the database.
 void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
+    // The movements of the ledger without the opening rows, with every column the product
+    // statistics sum: by product and date (a product's rows of any period are one range of
+    // it), and by date (a short period is one range of it). SQLite takes a partial index only
+    // for a query that states its condition word for word.
+    if (db.tableExists(QStringLiteral("Stocks"))) {
+        db.execDML(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idxStocksMoves ON Stocks(ProductName, BillDate, OutCount, "
+            "SaleAmount, InAmount, InCount, ProductCode, UnitName, BillType) WHERE BillType <> "
+            "'期初';"));
+        db.execDML(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idxStocksPeriod ON Stocks(BillDate, ProductName, "
+            "OutCount, SaleAmount, InAmount, InCount, ProductCode, UnitName, BillType) WHERE "
+            "BillType <> '期初';"));
+    }
     struct Index {
         const char* table;
         const char* name;
@@ -37,6 +51,9 @@ void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
         // a sort nor a visit to the table.
         {"Stocks", "idxStocksSums",
          "ProductName, BillDate, OutCount, SaleAmount, InAmount, InCount, ProductCode, UnitName"},
+        // The product statistics take each product's name and search code from here, then its
+        // movements of the period from idxStocksMoves or idxStocksPeriod.
+        {"Product", "idxProductNameSearch", "productName, searchCode"},
     };
     for (const Index& i : kIndexes) {
         const QString table = QString::fromLatin1(i.table);

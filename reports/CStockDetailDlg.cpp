@@ -1,10 +1,12 @@
 #include "CStockDetailDlg.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <functional>
 
 #include "CBaseDataPickerDlg.h"
 #include "CGridUtil.h"
@@ -61,6 +63,29 @@ void SetNumberColumns(CSpreadGrid* g) {
     for (int c : {CStockDetailDlg::ColInMoney, CStockDetailDlg::ColOutMoney}) set(c, money, 1e14);
 }
 
+// Calls back on every mouse press anywhere in the program, so that a view can close its
+// drop-down lists when the user clicks outside them (they are windows of their own).
+class PressWatcher : public QObject {
+public:
+    PressWatcher(QObject* parent, std::function<void(QWidget*)> onPress)
+        : QObject(parent), m_onPress(std::move(onPress)) {
+        qApp->installEventFilter(this);
+    }
+    ~PressWatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+            m_onPress(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_onPress;
+};
+
+bool Inside(QWidget* w, QWidget* popup) { return popup && (w == popup || popup->isAncestorOf(w)); }
+
 }  // namespace
 
 CStockDetailDlg::CStockDetailDlg(QWidget* parent)
@@ -105,6 +130,12 @@ CStockDetailDlg::CStockDetailDlg(QWidget* parent)
          std::initializer_list<QWidget*>{m_pPrev, m_pNext, m_pExport, m_pBack, m_pCustomerArrow,
                                          m_pBusinessArrow, m_pGrid, m_pTotals})
         w->installEventFilter(this);
+    new PressWatcher(this, [this](QWidget* w) {
+        if (m_pCustomerPicker && !Inside(w, m_pCustomerPicker) && w != m_pCustomerArrow)
+            m_pCustomerPicker->hide();
+        if (m_pBusinessPicker && !Inside(w, m_pBusinessPicker) && w != m_pBusinessArrow)
+            m_pBusinessPicker->hide();
+    });
 }
 
 CStockDetailDlg::~CStockDetailDlg() {

@@ -4,9 +4,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 #include "CBaseDataPickerDlg.h"
 #include "CGridUtil.h"
@@ -54,6 +56,29 @@ void SetNumberColumn(CSpreadGrid* g, int col, int decimals, double limit) {
     g->SetCellType(col, -1,
                    *g->SetTypeCurrencyEx(&t, 0, decimals, -limit, limit, true, u'.', u','));
 }
+
+// Calls back on every mouse press anywhere in the program, so that a view can close its
+// drop-down lists when the user clicks outside them (they are windows of their own).
+class PressWatcher : public QObject {
+public:
+    PressWatcher(QObject* parent, std::function<void(QWidget*)> onPress)
+        : QObject(parent), m_onPress(std::move(onPress)) {
+        qApp->installEventFilter(this);
+    }
+    ~PressWatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+            m_onPress(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_onPress;
+};
+
+bool Inside(QWidget* w, QWidget* popup) { return popup && (w == popup || popup->isAncestorOf(w)); }
 
 }  // namespace
 
@@ -110,6 +135,9 @@ CStockStatDlg::CStockStatDlg(QWidget* parent)
     for (QWidget* w : std::initializer_list<QWidget*>{m_pEdit, m_pDrop, m_pSearch, m_pExport,
                                                       m_pGrid, m_pTotals})
         w->installEventFilter(this);
+    new PressWatcher(this, [this](QWidget* w) {
+        if (!Inside(w, m_pPicker) && w != m_pEdit && w != m_pDrop) HidePicker();
+    });
 }
 
 CStockStatDlg::~CStockStatDlg() { delete m_pPicker.data(); }
@@ -185,31 +213,39 @@ void CStockStatDlg::LoadStocks() {
     const QString upper = filter.toUpper();
     m_pGrid->setUpdatesEnabled(false);
     m_pGrid->ClearRange(1, 1, kColumns, m_pGrid->GetMaxRows());
-    QStringList records;
+    // Each row: name, search code, barcode, unit, amount bought, quantity bought, quantity
+    // sold, amount sold, where the filter stands in the name and in the search code, the
+    // length of the name.
+    QList<QStringList> rows;
     CppSQLite3Query q = m_product.queryStocksByName(PageHost()->BusinessDatabase(), filter,
                                                     m_strFromDate, m_strToDate, 0);
     if (!q.isNull()) {
+        const char* columns[] = {"ProductName", "searchCode", "productCode", "unitName",
+                                 "Inmoney",     "Innum",      "Outnum",      "Outmoney"};
+        int index[8];
+        for (int i = 0; i < 8; ++i) index[i] = q.fieldIndex(QString::fromLatin1(columns[i]));
         for (; !q.eof(); q.nextRow()) {
-            const QString name = q.fieldValue(QStringLiteral("ProductName"));
-            const QString search = q.fieldValue(QStringLiteral("searchCode"));
-            const QStringList fields{name,
-                                     search,
-                                     q.fieldValue(QStringLiteral("productCode")),
-                                     q.fieldValue(QStringLiteral("unitName")),
-                                     q.fieldValue(QStringLiteral("Inmoney")),
-                                     q.fieldValue(QStringLiteral("Innum")),
-                                     q.fieldValue(QStringLiteral("Outnum")),
-                                     q.fieldValue(QStringLiteral("Outmoney")),
-                                     QString::number(filter.isEmpty() ? 0 : name.indexOf(filter)),
-                                     QString::number(upper.isEmpty() ? 0 : search.indexOf(upper)),
-                                     QString::number(name.size())};
-            records << fields.join(u'~');
+            QStringList fields;
+            fields.reserve(11);
+            for (int i = 0; i < 8; ++i)
+                fields << (index[i] >= 0 ? q.fieldValue(index[i]) : QString());
+            const QString& name = fields[0];
+            fields << QString::number(filter.isEmpty() ? 0 : name.indexOf(filter))
+                   << QString::number(upper.isEmpty() ? 0 : fields[1].indexOf(upper))
+                   << QString::number(name.size());
+            rows << fields;
         }
         q.finalize();
     }
-    if (!records.isEmpty() && !filter.isEmpty()) SortArrayByFields(records, 8, 9, 10);
-    QList<QStringList> rows;
-    for (const QString& record : records) rows << record.split(u'~');
+    // With a filter, names that hold it as typed come first, an earlier match first and a
+    // shorter name first; without one the rows keep the query's order.
+    if (rows.size() > 1 && !filter.isEmpty()) {
+        QStringList records;
+        for (const QStringList& row : rows) records << row.join(u'~');
+        SortArrayByFields(records, 8, 9, 10);
+        rows.clear();
+        for (const QString& record : records) rows << record.split(u'~');
+    }
     FillGrid(rows);
     m_pGrid->setUpdatesEnabled(true);
 }
@@ -220,27 +256,36 @@ void CStockStatDlg::FillGrid(const QList<QStringList>& rows) {
     const CSpreadGridCellType::ButtonColors colors{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
                                                    0x993300};
     m_pGrid->SetTypeButton(&button, 0, QStringLiteral("查看详情"), {}, {}, 0, 0, &colors);
-    int row = 0;
-    for (const QStringList& f : rows) {
-        if (f.size() < 9) continue;
-        ++row;
-        if (row >= m_nMaxRows) {
-            m_nMaxRows = row;
-            m_pGrid->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
-        }
-        m_pGrid->SetCellText(ColCode, row, f[2]);
-        m_pGrid->SetCellText(ColName, row, f[0]);
-        m_pGrid->SetCellText(ColUnit, row, f[3]);
-        m_pGrid->SetCellText(ColInCount, row, f[5]);
-        m_pGrid->SetCellText(ColInMoney, row, f[4]);
-        m_pGrid->SetCellText(ColOutCount, row, f[6]);
-        m_pGrid->SetCellText(ColOutMoney, row, f[7]);
-        m_pGrid->SetCellType(ColDetails, row, button);
-        sums[0] += f[5].toDouble();
-        sums[1] += f[4].toDouble();
-        sums[2] += f[6].toDouble();
-        sums[3] += f[7].toDouble();
+    // The grid grows once to the rows it must hold and never shrinks.
+    const int needed = int(std::count_if(rows.begin(), rows.end(),
+                                         [](const QStringList& f) { return f.size() >= 9; }));
+    if (needed > m_nMaxRows) {
+        m_nMaxRows = needed;
+        m_pGrid->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
     }
+    int row = 0;
+    // One change notice for the whole list instead of one per cell: with thousands of products
+    // the notices, not the texts, are what takes the time.
+    {
+        const QSignalBlocker quiet(m_pGrid->GridModel());
+        for (const QStringList& f : rows) {
+            if (f.size() < 9) continue;
+            ++row;
+            m_pGrid->SetCellText(ColCode, row, f[2]);
+            m_pGrid->SetCellText(ColName, row, f[0]);
+            m_pGrid->SetCellText(ColUnit, row, f[3]);
+            m_pGrid->SetCellText(ColInCount, row, f[5]);
+            m_pGrid->SetCellText(ColInMoney, row, f[4]);
+            m_pGrid->SetCellText(ColOutCount, row, f[6]);
+            m_pGrid->SetCellText(ColOutMoney, row, f[7]);
+            m_pGrid->SetCellType(ColDetails, row, button);
+            sums[0] += f[5].toDouble();
+            sums[1] += f[4].toDouble();
+            sums[2] += f[6].toDouble();
+            sums[3] += f[7].toDouble();
+        }
+    }
+    m_pGrid->GridModel()->NotifyChanged(0, 1, kColumns, std::max(1, row));
     m_nRowCount = row;
     for (int i = 0; i < 4; ++i)
         m_pTotals->SetCellText(ColInCount + i, 1, QString::asprintf("%0.6f", sums[i]));

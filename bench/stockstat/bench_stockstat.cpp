@@ -111,6 +111,17 @@ int main(int argc, char** argv) {
         [&] { listed = walk(products.queryStocksByName(db, QString(), from, to, 0)); }, runs);
     const double beforeMs =
         timeMs([&] { listedBefore = walk(db.execQuery(oldStatement(from, to))); }, runs);
+    // The same for a month and for all ten years.
+    const QString monthFrom = QStringLiteral("2020-06-01"), monthTo = QStringLiteral("2020-06-30");
+    const QString allFrom = QStringLiteral("1900-01-01"), allTo = QStringLiteral("2099-12-31");
+    const double monthMs = timeMs(
+        [&] { walk(products.queryStocksByName(db, QString(), monthFrom, monthTo, 0)); }, runs);
+    const double monthBeforeMs =
+        timeMs([&] { walk(db.execQuery(oldStatement(monthFrom, monthTo))); }, runs);
+    const double allMs =
+        timeMs([&] { walk(products.queryStocksByName(db, QString(), allFrom, allTo, 0)); }, runs);
+    const double allBeforeMs =
+        timeMs([&] { walk(db.execQuery(oldStatement(allFrom, allTo))); }, runs);
     // The view of a year: the query, the rows built and sorted, the grid and totals filled.
     stat->SetPeriod(from, to);
     const double viewMs = timeMs(
@@ -144,9 +155,11 @@ int main(int argc, char** argv) {
         "\nproducts listed for %s..%s: %d (before: %d, the opening rows' products "
         "no longer among them)\n",
         qPrintable(from), qPrintable(to), listed, listedBefore);
-    std::printf("%-44s %10s\n", "operation (median of 9)", "ms");
-    std::printf("%-44s %10.2f\n", "statement before this change", beforeMs);
-    std::printf("%-44s %10.2f\n", "library: product statistics of a year", libraryMs);
+    std::printf("%-44s %10s %10s\n", "library query (median of 9)", "before ms", "now ms");
+    std::printf("%-44s %10.2f %10.2f\n", "product statistics of a month", monthBeforeMs, monthMs);
+    std::printf("%-44s %10.2f %10.2f\n", "product statistics of a year", beforeMs, libraryMs);
+    std::printf("%-44s %10.2f %10.2f\n\n", "product statistics of ten years", allBeforeMs, allMs);
+    std::printf("%-44s %10s\n", "view (median of 9)", "ms");
     std::printf("%-44s %10.2f  ratio %.2fx  %s\n", "view: product statistics of a year", viewMs,
                 libraryMs > 0 ? viewMs / libraryMs : 0,
                 viewMs <= 2 * libraryMs && viewMs < 150 ? "met (<= 2x, < 150 ms)" : "NOT MET");

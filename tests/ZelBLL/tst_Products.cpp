@@ -469,6 +469,25 @@ TEST(StockQueries, SumsAndDetailsOfAPeriod) {
         Column(product.queryStocksByName(b.db(), "", "1970-01-01", "2024-03-31", 0), "ProductName")
             .size(),
         2);
+    // A short period is read by date, a long one product by product: the same rows either way.
+    const auto table = [&](const char* from, const char* to, int salesOnly) {
+        QStringList rows;
+        for (CppSQLite3Query r = product.queryStocksByName(b.db(), "", from, to, salesOnly);
+             !r.eof(); r.nextRow()) {
+            QStringList fields;
+            for (const char* f : {"searchCode", "ProductName", "productCode", "unitName", "Inmoney",
+                                  "Innum", "Outnum", "Outmoney"})
+                fields << r.fieldValue(f);
+            rows << fields.join('|');
+        }
+        return rows;
+    };
+    for (int salesOnly : {0, 1}) {
+        EXPECT_EQ(table("2024-01-01", "2024-12-31", salesOnly),
+                  table("2015-01-01", "2024-12-31", salesOnly));
+        EXPECT_FALSE(table("2024-01-01", "2024-12-31", salesOnly).isEmpty());
+    }
+    EXPECT_EQ(table("2024-01-01", "2024-12-31", 0).size(), 3);
     EXPECT_EQ(
         Column(product.queryStockforDetail(b.db(), "可乐", "1970-01-01", "2024-03-31", "", ""),
                "BillType"),

@@ -335,7 +335,9 @@ TEST_F(StockPage, DetailsFilterByBusinessAndCustomerAndStep) {
     ASSERT_SOON(detail->CustomerList() && detail->CustomerList()->isVisible());
     EXPECT_EQ(detail->CustomerList()->RowTexts(),
               QStringList({"全部客户", "批发部", "张三", "李四"}));
-    detail->CustomerList()->hide();
+    // A click elsewhere closes it.
+    ClickCell(detail->Grid(), 1, 6);
+    EXPECT_SOON(!detail->CustomerList()->isVisible());
 
     PickFromList(detail->BusinessArrow(), &CStockDetailDlg::BusinessList, "出货");
     EXPECT_EQ(detail->BusinessFilter(), "出货");
