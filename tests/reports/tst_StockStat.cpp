@@ -249,6 +249,12 @@ TEST_F(StockPage, PurchasesAndSalesOfAPeriodWithTotals) {
     EXPECT_EQ(stat->RowCount(), 2);
     EXPECT_EQ(Totals(stat->TotalsGrid(), {4, 5, 6, 7}),
               QStringList({"0.00", "0.00", "3.00", "11.00"}));
+    // The row left over from the longer list is empty, and its details cell does nothing.
+    EXPECT_EQ(stat->Grid()->GetCellData(CStockStatDlg::ColName, 3), "");
+    ClickCell(stat->Grid(), CStockStatDlg::ColDetails, 3);
+    QTest::qWait(50);
+    EXPECT_FALSE(page->IsSliding());
+    EXPECT_FALSE(detail->isVisible() && detail->x() < 10);
     // Nothing moved: empty list, zero totals.
     Period("2023-01-01", "2023-01-31");
     EXPECT_EQ(stat->RowCount(), 0);
@@ -399,6 +405,7 @@ TEST_F(StockPage, ExportsReadBack) {
     FillBook();
     CProductBLL().addProduct(db(), "A/B:C*", "0012", 0, 1, 2, "个", "", 2, 0, 0);
     Entry(false, "2024-03-09", "批发部", {{"A/B:C*", "0012", 4, 0.5}});
+    Entry(false, "2024-04-09", "批发部", {{"特级茉莉花茶叶礼盒装五百克", "", 1, 50}});
     MakePage();
     Period("2024-03-01", "2024-03-31");
     ASSERT_EQ(stat->RowCount(), 4);
@@ -453,4 +460,14 @@ TEST_F(StockPage, ExportsReadBack) {
     EXPECT_EQ(sheet.CellText(4, 7).toDouble(), 2);
     EXPECT_EQ(CellType(detailPath, "E3"), "n");
     EXPECT_EQ(CellType(detailPath, "G4"), "n");
+
+    QTest::mouseClick(detail->BackButton(), Qt::LeftButton);
+    ASSERT_SOON(!page->IsSliding() && stat->x() < 10);
+    Period("2024-03-01", "2024-04-30");
+    // A long product name gives its first ten characters to the title.
+    OpenDetails("特级茉莉花茶叶礼盒装五百克");
+    ExportTo(detail->ExportButton(), "stock_long.xlsx");
+    EXPECT_TRUE(offered.startsWith("特级茉莉花茶叶礼盒装资料_")) << offered.toStdString();
+    QTest::mouseClick(detail->BackButton(), Qt::LeftButton);
+    ASSERT_SOON(!page->IsSliding() && stat->x() < 10);
 }
