@@ -4,19 +4,18 @@
 // schema indexes; without these an entry row would scan every product, unit and stock row.
 // Indexes change no stored value, so they are made on every open of the database.
 void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
-    // The movements of the ledger without the opening rows, with every column the product
-    // statistics sum: by product and date (a product's rows of any period are one range of
-    // it), and by date (a short period is one range of it). SQLite takes a partial index only
-    // for a query that states its condition word for word.
+    // The product statistics: the movements without the opening rows by date, with every
+    // column they sum (a short period is one range of it), and the opening rows alone, one per
+    // product (a long period counts them to leave out products that have nothing else). SQLite
+    // takes a partial index only for a query that states its condition word for word.
     if (db.tableExists(QStringLiteral("Stocks"))) {
-        db.execDML(QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS idxStocksMoves ON Stocks(ProductName, BillDate, OutCount, "
-            "SaleAmount, InAmount, InCount, ProductCode, UnitName, BillType) WHERE BillType <> "
-            "'期初';"));
         db.execDML(QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idxStocksPeriod ON Stocks(BillDate, ProductName, "
             "OutCount, SaleAmount, InAmount, InCount, ProductCode, UnitName, BillType) WHERE "
             "BillType <> '期初';"));
+        db.execDML(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idxStocksOpening ON Stocks(ProductName, BillDate) WHERE "
+            "BillType = '期初';"));
     }
     struct Index {
         const char* table;
@@ -52,7 +51,7 @@ void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
         {"Stocks", "idxStocksSums",
          "ProductName, BillDate, OutCount, SaleAmount, InAmount, InCount, ProductCode, UnitName"},
         // The product statistics take each product's name and search code from here, then its
-        // movements of the period from idxStocksMoves or idxStocksPeriod.
+        // movements of the period (idxStocksPeriod or idxStocksSums).
         {"Product", "idxProductNameSearch", "productName, searchCode"},
     };
     for (const Index& i : kIndexes) {
