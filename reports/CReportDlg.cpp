@@ -32,6 +32,9 @@ const QColor kIncome(102, 149, 5);
 const QColor kPayout(28, 96, 212);
 const QColor kNegative(203, 0, 0);
 
+CStockStatDlg* StockStat(QWidget* w) { return qobject_cast<CStockStatDlg*>(w); }
+CStockDetailDlg* StockDetail(QWidget* w) { return qobject_cast<CStockDetailDlg*>(w); }
+
 QString Skin(const char* relative) { return CSkinDraw::ProgramPath(QString::fromUtf8(relative)); }
 
 void TextAt(QPainter& p, int x, int y, const QString& text) {
@@ -43,9 +46,6 @@ void TextAt(QPainter& p, int x, int y, const QString& text) {
 int TextWidth(const QFont& font, const QString& text) {
     return QFontMetrics(font).horizontalAdvance(text);
 }
-
-CStockStatDlg* StockStat(QWidget* w) { return qobject_cast<CStockStatDlg*>(w); }
-CStockDetailDlg* StockDetail(QWidget* w) { return qobject_cast<CStockDetailDlg*>(w); }
 
 void Place(QWidget* w, int left, int top, int right, int bottom) {
     if (w) w->setGeometry(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
@@ -450,6 +450,12 @@ void CReportDlg::OnDataChanged() {
         m_nLastCountDecimal = PageHost()->CountDecimal();
         m_nLastPriceDecimal = PageHost()->PriceDecimal();
     }
+    if ((m_nCurTab == 1 || changed) && !IsSliding()) {
+        // Entries recorded meanwhile show in the product views too.
+        if (CStockStatDlg* stat = StockStat(m_pStockStatDlg)) stat->Refresh(changed ? 1 : 0);
+        if (CStockDetailDlg* detail = StockDetail(m_pStockDetailDlg))
+            detail->Refresh(changed ? 1 : 0);
+    }
     m_nPageState = 0;
     if (m_nCurTab == 0) {
         QueryFund();
@@ -460,12 +466,6 @@ void CReportDlg::OnDataChanged() {
         }
     }
     if (m_nCurTab != 0 || changed) m_nPageState = std::max(m_nPageState, 2);
-    if ((m_nCurTab == 1 || changed) && !IsSliding()) {
-        // Entries recorded meanwhile show in the product views too.
-        if (CStockStatDlg* stat = StockStat(m_pStockStatDlg)) stat->Refresh(changed ? 1 : 0);
-        if (CStockDetailDlg* detail = StockDetail(m_pStockDetailDlg))
-            detail->Refresh(changed ? 1 : 0);
-    }
     LayoutControls();
     RepaintHeader();
 }
