@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
 
     CProductBLL products;
     const int runs = 9;
-    const QString from = QStringLiteral("2020-01-01"), to = QStringLiteral("2020-12-31");
+    const QString from = QStringLiteral("2024-01-01"), to = QStringLiteral("2024-12-31");
 
     // The library's query of a year, before and after.
     int listed = 0, listedBefore = 0;
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     const double beforeMs =
         timeMs([&] { listedBefore = walk(db.execQuery(oldStatement(from, to))); }, runs);
     // The same for a month and for all ten years.
-    const QString monthFrom = QStringLiteral("2020-06-01"), monthTo = QStringLiteral("2020-06-30");
+    const QString monthFrom = QStringLiteral("2024-06-01"), monthTo = QStringLiteral("2024-06-30");
     const QString allFrom = QStringLiteral("1900-01-01"), allTo = QStringLiteral("2099-12-31");
     const double monthMs = timeMs(
         [&] { walk(products.queryStocksByName(db, QString(), monthFrom, monthTo, 0)); }, runs);
