@@ -212,7 +212,6 @@ void CStockStatDlg::LoadStocks() {
     const QString filter = FilterText();
     const QString upper = filter.toUpper();
     m_pGrid->setUpdatesEnabled(false);
-    m_pGrid->ClearRange(1, 1, kColumns, m_pGrid->GetMaxRows());
     // Each row: name, search code, barcode, unit, amount bought, quantity bought, quantity
     // sold, amount sold, where the filter stands in the name and in the search code, the
     // length of the name.
@@ -286,6 +285,8 @@ void CStockStatDlg::FillGrid(const QList<QStringList>& rows) {
         }
     }
     m_pGrid->GridModel()->NotifyChanged(0, 1, kColumns, std::max(1, row));
+    // Every cell of the rows filled was written; the rows of a longer list before are emptied.
+    if (m_nRowCount > row) m_pGrid->ClearRange(1, row + 1, kColumns, m_nRowCount);
     m_nRowCount = row;
     for (int i = 0; i < 4; ++i)
         m_pTotals->SetCellText(ColInCount + i, 1, QString::asprintf("%0.6f", sums[i]));

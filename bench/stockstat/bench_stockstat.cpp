@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -32,15 +34,26 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double timeMs(const std::function<void()>& work, int runs) {
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The median wall time of the runs; the median processor time of this thread goes to cpuMs
+// (other programs running at the same time stretch the first, hardly the second).
+double timeMs(const std::function<void()>& work, int runs, double* cpuMs = nullptr) {
     work();
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
+        const double c0 = threadCpuMs();
         t.start();
         work();
         times.push_back(double(t.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadCpuMs() - c0);
     }
+    if (cpuMs) *cpuMs = median(cpu);
     return median(times);
 }
 
@@ -107,8 +120,10 @@ int main(int argc, char** argv) {
 
     // The library's query of a year, before and after.
     int listed = 0, listedBefore = 0;
-    const double libraryMs = timeMs(
-        [&] { listed = walk(products.queryStocksByName(db, QString(), from, to, 0)); }, runs);
+    double libraryCpu = 0, viewCpu = 0;
+    const double libraryMs =
+        timeMs([&] { listed = walk(products.queryStocksByName(db, QString(), from, to, 0)); }, runs,
+               &libraryCpu);
     const double beforeMs =
         timeMs([&] { listedBefore = walk(db.execQuery(oldStatement(from, to))); }, runs);
     // The same for a month and for all ten years.
@@ -129,7 +144,7 @@ int main(int argc, char** argv) {
             stat->SetPeriod(from, to);
             QCoreApplication::processEvents();
         },
-        runs);
+        runs, &viewCpu);
 
     // The details of the product with the most movements in the year.
     const QString busiest = db.execScalarStr(
@@ -157,12 +172,15 @@ int main(int argc, char** argv) {
         qPrintable(from), qPrintable(to), listed, listedBefore);
     std::printf("%-44s %10s %10s\n", "library query (median of 9)", "before ms", "now ms");
     std::printf("%-44s %10.2f %10.2f\n", "product statistics of a month", monthBeforeMs, monthMs);
-    std::printf("%-44s %10.2f %10.2f\n", "product statistics of a year", beforeMs, libraryMs);
+    std::printf("%-44s %10.2f %10.2f  (processor %.2f ms)\n", "product statistics of a year",
+                beforeMs, libraryMs, libraryCpu);
     std::printf("%-44s %10.2f %10.2f\n\n", "product statistics of ten years", allBeforeMs, allMs);
     std::printf("%-44s %10s\n", "view (median of 9)", "ms");
-    std::printf("%-44s %10.2f  ratio %.2fx  %s\n", "view: product statistics of a year", viewMs,
+    std::printf("%-44s %10.2f  ratio %.2fx  %s  (processor %.2f ms, ratio %.2fx)\n",
+                "view: product statistics of a year", viewMs,
                 libraryMs > 0 ? viewMs / libraryMs : 0,
-                viewMs <= 2 * libraryMs && viewMs < 150 ? "met (<= 2x, < 150 ms)" : "NOT MET");
+                viewMs <= 2 * libraryMs && viewMs < 150 ? "met (<= 2x, < 150 ms)" : "NOT MET",
+                viewCpu, libraryCpu > 0 ? viewCpu / libraryCpu : 0);
     std::printf("%-44s %10.2f  (%d movements)\n", "library: details of the busiest product",
                 detailQueryMs, movements);
     std::printf("%-44s %10.2f  ratio %.2fx  %s\n", "view: details of the busiest product",
