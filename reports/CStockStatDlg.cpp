@@ -18,6 +18,7 @@
 #include "CSkinDraw.h"
 #include "CSkinEdit.h"
 #include "CSpreadGrid.h"
+#include "CSpreadGridModel.h"
 #include "CSysBLL.h"
 #include "CommonHelpers.h"
 #include "IPageHost.h"
@@ -212,6 +213,7 @@ void CStockStatDlg::LoadStocks() {
     const QString filter = FilterText();
     const QString upper = filter.toUpper();
     m_pGrid->setUpdatesEnabled(false);
+    m_pGrid->ClearRange(1, 1, kColumns, m_pGrid->GetMaxRows());
     // Each row: name, search code, barcode, unit, amount bought, quantity bought, quantity
     // sold, amount sold, where the filter stands in the name and in the search code, the
     // length of the name.
@@ -265,19 +267,22 @@ void CStockStatDlg::FillGrid(const QList<QStringList>& rows) {
     int row = 0;
     // One change notice for the whole list instead of one per cell: with thousands of products
     // the notices, not the texts, are what takes the time.
+    // The list is read only and was just emptied: the texts and the button go straight into
+    // the grid's model.
     {
-        const QSignalBlocker quiet(m_pGrid->GridModel());
+        CSpreadGridModel* model = m_pGrid->GridModel();
+        const QSignalBlocker quiet(model);
         for (const QStringList& f : rows) {
             if (f.size() < 9) continue;
             ++row;
-            m_pGrid->SetCellText(ColCode, row, f[2]);
-            m_pGrid->SetCellText(ColName, row, f[0]);
-            m_pGrid->SetCellText(ColUnit, row, f[3]);
-            m_pGrid->SetCellText(ColInCount, row, f[5]);
-            m_pGrid->SetCellText(ColInMoney, row, f[4]);
-            m_pGrid->SetCellText(ColOutCount, row, f[6]);
-            m_pGrid->SetCellText(ColOutMoney, row, f[7]);
-            m_pGrid->SetCellType(ColDetails, row, button);
+            model->SetText(ColCode, row, f[2]);
+            model->SetText(ColName, row, f[0]);
+            model->SetText(ColUnit, row, f[3]);
+            model->SetText(ColInCount, row, f[5]);
+            model->SetText(ColInMoney, row, f[4]);
+            model->SetText(ColOutCount, row, f[6]);
+            model->SetText(ColOutMoney, row, f[7]);
+            model->Types().Set(ColDetails, row, button);
             sums[0] += f[5].toDouble();
             sums[1] += f[4].toDouble();
             sums[2] += f[6].toDouble();
@@ -285,8 +290,6 @@ void CStockStatDlg::FillGrid(const QList<QStringList>& rows) {
         }
     }
     m_pGrid->GridModel()->NotifyChanged(0, 1, kColumns, std::max(1, row));
-    // Every cell of the rows filled was written; the rows of a longer list before are emptied.
-    if (m_nRowCount > row) m_pGrid->ClearRange(1, row + 1, kColumns, m_nRowCount);
     m_nRowCount = row;
     for (int i = 0; i < 4; ++i)
         m_pTotals->SetCellText(ColInCount + i, 1, QString::asprintf("%0.6f", sums[i]));
