@@ -265,10 +265,9 @@ void CStockStatDlg::FillGrid(const QList<QStringList>& rows) {
         m_pGrid->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
     }
     int row = 0;
-    // One change notice for the whole list instead of one per cell: with thousands of products
-    // the notices, not the texts, are what takes the time.
-    // The list is read only and was just emptied: the texts and the button go straight into
-    // the grid's model.
+    // The list is read only and was just emptied: the texts and the buttons go straight into
+    // the grid's model, and one change notice covers them all (with thousands of products the
+    // notices of single cells would take longer than the texts).
     {
         CSpreadGridModel* model = m_pGrid->GridModel();
         const QSignalBlocker quiet(model);
