@@ -19,6 +19,8 @@
 #include "CSkinBtn.h"
 #include "CSkinDraw.h"
 #include "CSkinStatic.h"
+#include "CStockDetailDlg.h"
+#include "CStockStatDlg.h"
 #include "CSuggestListDlg.h"
 #include "IPageHost.h"
 #include "RecordFuncUse.h"
@@ -31,6 +33,9 @@ const QColor kCaption(80, 80, 80);
 const QColor kIncome(102, 149, 5);
 const QColor kPayout(28, 96, 212);
 const QColor kNegative(203, 0, 0);
+
+CStockStatDlg* StockStat(QWidget* w) { return qobject_cast<CStockStatDlg*>(w); }
+CStockDetailDlg* StockDetail(QWidget* w) { return qobject_cast<CStockDetailDlg*>(w); }
 
 QString Skin(const char* relative) { return CSkinDraw::ProgramPath(QString::fromUtf8(relative)); }
 
@@ -442,6 +447,8 @@ void CReportDlg::OnButtonStockStat() {
         CreateStockViews();
         LayoutControls();
     }
+    if (CStockStatDlg* stat = StockStat(m_pStockStatDlg))
+        stat->SetPeriod(m_strStockFrom, m_strStockTo);
     SetTabImages(2);
     ShowViews();
     RepaintHeader();
@@ -466,6 +473,12 @@ void CReportDlg::OnDataChanged() {
                   PageHost()->PriceDecimal() != m_nLastPriceDecimal;
         m_nLastCountDecimal = PageHost()->CountDecimal();
         m_nLastPriceDecimal = PageHost()->PriceDecimal();
+    }
+    if ((m_nCurTab == 1 || changed) && !IsSliding()) {
+        // Entries recorded meanwhile show in the product views too.
+        if (CStockStatDlg* stat = StockStat(m_pStockStatDlg)) stat->Refresh(changed ? 1 : 0);
+        if (CStockDetailDlg* detail = StockDetail(m_pStockDetailDlg))
+            detail->Refresh(changed ? 1 : 0);
     }
     m_nPageState = 0;
     if (m_nCurTab == 0) {
@@ -624,6 +637,8 @@ void CReportDlg::OnDateRange(int which, const QString& range) {
         m_strStockFrom = from;
         m_strStockTo = to;
         m_pBtnStockPeriod->setText(QStringLiteral("%1 至 %2").arg(from, to));
+        if (CStockStatDlg* stat = StockStat(m_pStockStatDlg)) stat->SetPeriod(from, to);
+        if (CStockDetailDlg* detail = StockDetail(m_pStockDetailDlg)) detail->SetPeriod(from, to);
     }
 }
 
@@ -646,7 +661,35 @@ void CReportDlg::OnSlideView(int kind, const QString& text) {
         AnimateSlide(1, 0, [this, date] { m_pFundDetailDlg->LoadDetails(date); });
     } else if (kind == 1) {
         AnimateSlide(0, 0, [this] { m_pFundStatDlg->ReloadTable(); });
+    } else if (kind == 2) {
+        const QString request = text;
+        AnimateSlide(1, 1, [this, request] {
+            if (CStockDetailDlg* detail = StockDetail(m_pStockDetailDlg)) {
+                detail->ShowProduct(request);
+                detail->show();
+            }
+        });
+        RecordFuncUse(QStringLiteral("2017"));
+    } else if (kind == 3) {
+        AnimateSlide(0, 1, [this] {
+            if (CStockStatDlg* stat = StockStat(m_pStockStatDlg)) {
+                stat->Refresh(0);
+                stat->show();
+            }
+        });
     }
+}
+
+void CReportDlg::CreateStockViews() {
+    auto* stat = new CStockStatDlg(this);
+    auto* detail = new CStockDetailDlg(this);
+    stat->hide();
+    detail->hide();
+    m_pStockStatDlg = stat;
+    m_pStockDetailDlg = detail;
+    connect(stat, &CStockStatDlg::DetailsRequested, this,
+            [this](const QString& request) { OnSlideView(2, request); });
+    connect(detail, &CStockDetailDlg::BackRequested, this, [this] { OnSlideView(3, QString()); });
 }
 
 void CReportDlg::AnimateSlide(int direction, int pair, std::function<void()> then) {
@@ -812,6 +855,10 @@ bool CReportDlg::eventFilter(QObject* watched, QEvent* event) {
             HidePopups(PopupNone);
         return QWidget::eventFilter(watched, event);
     }
+    // The product views take their own keys.
+    for (QWidget* view : {m_pStockStatDlg.data(), m_pStockDetailDlg.data()})
+        if (view && (view == w || view->isAncestorOf(w)))
+            return QWidget::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     // An open list under the focused button takes its own keys (Up, Down, Enter, Esc).
     for (CSuggestListDlg* list : m_pLists)

@@ -118,7 +118,7 @@ protected:
 
     // The product and ranking views join the page here when their tabs are first selected;
     // until a build has them, the tabs show their filter bar over an empty area.
-    virtual void CreateStockViews() {}
+    virtual void CreateStockViews();
     virtual void CreateSalesRankView() {}
     QPointer<QWidget> m_pStockStatDlg;
     QPointer<QWidget> m_pStockDetailDlg;
