@@ -137,11 +137,14 @@ void CProductRowsGrid::InitGrid() {
         QStringLiteral("隐藏名称")};
     for (int c = 0; c <= kColumns; ++c) m_grid->SetCellText(c, 0, captions[c]);
 
-    // A name or a unit and its arrow cell read as one cell.
+    // A name or a unit and its arrow cell read as one cell: no line between them, and the
+    // arrow cell's row line in the grid's own line colour so the rows run on unbroken (a top
+    // line of its own would double the row line above).
+    constexpr quint32 kRowLine = 0xE4DEDA;
     m_grid->SetBorder(ColName, -1, 2, 1, 0xFFFFFF);
     m_grid->SetBorder(ColUnit, -1, 2, 1, 0xFFFFFF);
-    m_grid->SetBorder(ColNameArrow, -1, 4 | 8, 1, 0xBEBEBE);
-    m_grid->SetBorder(ColUnitArrow, -1, 4 | 8, 1, 0xBEBEBE);
+    m_grid->SetBorder(ColNameArrow, -1, 8, 1, kRowLine);
+    m_grid->SetBorder(ColUnitArrow, -1, 8, 1, kRowLine);
     m_grid->AddCellSpan(ColName, 0, 2, 1);
     m_grid->AddCellSpan(ColUnit, 0, 2, 1);
 

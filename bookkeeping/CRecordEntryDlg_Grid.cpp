@@ -26,10 +26,8 @@ void CRecordEntryDlg::InitDetailGrid() {
     m_gridTotal->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_gridTotal->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A name or a unit and its arrow cell read as one cell, as in the rows above.
-    m_gridTotal->SetBorder(ColName, -1, 2, 1, 0xFFFFFF);
-    m_gridTotal->SetBorder(ColUnit, -1, 2, 1, 0xFFFFFF);
-    m_gridTotal->SetBorder(ColNameArrow, -1, 4 | 8, 1, 0xBEBEBE);
-    m_gridTotal->SetBorder(ColUnitArrow, -1, 4 | 8, 1, 0xBEBEBE);
+    m_gridTotal->AddCellSpan(ColName, 1, 2, 1);
+    m_gridTotal->AddCellSpan(ColUnit, 1, 2, 1);
     m_gridTotal->SetCellType(
         ColPrice, -1,
         *m_gridTotal->SetTypeCurrencyEx(&type, 0, price, -9999999.9999, 9999999.9999, true));
