@@ -46,8 +46,23 @@ bool CAutoBackup::copyTo(CppSQLite3DB& db, const QString& temp) {
         sqlite3_close(target);
         return false;
     }
+    // The copy reads every page of the book. It reads them through a connection of its own,
+    // on the same file and file system layer: through the working connection they would stay
+    // in its page cache (kept large for the statistics) for the rest of the run. With no
+    // transaction open both connections see the same data; with one open (never at start-up
+    // or exit) the working connection copies what it sees, as before.
+    sqlite3* source = nullptr;
+    const char* file = db.isOpen() ? sqlite3_db_filename(db.handle(), "main") : nullptr;
+    sqlite3_vfs* vfs = nullptr;
+    if (file && *file && db.isAutoCommit() &&
+        sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_VFS_POINTER, &vfs) == SQLITE_OK &&
+        vfs && sqlite3_open_v2(file, &source, SQLITE_OPEN_READONLY, vfs->zName) != SQLITE_OK) {
+        sqlite3_close(source);
+        source = nullptr;
+    }
     bool ok = false;
-    if (sqlite3_backup* backup = sqlite3_backup_init(target, "main", db.handle(), "main")) {
+    if (sqlite3_backup* backup =
+            sqlite3_backup_init(target, "main", source ? source : db.handle(), "main")) {
         int rc;
         // A busy source (another connection writing) is retried a few times, briefly.
         int retries = 50;
@@ -62,6 +77,7 @@ bool CAutoBackup::copyTo(CppSQLite3DB& db, const QString& temp) {
         m_strError = QString::fromUtf8(sqlite3_errmsg(target));
     }
     if (sqlite3_close(target) != SQLITE_OK) ok = false;
+    if (source) sqlite3_close(source);
     return ok;
 }
 
