@@ -32,10 +32,12 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "CAppDatabase.h"
 #include "CBookGenerator.h"
+#include "CClock.h"
 #include "CMainTabCtrl.h"
 #include "CPageFactory.h"
 #include "CReportDlg.h"
@@ -76,7 +78,7 @@ bool linkSkins(const QString& folder) {
 
 // The program folder of one book: its data files (the big one generated when missing), the
 // skin images, and the first-start questions answered.
-bool prepareFolder(const QString& folder, bool big, double scale) {
+bool prepareFolder(const QString& folder, bool big, double scale, QString* lastDay = nullptr) {
     QDir().mkpath(folder);
     if (!linkSkins(folder)) {
         std::fprintf(stderr, "no skin images under %s\n", TQB_SKIN_DIR);
@@ -117,6 +119,8 @@ bool prepareFolder(const QString& folder, bool big, double scale) {
                 book.m_db.execScalar("select count(*) from Payout;"),
                 book.m_db.execScalar("select count(*) from Product;"),
                 QFileInfo(book.DataFile()).size() / 1048576.0);
+    if (lastDay)
+        *lastDay = book.m_db.execScalarStr("select max(incomeDate) from Income;").left(10);
     book.CloseDatabase();
     return true;
 }
@@ -229,7 +233,7 @@ std::vector<Step> walkSteps() {
 
 // Runs the program in this process and prints one line per step:
 //   STEP <index> <ms> <rss kB> <hwm kB> <name>
-int memoryChild(int argc, char** argv, const QString& folder) {
+int memoryChild(int argc, char** argv, const QString& folder, const QDate& today) {
     qputenv("TQB_PROGRAM_DIR", folder.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TQB_AUTO_LOGIN", "1");
@@ -237,6 +241,10 @@ int memoryChild(int argc, char** argv, const QString& folder) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     CZelMainApp app(argc, argv);
+    // Both books are opened on the big book's last day, a shop working in its tenth year: the
+    // lists and statistics of the current month and year are full then.
+    std::unique_ptr<CTestClock> clock;
+    if (today.isValid()) clock = std::make_unique<CTestClock>(QDateTime(today, QTime(10, 0)));
     CPageFactory pages;
     std::printf("STEP -1 0 %ld %ld 进程启动\n", readMemory().rssKb, readMemory().hwmKb);
     std::function<void()> walk;
@@ -284,11 +292,11 @@ struct WalkResult {
     std::vector<StepFigures> steps;
 };
 
-WalkResult runMemoryChild(const QString& self, const QString& folder) {
+WalkResult runMemoryChild(const QString& self, const QString& folder, const QString& today) {
     WalkResult r;
     QProcess p;
     p.setProcessEnvironment(programEnvironment(folder));
-    p.start(self, {QStringLiteral("--memory-child"), folder});
+    p.start(self, {QStringLiteral("--memory-child"), folder, today});
     if (!p.waitForFinished(600000)) {
         p.kill();
         p.waitForFinished();
@@ -316,8 +324,9 @@ WalkResult runMemoryChild(const QString& self, const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && qstrcmp(argv[1], "--memory-child") == 0)
-        return memoryChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc >= 4 && qstrcmp(argv[1], "--memory-child") == 0)
+        return memoryChild(argc, argv, QString::fromLocal8Bit(argv[2]),
+                           QDate::fromString(QString::fromLatin1(argv[3]), Qt::ISODate));
 
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
@@ -327,7 +336,9 @@ int main(int argc, char** argv) {
     const double scale = argc > 3 ? QByteArray(argv[3]).toDouble() : 1.0;
     const QString empty = root + QStringLiteral("empty/");
     const QString big = root + QStringLiteral("big/");
-    if (!prepareFolder(empty, false, scale) || !prepareFolder(big, true, scale)) return 1;
+    QString lastDay;
+    if (!prepareFolder(empty, false, scale) || !prepareFolder(big, true, scale, &lastDay))
+        return 1;
 
     // ---- 1. Start-up
     std::printf("\nstart-up to the login dialog (TQBMain, %d runs each, after one warm-up)\n",
@@ -361,8 +372,9 @@ int main(int argc, char** argv) {
     std::printf("\nresident memory after each step (kB; child process per book)\n");
     std::fflush(stdout);
     const QString self = QCoreApplication::applicationFilePath();
-    const WalkResult we = runMemoryChild(self, empty);
-    const WalkResult wb = runMemoryChild(self, big);
+    std::printf("  both books opened on %s, the big book's last day\n", qPrintable(lastDay));
+    const WalkResult we = runMemoryChild(self, empty, lastDay);
+    const WalkResult wb = runMemoryChild(self, big, lastDay);
     if (we.steps.size() != wb.steps.size() || we.steps.empty()) return 1;
     std::printf(
         "  start-up to the main window, automatic login, in process: empty %.0f ms, "
