@@ -14,9 +14,11 @@
 //   bench_startup [folder [runs [scale]]]
 //
 // folder holds empty/ and big/ (a temporary folder by default). A big/ that already holds a
-// generated book is reused (bench_book and bench_report build the same book); scale shrinks
-// or grows a book built here. Both books are put in the state of a user who has pressed
-// "开始体验" and seen the first-use tips, so that both show the same windows.
+// generated book is reused; a book built here ends today, so the periods the pages open on are
+// full. The memory walk pins the program's clock to the book's last day, but a few pages read
+// the system date: with an older book (bench_book's, which ends 2024-12-31) their periods stay
+// empty. scale shrinks or grows a book built here. Both books are put in the state of a user
+// who has pressed "开始体验" and seen the first-use tips, so that both show the same windows.
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include "CAppDatabase.h"
+#include "CAutoBackup.h"
 #include "CBookGenerator.h"
 #include "CClock.h"
 #include "CMainTabCtrl.h"
@@ -92,6 +95,9 @@ bool prepareFolder(const QString& folder, bool big, double scale, QString* lastD
     }
     if (big && book.m_db.execScalar("select count(*) from Income;") == 0) {
         BookPlan plan;
+        // Ten years up to today: the current month and year, which the pages open on, are the
+        // busy tenth year of the shop.
+        plan.firstDay = QDate::currentDate().addYears(-plan.years).addDays(1);
         if (scale > 0 && scale != 1.0) {
             plan.entries = int(plan.entries * scale);
             plan.productRows = int(plan.productRows * scale);
@@ -119,8 +125,7 @@ bool prepareFolder(const QString& folder, bool big, double scale, QString* lastD
                 book.m_db.execScalar("select count(*) from Payout;"),
                 book.m_db.execScalar("select count(*) from Product;"),
                 QFileInfo(book.DataFile()).size() / 1048576.0);
-    if (lastDay)
-        *lastDay = book.m_db.execScalarStr("select max(incomeDate) from Income;").left(10);
+    if (lastDay) *lastDay = book.m_db.execScalarStr("select max(incomeDate) from Income;").left(10);
     book.CloseDatabase();
     return true;
 }
@@ -270,6 +275,11 @@ int memoryChild(int argc, char** argv, const QString& folder, const QDate& today
                 const int task = name.mid(3).toInt();
                 name = QStringLiteral("设置/") + (c ? c->TaskName(task) : QString::number(task));
             }
+            // TQB_BENCH_SHOTS=folder: a picture of each step, to see that the walk did its work.
+            if (const QString shots = qEnvironmentVariable("TQB_BENCH_SHOTS"); !shots.isEmpty())
+                dlg->grab().save(QStringLiteral("%1/%2-%3.png")
+                                     .arg(shots, QDir(folder).dirName())
+                                     .arg(int(i), 2, 10, QChar(u'0')));
             const Memory m = readMemory();
             std::printf("STEP %d %.1f %ld %ld %s\n", int(i), ms, m.rssKb, m.hwmKb,
                         qPrintable(name));
@@ -337,8 +347,7 @@ int main(int argc, char** argv) {
     const QString empty = root + QStringLiteral("empty/");
     const QString big = root + QStringLiteral("big/");
     QString lastDay;
-    if (!prepareFolder(empty, false, scale) || !prepareFolder(big, true, scale, &lastDay))
-        return 1;
+    if (!prepareFolder(empty, false, scale) || !prepareFolder(big, true, scale, &lastDay)) return 1;
 
     // ---- 1. Start-up
     std::printf("\nstart-up to the login dialog (TQBMain, %d runs each, after one warm-up)\n",
@@ -373,13 +382,22 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const QString self = QCoreApplication::applicationFilePath();
     std::printf("  both books opened on %s, the big book's last day\n", qPrintable(lastDay));
+    // The first start of the day makes the day's automatic copy of the book; a later start
+    // finds it (the walk ends without the exit path, which would copy again).
+    const QString copyName = QStringLiteral("Backup/Auto/") +
+                             CAutoBackup::FileNameOf(QDate::fromString(lastDay, Qt::ISODate));
+    QFile::remove(empty + copyName);
+    QFile::remove(big + copyName);
     const WalkResult we = runMemoryChild(self, empty, lastDay);
     const WalkResult wb = runMemoryChild(self, big, lastDay);
     if (we.steps.size() != wb.steps.size() || we.steps.empty()) return 1;
+    const WalkResult we2 = runMemoryChild(self, empty, lastDay);
+    const WalkResult wb2 = runMemoryChild(self, big, lastDay);
     std::printf(
-        "  start-up to the main window, automatic login, in process: empty %.0f ms, "
-        "big %.0f ms\n",
-        we.toMainMs, wb.toMainMs);
+        "  start-up to the main window (automatic login, in process):\n"
+        "    first start of the day: empty %.0f ms, big %.0f ms\n"
+        "    later start that day:   empty %.0f ms, big %.0f ms\n",
+        we.toMainMs, wb.toMainMs, we2.toMainMs, wb2.toMainMs);
     std::printf("  %-20s %9s %9s %9s %9s %9s %9s %8s %8s\n", "step", "RSS empty", "RSS big", "+MB",
                 "HWM empty", "HWM big", "+MB", "ms empty", "ms big");
     double worstRss = 0, worstHwm = 0;
