@@ -312,8 +312,19 @@ void CAppDatabase::CloseDatabase() {
     m_dbWeb.close();
 }
 
+QString CAppDatabase::FileStamp(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.exists()) return {};
+    return QStringLiteral("%1:%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+}
+
 bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error) {
     const QString shown = QDir::toNativeSeparators(file);
+    // Taken before the file is opened; a journal left beside it means it was not closed
+    // cleanly whatever the stamp says.
+    const bool leftClean = file == DataFile() && !m_strCleanStamp.isEmpty() &&
+                           FileStamp(file) == m_strCleanStamp &&
+                           !QFileInfo::exists(file + QStringLiteral("-journal"));
     const QFileInfo info(file);
     if (info.exists()) {
         // A file we could open only for reading would fail later, in the middle of work.
@@ -349,9 +360,10 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
         const qint64 onDisk = QFileInfo(file).size();
         if (pages * pageSize > onDisk)
             throw CppSQLite3Exception(11, QStringLiteral("database disk image is malformed"));
-        // A full check reads every page: done while that takes a moment only; in larger books
+        // A full check reads every page: done while that takes a moment only, and not on a
+        // book the program itself closed cleanly and nothing has changed since; otherwise
         // damage is reported where it is met, with the statement that met it.
-        if (onDisk <= kFullCheckBytes) {
+        if (onDisk <= kFullCheckBytes && !leftClean) {
             const QString check = db.execScalarStr(QStringLiteral("PRAGMA quick_check(1);"));
             if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
                 throw CppSQLite3Exception(11, check);
@@ -381,7 +393,9 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
 
 bool CAppDatabase::OpenDatabase(QString* error) {
     CloseDatabase();
-    if (!openOne(m_db, DataFile(), error)) return false;
+    const bool opened = openOne(m_db, DataFile(), error);
+    m_strCleanStamp.clear();
+    if (!opened) return false;
     if (!openOne(m_dbWeb, WebFile(), error)) {
         m_db.close();
         return false;

@@ -28,6 +28,14 @@ public:
     bool CreateTable(QString* error = nullptr);
     void CloseDatabase();
 
+    // The size and last change of a file as one text; empty when there is no such file.
+    static QString FileStamp(const QString& file);
+    // The stamp data.info had when the program last closed it cleanly. A data file that still
+    // has it is as the program left it, and the next OpenDatabase skips reading it page by
+    // page (that check is for a file a crash, a copy or another program may have damaged).
+    // Good for one OpenDatabase: a reopen in the same run checks again.
+    void SetCleanCloseStamp(const QString& stamp) { m_strCleanStamp = stamp; }
+
     // Runs every update script newer than the stored version and not newer than the program,
     // oldest first, each in its own transaction that also stores the script's version, then
     // stores the program's version. A script that fails is rolled back and ends the run: the
@@ -74,4 +82,5 @@ private:
 
     QString m_strFolder;
     QString m_strProgramVersion;
+    QString m_strCleanStamp;
 };

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
 #include "CClock.h"
 #include "CDataFileCopy.h"
 #include "CZazizIva.h"
@@ -35,6 +37,27 @@ QDate CAutoBackup::DateOfName(const QString& name) {
     return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
 }
 
+bool CAutoBackup::holdsTheBook(CppSQLite3DB& db, const QString& copy) {
+    // Every change of the book is written into its file (no write-ahead log), so the file's
+    // time is the time of its last change. Strictly later: a change in the same tick of the
+    // file system's clock as the copy is not passed over.
+    if (!db.isOpen()) return false;
+    const char* file = sqlite3_db_filename(db.handle(), "main");
+    if (!file || !*file || !db.isAutoCommit()) return false;
+    const QString book = QFile::decodeName(file);
+    if (QFileInfo::exists(book + QStringLiteral("-journal")) ||
+        QFileInfo::exists(book + QStringLiteral("-wal")))
+        return false;
+    const QFileInfo copyInfo(copy);
+    const QFileInfo bookInfo(book);
+    if (!copyInfo.isFile() || copyInfo.isSymLink() || !bookInfo.isFile() ||
+        copyInfo.size() != bookInfo.size() || copyInfo.lastModified() <= bookInfo.lastModified())
+        return false;
+    // A copy of the book has its number of pages and is a database.
+    QFile f(copy);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+}
+
 bool CAutoBackup::AutoBackup(CppSQLite3DB& db, int cleanup) {
     m_strError.clear();
     const QDate today = CClock::Today();
@@ -43,6 +66,8 @@ bool CAutoBackup::AutoBackup(CppSQLite3DB& db, int cleanup) {
     bool ok = false;
     if (!QDir().mkpath(folder))
         m_strError = QStringLiteral("无法创建目录 %1").arg(folder);
+    else if (holdsTheBook(db, target))
+        ok = true;
     else
         ok = CDataFileCopy::Backup(db, target, &m_strError);
     if (!ok) {

@@ -21,7 +21,9 @@ public:
     explicit CAutoBackup(const QString& programFolder);
 
     // Makes today's copy of db; with cleanup set, then removes the old copies. True when
-    // today's copy was made and checked. A failure is logged and leaves every file as it was.
+    // today's copy was made and checked, or when today's copy was written after the book last
+    // changed (it holds what a new copy would: a second start on a day does not copy the book
+    // again). A failure is logged and leaves every file as it was.
     bool AutoBackup(CppSQLite3DB& db, int cleanup);
     // Removes the automatic copies that are too old, judged against today; the names removed.
     QStringList DeleteOldBackups(const QDate& today);
@@ -35,6 +37,8 @@ public:
     QString LastError() const { return m_strError; }
 
 private:
+    static bool holdsTheBook(CppSQLite3DB& db, const QString& copy);
+
     QString m_strFolder;
     QString m_strError;
 };

@@ -88,6 +88,25 @@ bool onlineCopy(sqlite3* source, const QString& temp, QString* error) {
     return ok;
 }
 
+// A read-only connection of its own on the book's file, through the same file system layer,
+// for the copy to read from: read through the working connection, every page of the book would
+// stay in that connection's cache (kept large for the statistics) for the rest of the run.
+// With a transaction open the working connection copies what it sees itself; nullptr then.
+sqlite3* openOwnReader(CppSQLite3DB& db) {
+    const char* file = sqlite3_db_filename(db.handle(), "main");
+    sqlite3_vfs* vfs = nullptr;
+    if (!file || !*file || !db.isAutoCommit() ||
+        sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK ||
+        !vfs)
+        return nullptr;
+    sqlite3* source = nullptr;
+    if (sqlite3_open_v2(file, &source, SQLITE_OPEN_READONLY, vfs->zName) != SQLITE_OK) {
+        sqlite3_close(source);
+        return nullptr;
+    }
+    return source;
+}
+
 // Whether a finished copy reads back whole.
 bool readsBackWhole(const QString& file, QString* error) {
     sqlite3* copy = nullptr;
@@ -117,8 +136,10 @@ bool CDataFileCopy::Backup(CppSQLite3DB& db, const QString& target, QString* err
     const QFileInfo info(target);
     const QString temp = makeTempFile(info.absolutePath(), info.fileName(), error);
     if (temp.isEmpty()) return false;
-    const bool ok = onlineCopy(db.handle(), temp, error) && readsBackWhole(temp, error) &&
-                    ReplaceFile(temp, target, error);
+    sqlite3* reader = openOwnReader(db);
+    const bool copied = onlineCopy(reader ? reader : db.handle(), temp, error);
+    if (reader) sqlite3_close(reader);
+    const bool ok = copied && readsBackWhole(temp, error) && ReplaceFile(temp, target, error);
     if (!ok) QFile::remove(temp);
     return ok;
 }

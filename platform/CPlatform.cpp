@@ -24,18 +24,35 @@ QString CPlatform::FileVersionOf(const QString& path) {
     if (!f.open(QIODevice::ReadOnly)) return {};
     // Built in two pieces so this function's own text never matches.
     const QByteArray marker = QByteArray("@@TQB_FILE_") + QByteArray("VERSION=");
-    const QByteArray data = f.readAll();
-    qsizetype at = 0;
-    while ((at = data.indexOf(marker, at)) >= 0) {
-        const qsizetype start = at + marker.size();
-        const qsizetype end = data.indexOf("@@", start);
-        if (end > start && end - start < 32) {
-            const QByteArray v = data.mid(start, end - start);
-            if (v.count('.') == 3) return QString::fromLatin1(v);
+    // Read in blocks: a program file with its debugging data runs to tens of megabytes, which
+    // the start-up should not hold at once. Each block keeps the tail of the one before, long
+    // enough for a marker and its version that straddle the seam.
+    constexpr qint64 kBlock = 1 << 20;
+    const qsizetype keep = marker.size() + 34;
+    QByteArray data;
+    for (;;) {
+        const QByteArray more = f.read(kBlock);
+        const bool last = more.size() < kBlock;
+        data += more;
+        qsizetype at = 0;
+        while ((at = data.indexOf(marker, at)) >= 0) {
+            const qsizetype start = at + marker.size();
+            const qsizetype end = data.indexOf("@@", start);
+            // Not decidable yet: the rest of this one comes with the next block.
+            if (end < 0 && !last && data.size() - start < 34) break;
+            if (end > start && end - start < 32) {
+                const QByteArray v = data.mid(start, end - start);
+                if (v.count('.') == 3) return QString::fromLatin1(v);
+            }
+            at = start;
         }
-        at = start;
+        if (last) return {};
+        // Keep from an undecided marker on, else only a tail that may start one.
+        if (at >= 0)
+            data.remove(0, at);
+        else
+            data.remove(0, std::max<qsizetype>(0, data.size() - keep));
     }
-    return {};
 }
 
 QString CPlatform::BuildVersion() { return QStringLiteral(TQB_BUILD_VERSION); }

@@ -1,9 +1,12 @@
 #include "CZelMainApp.h"
 
+#include <QEvent>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <QTimer>
 
 #include <clocale>
+#include <cstdio>
 
 #include "CIniFile.h"
 #include "CPlatform.h"
@@ -11,6 +14,7 @@
 #include "CSkinImageCache.h"
 #include "CSkinMenu.h"
 #include "CSkinMessageBox.h"
+#include "CUserLoginDlg.h"
 #include "CZazizIva.h"
 #include "CZelMainDlg.h"
 #include "IUsageHost.h"
@@ -20,6 +24,30 @@ namespace {
 void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
 
 QString iniPath(const QString& folder) { return folder + QStringLiteral("TQBMain.ini"); }
+
+// TQB_STARTUP_PROBE=1, for the start-up benchmark (bench/startup): once the login dialog has
+// been painted for the first time, "TQB_STARTUP login-shown" goes to standard output and the
+// login is cancelled, so the run ends the way a cancelled login ends it. Off by default.
+class CStartupProbe : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_bDone || event->type() != QEvent::Paint) return false;
+        if (auto* login = qobject_cast<CUserLoginDlg*>(watched)) {
+            m_bDone = true;
+            // After the paint: the whole dialog, children included, is on the screen then.
+            QTimer::singleShot(0, login, [login] {
+                std::fputs("TQB_STARTUP login-shown\n", stdout);
+                std::fflush(stdout);
+                login->reject();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool m_bDone = false;
+};
 }  // namespace
 
 CZelMainApp::CZelMainApp(int& argc, char** argv) : QApplication(argc, argv) {
@@ -68,6 +96,8 @@ int CZelMainApp::InitInstance(IPageFactory* pages) {
             logLine(QStringLiteral("CZelMainApp::InitInstance 无法通知正在运行的程序"));
         return 0;
     }
+    if (qEnvironmentVariableIntValue("TQB_STARTUP_PROBE") == 1)
+        installEventFilter(new CStartupProbe(this));
     ini.WriteString(QStringLiteral("SYSCONFIG"), QStringLiteral("RESTART"), QStringLiteral("0"));
     InitDetailInfo();
     CSkinMenu::GetInstance()->SetDefaultBitmaps();

@@ -50,6 +50,11 @@ CZelMainDlg* g_pMainDlg = nullptr;
 constexpr const char* kSupportAccount = "800012345";
 constexpr const char* kMakerSite = "https://www.veltrane.example";
 
+// TQBMain.ini: the stamp of data.info after the last clean close (see CAppDatabase).
+const QString kCleanCloseKey = QStringLiteral("DataCloseStamp");
+
+QString IniFile() { return CPlatform::ProgramFolder() + QStringLiteral("TQBMain.ini"); }
+
 constexpr int kMinWidth = 850;
 constexpr int kMinHeight = 600;
 // Side of the corner squares scanned for the key colour (a dialog frame's width).
@@ -179,6 +184,15 @@ bool CZelMainDlg::OnInitDialog() {
     InitFrameControls();
     m_tabCtrl->show();
 
+    {
+        // The book as this program last closed it cleanly is not read page by page again.
+        // The mark is taken away for the session: one that ends in a crash leaves none.
+        CIniFile ini(IniFile());
+        const QString stamp = ini.GetString(QStringLiteral("SYSCONFIG"), kCleanCloseKey);
+        if (!stamp.isEmpty())
+            ini.WriteString(QStringLiteral("SYSCONFIG"), kCleanCloseKey, QString());
+        m_database.SetCleanCloseStamp(stamp);
+    }
     QString error;
     if (!m_database.OpenDatabase(&error) || !m_database.CreateTable(&error)) {
         logLine(QStringLiteral("TQBMain 启动失败：%1").arg(error));
@@ -193,7 +207,7 @@ bool CZelMainDlg::OnInitDialog() {
     SetPageHost(this);
 
     if (!m_fnLogin || !m_fnLogin(*this)) {
-        CloseDatabases();
+        CloseForGood();
         m_bShutDown = true;
         return false;
     }
@@ -859,8 +873,18 @@ void CZelMainDlg::Shutdown() {
         delete item->pPage.data();
     }
     delete m_pShade.data();
-    CloseDatabases();
+    CloseForGood();
     if (PageHost() == this) SetPageHost(nullptr);
+}
+
+void CZelMainDlg::CloseForGood() {
+    const bool wasOpen = m_bDatabasesOpen;
+    // After a restore or a clear the book is the next instance's, to be checked when it opens.
+    if (CloseDatabases() && wasOpen && !m_bNoExitWrites) {
+        const QString stamp = CAppDatabase::FileStamp(m_database.DataFile());
+        if (!stamp.isEmpty())
+            CIniFile(IniFile()).WriteString(QStringLiteral("SYSCONFIG"), kCleanCloseKey, stamp);
+    }
 }
 
 bool CZelMainDlg::CloseDatabases() {

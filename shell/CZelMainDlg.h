@@ -183,6 +183,8 @@ private:
     void AddFourTabs();
     void StartServices();
     void Shutdown();
+    // The last close of the session; a clean one leaves the book's stamp for the next start.
+    void CloseForGood();
     void SetMaxButtonBitmaps(bool maximized);
     void ClosePagePopups();
     QString Skin(const QString& relative) const;

@@ -4,6 +4,17 @@
 
 #include <cmath>
 
+bool CSpreadGridCellType::operator==(const CSpreadGridCellType& o) const {
+    return kind == o.kind && style == o.style && maxLength == o.maxLength && charSet == o.charSet &&
+           charCase == o.charCase && decimals == o.decimals && minValue == o.minValue &&
+           maxValue == o.maxValue && showSeparator == o.showSeparator &&
+           decimalPoint == o.decimalPoint && thousandsSeparator == o.thousandsSeparator &&
+           currencySymbol == o.currencySymbol && textStyle == o.textStyle && text == o.text &&
+           picture.cacheKey() == o.picture.cacheKey() &&
+           pictureDown.cacheKey() == o.pictureDown.cacheKey() && buttonType == o.buttonType &&
+           shadowSize == o.shadowSize && colors == o.colors;
+}
+
 CSpreadGridCellType::Align CSpreadGridCellType::Alignment() const {
     switch (kind) {
         case Edit:

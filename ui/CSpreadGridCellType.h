@@ -19,6 +19,7 @@ public:
         quint32 shadow = 0xB2B2B2;
         quint32 highlight = 0xFFFFFF;
         quint32 text = 0x323232;
+        bool operator==(const ButtonColors&) const = default;
     };
 
     // Character sets and case rules of an edit cell, numbered as the pages pass them.
@@ -56,6 +57,9 @@ public:
     int buttonType = 0;
     int shadowSize = 2;
     ButtonColors colors;
+
+    // Equal in every setting; pictures are equal when they are the same picture.
+    bool operator==(const CSpreadGridCellType& other) const;
 
     bool IsEditable() const { return kind == Edit || kind == Currency; }
     bool IsPressable() const { return kind == CheckBox || kind == Button; }

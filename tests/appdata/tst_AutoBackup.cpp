@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 
 #include "CAppDatabase.h"
 #include "CAutoBackup.h"
@@ -135,3 +138,58 @@ TEST_F(AutoBackupTest, FailedCopyKeepsOldCopiesAndIsLogged) {
 }
 
 }  // namespace
+
+TEST_F(AutoBackupTest, TodaysCopyWrittenAfterTheLastChangeIsKept) {
+    // A second start on the same day finds the copy of the first exit: copying the book again
+    // would make the same copy.
+    app->m_db.execDML("insert into Income(project, money) values('早班', 12.5);");
+    struct Case {
+        const char* what;
+        int copyAgeSecs;  // the copy's time against now (positive: after the book's change)
+        std::function<void(const QString& copy, const TestFolder& folder)> extra;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"written after the book's last change", 3600, {}, true},
+        {"written before the book's last change", -3600, {}, false},
+        {"not of the book's size", 3600,
+         [](const QString& copy, const TestFolder&) {
+             QFile f(copy);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("x");
+         },
+         false},
+        {"not a database", 3600,
+         [](const QString& copy, const TestFolder&) {
+             QFile f(copy);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.write("SQLite format 2");
+         },
+         false},
+        {"a journal beside the book", 3600,
+         [](const QString&, const TestFolder& folder) {
+             ASSERT_TRUE(folder.write("data.info-journal", QByteArray()));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dir.file("data.info-journal"));
+        CAutoBackup backup(dir.path());
+        ASSERT_TRUE(backup.AutoBackup(app->m_db, 0));
+        const QString copy = autoDir() + "AT20130320.bak";
+        if (c.extra) c.extra(copy, dir);
+        const QDateTime stamp = QDateTime::currentDateTime().addSecs(c.copyAgeSecs).addMSecs(-123);
+        {
+            QFile f(copy);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+        }
+        ASSERT_TRUE(backup.AutoBackup(app->m_db, 0));
+        EXPECT_EQ(QFileInfo(copy).lastModified() == stamp, c.kept);
+        // Whichever way, today's copy is a whole copy of the book afterwards.
+        CppSQLite3DB check;
+        check.open(copy);
+        EXPECT_EQ(check.execScalar("select count(*) from Income;"), 1);
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QDateTime>
 #include <QFileDevice>
 
 #include "CAppDatabase.h"
@@ -376,4 +377,71 @@ TEST(Schema, AFileLockedByAnotherProgramIsReported) {
     EXPECT_FALSE(app.OpenDatabase(&err));
     EXPECT_TRUE(err.contains(QString::fromUtf8("占用"))) << err.toStdString();
     other.execDML("rollback;");
+}
+
+TEST(Schema, ABookAsTheProgramLeftItIsNotReadPageByPageAgain) {
+    // A page in the middle of the book is overwritten (the file keeps its size); whether the
+    // start reads every page decides whether that is found before the user works.
+    struct Case {
+        const char* what;
+        bool stampBeforeDamage;  // the stamp of the clean close was taken before the damage
+        bool stampAfterDamage;   // the damaged file is exactly as the program closed it
+        bool journal;            // a journal file lies beside the book
+        bool opens;
+    };
+    const Case cases[] = {
+        {"no clean close remembered", false, false, false, false},
+        {"changed since the clean close", true, false, false, false},
+        {"as the program closed it", false, true, false, true},
+        {"a journal beside it", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        {
+            CAppDatabase a(dir.path());
+            ASSERT_TRUE(startUp(a, nullptr));
+        }
+        const QString file = dir.file("data.info");
+        const QString before = CAppDatabase::FileStamp(file);
+        QByteArray bytes = dir.read("data.info");
+        ASSERT_GT(bytes.size(), 4 * 4096);
+        bytes.replace(2 * 4096, 4096, QByteArray(4096, '\xFF'));
+        ASSERT_TRUE(dir.write("data.info", bytes));
+        // Another program's change, at a later moment than the close.
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                  QFileDevice::FileModificationTime));
+        f.close();
+        if (c.journal) ASSERT_TRUE(dir.write("data.info-journal", QByteArray()));
+        CAppDatabase app(dir.path());
+        if (c.stampBeforeDamage) app.SetCleanCloseStamp(before);
+        if (c.stampAfterDamage) app.SetCleanCloseStamp(CAppDatabase::FileStamp(file));
+        QString err;
+        EXPECT_EQ(app.OpenDatabase(&err), c.opens) << err.toStdString();
+        if (!c.opens) {
+            EXPECT_TRUE(err.contains(QString::fromUtf8("已损坏"))) << err.toStdString();
+            continue;
+        }
+        // The stamp serves one opening: a reopen in the same run reads every page.
+        app.CloseDatabase();
+        EXPECT_FALSE(app.OpenDatabase(&err));
+        EXPECT_TRUE(err.contains(QString::fromUtf8("已损坏"))) << err.toStdString();
+    }
+}
+
+TEST(Schema, FileStampFollowsSizeAndTime) {
+    TestFolder dir;
+    EXPECT_EQ(CAppDatabase::FileStamp(dir.file("none")), QString());
+    ASSERT_TRUE(dir.write("f", "abc"));
+    const QString first = CAppDatabase::FileStamp(dir.file("f"));
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(CAppDatabase::FileStamp(dir.file("f")), first);
+    QFile f(dir.file("f"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                              QFileDevice::FileModificationTime));
+    f.close();
+    EXPECT_NE(CAppDatabase::FileStamp(dir.file("f")), first);
 }

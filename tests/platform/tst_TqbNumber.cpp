@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "CPlatform.h"
 #include "TqbNumber.h"
 
@@ -52,4 +55,38 @@ TEST(CPlatform, FileVersionIsReadFromTheBinary) {
     EXPECT_EQ(v.count('.'), 3);
     EXPECT_TRUE(CPlatform::FileVersionOf("/nonexistent").isEmpty());
     EXPECT_TRUE(CPlatform::ProgramFolder().endsWith('/'));
+}
+
+TEST(CPlatform, FileVersionIsFoundWhereverItLiesInALargeFile) {
+    // The file is read in blocks of 1 MiB: a marker across a seam, after a false one, or at the
+    // very end is still found; a marker without its end is not a version.
+    const QByteArray marker = QByteArray("@@TQB_FILE_") + "VERSION=";
+    const qsizetype seam = 1 << 20;
+    struct Case {
+        qsizetype offset;
+        QByteArray tail;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, "3.1.4.1@@", "3.1.4.1"},
+        {seam - 5, "3.1.4.1@@", "3.1.4.1"},
+        {seam - marker.size() - 3, "3.1.4.1@@", "3.1.4.1"},
+        {seam - marker.size() - 8, "12.34.56.78@@", "12.34.56.78"},
+        {2 * seam + 17, "3.1.4.1@@", "3.1.4.1"},
+        {seam - 40, "1.2@@" + marker + "5.6.7.8@@", "5.6.7.8"},
+        {seam - 2, "9.9.9.9", ""},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        QByteArray bytes(c.offset, 'x');
+        bytes += marker + c.tail;
+        bytes += QByteArray(c.offset % 3 == 0 ? 0 : 100, 'y');
+        const QString file = dir.filePath(QStringLiteral("prog"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        EXPECT_EQ(CPlatform::FileVersionOf(file), QString::fromLatin1(c.expected))
+            << c.offset << " " << c.tail.constData();
+    }
 }

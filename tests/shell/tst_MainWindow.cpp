@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "CAppDatabase.h"
 #include "CHomePanelDlg.h"
 #include "CImageTextBtn.h"
 #include "CIniFile.h"
@@ -464,3 +465,49 @@ TEST_F(MainWindow, ShadeAndReopenedDatabasesServeThePages) {
 }
 
 }  // namespace
+
+TEST_F(MainWindow, ACleanCloseSparesTheNextStartTheFullCheckOfAnUnchangedBook) {
+    const QString ini = TestProgramFolder() + "TQBMain.ini";
+    const QString data = TestProgramFolder() + "data.info";
+    auto remembered = [&] { return CIniFile(ini).GetString("SYSCONFIG", "DataCloseStamp"); };
+    {
+        RecordingFactory pages;
+        CZelMainDlg dlg(&pages);
+        start(dlg);
+        dlg.ExitProgram();
+    }
+    EXPECT_EQ(remembered(), CAppDatabase::FileStamp(data));
+    {
+        // While the program runs nothing is remembered: a run that ends in a crash leaves the
+        // next start to check the book. A cancelled login is a clean close too.
+        RecordingFactory pages;
+        CZelMainDlg dlg(&pages);
+        QString during = "unset";
+        dlg.SetLoginHandler([&](CZelMainDlg&) {
+            during = remembered();
+            return false;
+        });
+        EXPECT_FALSE(dlg.OnInitDialog());
+        EXPECT_EQ(during, QString());
+    }
+    EXPECT_EQ(remembered(), CAppDatabase::FileStamp(data));
+
+    // A page damaged after that close, keeping the size: the next start finds it.
+    QFile f(data);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size(), 4 * 4096);
+    f.seek(2 * 4096);
+    f.write(QByteArray(4096, '\xFF'));
+    f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    f.close();
+    RecordingFactory pages;
+    CZelMainDlg dlg(&pages);
+    QString shown;
+    bool failed = false;
+    ModalWait box = AnswerMessageBox(true, &shown, &failed);
+    EXPECT_FALSE(dlg.OnInitDialog());
+    EXPECT_TRUE(box.Done());
+    EXPECT_TRUE(dlg.StartFailed());
+    EXPECT_TRUE(shown.contains("损坏")) << shown.toStdString();
+    EXPECT_EQ(remembered(), QString());
+}

@@ -318,6 +318,37 @@ TEST_F(GridFixture, ColumnTypeCoversRowsAddedLater) {
     EXPECT_EQ(grid->GetCellData(2, 11), "5.00");
 }
 
+TEST_F(GridFixture, RowsTakingTurnsWithTypesKeepEachCellsOwnType) {
+    // A list page gives each row a check box, two buttons and static cells, alike on every row;
+    // the grid keeps one copy of each, and types that differ in any setting stay apart.
+    grid->SetMaxRows(300);
+    CSpreadGridCellType check, edit, del, stat, otherText;
+    grid->SetTypeCheckBox(&check, 0x200000, QString());
+    grid->SetTypeButton(&edit, 0x4000, QStringLiteral("修改"));
+    grid->SetTypeButton(&del, 0x4000, QStringLiteral("删除"));
+    grid->SetTypeStaticText(&stat, 72);
+    grid->SetTypeStaticText(&otherText, 76);
+    for (int r = 1; r <= 300; ++r) {
+        grid->SetCellType(1, r, r % 7 ? check : stat);
+        grid->SetCellType(2, r, edit);
+        grid->SetCellType(3, r, r % 2 ? del : otherText);
+    }
+    // The caller may refill its record at once: what the cells got stays theirs.
+    grid->SetTypeButton(&edit, 0x4000, QStringLiteral("改"));
+    CSpreadGridModel* m = grid->GridModel();
+    for (int r = 1; r <= 300; ++r) {
+        EXPECT_EQ(m->TypeAt(1, r).kind,
+                  r % 7 ? CSpreadGridCellType::CheckBox : CSpreadGridCellType::StaticText);
+        EXPECT_EQ(m->TypeAt(2, r).text, QStringLiteral("修改"));
+        EXPECT_EQ(m->TypeAt(3, r).kind,
+                  r % 2 ? CSpreadGridCellType::Button : CSpreadGridCellType::StaticText);
+        if (r % 2)
+            EXPECT_EQ(m->TypeAt(3, r).text, QStringLiteral("删除"));
+        else
+            EXPECT_EQ(m->TypeAt(3, r).textStyle, 76);
+    }
+}
+
 TEST_F(GridFixture, GetGridCellTextReadsCellsAsPlainText) {
     struct Case {
         int col;

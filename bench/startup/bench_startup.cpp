@@ -1,0 +1,418 @@
+// Start-up and memory of the whole program with the ten-year shop book against an empty book,
+// in one run:
+//
+//  1. Start-up to the login dialog: the real TQBMain is started in a prepared program folder
+//     (offscreen, TQB_STARTUP_PROBE=1) and timed from the start of the process until it says
+//     that the login dialog has been painted; it then cancels the login and ends. The two
+//     books take turns, runs times each after one warm-up run each; medians are compared
+//     (goal: the big book at most 1.2 times the empty one).
+//  2. Resident memory: a child of this bench runs the application object with the real pages
+//     (logging in as the first user without a password, as an unattended start does), opens
+//     every tab, the three views of the statistics and every settings page, and reads VmRSS
+//     and VmHWM from /proc after each (goal: the big book adds at most 50 MB).
+//
+//   bench_startup [folder [runs [scale]]]
+//
+// folder holds empty/ and big/ (a temporary folder by default). A big/ that already holds a
+// generated book is reused; a book built here ends today, so the periods the pages open on are
+// full. The memory walk pins the program's clock to the book's last day, but a few pages read
+// the system date: with an older book (bench_book's, which ends 2024-12-31) their periods stay
+// empty. scale shrinks or grows a book built here. Both books are put in the state of a user
+// who has pressed "开始体验" and seen the first-use tips, so that both show the same windows.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "CAppDatabase.h"
+#include "CAutoBackup.h"
+#include "CBookGenerator.h"
+#include "CClock.h"
+#include "CMainTabCtrl.h"
+#include "CPageFactory.h"
+#include "CReportDlg.h"
+#include "CSetCenterDlg.h"
+#include "CSkinBtn.h"
+#include "CSysBLL.h"
+#include "CZelMainApp.h"
+#include "CZelMainDlg.h"
+
+namespace {
+
+constexpr const char* kMarker = "TQB_STARTUP login-shown";
+constexpr int kStartTimeoutMs = 120000;
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A name padded to a width in terminal columns (a Chinese character takes two).
+QString padded(const QString& text, int columns) {
+    int used = 0;
+    for (const QChar c : text) used += c.unicode() >= 0x2E80 ? 2 : 1;
+    return text + QString(std::max(0, columns - used), u' ');
+}
+
+// ---- Program folders
+
+bool linkSkins(const QString& folder) {
+    for (const char* name : {"picfile", "Skin2"}) {
+        const QString target = QStringLiteral(TQB_SKIN_DIR "/") + QLatin1String(name);
+        const QString link = folder + QLatin1String(name);
+        if (!QFileInfo::exists(link) && QFileInfo::exists(target)) QFile::link(target, link);
+    }
+    return QFileInfo::exists(folder + QStringLiteral("picfile/main/mainFrame.bmp"));
+}
+
+// The program folder of one book: its data files (the big one generated when missing), the
+// skin images, and the first-start questions answered.
+bool prepareFolder(const QString& folder, bool big, double scale, QString* lastDay = nullptr) {
+    QDir().mkpath(folder);
+    if (!linkSkins(folder)) {
+        std::fprintf(stderr, "no skin images under %s\n", TQB_SKIN_DIR);
+        return false;
+    }
+    CAppDatabase book(folder);
+    QString error;
+    if (!book.OpenDatabase(&error) || !book.CreateTable(&error)) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(folder), qPrintable(error));
+        return false;
+    }
+    if (big && book.m_db.execScalar("select count(*) from Income;") == 0) {
+        BookPlan plan;
+        // Ten years up to today: the current month and year, which the pages open on, are the
+        // busy tenth year of the shop.
+        plan.firstDay = QDate::currentDate().addYears(-plan.years).addDays(1);
+        if (scale > 0 && scale != 1.0) {
+            plan.entries = int(plan.entries * scale);
+            plan.productRows = int(plan.productRows * scale);
+            plan.products = std::max(50, int(plan.products * scale));
+            plan.customers = std::max(50, int(plan.customers * scale));
+        }
+        std::printf("building the book in %s ...\n", qPrintable(folder));
+        std::fflush(stdout);
+        QElapsedTimer t;
+        t.start();
+        int shown = -1;
+        CBookGenerator(plan).Build(book.m_db, [&t, &shown](double share) {
+            if (int(share * 10) == shown) return;
+            shown = int(share * 10);
+            std::printf("  %3d%%  %6.1f s\n", shown * 10, t.elapsed() / 1000.0);
+            std::fflush(stdout);
+        });
+    }
+    CSysBLL sys;
+    for (const char* key : {"testWelcome", "testFrist", "testIncome", "testIncProject",
+                            "testIncProduct", "testReport", "testPayout", "testSetCenter"})
+        sys.UpdateSysSetting(book.m_db, QLatin1String(key), QStringLiteral("1"));
+    std::printf("%-5s %s: %d incomes, %d expenses, %d products, %.1f MB\n", big ? "big" : "empty",
+                qPrintable(book.DataFile()), book.m_db.execScalar("select count(*) from Income;"),
+                book.m_db.execScalar("select count(*) from Payout;"),
+                book.m_db.execScalar("select count(*) from Product;"),
+                QFileInfo(book.DataFile()).size() / 1048576.0);
+    if (lastDay) *lastDay = book.m_db.execScalarStr("select max(incomeDate) from Income;").left(10);
+    book.CloseDatabase();
+    return true;
+}
+
+QProcessEnvironment programEnvironment(const QString& folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TQB_PROGRAM_DIR"), folder);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("TQB_AUTO_LOGIN"));
+    env.remove(QStringLiteral("TQB_STARTUP_PROBE"));
+    return env;
+}
+
+// ---- 1. Start-up to the login dialog
+
+// Milliseconds from starting TQBMain until it reports the painted login dialog; -1 on failure.
+double timeStartup(const QString& folder) {
+    QProcess p;
+    QProcessEnvironment env = programEnvironment(folder);
+    env.insert(QStringLiteral("TQB_STARTUP_PROBE"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral(TQB_MAIN_EXE), {});
+    QByteArray out;
+    double ms = -1;
+    while (t.elapsed() < kStartTimeoutMs) {
+        if (!p.waitForReadyRead(kStartTimeoutMs)) break;
+        out += p.readAllStandardOutput();
+        if (out.contains(kMarker)) {
+            ms = t.nsecsElapsed() / 1e6;
+            break;
+        }
+    }
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        ms = -1;
+    }
+    if (ms < 0 || p.exitCode() != 0)
+        std::fprintf(stderr, "TQBMain in %s: exit %d, output:\n%s\n%s\n", qPrintable(folder),
+                     p.exitCode(), out.constData(), p.readAllStandardError().constData());
+    return p.exitCode() == 0 ? ms : -1;
+}
+
+// ---- 2. Memory per tab (the child)
+
+struct Memory {
+    long rssKb = 0;
+    long hwmKb = 0;
+};
+
+Memory readMemory() {
+    Memory m;
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return m;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 2) continue;
+        if (parts[0] == "VmRSS:") m.rssKb = parts[1].toLong();
+        if (parts[0] == "VmHWM:") m.hwmKb = parts[1].toLong();
+    }
+    return m;
+}
+
+// Lets the page finish what it started (deferred loads, slides, refresh timers).
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+struct Step {
+    QString name;
+    std::function<void(CZelMainDlg&)> act;
+};
+
+std::vector<Step> walkSteps() {
+    std::vector<Step> steps;
+    steps.push_back({QStringLiteral("主窗口(收入)"), [](CZelMainDlg&) {}});
+    steps.push_back(
+        {QStringLiteral("支出"), [](CZelMainDlg& d) { d.SelectTab(IPageHost::TabPayout); }});
+    steps.push_back(
+        {QStringLiteral("报表"), [](CZelMainDlg& d) { d.SelectTab(IPageHost::TabReport); }});
+    const char* const views[3] = {"报表/资金统计", "报表/商品统计", "报表/销售排行"};
+    for (int tab : {1, 2, 0})
+        steps.push_back({QString::fromUtf8(views[tab]), [tab](CZelMainDlg& d) {
+                             if (auto* r = qobject_cast<CReportDlg*>(d.GetCurrentPage()))
+                                 if (CSkinBtn* b = r->TabButton(tab)) b->click();
+                         }});
+    steps.push_back(
+        {QStringLiteral("设置"), [](CZelMainDlg& d) { d.SelectTab(IPageHost::TabSettings); }});
+    for (int task :
+         {CSetCenterDlg::TaskProducts, CSetCenterDlg::TaskCustomers, CSetCenterDlg::TaskBackup,
+          CSetCenterDlg::TaskClearData, CSetCenterDlg::TaskOtherSet, CSetCenterDlg::TaskAccount})
+        steps.push_back({QStringLiteral("设置/%1").arg(task), [task](CZelMainDlg& d) {
+                             if (auto* c = qobject_cast<CSetCenterDlg*>(d.GetCurrentPage()))
+                                 c->SelectTask(task);
+                         }});
+    steps.push_back(
+        {QStringLiteral("收入(再次)"), [](CZelMainDlg& d) { d.SelectTab(IPageHost::TabIncome); }});
+    return steps;
+}
+
+// Runs the program in this process and prints one line per step:
+//   STEP <index> <ms> <rss kB> <hwm kB> <name>
+int memoryChild(int argc, char** argv, const QString& folder, const QDate& today) {
+    qputenv("TQB_PROGRAM_DIR", folder.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TQB_AUTO_LOGIN", "1");
+    qunsetenv("TQB_STARTUP_PROBE");
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    CZelMainApp app(argc, argv);
+    // Both books are opened on the big book's last day, a shop working in its tenth year: the
+    // lists and statistics of the current month and year are full then.
+    std::unique_ptr<CTestClock> clock;
+    if (today.isValid()) clock = std::make_unique<CTestClock>(QDateTime(today, QTime(10, 0)));
+    CPageFactory pages;
+    std::printf("STEP -1 0 %ld %ld 进程启动\n", readMemory().rssKb, readMemory().hwmKb);
+    std::function<void()> walk;
+    walk = [&] {
+        CZelMainDlg* dlg = MainDlg();
+        if (!dlg || !dlg->isVisible()) {
+            QTimer::singleShot(20, &app, walk);
+            return;
+        }
+        const double toMain = sinceStart.nsecsElapsed() / 1e6;
+        std::printf("MAIN %.1f\n", toMain);
+        const std::vector<Step> steps = walkSteps();
+        for (size_t i = 0; i < steps.size(); ++i) {
+            QElapsedTimer t;
+            t.start();
+            steps[i].act(*dlg);
+            QCoreApplication::processEvents();
+            const double ms = t.nsecsElapsed() / 1e6;
+            settle(400);
+            QString name = steps[i].name;
+            if (name.startsWith(QStringLiteral("设置/"))) {
+                auto* c = qobject_cast<CSetCenterDlg*>(dlg->GetCurrentPage());
+                const int task = name.mid(3).toInt();
+                name = QStringLiteral("设置/") + (c ? c->TaskName(task) : QString::number(task));
+            }
+            // TQB_BENCH_SHOTS=folder: a picture of each step, to see that the walk did its work.
+            if (const QString shots = qEnvironmentVariable("TQB_BENCH_SHOTS"); !shots.isEmpty())
+                dlg->grab().save(QStringLiteral("%1/%2-%3.png")
+                                     .arg(shots, QDir(folder).dirName())
+                                     .arg(int(i), 2, 10, QChar(u'0')));
+            const Memory m = readMemory();
+            std::printf("STEP %d %.1f %ld %ld %s\n", int(i), ms, m.rssKb, m.hwmKb,
+                        qPrintable(name));
+            std::fflush(stdout);
+        }
+        QCoreApplication::exit(0);
+    };
+    QTimer::singleShot(0, &app, walk);
+    return app.InitInstance(&pages);
+}
+
+struct StepFigures {
+    QString name;
+    double ms = 0;
+    Memory mem;
+};
+
+struct WalkResult {
+    double toMainMs = -1;
+    std::vector<StepFigures> steps;
+};
+
+WalkResult runMemoryChild(const QString& self, const QString& folder, const QString& today) {
+    WalkResult r;
+    QProcess p;
+    p.setProcessEnvironment(programEnvironment(folder));
+    p.start(self, {QStringLiteral("--memory-child"), folder, today});
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    for (const QByteArray& raw : out.split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        const QStringList f = line.split(u' ');
+        if (f.size() >= 2 && f[0] == u"MAIN") r.toMainMs = f[1].toDouble();
+        if (f.size() >= 6 && f[0] == u"STEP") {
+            StepFigures s;
+            s.ms = f[2].toDouble();
+            s.mem.rssKb = f[3].toLong();
+            s.mem.hwmKb = f[4].toLong();
+            s.name = f.mid(5).join(u' ');
+            r.steps.push_back(s);
+        }
+    }
+    if (p.exitCode() != 0 || r.steps.empty())
+        std::fprintf(stderr, "memory walk in %s: exit %d\n%s\n%s\n", qPrintable(folder),
+                     p.exitCode(), out.constData(), p.readAllStandardError().constData());
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 4 && qstrcmp(argv[1], "--memory-child") == 0)
+        return memoryChild(argc, argv, QString::fromLocal8Bit(argv[2]),
+                           QDate::fromString(QString::fromLatin1(argv[3]), Qt::ISODate));
+
+    QCoreApplication app(argc, argv);
+    QTemporaryDir temp;
+    const QString root =
+        argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + u'/' : temp.path() + u'/';
+    const int runs = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 10;
+    const double scale = argc > 3 ? QByteArray(argv[3]).toDouble() : 1.0;
+    const QString empty = root + QStringLiteral("empty/");
+    const QString big = root + QStringLiteral("big/");
+    QString lastDay;
+    if (!prepareFolder(empty, false, scale) || !prepareFolder(big, true, scale, &lastDay)) return 1;
+
+    // ---- 1. Start-up
+    std::printf("\nstart-up to the login dialog (TQBMain, %d runs each, after one warm-up)\n",
+                runs);
+    std::fflush(stdout);
+    std::map<QString, std::vector<double>> times;
+    std::map<QString, double> first;
+    for (const QString& f : {empty, big}) first[f] = timeStartup(f);
+    for (int i = 0; i < runs; ++i) {
+        // Turn about, so that a burst of load elsewhere falls on both books alike.
+        const QString order[2] = {i % 2 ? big : empty, i % 2 ? empty : big};
+        for (const QString& f : order) {
+            const double ms = timeStartup(f);
+            if (ms < 0) return 1;
+            times[f].push_back(ms);
+        }
+    }
+    const double medEmpty = median(times[empty]);
+    const double medBig = median(times[big]);
+    for (const auto& [label, f] : {std::pair{"empty", empty}, std::pair{"big", big}}) {
+        const auto& v = times[f];
+        std::printf("  %-5s  first %7.1f ms   median %7.1f ms   min %7.1f   max %7.1f\n", label,
+                    first[f], median(v), *std::min_element(v.begin(), v.end()),
+                    *std::max_element(v.begin(), v.end()));
+    }
+    const double ratio = medEmpty > 0 ? medBig / medEmpty : 0;
+    std::printf("  big / empty = %.2f (goal <= 1.20): %s\n", ratio,
+                ratio <= 1.2 ? "met" : "MISSED");
+
+    // ---- 2. Memory
+    std::printf("\nresident memory after each step (kB; child process per book)\n");
+    std::fflush(stdout);
+    const QString self = QCoreApplication::applicationFilePath();
+    std::printf("  both books opened on %s, the big book's last day\n", qPrintable(lastDay));
+    // The first start of the day makes the day's automatic copy of the book; a later start
+    // finds it (the walk ends without the exit path, which would copy again).
+    const QString copyName = QStringLiteral("Backup/Auto/") +
+                             CAutoBackup::FileNameOf(QDate::fromString(lastDay, Qt::ISODate));
+    QFile::remove(empty + copyName);
+    QFile::remove(big + copyName);
+    const WalkResult we = runMemoryChild(self, empty, lastDay);
+    const WalkResult wb = runMemoryChild(self, big, lastDay);
+    if (we.steps.size() != wb.steps.size() || we.steps.empty()) return 1;
+    const WalkResult we2 = runMemoryChild(self, empty, lastDay);
+    const WalkResult wb2 = runMemoryChild(self, big, lastDay);
+    std::printf(
+        "  start-up to the main window (automatic login, in process):\n"
+        "    first start of the day: empty %.0f ms, big %.0f ms\n"
+        "    later start that day:   empty %.0f ms, big %.0f ms\n",
+        we.toMainMs, wb.toMainMs, we2.toMainMs, wb2.toMainMs);
+    std::printf("  %-20s %9s %9s %9s %9s %9s %9s %8s %8s\n", "step", "RSS empty", "RSS big", "+MB",
+                "HWM empty", "HWM big", "+MB", "ms empty", "ms big");
+    double worstRss = 0, worstHwm = 0;
+    for (size_t i = 0; i < we.steps.size(); ++i) {
+        const StepFigures& e = we.steps[i];
+        const StepFigures& b = wb.steps[i];
+        const double dr = (b.mem.rssKb - e.mem.rssKb) / 1024.0;
+        const double dh = (b.mem.hwmKb - e.mem.hwmKb) / 1024.0;
+        worstRss = std::max(worstRss, dr);
+        worstHwm = std::max(worstHwm, dh);
+        const QString name = padded(e.name, 20);
+        std::printf("  %s %9ld %9ld %9.1f %9ld %9ld %9.1f %8.1f %8.1f\n", qPrintable(name),
+                    e.mem.rssKb, b.mem.rssKb, dr, e.mem.hwmKb, b.mem.hwmKb, dh, e.ms, b.ms);
+    }
+    std::printf("  most the big book adds: RSS %.1f MB, peak (HWM) %.1f MB (goal <= 50 MB): %s\n",
+                worstRss, worstHwm, std::max(worstRss, worstHwm) <= 50 ? "met" : "MISSED");
+    return 0;
+}
