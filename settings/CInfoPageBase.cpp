@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "CBaseDataPickerDlg.h"
 #include "CFieldHint.h"
 #include "CFlatEdit.h"
 #include "CGrapChexBox.h"
@@ -239,6 +240,7 @@ void CInfoPageBase::BackgroundClicked() {
 void CInfoPageBase::ClosePopups() {
     if (m_pSuggest) m_pSuggest->hide();
     for (auto* list : findChildren<CSuggestListDlg*>()) list->hide();
+    for (auto* list : findChildren<CBaseDataPickerDlg*>()) list->hide();
 }
 
 void CInfoPageBase::ToggleAddRow() {

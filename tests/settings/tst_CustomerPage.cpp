@@ -7,6 +7,7 @@
 #include "CSkinEdit.h"
 #include "PopupTestKit.h"
 #include "SettingsTestKit.h"
+#include "SkinTestTree.h"
 #include "TestPageHost.h"
 #include "UiWait.h"
 
@@ -16,6 +17,7 @@ class CustomerPage : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(host.Ready()) << host.Error().toStdString();
+        ASSERT_TRUE(LinkGeneratedSkin());
         host.Window()->resize(900, 600);
         page = new CCustomerInfoDlg(host.Window());
         page->setGeometry(0, 0, 880, 560);

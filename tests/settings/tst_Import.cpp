@@ -14,6 +14,7 @@
 #include "CSkinEdit.h"
 #include "PopupTestKit.h"
 #include "SettingsTestKit.h"
+#include "SkinTestTree.h"
 #include "TestPageHost.h"
 #include "UiWait.h"
 
@@ -25,7 +26,10 @@ QString DataFile(const char* name) {
 
 class Import : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(host.Ready()) << host.Error().toStdString(); }
+    void SetUp() override {
+        ASSERT_TRUE(host.Ready()) << host.Error().toStdString();
+        ASSERT_TRUE(LinkGeneratedSkin());
+    }
     CppSQLite3DB& db() { return host.BusinessDatabase(); }
     QString Scalar(const QString& sql) { return db().execScalarStr(sql); }
     QString Xlsx(const QList<QStringList>& rows, const char* name) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
 
+#include "CBaseDataPickerDlg.h"
 #include "CFieldHint.h"
 #include "CFlatEdit.h"
 #include "CGrapChexBox.h"
@@ -15,15 +18,27 @@
 #include "CSuggestListDlg.h"
 #include "PopupTestKit.h"
 #include "SettingsTestKit.h"
+#include "SkinTestTree.h"
 #include "TestPageHost.h"
 #include "UiWait.h"
 
 namespace {
 
+// The window with a popup drawn where it stands on the screen (it is a window of its own).
+void ShotWithPopup(QWidget* window, QWidget* popup, const QString& name) {
+    QApplication::processEvents();
+    QPixmap shot = window->grab();
+    QPainter p(&shot);
+    p.drawPixmap(window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+    p.end();
+    shot.save(ScreenshotPath(name));
+}
+
 class ProductPage : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(host.Ready()) << host.Error().toStdString();
+        ASSERT_TRUE(LinkGeneratedSkin());
         host.Window()->resize(900, 600);
         page = new CProductInfoDlg(host.Window());
         page->setGeometry(0, 0, 880, 560);
@@ -140,6 +155,66 @@ TEST_F(ProductPage, RowEditorSavesInPlaceAndRefusesATakenName) {
     EXPECT_EQ(Cell(4, row), QStringLiteral("纯牛奶"));
     EXPECT_EQ(Count("select curStock from Product where productName = '纯牛奶';"), 8);
     EXPECT_SOON(!ed->isVisible());
+}
+
+TEST_F(ProductPage, RowEditorUnitComesFromTheUnitPicker) {
+    Add(QStringLiteral("牛奶"), {}, QStringLiteral("5"));
+    QTest::mouseClick(page->findChild<QWidget*>("btnCancelAdd"), Qt::LeftButton);
+    ClickCell(page->Grid(), 9, 1);
+    CPanleforSp* ed = page->RowEditor();
+    ASSERT_TRUE(ed && ed->isVisible());
+    ASSERT_TRUE(ed->Field(0)->hasFocus());
+    // Tab from the name reaches the unit field, and the unit list drops under it.
+    QTest::keyClick(ed->Field(0), Qt::Key_Tab);
+    QTest::keyClick(ed->Field(1), Qt::Key_Tab);
+    CBaseDataPickerDlg* units = ed->UnitList();
+    ASSERT_TRUE(units && units->isVisible());
+    QApplication::processEvents();
+    ASSERT_TRUE(ed->Field(2)->hasFocus());
+    const QStringList rows = units->RowTexts();
+    ASSERT_GE(rows.size(), 3);
+    EXPECT_EQ(units->CurrentText(), rows[0]);
+    EXPECT_EQ(units->mapToGlobal(QPoint(0, 0)).y(),
+              ed->Field(2)->mapToGlobal(QPoint(0, ed->Field(2)->height())).y());
+    ShotWithPopup(host.Window(), units, QStringLiteral("settings_product_roweditor_units.png"));
+    // Down twice and Enter take the third unit; the field keeps the focus and the list closes.
+    QTest::keyClick(ed->Field(2), Qt::Key_Down);
+    QTest::keyClick(ed->Field(2), Qt::Key_Down);
+    QTest::keyClick(ed->Field(2), Qt::Key_Return);
+    EXPECT_FALSE(units->isVisible());
+    EXPECT_EQ(ed->Field(2)->text(), rows[2]);
+    EXPECT_TRUE(ed->Field(2)->hasFocus());
+    QApplication::processEvents();
+    EXPECT_FALSE(units->isVisible());
+    // Enter with the list closed saves the row.
+    QTest::keyClick(ed->Field(2), Qt::Key_Return);
+    EXPECT_EQ(ed->Message(), QStringLiteral("保存成功"));
+    EXPECT_EQ(Count(qPrintable(QStringLiteral("select count(*) from Product where productName = "
+                                              "'牛奶' and unit = '%1';")
+                                   .arg(rows[2]))),
+              1);
+    EXPECT_EQ(Cell(5, 1), rows[2]);
+
+    // A unit that is not listed yet: typed into the picker's add bar, stored and taken.
+    ClickCell(page->Grid(), 9, 1);
+    ed = page->RowEditor();
+    units = nullptr;
+    QTest::keyClick(ed->Field(0), Qt::Key_Tab);
+    QTest::keyClick(ed->Field(1), Qt::Key_Tab);
+    units = ed->UnitList();
+    ASSERT_TRUE(units && units->isVisible());
+    QTest::mouseClick(units->AddButton(), Qt::LeftButton);
+    ASSERT_TRUE(units->NameEdit()->isVisible());
+    TypeInto(units->NameEdit(), QStringLiteral("箱12"));
+    QTest::keyClick(units->NameEdit(), Qt::Key_Return);
+    EXPECT_FALSE(units->isVisible());
+    EXPECT_EQ(ed->Field(2)->text(), QStringLiteral("箱12"));
+    EXPECT_EQ(Count("select count(*) from Unit where unitName = '箱12';"), 1);
+    QApplication::processEvents();
+    EXPECT_FALSE(units->isVisible());
+    QTest::keyClick(ed->Field(3), Qt::Key_Return);
+    EXPECT_EQ(Count("select count(*) from Product where productName = '牛奶' and unit = '箱12';"),
+              1);
 }
 
 TEST_F(ProductPage, RowEditorAsksOnBackgroundClickAndTabRules) {
