@@ -124,17 +124,33 @@ void CInfoPageBase::ReportSaved() {
         }
 }
 
-void CInfoPageBase::SortByMatch(QStringList& rows, int a, int b, int c) {
-    auto key = [a, b, c](const QString& row) {
-        const QStringList f = row.split(u'~');
-        auto pos = [](const QString& v) {
-            const int n = v.toInt();
-            return n < 0 ? INT_MAX : n;
-        };
-        return std::make_tuple(pos(f.value(a)), pos(f.value(b)), f.value(c).toInt());
+void CInfoPageBase::SortByMatch(QList<QStringList>& rows, int a, int b, int c) {
+    // The keys are read once per row, not once per comparison.
+    struct Keyed {
+        int a, b, c;
+        qsizetype index;
     };
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](const QString& x, const QString& y) { return key(x) < key(y); });
+    auto pos = [](const QString& v) {
+        const int n = v.toInt();
+        return n < 0 ? INT_MAX : n;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        keys.push_back({pos(rows[i].value(a)), pos(rows[i].value(b)), rows[i].value(c).toInt(), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const Keyed& x, const Keyed& y) {
+        return std::tie(x.a, x.b, x.c) < std::tie(y.a, y.b, y.c);
+    });
+    QList<QStringList> sorted;
+    sorted.reserve(rows.size());
+    for (const Keyed& k : keys) sorted.append(std::move(rows[k.index]));
+    rows = std::move(sorted);
+}
+
+QStringList CInfoPageBase::Rows() const {
+    QStringList texts;
+    for (const QStringList& f : m_arrRows) texts << f.join(u'~');
+    return texts;
 }
 
 void CInfoPageBase::AddRowField(int line, const QString& label, QWidget* field, int labelWidth) {
@@ -171,6 +187,8 @@ void CInfoPageBase::InitGrid() {
     m_pGrid->SetBool(33, true);
     m_pGrid->SetBool(32, true);
     PrepareNumberColumns();
+    // Every row, also one the grid gets later, is 24 pixels high.
+    m_pGrid->SetRowHeightInPixels(-1, kRowHeight);
     for (int r = 1; r <= m_nGridRows; ++r) m_pGrid->SetRowHeightInPixels(r, kRowHeight);
     m_pGrid->SetRowHeightInPixels(0, kHeaderHeight);
     m_bGridReady = true;
@@ -187,6 +205,7 @@ void CInfoPageBase::LoadRows() {
 void CInfoPageBase::FillGrid() {
     if (!m_bGridReady) InitGrid();
     const int lastCol = Columns().size();
+    const int editCol = EditColumn();
     CSpreadGridCellType check;
     m_pGrid->SetTypeCheckBox(&check, 0x200000, QString());
     CSpreadGridCellType::ButtonColors colors;
@@ -196,28 +215,38 @@ void CInfoPageBase::FillGrid() {
     m_pGrid->SetTypeButton(&edit, 0x4000, QStringLiteral("修改"), {}, {}, 0, 2, &colors);
     m_pGrid->SetTypeButton(&del, 0x4000, QStringLiteral("删除"), {}, {}, 0, 2, &colors);
     m_pGrid->SetTypeStaticText(&stat, 72);
-    m_pGrid->ClearRange(1, 1, lastCol, m_pGrid->GetMaxRows());
-    for (int r = 1; r <= m_pGrid->GetMaxRows(); ++r) {
-        m_pGrid->SetCellType(1, r, stat);
-        m_pGrid->SetCellType(EditColumn(), r, stat);
-        m_pGrid->SetCellType(EditColumn() + 1, r, stat);
-    }
+    // Only the rows the last fill used hold texts of their own: the rest of a large grid is
+    // left alone, so a short result after a long list costs what it shows.
+    const int oldLast = qMin(m_nRowCount - 1, m_pGrid->GetMaxRows());
+    const int newLast = int(m_arrRows.size());
+    if (oldLast > 0) m_pGrid->ClearRange(1, 1, lastCol, oldLast);
     m_pGrid->SetColorRange(1, -1, lastCol, -1, 0xFFFFFF, 0);
+    // The grid grows once to the rows it needs, never row by row; it never shrinks.
+    if (newLast > m_nGridRows) m_nGridRows = newLast;
+    if (newLast > m_pGrid->GetMaxRows()) m_pGrid->SetMaxRows(newLast);
+    // The check box and the two buttons of the filled rows, the static cells below them: cell
+    // by cell for the fewer rows, for a whole column when most rows are filled.
+    const int maxRows = m_pGrid->GetMaxRows();
+    const bool byColumn = newLast > maxRows - newLast;
+    if (byColumn) {
+        m_pGrid->SetCellType(1, -1, check);
+        m_pGrid->SetCellType(editCol, -1, edit);
+        m_pGrid->SetCellType(editCol + 1, -1, del);
+    }
+    const int staticTo = byColumn ? maxRows : oldLast;
+    for (int r = newLast + 1; r <= staticTo; ++r)
+        for (int c : {1, editCol, editCol + 1}) m_pGrid->SetCellType(c, r, stat);
     int r = 1;
-    for (const QString& text : std::as_const(m_arrRows)) {
-        if (r > m_nGridRows) {
-            m_nGridRows = r;
-            m_pGrid->SetMaxRows(r);
-            m_pGrid->SetRowHeightInPixels(r, kRowHeight);
+    for (const QStringList& f : std::as_const(m_arrRows)) {
+        if (!byColumn) {
+            m_pGrid->SetCellType(1, r, check);
+            m_pGrid->SetCellType(editCol, r, edit);
+            m_pGrid->SetCellType(editCol + 1, r, del);
         }
-        const QStringList f = text.split(u'~');
-        m_pGrid->SetCellType(1, r, check);
-        m_pGrid->SetCellText(
-            1, r, f.last() == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0"));
+        // An empty check cell reads as not ticked.
+        if (f.last() == QLatin1String("1")) m_pGrid->SetCellText(1, r, QStringLiteral("1"));
         m_pGrid->SetCellText(2, r, QString::number(r));
         FillRow(r, f);
-        m_pGrid->SetCellType(EditColumn(), r, edit);
-        m_pGrid->SetCellType(EditColumn() + 1, r, del);
         ++r;
     }
     m_nRowCount = r;
@@ -508,7 +537,11 @@ void CInfoPageBase::LayoutControls() {
     if (m_pGrid->GetMaxRows() != rows) {
         const int before = m_pGrid->GetMaxRows();
         m_pGrid->SetMaxRows(rows);
-        for (int r = before + 1; r <= rows; ++r) m_pGrid->SetRowHeightInPixels(r, kRowHeight);
+        // Rows below the list are empty static cells, also where a fill set a whole column.
+        CSpreadGridCellType stat;
+        m_pGrid->SetTypeStaticText(&stat, 72);
+        for (int r = before + 1; r <= rows; ++r)
+            for (int c : {1, EditColumn(), EditColumn() + 1}) m_pGrid->SetCellType(c, r, stat);
     }
     QList<double> fr{0};
     for (const Column& c : Columns()) fr << c.fraction;

@@ -45,8 +45,8 @@ public:
 
     // Reloads the list with the search box's text.
     void LoadRows();
-    // The row texts of the last load, in grid order.
-    QStringList Rows() const { return m_arrRows; }
+    // The row texts (fields joined by "~") of the last load, in grid order.
+    QStringList Rows() const;
     int RowCount() const { return m_nRowCount - 1; }
     int GridRows() const { return m_nGridRows; }
     bool AddRowShown() const { return m_bAddRowShown; }
@@ -80,9 +80,9 @@ protected:
     virtual int NameColumn() const = 0;
     virtual int IdColumn() const = 0;
     virtual int EditColumn() const = 0;  // "修改"; "删除" follows
-    // Row texts (fields joined by "~") of the rows matching the filter (cleaned, may be
-    // empty), already sorted, and how one is laid into its grid row.
-    virtual QStringList QueryRows(const QString& filter) = 0;
+    // The rows matching the filter (cleaned, may be empty) as their fields, already sorted
+    // (the last field is the check mark), and how one is laid into its grid row.
+    virtual QList<QStringList> QueryRows(const QString& filter) = 0;
     virtual void FillRow(int row, const QStringList& fields) = 0;
     virtual std::vector<CIdNameItem> SuggestionItems(const QString& filter) = 0;
     virtual void PrepareNumberColumns() {}
@@ -113,8 +113,9 @@ protected:
     // The balloon beside a field.
     static void Hint(QWidget* field, const QString& text);
     static QString Clean(QString text);
-    // Sorts row texts by the 0-based fields a, b (positions, -1 absent) and c (length).
-    static void SortByMatch(QStringList& rows, int a, int b, int c);
+    // Sorts rows by the 0-based fields a, b (positions, -1 absent) and c (length), keeping
+    // the order of rows that are equal on all three.
+    static void SortByMatch(QList<QStringList>& rows, int a, int b, int c);
 
     void InitGrid();
     void FillGrid();
@@ -149,7 +150,7 @@ protected:
     };
     QList<AddField> m_addFields;
 
-    QStringList m_arrRows;
+    QList<QStringList> m_arrRows;
     int m_nGridRows = 12;
     int m_nRowCount = 1;
     int m_nHighlightRow = 0;

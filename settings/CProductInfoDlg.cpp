@@ -119,24 +119,32 @@ void CProductInfoDlg::Refresh() {
     CInfoPageBase::Refresh();
 }
 
-QStringList CProductInfoDlg::QueryRows(const QString& filter) {
-    QStringList rows;
+QList<QStringList> CProductInfoDlg::QueryRows(const QString& filter) {
+    QList<QStringList> rows;
     QString err;
     const QString upper = filter.toUpper();
     CppSQLite3Query q = CProductBLL().QueryProductInfo(Db(), filter, err);
+    if (q.isNull()) return rows;
+    const int fCode = q.fieldIndex("productCode"), fName = q.fieldIndex("productName"),
+              fUnit = q.fieldIndex("unit"), fStock = q.fieldIndex("curStock"),
+              fIn = q.fieldIndex("inPrice"), fOut = q.fieldIndex("outPrice"),
+              fDeleted = q.fieldIndex("isDelete"), fId = q.fieldIndex("id"),
+              fSearch = q.fieldIndex("searchCode");
+    static const QString none = QStringLiteral("-1");
     for (; !q.eof(); q.nextRow()) {
-        const QString name = q.getStringField("productName");
-        const QString code = q.getStringField("searchCode");
-        const int pos = filter.isEmpty() ? -1 : int(name.indexOf(filter));
-        const int posCode = filter.isEmpty() ? -1 : int(code.indexOf(upper));
-        rows << QStringLiteral("%1~%2~%3~%4~%5~%6~%7~%8~%9~%10~%11~0")
-                    .arg(q.getStringField("productCode"), name, q.getStringField("unit"),
-                         q.getStringField("curStock"), q.getStringField("inPrice"),
-                         q.getStringField("outPrice"), q.getStringField("isDelete"),
-                         q.getStringField("id"))
-                    .arg(pos)
-                    .arg(posCode)
-                    .arg(name.size());
+        const QString name = q.getStringField(fName);
+        QStringList f;
+        f.reserve(12);
+        f << q.getStringField(fCode) << name << q.getStringField(fUnit) << q.getStringField(fStock)
+          << q.getStringField(fIn) << q.getStringField(fOut) << q.getStringField(fDeleted)
+          << q.getStringField(fId);
+        if (filter.isEmpty())
+            f << none << none;
+        else
+            f << QString::number(name.indexOf(filter))
+              << QString::number(q.getStringField(fSearch).indexOf(upper));
+        f << QString::number(name.size()) << QStringLiteral("0");
+        rows.append(std::move(f));
     }
     q.finalize();
     if (!filter.isEmpty()) SortByMatch(rows, 8, 9, 10);
@@ -151,12 +159,10 @@ void CProductInfoDlg::FillRow(int row, const QStringList& f) {
 }
 
 std::vector<CIdNameItem> CProductInfoDlg::SuggestionItems(const QString& filter) {
-    QStringList rows = QueryRows(filter);
+    const QList<QStringList> rows = QueryRows(filter);
     std::vector<CIdNameItem> items;
-    for (const QString& row : std::as_const(rows)) {
-        const QStringList f = row.split(u'~');
-        items.emplace_back(f.value(7).toInt(), f.value(1));
-    }
+    items.reserve(size_t(rows.size()));
+    for (const QStringList& f : rows) items.emplace_back(f.value(7).toInt(), f.value(1));
     return items;
 }
 

@@ -38,7 +38,7 @@ protected:
     int NameColumn() const override { return 4; }
     int IdColumn() const override { return 12; }
     int EditColumn() const override { return 9; }
-    QStringList QueryRows(const QString& filter) override;
+    QList<QStringList> QueryRows(const QString& filter) override;
     void FillRow(int row, const QStringList& fields) override;
     std::vector<CIdNameItem> SuggestionItems(const QString& filter) override;
     void PrepareNumberColumns() override;

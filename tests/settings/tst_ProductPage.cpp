@@ -13,6 +13,7 @@
 #include "CPanleforSp.h"
 #include "CProductBLL.h"
 #include "CProductInfoDlg.h"
+#include "CppSQLite3Transaction.h"
 #include "CSkinBtn.h"
 #include "CSkinEdit.h"
 #include "CSuggestListDlg.h"
@@ -119,6 +120,56 @@ TEST_F(ProductPage, SearchFindsByNameBarcodeAndInitialsNameMatchesFirst) {
     QTest::keyClick(page->SearchEdit(), Qt::Key_Escape);
     QTest::mouseClick(page->findChild<QWidget*>("btnSearch"), Qt::LeftButton);
     EXPECT_EQ(page->RowCount(), 5);
+}
+
+TEST_F(ProductPage, ALongListThenAShortOneLeavesEmptyRowsBelowWithoutButtons) {
+    {
+        CppSQLite3Transaction tx(db());
+        for (int i = 0; i < 40; ++i)
+            CProductBLL().addProduct(db(), QStringLiteral("货品%1").arg(i, 2, 10, QChar(u'0')), {},
+                                     i, 1, 2, QStringLiteral("个"), {}, 2, i, 0);
+        CProductBLL().addProduct(db(), QStringLiteral("特别款"), {}, 0, 0, 0, {}, {}, 2, 0, 0);
+        tx.commit();
+    }
+    page->Refresh();
+    auto shown = [this](int col, int row) {
+        return page->Grid()->model()->index(row - 1, col).data().toString();
+    };
+    auto ticked = [this](int row) {
+        return page->Grid()->model()->index(row - 1, 1).data(Qt::CheckStateRole);
+    };
+    ASSERT_EQ(page->RowCount(), 41);
+    EXPECT_GE(page->GridRows(), 41);
+    EXPECT_EQ(shown(9, 41), QStringLiteral("修改"));
+    EXPECT_EQ(shown(10, 41), QStringLiteral("删除"));
+    EXPECT_EQ(ticked(41).toInt(), int(Qt::Unchecked));
+    EXPECT_EQ(Cell(2, 41), QStringLiteral("41"));
+
+    TypeInto(page->SearchEdit(), QStringLiteral("特别"));
+    QTest::keyClick(page->SearchEdit(), Qt::Key_Escape);
+    QTest::mouseClick(page->findChild<QWidget*>("btnSearch"), Qt::LeftButton);
+    ASSERT_EQ(page->RowCount(), 1);
+    EXPECT_EQ(Cell(4, 1), QStringLiteral("特别款"));
+    // The grid keeps its rows; below the one product they are empty, with no box or button.
+    EXPECT_GE(page->Grid()->GetMaxRows(), 41);
+    EXPECT_EQ(shown(9, 1), QStringLiteral("修改"));
+    for (int row : {2, 20, 41}) {
+        EXPECT_TRUE(shown(9, row).isEmpty()) << row;
+        EXPECT_TRUE(shown(10, row).isEmpty()) << row;
+        EXPECT_FALSE(ticked(row).isValid()) << row;
+        EXPECT_TRUE(Cell(4, row).isEmpty()) << row;
+    }
+    // A taller page gives the grid more rows; they are empty too.
+    TypeInto(page->SearchEdit(), QStringLiteral("全部商品"));
+    QTest::keyClick(page->SearchEdit(), Qt::Key_Escape);
+    QTest::mouseClick(page->findChild<QWidget*>("btnSearch"), Qt::LeftButton);
+    ASSERT_EQ(page->RowCount(), 41);
+    page->resize(880, 1400);
+    const int last = page->Grid()->GetMaxRows();
+    ASSERT_GT(last, 45);
+    EXPECT_TRUE(shown(9, last).isEmpty());
+    EXPECT_FALSE(ticked(last).isValid());
+    EXPECT_EQ(shown(9, 41), QStringLiteral("修改"));
 }
 
 TEST_F(ProductPage, RowEditorSavesInPlaceAndRefusesATakenName) {
