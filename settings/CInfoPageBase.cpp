@@ -344,26 +344,23 @@ void CInfoPageBase::DeleteSelected() {
     if (SkinMessageBox(caption, QStringLiteral("您确定要删除所选记录吗？"), 0x20, 1, QString(),
                        QString(), this) != 1)
         return;
-    RecordFuncUse(FeatureCodes().value(1));
-    int deleted = 0;
-    m_nBandState = 2;
-    m_strBandText = BandFormat().arg(n).arg(deleted);
-    ShowToolbar(false);
-    RepaintBand();
-    struct Item {
-        int id;
-        QString name;
-    };
-    QList<Item> items;
+    QList<BatchItem> items;
     for (int r = 1; r < m_nRowCount; ++r) {
         if (m_pGrid->GetCellData(1, r) != QLatin1String("1")) continue;
         const QString id = Clean(CellText(IdColumn(), r));
         if (id.isEmpty()) continue;
         items.append({id.toInt(), Clean(CellText(NameColumn(), r))});
     }
+    if (!ConfirmBatch(items)) return;
+    RecordFuncUse(FeatureCodes().value(1));
+    int deleted = 0;
+    m_nBandState = 2;
+    m_strBandText = BandFormat().arg(n).arg(deleted);
+    ShowToolbar(false);
+    RepaintBand();
     try {
         CppSQLite3Transaction tx(Db());
-        for (const Item& item : std::as_const(items)) {
+        for (const BatchItem& item : std::as_const(items)) {
             if (DeleteInBatch(item.id, item.name) == 0) {
                 ++deleted;
                 m_strBandText = BandFormat().arg(n).arg(deleted);

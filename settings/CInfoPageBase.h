@@ -90,6 +90,13 @@ protected:
     virtual bool DeleteOne(int row, int id, const QString& name) = 0;
     // One delete of the batch, without a question; 0 when done. Database errors may throw.
     virtual int DeleteInBatch(int id, const QString& name) = 0;
+    struct BatchItem {
+        int id;
+        QString name;
+    };
+    // A second question about the ticked records, after "您确定要删除所选记录吗？"; false stops
+    // the batch before anything is deleted.
+    virtual bool ConfirmBatch(const QList<BatchItem>& items) { return true; }
     virtual QString BatchFailText(const QString& name) const = 0;
     virtual void ExportIds(const QString& ids) = 0;
     // The row editor: its mode, the six-field row text of a grid row, the six field widths,

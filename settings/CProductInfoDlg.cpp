@@ -268,6 +268,20 @@ int CProductInfoDlg::DeleteInBatch(int id, const QString& name) {
     return bll.DeleteProduct(Db(), id, name, check == 0 ? 0 : 1);
 }
 
+bool CProductInfoDlg::ConfirmBatch(const QList<BatchItem>& items) {
+    // The batch clears the stock of what it deletes: the products with entries and stock are
+    // told once, with the same buttons as a single delete.
+    CProductBLL bll;
+    int withStock = 0;
+    for (const BatchItem& item : items)
+        if (bll.checkProduct(Db(), item.name) == 2) ++withStock;
+    if (withStock == 0) return true;
+    return SkinMessageBox(
+               ProductTitle(),
+               QStringLiteral("选中的商品中有%1条当前数量不为零，确定要删除吗？").arg(withStock),
+               0x20, -1, QStringLiteral("库存清零并删除"), QStringLiteral("  取消  "), this) == 1;
+}
+
 QString CProductInfoDlg::BatchFailText(const QString& name) const {
     return QStringLiteral("商品:  %1 \r\n\r\n删除失败，请问是否继续其他删除").arg(name);
 }

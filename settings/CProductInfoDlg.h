@@ -44,6 +44,7 @@ protected:
     void PrepareNumberColumns() override;
     bool DeleteOne(int row, int id, const QString& name) override;
     int DeleteInBatch(int id, const QString& name) override;
+    bool ConfirmBatch(const QList<BatchItem>& items) override;
     QString BatchFailText(const QString& name) const override;
     void ExportIds(const QString& ids) override;
     int EditorMode() const override { return 1; }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QTimer>
 
 #include "CBaseDataPickerDlg.h"
 #include "CFieldHint.h"
@@ -13,6 +15,7 @@
 #include "CPanleforSp.h"
 #include "CProductBLL.h"
 #include "CProductInfoDlg.h"
+#include "CSaleBill.h"
 #include "CppSQLite3Transaction.h"
 #include "CSkinBtn.h"
 #include "CSkinEdit.h"
@@ -34,6 +37,37 @@ void ShotWithPopup(QWidget* window, QWidget* popup, const QString& name) {
     p.end();
     shot.save(ScreenshotPath(name));
 }
+
+// Answers the skinned message boxes that open one after another, each with the next answer
+// (true the left-hand button), and keeps their texts in order.
+class BoxSequence {
+public:
+    explicit BoxSequence(QList<bool> answers) : m_answers(std::move(answers)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(5);
+    }
+    QStringList Texts() const { return m_texts; }
+    bool Done() const { return m_answers.isEmpty(); }
+
+private:
+    void Poll() {
+        auto* d = qobject_cast<CSkinMsgDlg*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || d == m_last || m_answers.isEmpty()) return;
+        m_last = d;
+        m_texts.append(d->Text());
+        const bool ok = m_answers.takeFirst();
+        auto* wanted =
+            d->findChild<QWidget*>(ok ? QStringLiteral("btnOK") : QStringLiteral("btnCancel"));
+        auto* other =
+            d->findChild<QWidget*>(ok ? QStringLiteral("btnCancel") : QStringLiteral("btnOK"));
+        QTest::mouseClick(wanted && wanted->isVisible() ? wanted : other, Qt::LeftButton);
+    }
+
+    QTimer m_timer;
+    QPointer<CSkinMsgDlg> m_last;
+    QStringList m_texts;
+    QList<bool> m_answers;
+};
 
 class ProductPage : public ::testing::Test {
 protected:
@@ -170,6 +204,76 @@ TEST_F(ProductPage, ALongListThenAShortOneLeavesEmptyRowsBelowWithoutButtons) {
     EXPECT_TRUE(shown(9, last).isEmpty());
     EXPECT_FALSE(ticked(last).isValid());
     EXPECT_EQ(shown(9, 41), QStringLiteral("修改"));
+}
+
+TEST_F(ProductPage, BatchDeleteWarnsOnceAboutStockAsASingleDeleteDoes) {
+    // 甲 sold and still in stock, 乙 sold out, 丙 never sold.
+    for (const char* n : {"甲", "乙", "丙"})
+        CProductBLL().addProduct(db(), QString::fromUtf8(n), {}, 3, 1, 2, {}, {}, 2, 3, 0);
+    {
+        CppSQLite3Transaction tx(db());
+        int a = -1, b = -1, c = -1;
+        const std::vector<BillDetailRow> rows = {{{},
+                                                  QStringLiteral("甲"),
+                                                  {},
+                                                  QStringLiteral("1"),
+                                                  QStringLiteral("2"),
+                                                  QStringLiteral("2"),
+                                                  {}},
+                                                 {{},
+                                                  QStringLiteral("乙"),
+                                                  {},
+                                                  QStringLiteral("3"),
+                                                  QStringLiteral("2"),
+                                                  QStringLiteral("6"),
+                                                  {}}};
+        CSaleBill().addIncome(db(), QStringLiteral("卖货收款"), QStringLiteral("8"),
+                              QStringLiteral("2024-05-01"), a, b, c, QStringLiteral("零售客户"),
+                              rows, QStringLiteral("SRD_1"));
+        tx.commit();
+    }
+    page->Refresh();
+    ASSERT_EQ(page->RowCount(), 3);
+    QTest::mouseClick(page->findChild<QWidget*>("chkSelectAll"), Qt::LeftButton);
+    {
+        BoxSequence boxes({true, false});
+        QTest::mouseClick(page->findChild<QWidget*>("btnDeleteSelected"), Qt::LeftButton);
+        EXPECT_SOON(boxes.Done());
+        EXPECT_EQ(boxes.Texts(), QStringList({QStringLiteral("您确定要删除所选记录吗？"),
+                                              QStringLiteral("选中的商品中有1条当前数量不为零，"
+                                                             "确定要删除吗？")}));
+    }
+    // Refused: nothing went, the ticks stay.
+    EXPECT_EQ(Count("select count(*) from Product where isDelete = 0;"), 3);
+    EXPECT_EQ(page->RowCount(), 3);
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("1"));
+    {
+        BoxSequence boxes({true, true});
+        QTest::mouseClick(page->findChild<QWidget*>("btnDeleteSelected"), Qt::LeftButton);
+        EXPECT_SOON(boxes.Done());
+    }
+    EXPECT_EQ(page->RowCount(), 0);
+    // Sold products stay for their entries, marked deleted with no stock; 丙 is gone.
+    EXPECT_EQ(Count("select count(*) from Product where isDelete = 1 and curStock = 0 and "
+                    "productName in ('甲', '乙');"),
+              2);
+    EXPECT_EQ(Count("select count(*) from Product where productName = '丙';"), 0);
+}
+
+TEST_F(ProductPage, RowNumberAndUnitCellsTakeNoTyping) {
+    Add(QStringLiteral("牛奶"));
+    QTest::mouseClick(page->findChild<QWidget*>("btnCancelAdd"), Qt::LeftButton);
+    for (int col : {2, 5}) {
+        ClickCell(page->Grid(), col, 1);
+        QTest::keyClicks(page->Grid(), QStringLiteral("77"));
+        QTest::keyClick(page->Grid(), Qt::Key_Return);
+        EXPECT_EQ(Cell(2, 1), QStringLiteral("1")) << col;
+        EXPECT_TRUE(Cell(5, 1).isEmpty()) << col;
+        EXPECT_FALSE(page->Grid()->findChild<QLineEdit*>() &&
+                     page->Grid()->findChild<QLineEdit*>()->isVisible())
+            << col;
+    }
+    EXPECT_EQ(Count("select count(*) from Product where unit = '';"), 1);
 }
 
 TEST_F(ProductPage, RowEditorSavesInPlaceAndRefusesATakenName) {
