@@ -1,6 +1,7 @@
 #include "CInfoPageBase.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -540,8 +541,22 @@ void CInfoPageBase::LayoutControls() {
         for (int r = before + 1; r <= rows; ++r)
             for (int c : {1, EditColumn(), EditColumn() + 1}) m_pGrid->SetCellType(c, r, stat);
     }
+    const QList<Column> cols = Columns();
     QList<double> fr{0};
-    for (const Column& c : Columns()) fr << c.fraction;
+    for (const Column& c : cols) fr << c.fraction;
+    // A column is never narrower than its caption ("最近进货价" stays whole on a small window);
+    // the column that takes the rest gives up the room.
+    const double whole = 1.0;
+    const int usable = CGridUtil::GetGridColWidth(0, m_pGrid->width(), 1, &whole);
+    const QFontMetrics fm(m_pGrid->font());
+    for (int c = 1; c < fr.size() && usable > 0; ++c) {
+        const bool spanned = c == 1 || c == 2 || c == EditColumn() || c == EditColumn() + 1;
+        if (fr[c] <= 0 || spanned) continue;
+        const int least =
+            qMax(fm.horizontalAdvance(cols[c - 1].caption), fm.horizontalAdvance(WidestText(c))) +
+            16;
+        if (fr[c] * usable < least) fr[c] = double(least + 1) / usable;
+    }
     CGridUtil::SetGridColWidths(m_pGrid, m_pGrid->width(), fr.size(), fr.constData());
     PlaceRowEditor();
 }

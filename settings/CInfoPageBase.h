@@ -77,6 +77,8 @@ protected:
     virtual QString TitleText() const = 0;  // "商品资料 "
     virtual QString BandFormat() const = 0;
     virtual QList<Column> Columns() const = 0;  // from column 1
+    // A text a column must show whole besides its caption (a full barcode, say).
+    virtual QString WidestText(int col) const { return {}; }
     virtual int NameColumn() const = 0;
     virtual int IdColumn() const = 0;
     virtual int EditColumn() const = 0;  // "修改"; "删除" follows

@@ -81,6 +81,11 @@ QList<CInfoPageBase::Column> CProductInfoDlg::Columns() const {
             {QStringLiteral("删除标记"), 0},     {QStringLiteral("ID"), 0}};
 }
 
+QString CProductInfoDlg::WidestText(int col) const {
+    // A 13-digit barcode, the common one, is read in full.
+    return col == 3 ? QStringLiteral("6901234567890") : QString();
+}
+
 void CProductInfoDlg::ApplyEditSettings() {
     IPageHost* host = PageHost();
     const int count = host ? host->CountDecimal() : 2;

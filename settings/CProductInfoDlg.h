@@ -35,6 +35,7 @@ protected:
     QString TitleText() const override { return QStringLiteral("商品资料 "); }
     QString BandFormat() const override { return QStringLiteral("选中的商品有%1条，已删除%2条"); }
     QList<Column> Columns() const override;
+    QString WidestText(int col) const override;
     int NameColumn() const override { return 4; }
     int IdColumn() const override { return 12; }
     int EditColumn() const override { return 9; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -258,6 +259,28 @@ TEST_F(ProductPage, BatchDeleteWarnsOnceAboutStockAsASingleDeleteDoes) {
                     "productName in ('甲', '乙');"),
               2);
     EXPECT_EQ(Count("select count(*) from Product where productName = '丙';"), 0);
+}
+
+TEST_F(ProductPage, CaptionsStayWholeOnASmallWindow) {
+    Add(QStringLiteral("可口可乐500ml"), QStringLiteral("6901234567890"), QStringLiteral("12"),
+        QStringLiteral("3.5"));
+    QTest::mouseClick(page->findChild<QWidget*>("btnCancelAdd"), Qt::LeftButton);
+    // The settings centre's page on the smallest main window.
+    host.Window()->resize(700, 560);
+    page->resize(680, 520);
+    const QFontMetrics fm(page->Grid()->font());
+    for (int col = 3; col <= 8; ++col) {
+        int width = 0;
+        ASSERT_TRUE(page->Grid()->GetColWidthInPixels(col, &width));
+        const QString caption = page->Grid()->GetCellData(col, 0);
+        EXPECT_GE(width, fm.horizontalAdvance(caption) + 8) << caption.toStdString();
+    }
+    EXPECT_EQ(page->Grid()->model()->index(0, 3).data().toString(),
+              QStringLiteral("6901234567890"));
+    int barcode = 0;
+    page->Grid()->GetColWidthInPixels(3, &barcode);
+    EXPECT_GE(barcode, fm.horizontalAdvance(QStringLiteral("6901234567890")) + 8);
+    Shot(page, QStringLiteral("settings_product_narrow.png"));
 }
 
 TEST_F(ProductPage, RowNumberAndUnitCellsTakeNoTyping) {
