@@ -23,6 +23,9 @@ CCustomerInfoDlg::CCustomerInfoDlg(QWidget* parent) : CInfoPageBase(parent) {
         auto* e = new CSkinEdit(this);
         e->setObjectName(QLatin1String(name));
         e->SetMaxLength(limit);
+        // The line edit's own limit holds for every way text gets in (keys, input methods,
+        // paste).
+        e->setMaxLength(limit);
         return e;
     };
     m_pName = make("addName", 50);

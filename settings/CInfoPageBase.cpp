@@ -527,7 +527,10 @@ void CInfoPageBase::LayoutControls() {
     place(m_pExportBtn, 136, Y + 10, 211, Y + 34);
     place(m_pSearchBtn, W - 80, Y + 10, W - 20, Y + 34);
     place(m_pDropBtn, W - 103, Y + 10, W - 85, Y + 34);
-    place(m_pSearch, W - 363, Y + 10, W - 103, Y + 34);
+    // The search box is as wide as its cue text needs, where the band has the room.
+    const int cueWidth = QFontMetrics(m_pSearch->font()).horizontalAdvance(SearchCueText()) + 24;
+    const int searchLeft = qMax(220, qMin(W - 363, W - 103 - cueWidth));
+    place(m_pSearch, searchLeft, Y + 10, W - 103, Y + 34);
     place(m_pGrid, 0, Y + 45, W - 1, H);
     if (!m_bGridReady) InitGrid();
     const int visible = (H - (Y + 45) - kHeaderHeight) / kRowHeight + 1;

@@ -27,6 +27,8 @@ QColor Bgr(quint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xF
 CSkinEdit* MakeText(QWidget* parent, int maxLength) {
     auto* e = new CSkinEdit(parent);
     e->SetMaxLength(maxLength);
+    // The line edit's own limit holds for every way text gets in (keys, input methods, paste).
+    e->setMaxLength(maxLength);
     e->setFont(HostFont(IMainWindowHost::FontSong12));
     return e;
 }

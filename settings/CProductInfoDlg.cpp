@@ -92,6 +92,9 @@ void CProductInfoDlg::ApplyEditSettings() {
     const int price = host ? host->PriceDecimal() : 2;
     m_pName->SetMaxLength(50);
     m_pCode->SetMaxLength(20);
+    // The line edit's own limit holds for every way text gets in (keys, input methods, paste).
+    m_pName->setMaxLength(50);
+    m_pCode->setMaxLength(20);
     m_pStock->SetMaxIntDigits(8);
     m_pStock->SetDecimalPlaces(count);
     for (CNumberEdit* e : {m_pInPrice, m_pOutPrice}) {
