@@ -1,6 +1,5 @@
 #include "CProductInfoDlg.h"
 
-#include <QCoreApplication>
 
 #include "CGrapChexBox.h"
 #include "CGridUtil.h"
@@ -8,6 +7,7 @@
 #include "CImageTextBtn.h"
 #include "CImportDlg.h"
 #include "CIniFile.h"
+#include "CPlatform.h"
 #include "CNumberEdit.h"
 #include "CProductBLL.h"
 #include "CSheetExport.h"
@@ -30,9 +30,8 @@ double Num(const QString& text) {
     return TqbNumber::parseAmount(text, v) ? v : TqbNumber::leadingDouble(text);
 }
 
-QString IniPath() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/TQBMain.ini");
-}
+// Where the other-settings page marks a change of the decimal places.
+QString IniPath() { return CPlatform::ProgramFolder() + QStringLiteral("TQBMain.ini"); }
 
 }  // namespace
 

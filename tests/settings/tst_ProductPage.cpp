@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include "CNumberEdit.h"
 #include "CPanleforSp.h"
 #include "CProductBLL.h"
+#include "CIniFile.h"
 #include "CProductInfoDlg.h"
 #include "CSaleBill.h"
 #include "CppSQLite3Transaction.h"
@@ -281,6 +283,83 @@ TEST_F(ProductPage, CaptionsStayWholeOnASmallWindow) {
     page->Grid()->GetColWidthInPixels(3, &barcode);
     EXPECT_GE(barcode, fm.horizontalAdvance(QStringLiteral("6901234567890")) + 8);
     Shot(page, QStringLiteral("settings_product_narrow.png"));
+}
+
+TEST_F(ProductPage, NewDecimalPlacesRebuildTheGridOnceAtTheNextShowing) {
+    Add(QStringLiteral("可乐"), {}, QStringLiteral("12"), QStringLiteral("3.5"));
+    EXPECT_EQ(Cell(6, 1), QStringLiteral("12.00"));
+    EXPECT_EQ(Cell(8, 1), QStringLiteral("3.50"));
+    const QString ini = TestProgramFolder() + QStringLiteral("TQBMain.ini");
+    CIniFile::WritePrivateProfileString(QStringLiteral("OTHERSET"), QStringLiteral("Report"),
+                                        QStringLiteral("1"), ini);
+    host.SetDecimals(3, 1);
+    page->Refresh();
+    EXPECT_EQ(Cell(6, 1), QStringLiteral("12.0"));
+    EXPECT_EQ(Cell(8, 1), QStringLiteral("3.500"));
+    EXPECT_EQ(CIniFile::GetPrivateProfileString(QStringLiteral("OTHERSET"),
+                                                QStringLiteral("Report"), QString(), ini),
+              QStringLiteral("0"));
+    // Without the mark the grid stays as it is.
+    host.SetDecimals(2, 2);
+    page->Refresh();
+    EXPECT_EQ(Cell(8, 1), QStringLiteral("3.500"));
+}
+
+TEST_F(ProductPage, SingleDeleteAsksAboutStockAndFeatureCodesAreRecorded) {
+    Add(QStringLiteral("甲"), {}, QStringLiteral("5"));
+    Add(QStringLiteral("乙"), {}, QStringLiteral("1"));
+    {
+        CppSQLite3Transaction tx(db());
+        int a = -1, b = -1, c = -1;
+        const std::vector<BillDetailRow> rows = {{{},
+                                                  QStringLiteral("甲"),
+                                                  {},
+                                                  QStringLiteral("1"),
+                                                  QStringLiteral("2"),
+                                                  QStringLiteral("2"),
+                                                  {}}};
+        CSaleBill().addIncome(db(), QStringLiteral("卖货收款"), QStringLiteral("2"),
+                              QStringLiteral("2024-05-01"), a, b, c, QStringLiteral("零售客户"),
+                              rows, QStringLiteral("SRD_2"));
+        tx.commit();
+    }
+    QTest::mouseClick(page->findChild<QWidget*>("btnCancelAdd"), Qt::LeftButton);
+    TypeInto(page->SearchEdit(), QStringLiteral("甲"));
+    QTest::keyClick(page->SearchEdit(), Qt::Key_Escape);
+    QTest::mouseClick(page->findChild<QWidget*>("btnSearch"), Qt::LeftButton);
+    ASSERT_EQ(page->RowCount(), 1);
+    // Sold and still in stock: the stock question with its own buttons; 取消 keeps it.
+    {
+        BoxSequence boxes({false});
+        ClickCell(page->Grid(), 10, 1);
+        EXPECT_SOON(boxes.Done());
+        EXPECT_EQ(boxes.Texts(),
+                  QStringList{QStringLiteral("该货品当前数量不为零，确定要删除吗？")});
+    }
+    EXPECT_EQ(page->RowCount(), 1);
+    QString okText;
+    {
+        auto wait = WhenModal<CSkinMsgDlg>([&okText](CSkinMsgDlg* d) {
+            auto* ok = d->findChild<QAbstractButton*>(QStringLiteral("btnOK"));
+            okText = ok ? ok->text() : QString();
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        ClickCell(page->Grid(), 10, 1);
+        EXPECT_SOON(wait.Done());
+    }
+    EXPECT_EQ(okText, QStringLiteral("库存清零并删除"));
+    EXPECT_EQ(Count("select count(*) from Product where productName = '甲' and isDelete = 1 and "
+                    "curStock = 0;"),
+              1);
+    EXPECT_EQ(page->RowCount(), 0);
+    // Add, search and delete were each recorded once.
+    CppSQLite3DB& web = host.UsageDatabase();
+    for (const char* code : {"3036", "3037", "3043"})
+        EXPECT_EQ(web.execScalar(QStringLiteral("select sum(UseTimes) from OperateInfo where "
+                                                "FunNo = '%1';")
+                                     .arg(QLatin1String(code))),
+                  code == std::string("3036") ? 2 : 1)
+            << code;
 }
 
 TEST_F(ProductPage, RowNumberAndUnitCellsTakeNoTyping) {
