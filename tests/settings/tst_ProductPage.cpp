@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "CBaseDataPickerDlg.h"
@@ -360,6 +361,37 @@ TEST_F(ProductPage, SingleDeleteAsksAboutStockAndFeatureCodesAreRecorded) {
                                      .arg(QLatin1String(code))),
                   code == std::string("3036") ? 2 : 1)
             << code;
+}
+
+TEST_F(ProductPage, RowEditorFollowsItsRowAndAsksWhenTheRowScrollsAway) {
+    {
+        CppSQLite3Transaction tx(db());
+        for (int i = 0; i < 60; ++i)
+            CProductBLL().addProduct(db(), QStringLiteral("货品%1").arg(i, 2, 10, QChar(u'0')), {},
+                                     1, 1, 2, {}, {}, 2, 1, 0);
+        tx.commit();
+    }
+    page->Refresh();
+    ClickCell(page->Grid(), 9, 5);
+    CPanleforSp* ed = page->RowEditor();
+    ASSERT_TRUE(ed && ed->isVisible());
+    const int top = ed->y();
+    QScrollBar* bar = page->Grid()->verticalScrollBar();
+    bar->setValue(bar->value() + 2);
+    QApplication::processEvents();
+    ASSERT_EQ(page->RowEditor(), ed);
+    EXPECT_EQ(ed->y(), top - 2 * 24);
+    // A changed row scrolled out of sight: the question, then the save.
+    TypeInto(ed->Field(0), QStringLiteral("8801"));
+    QString asked;
+    {
+        auto wait = AnswerMessageBox(true, &asked);
+        bar->setValue(bar->value() + 20);
+        EXPECT_SOON(wait.Done());
+    }
+    EXPECT_EQ(asked, QStringLiteral("您确定要保存已修改的记录吗？"));
+    EXPECT_EQ(Count("select count(*) from Product where productCode = '8801';"), 1);
+    EXPECT_SOON(!ed->isVisible());
 }
 
 TEST_F(ProductPage, RowNumberAndUnitCellsTakeNoTyping) {
