@@ -150,7 +150,8 @@ TEST_F(ProductPage, SearchFindsByNameBarcodeAndInitialsNameMatchesFirst) {
     // Typing offers suggestions; the whole list again with "全部商品".
     TypeInto(page->SearchEdit(), QStringLiteral("雪"));
     ASSERT_TRUE(page->SuggestList() && page->SuggestList()->isVisible());
-    Shot(host.Window(), QStringLiteral("settings_product_suggest.png"));
+    ShotWithPopup(host.Window(), page->SuggestList(),
+                  QStringLiteral("settings_product_suggest.png"));
     QTest::keyClick(page->SearchEdit(), Qt::Key_Return);
     EXPECT_EQ(page->SearchEdit()->text(), QStringLiteral("雪碧"));
     EXPECT_EQ(page->RowCount(), 1);
