@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -289,9 +290,11 @@ void CInfoPageBase::ToggleAddRow() {
 }
 
 void CInfoPageBase::Search() {
-    RecordFuncUse(FeatureCodes().value(0));
     LoadRows();
     m_pSelectAll->SetChecked(0);
+    // The use is counted once the list is on the screen: its write waits for the disk, the
+    // user need not.
+    QTimer::singleShot(0, this, [code = FeatureCodes().value(0)] { RecordFuncUse(code); });
 }
 
 void CInfoPageBase::ShowSuggestions(bool all) {

@@ -199,21 +199,34 @@ int main(int argc, char** argv) {
     grid.reset();
     Print("open the product page", openPage, openLib);
 
-    // A search by the pinyin initials of 矿泉水 after the whole list was shown.
+    // A search by the pinyin initials of 矿泉水 after the whole list was shown: until the list
+    // is painted, and until the use of the search is counted as well.
     const QString initials = QStringLiteral("kqs");
     const Times searchPage = Measure(
         pageRuns,
         [&] {
             page->Search();
-            QApplication::processEvents();
             page->repaint();
         },
-        [&] { page->SearchEdit()->setText(initials); });
+        [&] {
+            QApplication::processEvents();
+            page->SearchEdit()->setText(initials);
+        });
+    QApplication::processEvents();
     std::printf("  check: the search lists %d products\n", page->RowCount());
+    const Times searchCounted = Measure(
+        pageRuns,
+        [&] {
+            page->Search();
+            page->repaint();
+            QApplication::processEvents();
+        },
+        [&] { page->SearchEdit()->setText(initials); });
     const Times searchLib = Measure(
         pageRuns, [&] { BareFill(grid.get(), QueryRows(book->m_db, initials)); }, freshGrid);
     grid.reset();
     Print("search by pinyin initials", searchPage, searchLib);
+    Print("  the same, the use counted", searchCounted, searchLib);
 
     // The suggestions while the initials are typed.
     const Times suggestPage = Measure(
