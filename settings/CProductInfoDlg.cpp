@@ -1,6 +1,9 @@
 #include "CProductInfoDlg.h"
 
+#include <QKeyEvent>
+#include <QTimer>
 
+#include "CBaseDataPickerDlg.h"
 #include "CGrapChexBox.h"
 #include "CGridUtil.h"
 #include "CSkinBtn.h"
@@ -15,7 +18,6 @@
 #include "CSkinMessageBox.h"
 #include "CSpreadGrid.h"
 #include "CSpreadGridCellType.h"
-#include "CSuggestListDlg.h"
 #include "CFlatEdit.h"
 #include "IPageHost.h"
 #include "ProductTitle.h"
@@ -175,15 +177,49 @@ std::vector<CIdNameItem> CProductInfoDlg::SuggestionItems(const QString& filter)
 
 void CProductInfoDlg::ShowUnitList() {
     if (!m_pUnitList) {
-        m_pUnitList = new CSuggestListDlg(this);
+        m_pUnitList = new CBaseDataPickerDlg(this);
         m_pUnitList->setObjectName(QStringLiteral("unitList"));
+        m_pUnitList->m_nReplyKind = 5;
+        // The add bar lets the user type a unit that is not in the list yet.
+        m_pUnitList->ShowPicker(2, true);
+        m_pUnitList->m_strMode = QStringLiteral("unit");
+        m_pUnitList->m_strOwnerName = QStringLiteral("ProdcutDlg");
     }
-    std::vector<CIdNameItem> items;
-    CppSQLite3Query q = CProductBLL().queryUnit(Db(), QString());
-    for (; !q.eof(); q.nextRow()) items.emplace_back(q.getIntField("id"), q.getStringField("name"));
-    q.finalize();
-    m_pUnitList->SetItems(items, items.empty() ? -1 : 0);
-    m_pUnitList->ShowUnder(m_pUnit, items.empty() ? 0 : 1);
+    m_pUnitList->ResetAddBar();
+    // The chosen unit becomes the button's caption.
+    m_pUnitList->LoadQuery(CProductBLL().queryUnit(Db(), QString()), m_pUnit, QString(), true);
+}
+
+void CProductInfoDlg::BackgroundClicked() {
+    CInfoPageBase::BackgroundClicked();
+    if (m_pUnitList) m_pUnitList->hide();
+}
+
+bool CProductInfoDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pUnit && event->type() == QEvent::FocusOut && m_pUnitList) {
+        // Decided once the focus has settled: the list's own name edit may be taking it.
+        QTimer::singleShot(0, this, [this] {
+            if (m_pUnitList->isVisible() && !m_pUnitList->isActiveWindow() && !m_pUnit->hasFocus())
+                m_pUnitList->hide();
+        });
+    }
+    if (watched == m_pUnit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // Enter on the unit button opens the list; Up, Down and Enter then walk and take it.
+        const bool open = m_pUnitList && m_pUnitList->isVisible();
+        if (open && (key == Qt::Key_Down || key == Qt::Key_Up)) {
+            m_pUnitList->MoveSelection(key == Qt::Key_Down ? 1 : 0);
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (open && !m_pUnitList->CurrentText().isEmpty())
+                m_pUnitList->ConfirmSelection();
+            else
+                ShowUnitList();
+            return true;
+        }
+    }
+    return CInfoPageBase::eventFilter(watched, event);
 }
 
 void CProductInfoDlg::ClearAddRow() {

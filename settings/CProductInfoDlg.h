@@ -2,10 +2,10 @@
 
 #include "CInfoPageBase.h"
 
+class CBaseDataPickerDlg;
 class CImageTextBtn;
 class CNumberEdit;
 class CSkinEdit;
-class CSuggestListDlg;
 
 // "商品资料": the products that are not deleted, found by name, barcode or pinyin initials,
 // added through the add row, edited in place, deleted one by one or ticked, exported and
@@ -17,6 +17,7 @@ public:
     ~CProductInfoDlg() override;
 
     void Refresh() override;
+    void BackgroundClicked() override;
     void SaveAddRow() override;
     void Import() override;
 
@@ -26,7 +27,7 @@ public:
     CNumberEdit* InPriceEdit() const { return m_pInPrice; }
     CNumberEdit* OutPriceEdit() const { return m_pOutPrice; }
     CImageTextBtn* UnitButton() const { return m_pUnit; }
-    CSuggestListDlg* UnitList() const { return m_pUnitList; }
+    CBaseDataPickerDlg* UnitList() const { return m_pUnitList; }
     void ShowUnitList();
 
 protected:
@@ -55,6 +56,7 @@ protected:
     QStringList FeatureCodes() const override;
     void ClearAddRow() override;
     QWidget* FirstAddField() const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ApplyEditSettings();
@@ -65,5 +67,5 @@ private:
     CImageTextBtn* m_pUnit = nullptr;
     CNumberEdit* m_pInPrice = nullptr;
     CNumberEdit* m_pOutPrice = nullptr;
-    CSuggestListDlg* m_pUnitList = nullptr;
+    CBaseDataPickerDlg* m_pUnitList = nullptr;
 };

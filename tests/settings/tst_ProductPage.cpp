@@ -20,6 +20,7 @@
 #include "CIniFile.h"
 #include "CProductInfoDlg.h"
 #include "CSaleBill.h"
+#include "CSelectListCtrl.h"
 #include "CppSQLite3Transaction.h"
 #include "CSkinBtn.h"
 #include "CSkinEdit.h"
@@ -445,6 +446,45 @@ TEST_F(ProductPage, RowEditorSavesInPlaceAndRefusesATakenName) {
     EXPECT_EQ(Cell(4, row), QStringLiteral("纯牛奶"));
     EXPECT_EQ(Count("select curStock from Product where productName = '纯牛奶';"), 8);
     EXPECT_SOON(!ed->isVisible());
+}
+
+TEST_F(ProductPage, AddRowUnitComesFromTheUnitPickerWhichAddsNewUnits) {
+    QTest::mouseClick(page->findChild<QWidget*>("btnAdd"), Qt::LeftButton);
+    TypeInto(page->NameEdit(), QStringLiteral("啤酒"));
+    QTest::mouseClick(page->UnitButton(), Qt::LeftButton);
+    CBaseDataPickerDlg* units = page->UnitList();
+    ASSERT_TRUE(units && units->isVisible());
+    const QStringList rows = units->RowTexts();
+    ASSERT_GE(rows.size(), 2);
+    ShotWithPopup(host.Window(), units, QStringLiteral("settings_product_addrow_units.png"));
+    QRect second = units->List()->visualItemRect(units->List()->item(1));
+    QTest::mouseClick(units->List()->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_FALSE(units->isVisible());
+    EXPECT_EQ(page->UnitButton()->text(), rows[1]);
+    QTest::keyClick(page->NameEdit(), Qt::Key_Return);
+    EXPECT_EQ(Count(qPrintable(QStringLiteral("select count(*) from Product where productName = "
+                                              "'啤酒' and unit = '%1';")
+                                   .arg(rows[1]))),
+              1);
+    // The add row is empty again; a unit not listed yet is typed into the list's add bar.
+    EXPECT_EQ(page->UnitButton()->text(), QStringLiteral("单位"));
+    TypeInto(page->NameEdit(), QStringLiteral("矿泉水"));
+    page->UnitButton()->setFocus();
+    QTest::keyClick(page->UnitButton(), Qt::Key_Return);
+    ASSERT_TRUE(units->isVisible());
+    QTest::mouseClick(units->AddButton(), Qt::LeftButton);
+    TypeInto(units->NameEdit(), QStringLiteral("提"));
+    QTest::keyClick(units->NameEdit(), Qt::Key_Return);
+    EXPECT_EQ(page->UnitButton()->text(), QStringLiteral("提"));
+    EXPECT_EQ(Count("select count(*) from Unit where unitName = '提';"), 1);
+    QTest::keyClick(page->NameEdit(), Qt::Key_Return);
+    EXPECT_EQ(Count("select count(*) from Product where productName = '矿泉水' and unit = '提';"),
+              1);
+    // A click on the page closes the list.
+    QTest::mouseClick(page->UnitButton(), Qt::LeftButton);
+    ASSERT_TRUE(units->isVisible());
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(400, 5));
+    EXPECT_FALSE(units->isVisible());
 }
 
 TEST_F(ProductPage, RowEditorUnitComesFromTheUnitPicker) {
