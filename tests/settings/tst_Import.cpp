@@ -175,6 +175,24 @@ TEST_F(Import, MalformedFileWritesNothing) {
     EXPECT_EQ(text, QStringLiteral("导入资料失败，请重试！"));
 }
 
+TEST_F(Import, AMissingFileIsNamedAndTheDialogStays) {
+    CImportDlg dlg;
+    dlg.m_nMode = CImportDlg::ModeProducts;
+    dlg.show();
+    const QString path = TestProgramFolder() + QStringLiteral("没有这个文件.xlsx");
+    dlg.PathEdit()->SetValueText(path);
+    QString text;
+    {
+        auto answer = AnswerMessageBox(true, &text);
+        QTest::mouseClick(dlg.ImportButton(), Qt::LeftButton);
+        EXPECT_SOON(answer.Done());
+    }
+    EXPECT_EQ(text, QStringLiteral("不能打开%1，\r\n 请确认该文件是否存在？").arg(path));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(dlg.PathEdit()->text(), path);
+}
+
 TEST_F(Import, CustomerPageImportsXlsWithSummary) {
     CSaleBill().addCustomer(db(), QStringLiteral("李四超市"), 1, QStringLiteral("老李"), {}, {},
                             QStringLiteral("北京路1号"), {}, {}, {}, {}, {}, {}, {}, {});
@@ -322,6 +340,7 @@ TEST_F(Import, ExportsOfTheListsWriteNumbersAsNumbersAndCodesAsText) {
         c.page->Refresh();
         ASSERT_EQ(c.page->RowCount(), 1);
         QTest::mouseClick(c.page->findChild<QWidget*>("chkSelectAll"), Qt::LeftButton);
+        QFile::remove(c.file);
         bool failed = false;
         {
             auto save = AnswerSaveDialog(c.file, &failed);
