@@ -1,5 +1,7 @@
 #include "CProductBLL.h"
 
+#include <QDate>
+
 #include "CSafeQuery.h"
 #include "CSavepoint.h"
 #include "CSaleBill.h"
@@ -173,15 +175,42 @@ CppSQLite3Query CProductBLL::queryUnit(CppSQLite3DB& db, QString key) {
 CppSQLite3Query CProductBLL::queryStocksByName(CppSQLite3DB& db, QString key, QString dateFrom,
                                                QString dateTo, int salesOnly) {
     CSysBLL::GetSafeString(key);
-    const QString extra = salesOnly != 0 ? QStringLiteral(" and OutCount <> 0 ") : QString();
+    // The opening row of a product is neither a purchase nor a sale: a product that has nothing
+    // else in the period is not listed (its sums, all 0, are not changed by it). Both
+    // statements give one row per product row, in name order, from indexes alone:
+    // - a period of up to three years reads its own movements by date (idxStocksPeriod, whose
+    //   condition is stated word for word, as SQLite takes a partial index only then) and sorts
+    //   them by product;
+    // - a longer one walks the whole ledger in product order (idxStocksSums), as sorting most
+    //   of it costs more than reading the few movements outside the period, and leaves out a
+    //   product whose rows of the period are all opening rows (idxStocksOpening counts those).
+    //   A sale is never an opening row, so the sales alone need no such count.
+    const QDate from = QDate::fromString(dateFrom, Qt::ISODate);
+    const QDate to = QDate::fromString(dateTo, Qt::ISODate);
+    const bool shortPeriod = from.isValid() && to.isValid() && from.daysTo(to) <= 3 * 366;
+    const QString a = CSqlText::Esc(dateFrom), b = CSqlText::Esc(dateTo);
+    const QString sales = salesOnly != 0 ? QStringLiteral(" and S.OutCount <> 0 ") : QString();
+    QString where, having;
+    if (shortPeriod) {
+        where = QStringLiteral("S.BillDate >= '%1' and S.BillDate <= '%2' and S.BillType <> '%3'")
+                    .arg(a, b, kOpening);
+    } else {
+        where = QStringLiteral("S.BillDate >= '%1' and S.BillDate <= '%2'").arg(a, b);
+        if (salesOnly == 0)
+            having = QStringLiteral(
+                         " having count(*) > (select count(*) from Stocks O where O.ProductName "
+                         "= S.ProductName and O.BillType = '%1' and O.BillDate >= '%2' and "
+                         "O.BillDate <= '%3')")
+                         .arg(kOpening, a, b);
+    }
     const QString sql =
         QStringLiteral(
-            "select P.searchCode ,B.* from Product P left join ( select "
-            "ProductName,productCode,unitName,sum(InAmount) as Inmoney , sum(Incount) as Innum , "
-            "sum(OutCount) as Outnum ,sum(SaleAmount) as Outmoney from Stocks where BillDate >= "
-            "'%1' and BillDate <= '%2' %3 group by ProductName) B on P.ProductName = "
-            "B.ProductName where B.ProductName like '%4' escape '\\'")
-            .arg(CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), extra, CSqlText::Contains(key));
+            "select P.searchCode as searchCode, B.* from (select S.ProductName as ProductName, "
+            "S.productCode as productCode, S.unitName as unitName, sum(S.InAmount) as Inmoney, "
+            "sum(S.InCount) as Innum, sum(S.OutCount) as Outnum, sum(S.SaleAmount) as Outmoney "
+            "from Stocks S where %1 %2 group by S.ProductName%3) B join Product P on "
+            "P.productName = B.ProductName where B.ProductName like '%4' escape '\\'")
+            .arg(where, sales, having, CSqlText::Contains(key));
     return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取stock信息错误\r\n"),
                            QStringLiteral("\r\n"));
 }
@@ -200,8 +229,10 @@ CppSQLite3Query CProductBLL::queryStockforDetail(CppSQLite3DB& db, QString name,
         QStringLiteral(
             "select BillDate,CompanyName,BillType,InCount,Inprice,InAmount,OutCount,SalePrice,"
             "SaleAmount, substr(BillCode,5,10) as date from Stocks where  ProductName = '%1' and "
-            "BillDate >= '%2' and BillDate <= '%3' %4 order by  BillDate,date;")
-            .arg(CSqlText::Esc(name), CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), extra);
+            "BillDate >= '%2' and BillDate <= '%3' and BillType <> '%4' %5 order by  "
+            "BillDate,date;")
+            .arg(CSqlText::Esc(name), CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), kOpening,
+                 extra);
     return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取商品详细信息错误\r\n"),
                            QStringLiteral("\r\n"));
 }

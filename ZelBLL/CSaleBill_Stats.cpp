@@ -201,13 +201,16 @@ CppSQLite3Query CSaleBill::QueryDetailData(CppSQLite3DB& db, QString date, QStri
     CSysBLL::GetSafeString(date);
     QString from = date, to = date;
     if (date.size() <= 7) monthBounds(date, from, to);
-    // The compound is ordered itself; an outer select around it only added a copy of the rows.
+    // Each side reads its dates in order from its date index, and a compound ordered by Date
+    // merges the two sides, taking the left (income) row first where the dates are equal: a
+    // day's incomes come before its expenses without naming Type. Ordering by "Date,Type" gave
+    // the same rows but made SQLite sort every date's rows again by a constant.
     const QString sql =
         QStringLiteral(
             "select project,money,customer,incomeDate as Date ,0 as "
             "Type from Income where incomeDate <= '%1' and incomeDate >= '%2' union "
             "all select project,money,customer,payoutDate as Date ,1 as Type from "
-            "Payout where payoutDate <= '%1' and payoutDate >= '%2' order by Date,Type")
+            "Payout where payoutDate <= '%1' and payoutDate >= '%2' order by Date")
             .arg(to, from);
     return CSafeQuery::Run(db, sql, &errText);
 }

@@ -4,6 +4,19 @@
 // schema indexes; without these an entry row would scan every product, unit and stock row.
 // Indexes change no stored value, so they are made on every open of the database.
 void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
+    // The product statistics: the movements without the opening rows by date, with every
+    // column they sum (a short period is one range of it), and the opening rows alone, one per
+    // product (a long period counts them to leave out products that have nothing else). SQLite
+    // takes a partial index only for a query that states its condition word for word.
+    if (db.tableExists(QStringLiteral("Stocks"))) {
+        db.execDML(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idxStocksPeriod ON Stocks(BillDate, ProductName, "
+            "OutCount, SaleAmount, InAmount, InCount, ProductCode, UnitName, BillType) WHERE "
+            "BillType <> '期初';"));
+        db.execDML(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idxStocksOpening ON Stocks(ProductName, BillDate) WHERE "
+            "BillType = '期初';"));
+    }
     struct Index {
         const char* table;
         const char* name;
@@ -37,6 +50,9 @@ void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
         // a sort nor a visit to the table.
         {"Stocks", "idxStocksSums",
          "ProductName, BillDate, OutCount, SaleAmount, InAmount, InCount, ProductCode, UnitName"},
+        // The product statistics take each product's name and search code from here, then its
+        // movements of the period (idxStocksPeriod or idxStocksSums).
+        {"Product", "idxProductNameSearch", "productName, searchCode"},
     };
     for (const Index& i : kIndexes) {
         const QString table = QString::fromLatin1(i.table);

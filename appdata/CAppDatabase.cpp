@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <array>
 
@@ -227,6 +228,73 @@ void createTable(CppSQLite3DB& db, const TableDef& t, QString& working) {
     for (const char* seed : t.seeds) {
         working = QString::fromUtf8(seed);
         db.execDML(working);
+    }
+}
+
+// The columns of each business table as this program creates it, read once from the
+// statements themselves.
+const QHash<QString, QStringList>& ProgramColumns() {
+    static const QHash<QString, QStringList> columns = [] {
+        QHash<QString, QStringList> out;
+        sqlite3* mem = nullptr;
+        if (sqlite3_open(":memory:", &mem) != SQLITE_OK) {
+            sqlite3_close(mem);
+            return out;
+        }
+        auto read = [&](const char* name, const char* create) {
+            if (sqlite3_exec(mem, create, nullptr, nullptr, nullptr) != SQLITE_OK) return;
+            sqlite3_stmt* st = nullptr;
+            const QByteArray sql = QByteArray("pragma table_info([") + name + "]);";
+            if (sqlite3_prepare_v2(mem, sql.constData(), -1, &st, nullptr) == SQLITE_OK)
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    out[QString::fromLatin1(name)] << QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            sqlite3_finalize(st);
+        };
+        for (const TableDef& t : kBusinessTables) read(t.name, t.create);
+        read("SystemInfo", kSystemInfoCreate);
+        sqlite3_close(mem);
+        return out;
+    }();
+    return columns;
+}
+
+// What an update script may not do: take the runner's transaction (its BEGIN, COMMIT and
+// ROLLBACK are skipped, so its work stays all or nothing with the stored version), reach
+// other files (ATTACH, DETACH, extensions) or change how the file is kept (pragmas).
+struct ScriptGuard {
+    QString refused;
+    QStringList skipped;
+};
+
+int scriptAuthorizer(void* data, int action, const char* a1, const char* a2, const char*,
+                     const char*) {
+    auto* guard = static_cast<ScriptGuard*>(data);
+    switch (action) {
+        case SQLITE_TRANSACTION:
+            guard->skipped << QString::fromUtf8(a1 ? a1 : "");
+            return SQLITE_IGNORE;
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH:
+            guard->refused = QStringLiteral("ATTACH/DETACH");
+            return SQLITE_DENY;
+        case SQLITE_PRAGMA: {
+            // Reading a table's layout is harmless; no pragma may set anything.
+            static const char* const kReading[] = {"table_info", "table_xinfo", "index_list",
+                                                   "index_info", "foreign_key_list"};
+            for (const char* name : kReading)
+                if (a1 && qstricmp(a1, name) == 0 && !a2) return SQLITE_OK;
+            guard->refused = QStringLiteral("PRAGMA %1").arg(QString::fromUtf8(a1 ? a1 : ""));
+            return SQLITE_DENY;
+        }
+        case SQLITE_FUNCTION:
+            if (a2 && qstricmp(a2, "load_extension") == 0) {
+                guard->refused = QStringLiteral("load_extension");
+                return SQLITE_DENY;
+            }
+            return SQLITE_OK;
+        default:
+            return SQLITE_OK;
     }
 }
 
@@ -516,7 +584,26 @@ bool CAppDatabase::RunUpdateScripts(const QString& storedVersion, QString* error
         m_db.execDML(QStringLiteral(" begin transaction;"));
         logLine(QStringLiteral("执行脚本：%1").arg(name));
         QString reason;
+        // A script may reshape a table but must leave every table and column of the program
+        // that was there before it: the book's data lives in them.
+        const auto layout = [this] {
+            QStringList tables;
+            for (const QString& t : ProgramTables())
+                if (m_db.tableExists(t)) tables << t;
+            return qMakePair(tables, MissingColumns(m_db));
+        };
+        const auto before = layout();
         bool done = ExecSrciptFile(folder + name, &reason);
+        if (done) {
+            const auto after = layout();
+            for (const QString& t : before.first)
+                if (!after.first.contains(t)) reason = QStringLiteral("脚本删除了数据表 %1").arg(t);
+            for (const QString& c : after.second)
+                if (!before.second.contains(c) && before.first.contains(c.section(u'.', 0, 0)) &&
+                    after.first.contains(c.section(u'.', 0, 0)))
+                    reason = QStringLiteral("脚本删除了数据列 %1").arg(c);
+            done = reason.isEmpty();
+        }
         if (done) {
             // The script's version goes with its work: a stop between two scripts never runs
             // a finished one again.
@@ -604,12 +691,24 @@ bool CAppDatabase::ExecSrciptFile(const QString& path, QString* reason) {
     if (raw.size() >= 2 && ((uchar(raw[0]) == 0xFF && uchar(raw[1]) == 0xFE) ||
                             (uchar(raw[0]) == 0xFE && uchar(raw[1]) == 0xFF)))
         start = 2;
+    // 16-bit text always has an even length: an odd one was cut short somewhere.
+    if ((raw.size() - start) % 2 != 0) {
+        logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile FileError %1").arg(path));
+        if (reason) *reason = QStringLiteral("文件不完整");
+        return false;
+    }
     // Always little-endian 16-bit units.
     QString text;
     text.reserve((raw.size() - start) / 2);
     for (qsizetype i = start; i + 1 < raw.size(); i += 2)
         text += QChar(char16_t(uchar(raw[i]) | (uchar(raw[i + 1]) << 8)));
     const QStringList lines = text.split(u'\n');
+    ScriptGuard guard;
+    sqlite3_set_authorizer(m_db.handle(), scriptAuthorizer, &guard);
+    struct Unguard {
+        sqlite3* db;
+        ~Unguard() { sqlite3_set_authorizer(db, nullptr, nullptr); }
+    } unguard{m_db.handle()};
     int lineNo = 0;
     for (const QString& line : lines) {
         ++lineNo;
@@ -628,10 +727,39 @@ bool CAppDatabase::ExecSrciptFile(const QString& path, QString* reason) {
                 logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile SQLError %1\r")
                             .arg(e.errorMessage()));
                 if (reason)
-                    *reason = QStringLiteral("第%1行：%2").arg(lineNo).arg(e.errorMessage());
+                    *reason = QStringLiteral("第%1行：%2")
+                                  .arg(lineNo)
+                                  .arg(guard.refused.isEmpty()
+                                           ? e.errorMessage()
+                                           : QStringLiteral("不允许的语句 %1").arg(guard.refused));
                 return false;
             }
         }
     }
+    if (!guard.skipped.isEmpty())
+        logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile Skipped %1: %2")
+                    .arg(path, guard.skipped.join(u',')));
     return true;
+}
+
+QStringList CAppDatabase::MissingColumns(CppSQLite3DB& db) {
+    QStringList missing;
+    const QHash<QString, QStringList>& program = ProgramColumns();
+    for (auto it = program.cbegin(); it != program.cend(); ++it) {
+        if (!db.tableExists(it.key())) continue;
+        QStringList present;
+        CppSQLite3Query q = db.execQuery(QStringLiteral("pragma table_info([%1]);").arg(it.key()));
+        for (; !q.eof(); q.nextRow()) present << q.getStringField(1).toLower();
+        q.finalize();
+        for (const QString& column : it.value())
+            if (!present.contains(column.toLower())) missing << it.key() + u'.' + column;
+    }
+    missing.sort();
+    return missing;
+}
+
+QStringList CAppDatabase::ProgramTables() {
+    QStringList names = ProgramColumns().keys();
+    names.sort();
+    return names;
 }

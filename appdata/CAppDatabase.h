@@ -36,6 +36,8 @@ public:
     bool RunUpdateScripts(const QString& storedVersion, QString* error = nullptr);
     // Runs the statements of one script on the business database, stopping at the first line
     // that cannot be decoded or statement that fails (logged); false then, with the reason.
+    // A script's own BEGIN, COMMIT and ROLLBACK are skipped (the runner owns the transaction);
+    // ATTACH, DETACH, extensions and pragmas that set anything are refused.
     bool ExecSrciptFile(const QString& path, QString* reason = nullptr);
     // The statements of one decoded script line, each ending with ";", split where SQLite
     // sees a statement end (never at a ";" inside quotes). A last piece without ";" gets one.
@@ -50,6 +52,11 @@ public:
     // The text of one line of a script: Base64 of code-page-936 text. Empty and ok false
     // when the line is not clean Base64 or not valid code-page-936 text.
     static QString DecodeScriptLine(const QString& line, bool* ok);
+
+    // The business tables this program creates, and the "Table.column" pairs of those that the
+    // file holds whose columns it lacks (a file of another program, or one a script damaged).
+    static QStringList ProgramTables();
+    static QStringList MissingColumns(CppSQLite3DB& db);
 
     QString ProgramFolder() const { return m_strFolder; }
     QString DataFile() const { return m_strFolder + QStringLiteral("data.info"); }

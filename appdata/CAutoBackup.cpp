@@ -5,12 +5,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <cstdio>
 
 #include "CClock.h"
+#include "CDataFileCopy.h"
 #include "CZazizIva.h"
 #include "CppSQLite3DB.h"
 
@@ -37,74 +35,16 @@ QDate CAutoBackup::DateOfName(const QString& name) {
     return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
 }
 
-bool CAutoBackup::copyTo(CppSQLite3DB& db, const QString& temp) {
-    sqlite3* target = nullptr;
-    const QByteArray path = QFile::encodeName(temp);
-    if (sqlite3_open_v2(path.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        m_strError = QString::fromUtf8(sqlite3_errmsg(target));
-        sqlite3_close(target);
-        return false;
-    }
-    bool ok = false;
-    if (sqlite3_backup* backup = sqlite3_backup_init(target, "main", db.handle(), "main")) {
-        int rc;
-        // A busy source (another connection writing) is retried a few times, briefly.
-        int retries = 50;
-        do {
-            rc = sqlite3_backup_step(backup, -1);
-            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
-        } while ((rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && --retries > 0);
-        sqlite3_backup_finish(backup);
-        ok = (rc == SQLITE_DONE);
-        if (!ok) m_strError = QString::fromUtf8(sqlite3_errstr(rc));
-    } else {
-        m_strError = QString::fromUtf8(sqlite3_errmsg(target));
-    }
-    if (sqlite3_close(target) != SQLITE_OK) ok = false;
-    return ok;
-}
-
-bool CAutoBackup::check(const QString& file) {
-    sqlite3* copy = nullptr;
-    const QByteArray path = QFile::encodeName(file);
-    bool ok = false;
-    if (sqlite3_open_v2(path.constData(), &copy, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(copy, "PRAGMA quick_check;", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            ok = text && qstrcmp(text, "ok") == 0;
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(copy);
-    if (!ok) m_strError = QStringLiteral("备份文件校验失败");
-    return ok;
-}
-
 bool CAutoBackup::AutoBackup(CppSQLite3DB& db, int cleanup) {
     m_strError.clear();
     const QDate today = CClock::Today();
     const QString folder = BackupFolder();
     const QString target = folder + u'/' + FileNameOf(today);
-    const QString temp = target + QStringLiteral(".tmp");
     bool ok = false;
-    if (!db.isOpen()) {
-        m_strError = QStringLiteral("数据库未打开");
-    } else if (!QDir().mkpath(folder)) {
+    if (!QDir().mkpath(folder))
         m_strError = QStringLiteral("无法创建目录 %1").arg(folder);
-    } else {
-        QFile::remove(temp);
-        ok = copyTo(db, temp) && check(temp);
-        // rename(2) replaces the day's earlier copy in one step.
-        if (ok && std::rename(QFile::encodeName(temp).constData(),
-                              QFile::encodeName(target).constData()) != 0) {
-            m_strError = QStringLiteral("无法替换 %1").arg(target);
-            ok = false;
-        }
-        if (!ok) QFile::remove(temp);
-    }
+    else
+        ok = CDataFileCopy::Backup(db, target, &m_strError);
     if (!ok) {
         logLine(QStringLiteral("CZelMainDlg::AutoBackup %1\r").arg(m_strError));
         return false;

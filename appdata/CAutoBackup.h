@@ -8,9 +8,9 @@ class CppSQLite3DB;
 
 // The daily automatic copy of the business database: "Backup/Auto/AT<yyyymmdd>.bak" in the
 // program folder, one per calendar day (a later copy of the same day replaces the earlier).
-// The copy is taken from the open database with SQLite's online backup into a temporary file,
-// checked, and only then renamed over the day's name, so a failure never leaves a damaged copy
-// and never touches the older ones. Old copies are removed only after today's copy was made:
+// The copy is made as every copy of the book is (CDataFileCopy::Backup): a checked temporary
+// file renamed over the day's name, so a failure never leaves a damaged copy and never touches
+// the older ones. Old copies are removed only after today's copy was made:
 // files named exactly AT<8 digits>.bak whose date is more than KeepDays days before today,
 // keeping the KeepNewest newest whatever their age. Dates come from the program's clock.
 class CAutoBackup {
@@ -35,9 +35,6 @@ public:
     QString LastError() const { return m_strError; }
 
 private:
-    bool copyTo(CppSQLite3DB& db, const QString& temp);
-    bool check(const QString& file);
-
     QString m_strFolder;
     QString m_strError;
 };

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,24 +34,93 @@ QString makeTempFile(const QString& folder, const QString& prefix, QString* erro
     return temp.fileName();
 }
 
+// Errors of the disk or the system, not of the file's content.
+bool isIoError(int rc) {
+    switch (rc & 0xFF) {
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_NOMEM:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Copies the open database into the empty file temp with SQLite's online backup; a source
+// that another connection is writing is retried a few times, briefly.
+bool onlineCopy(sqlite3* source, const QString& temp, QString* error) {
+    sqlite3* target = nullptr;
+    const QByteArray path = QFile::encodeName(temp);
+    if (sqlite3_open_v2(path.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        setError(error, target ? QString::fromUtf8(sqlite3_errmsg(target))
+                               : QStringLiteral("无法创建文件"));
+        sqlite3_close(target);
+        return false;
+    }
+    bool ok = false;
+    if (sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main")) {
+        int rc;
+        int retries = 50;
+        do {
+            rc = sqlite3_backup_step(backup, -1);
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
+        } while ((rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && --retries > 0);
+        sqlite3_backup_finish(backup);
+        ok = rc == SQLITE_DONE;
+        if (!ok) {
+            // The step's own error, or the one finish left on the target connection.
+            const int code = sqlite3_errcode(target);
+            setError(error, QString::fromUtf8(code != SQLITE_OK ? sqlite3_errmsg(target)
+                                                                : sqlite3_errstr(rc)));
+        }
+    } else {
+        setError(error, QString::fromUtf8(sqlite3_errmsg(target)));
+    }
+    if (sqlite3_close(target) != SQLITE_OK && ok) {
+        setError(error, QString::fromUtf8(sqlite3_errmsg(target)));
+        ok = false;
+    }
+    return ok;
+}
+
+// Whether a finished copy reads back whole.
+bool readsBackWhole(const QString& file, QString* error) {
+    sqlite3* copy = nullptr;
+    const QByteArray path = QFile::encodeName(file);
+    bool ok = false;
+    if (sqlite3_open_v2(path.constData(), &copy, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(copy, "PRAGMA quick_check;", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            ok = text && qstrcmp(text, "ok") == 0;
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(copy);
+    if (!ok) setError(error, QStringLiteral("备份文件校验失败"));
+    return ok;
+}
+
 }  // namespace
 
 bool CDataFileCopy::Backup(CppSQLite3DB& db, const QString& target, QString* error) {
+    if (!db.isOpen()) {
+        setError(error, QStringLiteral("数据库未打开"));
+        return false;
+    }
     const QFileInfo info(target);
     const QString temp = makeTempFile(info.absolutePath(), info.fileName(), error);
     if (temp.isEmpty()) return false;
-    try {
-        db.backupTo(temp);
-    } catch (const CppSQLite3Exception& e) {
-        QFile::remove(temp);
-        setError(error, e.errorMessage());
-        return false;
-    }
-    if (!ReplaceFile(temp, target, error)) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
+    const bool ok = onlineCopy(db.handle(), temp, error) && readsBackWhole(temp, error) &&
+                    ReplaceFile(temp, target, error);
+    if (!ok) QFile::remove(temp);
+    return ok;
 }
 
 CDataFileCopy::Verdict CDataFileCopy::VerifyBackupFile(const QString& path,
@@ -67,7 +138,10 @@ CDataFileCopy::Verdict CDataFileCopy::VerifyBackupFile(const QString& path,
         const QString check = db.execScalarStr(QStringLiteral("PRAGMA quick_check;"));
         if (check != QLatin1String("ok")) {
             setError(error, check);
-            return NotBackup;
+            // A page the disk failed to give is reported in the text, not as an error.
+            static const QRegularExpression pageError(QStringLiteral("error code=(\\d+)"));
+            const QRegularExpressionMatch m = pageError.match(check);
+            return m.hasMatch() && isIoError(m.captured(1).toInt()) ? Unreadable : NotBackup;
         }
         static const char* const kTables[] = {"SystemInfo",   "User",     "SysSetting",
                                               "Income",       "Payout",   "IncomeDetail",
@@ -78,6 +152,18 @@ CDataFileCopy::Verdict CDataFileCopy::VerifyBackupFile(const QString& path,
                 return NotBackup;
             }
         }
+        // Tables of the right names are not enough: the program reads their columns, and it
+        // makes no triggers or views that could act on the book behind its back.
+        const QStringList missing = CAppDatabase::MissingColumns(db);
+        if (!missing.isEmpty()) {
+            setError(error, QStringLiteral("缺少列 %1").arg(missing.join(u',')));
+            return NotBackup;
+        }
+        if (db.execScalar(QStringLiteral(
+                "select count(*) from sqlite_master where type in ('trigger', 'view');")) > 0) {
+            setError(error, QStringLiteral("含有触发器或视图"));
+            return NotBackup;
+        }
         if (db.execScalar(QStringLiteral("SELECT COUNT(*) FROM SystemInfo;")) <= 0) {
             setError(error, QStringLiteral("SystemInfo 没有记录"));
             return NotBackup;
@@ -87,7 +173,7 @@ CDataFileCopy::Verdict CDataFileCopy::VerifyBackupFile(const QString& path,
         db.close();
     } catch (const CppSQLite3Exception& e) {
         setError(error, e.errorMessage());
-        return NotBackup;
+        return isIoError(e.errorCode()) ? Unreadable : NotBackup;
     }
     if (!guid.contains(InstallationMarker())) {
         setError(error, QStringLiteral("标识不含安装标记"));

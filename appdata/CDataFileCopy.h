@@ -12,17 +12,19 @@ public:
     // What a check of a file found.
     enum Verdict {
         Valid = 0,
-        NotBackup,    // no SQLite file, damaged, or without the program's tables or rows
-        ForeignFile,  // a database of the right shape whose identifier lacks the marker
-        NewerVersion  // made by a newer version of the program than the one running
+        NotBackup,     // no SQLite file, damaged, or without the program's tables or rows
+        ForeignFile,   // a database of the right shape whose identifier lacks the marker
+        NewerVersion,  // made by a newer version of the program than the one running
+        Unreadable     // the disk or the system failed while reading it: nothing is known
     };
 
     // The marker that every installation identifier of this program carries.
     static QString InstallationMarker() { return QStringLiteral("TQB"); }
 
     // Copies the open database into target through SQLite's online backup (consistent while
-    // the database stays open), by way of a temporary file in target's folder that replaces
-    // target in one rename. false with the reason in error; target is then as it was.
+    // the database stays open, a busy source retried briefly), by way of a temporary file in
+    // target's folder that must pass "quick_check" before it replaces target in one rename.
+    // false with the reason in error; target is then as it was and no temporary file is left.
     static bool Backup(CppSQLite3DB& db, const QString& target, QString* error = nullptr);
 
     // Checks a file without changing it: it opens as SQLite, "quick_check" passes, the

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 
 #include "BookHost.h"
@@ -11,19 +10,16 @@
 #include "CDateEditDlg.h"
 #include "CGridUtil.h"
 #include "CNumberEdit.h"
-#include "CProductBLL.h"
 #include "CSaleBill.h"
 #include "CSkinBtn.h"
 #include "CSkinDraw.h"
 #include "CSkinEdit.h"
-#include "CSkinMenu.h"
 #include "CSpreadGrid.h"
 #include "CSysBLL.h"
 #include "CppSQLite3Exception.h"
 #include "CppSQLite3Transaction.h"
 #include "IMainWindowHost.h"
 #include "RecordFuncUse.h"
-#include "TqbNumber.h"
 
 namespace {
 
@@ -31,13 +27,6 @@ QString Pic(const QString& relative) { return CSkinDraw::ProgramPath(relative); 
 
 const double kFractions[CEntryEditDlg::kColumns + 1] = {0.05, 0.12, -1,   0.03, 0.07, 0.03, 0.1,
                                                         0.1,  0.15, 0.18, 0,    0,    0,    0};
-
-QString Fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
-
-QString Safe(QString text) {
-    CSysBLL::GetSafeString(text);
-    return text;
-}
 
 }  // namespace
 
@@ -97,7 +86,18 @@ CEntryEditDlg::CEntryEditDlg(int nMode, QWidget* parent) : QWidget(parent), m_nM
             [this](const QString& text) { OpenPicker(false, text); });
 
     m_pGrid = new CSpreadGrid(this);
-    InitGrid();
+    CProductRowsGrid::Options rows;
+    rows.minRows = 10;
+    rows.rowHeight = 23;
+    rows.firstRowHeight = 26;
+    rows.headerHeight = true;
+    rows.unitOwner = QStringLiteral("FuncIncomeUNIT");
+    rows.expenseQuantityCaption = QStringLiteral("* 进货数量");
+    rows.wideNumberRange = true;
+    // The pickers of the rows are this panel's children: their choices reach these rows only.
+    m_pRows = new CProductRowsGrid(m_pGrid, this, m_nMode, rows);
+    connect(m_pRows, &CProductRowsGrid::RowsChanged, this, &CEntryEditDlg::RecalcAmount);
+    m_pGrid->installEventFilter(this);
     for (QWidget* w : {static_cast<QWidget*>(m_editProject), static_cast<QWidget*>(m_editAmount),
                        static_cast<QWidget*>(m_editCustomer), static_cast<QWidget*>(m_btnSave),
                        static_cast<QWidget*>(m_btnCancel), static_cast<QWidget*>(m_pDateBox)})
@@ -110,53 +110,7 @@ CEntryEditDlg::~CEntryEditDlg() {
     delete m_pCustomerPicker;
 }
 
-void CEntryEditDlg::InitGrid() {
-    CSpreadGrid* g = m_pGrid;
-    CGridUtil::StyleGrid(g, true, false);
-    g->SetBool(33, true);
-    g->SetBool(32, true);
-    g->SetMaxCols(kColumns);
-    g->SetMaxRows(m_nRowCount);
-    g->SetRowHeightInPixels(-1, 23);
-    g->SetRowHeightInPixels(0, 26);
-    const bool income = m_nMode == 1;
-    const QString captions[kColumns + 1] = {
-        QStringLiteral("行号"),
-        QStringLiteral("商品条码"),
-        QStringLiteral("* 品名及规格"),
-        QStringLiteral("* 品名及规格"),
-        QStringLiteral("单位"),
-        QStringLiteral("单位选择"),
-        income ? QStringLiteral("* 销售数量") : QStringLiteral("* 进货数量"),
-        income ? QStringLiteral("销售价") : QStringLiteral("进货价"),
-        QStringLiteral("金额"),
-        QStringLiteral("备注"),
-        QStringLiteral("商品ID"),
-        QStringLiteral("隐藏单位"),
-        QStringLiteral("隐藏编码"),
-        QStringLiteral("隐藏名称")};
-    for (int c = 0; c <= kColumns; ++c) g->SetCellText(c, 0, captions[c]);
-    g->AddCellSpan(ColName, 0, 2, 1);
-    g->AddCellSpan(ColUnit, 0, 2, 1);
-    CSpreadGridCellType t;
-    g->SetCellType(-1, -1, *g->SetTypeEdit(&t, 0x20080, 100, 0, 1));
-    g->SetBorder(ColName, -1, 2, 6, 0xFFFFFF);
-    g->SetBorder(ColUnit, -1, 2, 6, 0xFFFFFF);
-    ApplyNumberFormats();
-    connect(g, &CSpreadGrid::EditEnded, this, &CEntryEditDlg::OnGridEditEnd);
-    connect(g, &CSpreadGrid::RightClick, this, &CEntryEditDlg::OnGridContextMenu);
-}
-
-void CEntryEditDlg::ApplyNumberFormats() {
-    CSpreadGridCellType t;
-    m_pGrid->SetCellType(ColUnit, -1, *m_pGrid->SetTypeEdit(&t, 0xA20000, 5, 0, 1));
-    const int decimals[3] = {BookHost::CountDecimal(), BookHost::PriceDecimal(),
-                             BookHost::MoneyDecimal()};
-    for (int i = 0; i < 3; ++i)
-        m_pGrid->SetCellType(ColQuantity + i, -1,
-                             *m_pGrid->SetTypeCurrencyEx(&t, 0, decimals[i], -999999999.9999,
-                                                         999999999.9999, true, u'.', u','));
-}
+void CEntryEditDlg::ApplyNumberFormats() { m_pRows->ApplyNumberFormats(); }
 
 void CEntryEditDlg::SetColumnWidths(int w1, int w2, int w3, int w4, int w5, int w6, int w7,
                                     int w8) {
@@ -190,6 +144,8 @@ void CEntryEditDlg::LayoutControls() {
     m_nSeparatorX = x + 1;
     place(m_btnCancel, 2, W[6] + 5, 22);
     m_pGrid->setGeometry(12, 47, qMax(0, width() - 24), qMax(0, height() - 57));
+    // Rows down to the frame: never fewer than ten, and no blank band under the last one.
+    m_pRows->SetMinRows(qMax(10, (m_pGrid->height() - 26 - 2 + 22) / 23));
     CGridUtil::SetGridColWidths(m_pGrid, m_pGrid->width(), kColumns + 1, kFractions);
 }
 
@@ -219,203 +175,54 @@ void CEntryEditDlg::LoadEntry(const QStringList& fields) {
     m_editAmount->SetValue(fields[3]);
     m_editCustomer->SetValueText(fields[4]);
     m_nEntryId = fields[5].toInt();
+    m_pRows->SetMode(m_nMode);
     LoadDetailRows(m_nEntryId);
     m_btnProjectDrop->setFocus();
 }
 
 void CEntryEditDlg::LoadDetailRows(int id) {
+    m_pRows->ResetState();
     m_pGrid->ClearRange(1, 1, kColumns, m_pGrid->GetMaxRows());
-    if (m_pGrid->GetMaxRows() > m_nRowCount) m_pGrid->SetMaxRows(m_nRowCount);
+    m_pGrid->SetMaxRows(1);
+    m_pRows->SetRowCount(m_pRows->MinRows());
     QString error;
     CppSQLite3Query q =
         CSaleBill().QueryDetialDataInfo(BookHost::Database(), id, m_nMode == 1 ? 1 : 2, error);
     int row = 0;
     while (!q.isNull() && !q.eof()) {
         ++row;
-        if (row > m_pGrid->GetMaxRows()) {
-            m_pGrid->SetMaxRows(row);
-            m_pGrid->SetRowHeightInPixels(row, 23);
-        }
+        m_pRows->SetRowCount(row);
         auto field = [&q](const char* name) { return q.getStringField(QLatin1String(name)); };
-        SetCell(ColCode, row, field("productCode"));
-        SetCell(ColName, row, field("productName"));
-        SetCell(ColUnit, row, field("unit"));
-        SetCell(ColQuantity, row, field("quantity"));
-        SetCell(ColPrice, row, field("price"));
-        SetCell(ColMoney, row, field("money"));
-        SetCell(ColRemark, row, field("remark"));
-        SetCell(ColId, row, field("id"));
-        SetCell(ColFixedUnit, row, field("unit"));
-        SetCell(ColLookedCode, row, field("productCode"));
-        SetCell(ColLookedName, row, field("productName"));
+        m_pRows->SetCell(ColCode, row, field("productCode"));
+        m_pRows->SetCell(ColName, row, field("productName"));
+        m_pRows->SetCell(ColUnit, row, field("unit"));
+        m_pRows->SetCell(ColQuantity, row, field("quantity"));
+        m_pRows->SetCell(ColPrice, row, field("price"));
+        m_pRows->SetCell(ColMoney, row, field("money"));
+        m_pRows->SetCell(ColRemark, row, field("remark"));
+        m_pRows->SetCell(ColId, row, field("id"));
+        m_pRows->SetCell(ColFixedUnit, row, field("unit"));
+        m_pRows->SetCell(ColLookedCode, row, field("productCode"));
+        m_pRows->SetCell(ColLookedName, row, field("productName"));
         q.nextRow();
     }
     q.finalize();
+    m_pRows->MoveToCell(0, 0);
     m_editAmount->setEnabled(row == 0);
 }
 
-// ---- Grid
-
-QString CEntryEditDlg::Cell(int col, int row) const {
-    return CGridUtil::GetGridCellText(m_pGrid, col, row);
-}
-
-void CEntryEditDlg::SetCell(int col, int row, const QString& text) {
-    m_pGrid->SetCellText(col, row, text);
-}
-
-double CEntryEditDlg::CellNumber(int col, int row) const {
-    double value = 0;
-    if (!m_pGrid->GetFloat(col, row, &value)) value = TqbNumber::leadingDouble(Cell(col, row));
-    return value;
-}
-
-bool CEntryEditDlg::RowHasName(int row) const { return !Cell(ColName, row).trimmed().isEmpty(); }
-
+// The amount of an entry with product rows is their sum and cannot be typed; once the last
+// row is gone the amount opens again, empty, so that a sum of nothing is never stored unseen.
 void CEntryEditDlg::RecalcAmount() {
-    double sum = 0;
-    for (int r = 1; r <= m_pGrid->GetMaxRows(); ++r)
-        if (RowHasName(r)) sum += CellNumber(ColMoney, r);
-    m_editAmount->SetValue(Fixed(sum, 2));
-}
-
-void CEntryEditDlg::UpdateAmountEnabled() {
-    bool any = false;
-    for (int r = 1; r <= m_pGrid->GetMaxRows() && !any; ++r) any = RowHasName(r);
-    m_editAmount->setEnabled(!any);
-}
-
-void CEntryEditDlg::OnGridEditEnd(int col, int row) {
-    if (row < 1) return;
-    if (row == m_pGrid->GetMaxRows() && RowHasName(row)) {
-        m_nRowCount = qMax(m_nRowCount, row + 1);
-        m_pGrid->SetMaxRows(row + 1);
-        m_pGrid->SetRowHeightInPixels(row + 1, 23);
+    double money = 0;
+    const int filled = m_pRows->SumRows(nullptr, &money);
+    if (filled > 0) {
+        m_editAmount->SetValue(QString::number(money, 'f', 2));
+        m_editAmount->setEnabled(false);
+    } else if (!m_editAmount->isEnabled()) {
+        m_editAmount->SetValue(QString());
+        m_editAmount->setEnabled(true);
     }
-    if (col == ColQuantity || col == ColPrice || col == ColMoney) {
-        if (!RowHasName(row)) return;
-        double quantity = CellNumber(ColQuantity, row);
-        if (quantity == 0) {
-            SetCell(ColQuantity, row, QStringLiteral("1.00"));
-            quantity = 1;
-        }
-        if (col == ColMoney)
-            SetCell(ColPrice, row, Fixed(CellNumber(ColMoney, row) / quantity, 9));
-        else
-            SetCell(ColMoney, row, Fixed(quantity * CellNumber(ColPrice, row), 2));
-    } else if (col == ColCode) {
-        LookupProductByCode(row);
-    } else if (col == ColName) {
-        const QString name = Safe(Cell(ColName, row));
-        if (name.isEmpty()) {
-            ClearRow(row);
-        } else if (name != Cell(ColLookedName, row)) {
-            CppSQLite3Query q = CProductBLL().QueryProductByName(BookHost::Database(), name);
-            if (!q.isNull() && !q.eof()) FillFromProduct(row, q);
-            q.finalize();
-        }
-    } else {
-        return;
-    }
-    RecalcAmount();
-    UpdateAmountEnabled();
-}
-
-void CEntryEditDlg::FillFromProduct(int row, CppSQLite3Query& q) {
-    const QString price =
-        q.getStringField(m_nMode == 1 ? QStringLiteral("outPrice") : QStringLiteral("inPrice"));
-    if (Cell(ColQuantity, row).isEmpty()) SetCell(ColQuantity, row, QStringLiteral("1.00"));
-    const QString name = q.getStringField(QStringLiteral("productName"));
-    const QString code = q.getStringField(QStringLiteral("productCode"));
-    const QString unit = q.getStringField(QStringLiteral("unit"));
-    SetCell(ColName, row, name);
-    SetCell(ColLookedName, row, name);
-    SetCell(ColCode, row, code);
-    SetCell(ColLookedCode, row, code);
-    SetCell(ColUnit, row, unit);
-    SetCell(ColFixedUnit, row, unit);
-    SetCell(ColId, row, q.getStringField(QStringLiteral("id")));
-    SetCell(ColPrice, row, price.isEmpty() ? QStringLiteral("0.00") : price);
-    SetCell(ColMoney, row,
-            Fixed(CellNumber(ColQuantity, row) * TqbNumber::leadingDouble(price), 2));
-}
-
-void CEntryEditDlg::LookupProductByCode(int row) {
-    const QString code = Safe(Cell(ColCode, row));
-    if (code.isEmpty() || code == Cell(ColLookedCode, row)) return;
-    CProductBLL products;
-    int matches = 0;
-    CppSQLite3Query q = products.QueryProductByCode(BookHost::Database(), code, matches);
-    if (matches == 1 && !q.isNull() && !q.eof()) {
-        FillFromProduct(row, q);
-    } else if (matches == 0 && !Cell(ColId, row).isEmpty()) {
-        // The row held another product: only the barcode typed stays.
-        for (int c = ColName; c <= kColumns; ++c)
-            if (c != ColRemark) SetCell(c, row, QString());
-    }
-    q.finalize();
-}
-
-void CEntryEditDlg::ClearRow(int row) { m_pGrid->ClearRange(1, row, kColumns, row); }
-
-void CEntryEditDlg::CopyRow(int from, int to) {
-    for (int c = 1; c <= kColumns; ++c) SetCell(c, to, m_pGrid->GetCellData(c, from));
-}
-
-void CEntryEditDlg::RowOperation(int row, int kind) {
-    const int n = m_pGrid->GetMaxRows();
-    if (row < 1 || row > n) return;
-    auto grow = [this](int rows) {
-        m_pGrid->SetMaxRows(rows);
-        m_pGrid->SetRowHeightInPixels(rows, 23);
-    };
-    switch (kind) {
-        case 1:  // insert a blank row at the menu row
-            if (RowHasName(n) || RowHasName(n - 1)) grow(n + 1);
-            for (int r = m_pGrid->GetMaxRows(); r > row; --r) CopyRow(r - 1, r);
-            ClearRow(row);
-            m_nRowCount = qMax(m_nRowCount, m_pGrid->GetMaxRows());
-            break;
-        case 2: {  // copy the row under the last filled one
-            if (!RowHasName(row)) return;
-            int last = 0;
-            for (int r = 1; r <= n; ++r)
-                if (RowHasName(r)) last = r;
-            if (last >= n) grow(n + 1);
-            CopyRow(row, last + 1);
-            break;
-        }
-        case 3: {  // delete the row, the rows below move up
-            int last = 0;
-            for (int r = 1; r <= n; ++r)
-                if (RowHasName(r)) last = r;
-            for (int r = row; r < n; ++r) CopyRow(r + 1, r);
-            ClearRow(n);
-            Q_UNUSED(last);
-            break;
-        }
-        case 4:
-            m_pGrid->ClearRange(1, 1, kColumns, n);
-            break;
-        default:
-            return;
-    }
-    RecalcAmount();
-    UpdateAmountEnabled();
-}
-
-void CEntryEditDlg::OnGridContextMenu(int, int row, const QPoint& globalPos) {
-    if (row < 1) row = 1;
-    QMenu menu(this);
-    menu.addAction(QStringLiteral(" 插入空白行   "))->setData(1);
-    menu.addSeparator();
-    menu.addAction(QStringLiteral(" 复制当前行   "))->setData(2);
-    menu.addSeparator();
-    menu.addAction(QStringLiteral(" 删除当前行   "))->setData(3);
-    menu.addSeparator();
-    menu.addAction(QStringLiteral(" 清空所有行   "))->setData(4);
-    QAction* chosen = CSkinMenu::GetInstance()->TrackPopupMenu(&menu, globalPos, this);
-    if (chosen) RowOperation(row, chosen->data().toInt());
 }
 
 // ---- Pickers
@@ -442,6 +249,7 @@ void CEntryEditDlg::OpenPicker(bool project, const QString& key) {
 void CEntryEditDlg::HidePopups() {
     if (m_pProjectPicker) m_pProjectPicker->hide();
     if (m_pCustomerPicker) m_pCustomerPicker->hide();
+    m_pRows->HidePickers();
 }
 
 // ---- Keys and mouse
@@ -452,10 +260,25 @@ void CEntryEditDlg::mousePressEvent(QMouseEvent* event) {
 }
 
 bool CEntryEditDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && watched == m_pGrid) {
+        // Tab leaves the grid for the date box; the grid must not take it as its own.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
             OnButtonCancel();
+            return true;
+        }
+        if (watched == m_pGrid) {
+            // Enter, Up and Down walk the rows (CProductRowsGrid); Tab goes to the date box.
+            if (key->key() != Qt::Key_Tab) return QWidget::eventFilter(watched, event);
+            HidePopups();
+            m_pDateBox->setFocus();
             return true;
         }
         if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
@@ -497,38 +320,13 @@ void CEntryEditDlg::Hint(QWidget* field, const QString& text) {
     BookHost::ShowHint(field, text);
 }
 
-int CEntryEditDlg::CountDetailRows() const {
-    int n = 0;
-    for (int r = 1; r <= m_pGrid->GetMaxRows(); ++r)
-        if (RowHasName(r)) ++n;
-    return n;
-}
+int CEntryEditDlg::CountDetailRows() const { return m_pRows->CountDetailRows(); }
 
 bool CEntryEditDlg::CollectDetailRows(std::vector<BillDetailRow>& rows) {
-    rows.clear();
-    for (int r = 1; r <= m_pGrid->GetMaxRows(); ++r) {
-        const QString name = Safe(Cell(ColName, r)).trimmed();
-        if (name.isEmpty()) continue;
-        const double quantity = CellNumber(ColQuantity, r);
-        if (qAbs(quantity) < 0.000001) {
-            m_pGrid->setFocus();
-            m_pGrid->SetActiveCell(ColQuantity, r);
-            BookHost::ShowHint(m_pGrid, QStringLiteral("请输入非零数值"));
-            rows.clear();
-            return false;
-        }
-        BillDetailRow row;
-        row.productCode = Safe(Cell(ColCode, r));
-        row.productName = name;
-        row.unit = Safe(Cell(ColUnit, r));
-        row.quantity = Fixed(quantity, BookHost::CountDecimal());
-        row.price = Fixed(CellNumber(ColPrice, r), BookHost::PriceDecimal());
-        row.money = Fixed(CellNumber(ColMoney, r), BookHost::MoneyDecimal());
-        row.remark = Safe(Cell(ColRemark, r));
-        rows.push_back(row);
-    }
-    return true;
+    return m_pRows->CollectDetailRows(rows) && m_pRows->CheckDetailRows(rows);
 }
+
+void CEntryEditDlg::RowOperation(int row, int kind) { m_pRows->RowOperation(row, kind); }
 
 void CEntryEditDlg::OnButtonSave() {
     HidePopups();

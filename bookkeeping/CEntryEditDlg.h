@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BillDetailRow.h"
-#include "CppSQLite3Query.h"
+#include "CProductRowsGrid.h"
 
 class CBaseDataPickerDlg;
 class CDateEditDlg;
@@ -22,26 +22,9 @@ class QLineEdit;
 // customer on one row laid out under the list's columns, and its product rows in a grid below.
 // 保存 replaces the stored entry (it keeps its bill code) in one transaction; 取消 drops what
 // was typed.
-class CEntryEditDlg : public QWidget {
+class CEntryEditDlg : public QWidget, public ProductRowColumns {
     Q_OBJECT
 public:
-    enum Column {
-        ColCode = 1,
-        ColName = 2,
-        ColNameArrow = 3,
-        ColUnit = 4,
-        ColUnitArrow = 5,
-        ColQuantity = 6,
-        ColPrice = 7,
-        ColMoney = 8,
-        ColRemark = 9,
-        ColId = 10,
-        ColFixedUnit = 11,
-        ColLookedCode = 12,
-        ColLookedName = 13,
-    };
-    static constexpr int kColumns = 13;
-
     // nMode 1 income, 2 expense.
     explicit CEntryEditDlg(int nMode, QWidget* parent = nullptr);
     ~CEntryEditDlg() override;
@@ -53,7 +36,8 @@ public:
     void ApplyNumberFormats();
     void HidePopups();
     int CountDetailRows() const;
-    // false after a zero quantity (with its hint).
+    // false after a zero quantity or two rows of one product with different units or barcodes
+    // (with its hint).
     bool CollectDetailRows(std::vector<BillDetailRow>& rows);
     void RowOperation(int row, int kind);
     void OnButtonSave();
@@ -72,6 +56,9 @@ public:
     CSpreadGrid* Grid() const { return m_pGrid; }
     CBaseDataPickerDlg* ProjectPicker() const { return m_pProjectPicker; }
     CBaseDataPickerDlg* CustomerPicker() const { return m_pCustomerPicker; }
+    CBaseDataPickerDlg* ProductPicker() const { return m_pRows->ProductPicker(); }
+    CBaseDataPickerDlg* UnitPicker() const { return m_pRows->UnitPicker(); }
+    CProductRowsGrid* ProductRows() const { return m_pRows; }
     int EntryId() const { return m_nEntryId; }
 
 signals:
@@ -88,23 +75,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void InitGrid();
     void LayoutControls();
     void LoadDetailRows(int id);
     void RecalcAmount();
-    void UpdateAmountEnabled();
-    void OnGridEditEnd(int col, int row);
-    void OnGridContextMenu(int col, int row, const QPoint& globalPos);
     void OpenPicker(bool project, const QString& key);
-    void LookupProductByCode(int row);
-    void FillFromProduct(int row, CppSQLite3Query& q);
     void Hint(QWidget* field, const QString& text);
-    QString Cell(int col, int row) const;
-    void SetCell(int col, int row, const QString& text);
-    double CellNumber(int col, int row) const;
-    bool RowHasName(int row) const;
-    void CopyRow(int from, int to);
-    void ClearRow(int row);
 
     QLineEdit* m_editRowNo;
     CDateEditDlg* m_pDateBox;
@@ -116,11 +91,11 @@ private:
     CSkinBtn* m_btnSave;
     CSkinBtn* m_btnCancel;
     CSpreadGrid* m_pGrid;
+    CProductRowsGrid* m_pRows;
     QPointer<CBaseDataPickerDlg> m_pProjectPicker;
     QPointer<CBaseDataPickerDlg> m_pCustomerPicker;
 
     int m_nEntryId = 0;
-    int m_nRowCount = 10;
     int m_nWidths[8] = {40, 120, 150, 120, 150, 60, 60, 0};
     int m_nSeparatorX = 0;
 };

@@ -105,24 +105,6 @@ CRecordEntryDlg::CRecordEntryDlg(const QString& modeText, QWidget* parent)
                        static_cast<QWidget*>(m_gridDetail)})
         w->installEventFilter(this);
 
-    connect(m_gridDetail, &CSpreadGrid::ActiveCellChanged, this, [this](int col, int row) {
-        m_bCellJustChanged = true;
-        if (!m_bWalking) OnGridClick(col, row);
-    });
-    connect(m_gridDetail, &CSpreadGrid::Click, this, [this](int col, int row) {
-        // A press that moved the active cell was answered already.
-        if (m_bCellJustChanged) {
-            m_bCellJustChanged = false;
-            return;
-        }
-        OnGridClick(col, row);
-    });
-    connect(m_gridDetail, &CSpreadGrid::EditEnded, this, &CRecordEntryDlg::OnGridEditEnd);
-    connect(m_gridDetail, &CSpreadGrid::ValueChanged, this, &CRecordEntryDlg::OnGridValueChange);
-    connect(m_gridDetail, &CSpreadGrid::KeyTyped, this, &CRecordEntryDlg::OnGridKeyInput);
-    connect(m_gridDetail, &CSpreadGrid::KeyDown, this, &CRecordEntryDlg::OnGridKeyDown,
-            Qt::DirectConnection);
-    connect(m_gridDetail, &CSpreadGrid::RightClick, this, &CRecordEntryDlg::OnGridContextMenu);
     // The totals row is never edited: its active cell stays parked in the row header.
     connect(m_gridTotal, &CSpreadGrid::ActiveCellChanged, this,
             [this](int, int) { m_gridTotal->SetActiveCell(0, 1); });
@@ -130,8 +112,9 @@ CRecordEntryDlg::CRecordEntryDlg(const QString& modeText, QWidget* parent)
             [this](int, int) { m_gridTotal->SetActiveCell(0, 1); });
 
     ApplyMode();
+    m_pRows = new CProductRowsGrid(m_gridDetail, this, m_nMode, CProductRowsGrid::Options());
+    connect(m_pRows, &CProductRowsGrid::RowsChanged, this, &CRecordEntryDlg::RecalcTotals);
     InitDetailGrid();
-    m_nHighlightRow = 1;
     LoadDetailState();
     ShowDetailControls(m_bDetailShown);
     resize(900, 600);
@@ -140,8 +123,6 @@ CRecordEntryDlg::CRecordEntryDlg(const QString& modeText, QWidget* parent)
 CRecordEntryDlg::~CRecordEntryDlg() {
     delete m_pProjectPicker;
     delete m_pCustomerPicker;
-    delete m_pProductPicker;
-    delete m_pUnitPicker;
     delete m_pDatePopup;
 }
 
@@ -152,10 +133,6 @@ void CRecordEntryDlg::ApplyMode() {
     m_editCustomer->SetValueText(income ? QStringLiteral("零售客户")
                                         : QStringLiteral("零散供应商"));
     m_strDetailName = income ? QStringLiteral("收入商品明细") : QStringLiteral("支出商品明细");
-}
-
-QString CRecordEntryDlg::PriceField() const {
-    return m_nMode == 1 ? QStringLiteral("outPrice") : QStringLiteral("inPrice");
 }
 
 void CRecordEntryDlg::LoadDetailState() {
@@ -296,8 +273,7 @@ void CRecordEntryDlg::OnExpandDetail(int how) {
     }
     LayoutControls();
     repaint();
-    if (m_pProductPicker) m_pProductPicker->hide();
-    if (m_pUnitPicker) m_pUnitPicker->hide();
+    m_pRows->HidePickers();
     emit DetailToggled(m_bDetailShown);
 }
 
@@ -377,9 +353,9 @@ void CRecordEntryDlg::OnDatePicked(const QString& date) {
 }
 
 void CRecordEntryDlg::OnHidePopups() {
-    for (CBaseDataPickerDlg* p : {m_pProjectPicker.data(), m_pCustomerPicker.data(),
-                                  m_pProductPicker.data(), m_pUnitPicker.data()})
+    for (CBaseDataPickerDlg* p : {m_pProjectPicker.data(), m_pCustomerPicker.data()})
         if (p) p->hide();
+    m_pRows->HidePickers();
     if (m_pDatePopup) m_pDatePopup->hide();
 }
 
@@ -468,8 +444,6 @@ bool CRecordEntryDlg::eventFilter(QObject* watched, QEvent* event) {
             if (m_pProjectPicker && m_pProjectPicker->isVisible() &&
                 !m_pProjectPicker->isActiveWindow())
                 m_pProjectPicker->hide();
-        } else if (watched == m_gridDetail) {
-            OnGridFocusLost();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -557,7 +531,7 @@ int CRecordEntryDlg::OnSaveEntry(int firstUse) {
     if (!rows.empty()) {
         m_gridDetail->ClearRange(1, 1, kColumns, m_gridDetail->GetMaxRows());
         m_gridTotal->ClearRange(1, 1, kColumns, 1);
-        m_strLastLookupKey.clear();
+        m_pRows->ResetState();
         HighlightActiveRow();
     }
     if (firstUse == 1) {

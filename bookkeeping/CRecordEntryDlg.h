@@ -8,6 +8,7 @@
 
 #include "BillDetailRow.h"
 #include "CBaseDataPickerDlg.h"
+#include "CProductRowsGrid.h"
 #include "ITabPage.h"
 
 class CDateRangeDlg;
@@ -21,26 +22,9 @@ class CSpreadGrid;
 // project, date and amount, the customer, and optional product rows whose totals become the
 // amount. The record list below it (set with SetRecordList) carries the save button and slides
 // up over the detail area when that is closed.
-class CRecordEntryDlg : public QWidget, public ITabPage {
+class CRecordEntryDlg : public QWidget, public ITabPage, public ProductRowColumns {
     Q_OBJECT
 public:
-    // Grid columns; column 0 is the row header.
-    enum Column {
-        ColCode = 1,
-        ColName = 2,
-        ColNameArrow = 3,
-        ColUnit = 4,
-        ColUnitArrow = 5,
-        ColQuantity = 6,
-        ColPrice = 7,
-        ColMoney = 8,
-        ColRemark = 9,
-        ColId = 10,
-        ColFixedUnit = 11,
-        ColLookedCode = 12,
-        ColLookedName = 13,
-    };
-    static constexpr int kColumns = 13;
     static constexpr int kInitialRows = 100;
 
     // modeText: "收入" or "支出".
@@ -65,8 +49,9 @@ public:
     CSpreadGrid* TotalGrid() const { return m_gridTotal; }
     CBaseDataPickerDlg* ProjectPicker() const { return m_pProjectPicker; }
     CBaseDataPickerDlg* CustomerPicker() const { return m_pCustomerPicker; }
-    CBaseDataPickerDlg* ProductPicker() const { return m_pProductPicker; }
-    CBaseDataPickerDlg* UnitPicker() const { return m_pUnitPicker; }
+    CBaseDataPickerDlg* ProductPicker() const { return m_pRows->ProductPicker(); }
+    CBaseDataPickerDlg* UnitPicker() const { return m_pRows->UnitPicker(); }
+    CProductRowsGrid* ProductRows() const { return m_pRows; }
     CDateRangeDlg* DatePopup() const { return m_pDatePopup; }
     QString DateText() const { return m_strDate; }
     // The bill number the next save uses: prefix, "_", seconds since 1970, unique per page.
@@ -138,24 +123,6 @@ private:
     void OnDateButton();
     bool HandleKey(QObject* watched, QKeyEvent* event);
     void Hint(QWidget* field, const QString& text);
-    void CellHint(int col, int row, const QString& text);
-
-    // Grid events
-    void OnGridClick(int col, int row);
-    void OnGridEditEnd(int col, int row);
-    void OnGridValueChange(int col, int row);
-    void OnGridKeyInput(int col, int row, int key);
-    void OnGridKeyDown(int key, Qt::KeyboardModifiers modifiers, bool* handled);
-    void OnGridContextMenu(int col, int row, const QPoint& globalPos);
-    void OnGridFocusLost();
-    void WipeRow(int row, bool keepCode);
-    void SelectCellText(int col, int row);
-    void MoveToCell(int col, int row);
-    QString Cell(int col, int row) const;
-    void SetCell(int col, int row, const QString& text);
-    double CellNumber(int col, int row) const;
-    int LastFilledRow() const;
-    QString PriceField() const;
 
     QString m_strMode;
     int m_nMode = 1;
@@ -182,17 +149,7 @@ private:
 
     QPointer<CBaseDataPickerDlg> m_pProjectPicker;
     QPointer<CBaseDataPickerDlg> m_pCustomerPicker;
-    QPointer<CBaseDataPickerDlg> m_pProductPicker;
-    QPointer<CBaseDataPickerDlg> m_pUnitPicker;
     CDateRangeDlg* m_pDatePopup = nullptr;
 
-    // Product rows
-    QString m_strDefaultQuantity = QStringLiteral("1.00");
-    QString m_strLastLookupKey;
-    int m_nBarcodeChoice = 0;
-    int m_nPickerFromArrow = 0;
-    int m_nPrevRow = 0;
-    int m_nHighlightRow = 1;
-    bool m_bCellJustChanged = false;
-    bool m_bWalking = false;
+    CProductRowsGrid* m_pRows = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
@@ -163,7 +164,9 @@ void CRecordListDlg::InitControls() {
     m_editTip->setFrameShape(QFrame::NoFrame);
     m_editTip->setFont(HostFont(IMainWindowHost::FontSong14));
     m_editTip->SetColors(Qt::black, CSkinDraw::FromColorRef(0xE6E6E6));
+    // The tip is read, never scrolled: no bar may take a line's room.
     m_editTip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editTip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editTip->SetBorderColors(CSkinDraw::FromColorRef(0xE6E6E6), CSkinDraw::FromColorRef(0xE6E6E6),
                                0);
     m_editTip->SetValueText(QStringLiteral("温馨提示:\n\n1.项目是指您的") +
@@ -193,7 +196,9 @@ void CRecordListDlg::InitGrid() {
                                                        "金额", "客户", "操作", "操作", "id"};
     for (int c = 0; c <= kColumns; ++c) g->SetCellText(c, 0, QString::fromUtf8(captions[c]));
     g->AddCellSpan(ColEdit, 0, 2, 1);
-    // Column-wide types; the check box and the two buttons go on filled rows only.
+    // Column-wide types, the check box and the two buttons included; the rows below the list
+    // get plain cells one by one (BlankRowsFrom), so that a list of a hundred thousand rows
+    // costs no cell of its own.
     CSpreadGridCellType t;
     g->SetTypeStaticText(&t, 76);
     g->SetCellType(ColNumber, -1, t);
@@ -201,10 +206,14 @@ void CRecordListDlg::InitGrid() {
     g->SetTypeStaticText(&t, 73);
     g->SetCellType(ColProject, -1, t);
     g->SetCellType(ColCustomer, -1, t);
-    g->SetCellType(ColCheck, -1, t);
-    g->SetCellType(ColEdit, -1, t);
-    g->SetCellType(ColDelete, -1, t);
     g->SetCellType(ColId, -1, t);
+    g->SetTypeCheckBox(&t, 0x200000, QString());
+    g->SetCellType(ColCheck, -1, t);
+    CSpreadGridCellType::ButtonColors colors{0xECECEC, 0xFFEBE1, 0xFFEBE1, 0xECECEC, 0xD4601C};
+    g->SetTypeButton(&t, 0x200000, QStringLiteral("修改"), {}, {}, 0, 2, &colors);
+    g->SetCellType(ColEdit, -1, t);
+    g->SetTypeButton(&t, 0x8000, QStringLiteral("删除"), {}, {}, 0, 2, &colors);
+    g->SetCellType(ColDelete, -1, t);
     g->SetTypeCurrencyEx(&t, 0x10C20000, BookHost::MoneyDecimal(), -1e18, 1e18, true, u'.', u',');
     g->SetCellType(ColMoney, -1, t);
     const QFont tahoma = HostFont(IMainWindowHost::FontTahoma14);
@@ -224,15 +233,12 @@ void CRecordListDlg::InitGrid() {
 
 void CRecordListDlg::LoadList() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A fill still running for an earlier load is dropped: its rows are read again below.
+    ++m_nLoadGeneration;
     CSpreadGrid* g = m_pListGrid;
     g->setUpdatesEnabled(false);
     g->ClearRange(1, 1, kColumns, g->GetMaxRows());
-    CSpreadGridCellType blank, check, edit, del;
-    g->SetTypeStaticText(&blank, 73);
-    g->SetTypeCheckBox(&check, 0x200000, QString());
-    CSpreadGridCellType::ButtonColors colors{0xECECEC, 0xFFEBE1, 0xFFEBE1, 0xECECEC, 0xD4601C};
-    g->SetTypeButton(&edit, 0x200000, QStringLiteral("修改"), {}, {}, 0, 2, &colors);
-    g->SetTypeButton(&del, 0x8000, QStringLiteral("删除"), {}, {}, 0, 2, &colors);
+    m_nBlankFrom = 0;
 
     CSaleBill bill;
     CppSQLite3DB& db = BookHost::Database();
@@ -240,37 +246,39 @@ void CRecordListDlg::LoadList() {
                                                          m_strProjectFilter, m_strCustomerFilter)
                                   : bill.QueryPayoutList(db, m_strDateFrom, m_strDateTo,
                                                          m_strProjectFilter, m_strCustomerFilter);
-    const QString dateField = DateField();
-    int row = 0;
-    while (!q.isNull() && !q.eof()) {
-        ++row;
-        if (row > m_nGridRows) {
-            // Grow in steps, not a row at a time, so that a long list fills quickly.
-            m_nGridRows = qMax(row, m_nGridRows * 2);
-            g->SetMaxRows(m_nGridRows);
-            g->SetRowHeightInPixels(-1, 25);
+    m_pending.clear();
+    m_nFillPos = 0;
+    if (!q.isNull()) {
+        // Columns by number: a look-up by name for each of a hundred thousand rows costs more
+        // than the rows themselves.
+        const int date = q.fieldIndex(DateField());
+        const int project = q.fieldIndex(QStringLiteral("project"));
+        const int money = q.fieldIndex(QStringLiteral("money"));
+        const int customer = q.fieldIndex(QStringLiteral("customer"));
+        const int id = q.fieldIndex(QStringLiteral("id"));
+        while (!q.eof()) {
+            m_pending.push_back({q.getStringField(date), q.getStringField(project),
+                                 q.getStringField(money), q.getStringField(customer),
+                                 q.getStringField(id)});
+            q.nextRow();
         }
-        g->SetCellType(ColCheck, row, check);
-        g->SetCellText(ColNumber, row, QString::number(row));
-        g->SetCellText(ColDate, row, q.getStringField(dateField));
-        g->SetCellText(ColProject, row, q.getStringField(QStringLiteral("project")));
-        g->SetCellText(ColMoney, row, q.getStringField(QStringLiteral("money")));
-        g->SetCellText(ColCustomer, row, q.getStringField(QStringLiteral("customer")));
-        g->SetCellType(ColEdit, row, edit);
-        g->SetCellType(ColDelete, row, del);
-        g->SetCellText(ColId, row, q.getStringField(QStringLiteral("id")));
-        q.nextRow();
     }
     q.finalize();
-    // Rows left from a longer list lose their check box and buttons.
-    for (int r = row + 1; r < m_nRowCounter; ++r) {
-        g->SetCellType(ColCheck, r, blank);
-        g->SetCellType(ColEdit, r, blank);
-        g->SetCellType(ColDelete, r, blank);
-    }
-    m_nRowCounter = row + 1;
-    m_nListState = row + 1;
+    const int rows = int(m_pending.size());
+    // One size for the whole list, not a row at a time; a short list after a long one gives
+    // the rows back, so that the scroll bar fits what is listed.
+    m_nGridRows = qMax(rows, qMax(13, m_nVisibleRows + 2));
+    if (g->GetMaxRows() != m_nGridRows) g->SetMaxRows(m_nGridRows);
+    BlankRowsFrom(rows + 1);
+    m_nRowCounter = 1;
+    m_nListState = rows + 1;
+    m_nListedRows = rows;
+    // What shows at once is written now; a long list goes on in steps between events, so
+    // the window keeps answering while the history of years fills in.
+    FillRows(m_nFillRows, m_nFillStepMs);
     g->setUpdatesEnabled(true);
+    if (m_nFillPos < rows)
+        QTimer::singleShot(0, this, [this, gen = m_nLoadGeneration] { FillMore(gen); });
 
     const QString total = bill.queryTotalMoney(db, m_strDateFrom, m_strDateTo, m_strProjectFilter,
                                                m_strCustomerFilter, m_bIncome ? 1 : 2);
@@ -291,6 +299,61 @@ void CRecordListDlg::LoadList() {
     }
     m_pFilterBar->ShowDropButtons(true);
     QApplication::restoreOverrideCursor();
+}
+
+void CRecordListDlg::FillRows(int count, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    CSpreadGrid* g = m_pListGrid;
+    // Rows that arrive while select-all is on are checked like the others.
+    const QString checked =
+        m_bBatchMode && m_chkAll->GetCheck() ? QStringLiteral("1") : QStringLiteral("0");
+    const int size = int(m_pending.size());
+    int end = qMin(size, m_nFillPos + count);
+    for (int i = m_nFillPos; i < end; ++i) {
+        // Past the rows asked for, go on while the step's time lasts.
+        if (i + 1 == end && end < size && clock.elapsed() < ms) end = qMin(size, end + 100);
+        const ListRow& r = m_pending[size_t(i)];
+        const int row = i + 1;
+        g->SetCellText(ColCheck, row, checked);
+        g->SetCellText(ColNumber, row, QString::number(row));
+        g->SetCellText(ColDate, row, r.date);
+        g->SetCellText(ColProject, row, r.project);
+        g->SetCellText(ColMoney, row, r.money);
+        g->SetCellText(ColCustomer, row, r.customer);
+        g->SetCellText(ColId, row, r.id);
+    }
+    m_nFillPos = end;
+    m_nRowCounter = end + 1;
+    if (m_nFillPos >= int(m_pending.size())) {
+        m_pending.clear();
+        m_pending.shrink_to_fit();
+        m_nFillPos = 0;
+    }
+}
+
+void CRecordListDlg::BlankRowsFrom(int first) {
+    CSpreadGrid* g = m_pListGrid;
+    const int last = g->GetMaxRows();
+    if (m_nBlankFrom > 0 && m_nBlankFrom <= first) first = qMax(first, m_nBlankLast + 1);
+    if (first > last) return;
+    CSpreadGridCellType blank;
+    g->SetTypeStaticText(&blank, 73);
+    for (int r = first; r <= last; ++r)
+        for (int c : {int(ColCheck), int(ColEdit), int(ColDelete)}) g->SetCellType(c, r, blank);
+    if (m_nBlankFrom == 0 || first < m_nBlankFrom) m_nBlankFrom = first;
+    m_nBlankLast = last;
+}
+
+void CRecordListDlg::FillMore(int generation) {
+    if (generation != m_nLoadGeneration || m_pending.empty()) return;
+    m_pListGrid->setUpdatesEnabled(false);
+    FillRows(m_nFillRows, m_nFillStepMs);
+    m_pListGrid->setUpdatesEnabled(true);
+    if (!m_pending.empty())
+        QTimer::singleShot(0, this, [this, generation] { FillMore(generation); });
+    else
+        emit ListFilled();
 }
 
 void CRecordListDlg::CheckDataExists() {
@@ -316,7 +379,10 @@ void CRecordListDlg::LayoutControls(bool bLowPicture) {
     const int picX = (W - 281) / 2 - 10;
     m_nPictureTop = bLowPicture ? 140 : 60;
     m_btnEmptyPic->setGeometry(picX, m_nPictureTop, 89, 95);
-    m_editTip->setGeometry(picX + 89 + 20, m_nPictureTop + 5, qMax(0, R - 20 - (picX + 109)), 90);
+    // Its five lines whole, however tall the font's lines are.
+    const int tipHeight = qMax(90, 5 * m_editTip->fontMetrics().lineSpacing() + 8);
+    m_editTip->setGeometry(picX + 89 + 20, m_nPictureTop + 5, qMax(0, R - 20 - (picX + 109)),
+                           tipHeight);
     m_btnSave->setGeometry(628, 15, 150, 32);
     m_btnArrowUp->setGeometry(41, 24, 8, 9);
     m_btnArrowDown->setGeometry(41, 24, 8, 9);
@@ -353,6 +419,7 @@ void CRecordListDlg::LayoutControls(bool bLowPicture) {
         m_nGridRows = m_nVisibleRows + 2;
         m_pListGrid->SetMaxRows(m_nGridRows);
         m_pListGrid->SetRowHeightInPixels(-1, 25);
+        BlankRowsFrom(m_nListedRows + 1);
     }
     CGridUtil::SetGridColWidths(m_pListGrid, m_pListGrid->width(), 10, fractions);
     m_nSlideDistance = B - G;
@@ -535,7 +602,10 @@ void CRecordListDlg::OnDateRange(const QString& from, const QString& to) {
 
 void CRecordListDlg::HighlightRow(int row) {
     if (row <= 0) return;
-    m_pListGrid->SetColorRange(1, 1, kColumns, m_pListGrid->GetMaxRows(), 0xF0F0F0, 0);
+    // Only the row that had the highlight goes back: colouring every row one by one would
+    // stall a long list at each click.
+    if (m_nHighlightRow > 0 && m_nHighlightRow <= m_pListGrid->GetMaxRows())
+        m_pListGrid->SetColorRange(1, m_nHighlightRow, kColumns, m_nHighlightRow, 0xF0F0F0, 0);
     m_pListGrid->SetColorRange(1, row, kColumns, row, 0xF8EFE6, 0);
     m_nHighlightRow = row;
     if (m_pFilterBar->ProjectPicker()) m_pFilterBar->ProjectPicker()->hide();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 class CEntryEditDlg;
 class CGrapChexBox;
 class CImageTextBtn;
@@ -74,7 +76,16 @@ public:
     CSkinTextEdit* EmptyTip() const { return m_editTip; }
     QString SummaryText(int index) const;  // 0 range, 1 project, 2 customer, 3 total
     int ListState() const { return m_nListState; }
+    // Rows in the grid so far; a long list fills in steps after LoadList (IsFilling).
     int RowCount() const { return m_nRowCounter - 1; }
+    // Rows of the last load, the ones still to be written included.
+    int ListedRows() const { return m_nListedRows; }
+    bool IsFilling() const { return !m_pending.empty(); }
+    // A step of a long fill writes at least rows rows, and more while ms milliseconds last.
+    void SetFillStep(int rows, int ms) {
+        m_nFillRows = qMax(1, rows);
+        m_nFillStepMs = qMax(0, ms);
+    }
     bool IsBatchMode() const { return m_bBatchMode; }
     bool IsPanelOpen() const { return m_bPanelOpen; }
     bool IsBannerShown() const { return m_bSavedBanner; }
@@ -90,6 +101,8 @@ signals:
     void DetailToggleRequested(int how);
     // A press in the list: the page hides its popups.
     void Pressed();
+    // A list filled in steps has its last row.
+    void ListFilled();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,6 +117,11 @@ private:
     void ShowMainControls(bool b);
     void ShowHeaderControls(bool b);
     void CheckDataExists();
+    // Writes at least count rows of the pending ones, more while ms milliseconds last.
+    void FillRows(int count, int ms);
+    void FillMore(int generation);
+    // The check box and the buttons leave the rows from first to the grid's end.
+    void BlankRowsFrom(int first);
     void SlidePanel(bool bKeepBatch);
     void EditRow(int row);
     void OnGridClick(int col, int row);
@@ -157,4 +175,17 @@ private:
     int m_nSlideDistance = 0;
     int m_nPictureTop = 140;
     int m_nFilterTop = 102;
+
+    // The rows of the last load not yet in the grid.
+    struct ListRow {
+        QString date, project, money, customer, id;
+    };
+    int m_nFillRows = 200;
+    int m_nFillStepMs = 25;
+    std::vector<ListRow> m_pending;
+    int m_nFillPos = 0;
+    int m_nLoadGeneration = 0;
+    int m_nListedRows = 0;
+    int m_nBlankFrom = 0;  // rows made plain by BlankRowsFrom since the last clear
+    int m_nBlankLast = 0;
 };

@@ -17,6 +17,13 @@ namespace {
 // A part larger than this is not a worksheet anyone imports by hand; it is refused rather
 // than unpacked into memory.
 constexpr zip_uint64_t kMaxPartBytes = 64u * 1024 * 1024;
+// A few bytes of a compressed part can name millions of cells; far more than any list kept
+// by hand is refused before it takes the memory.
+constexpr qsizetype kMaxCells = 1000000;
+
+QString tooManyCellsText() {
+    return QString::fromUtf8("工作表的单元格超过%1个，文件过大").arg(kMaxCells);
+}
 
 QString numberText(double value) { return QString::number(value, 'G', 15); }
 
@@ -208,6 +215,10 @@ bool CSheetReader::openXls(const QString& path, int sheet) {
         return false;
     }
     for (const CXlsWorkbookStream::Cell& cell : stream.ScanCells(sheet)) {
+        if (m_cells.size() >= kMaxCells) {
+            m_strError = tooManyCellsText();
+            return false;
+        }
         QString text;
         switch (cell.kind) {
             case CXlsWorkbookStream::Cell::Number: {
@@ -367,6 +378,10 @@ bool CSheetReader::openXlsx(const QString& path, int sheet) {
             continue;
         }
         if (xml.name() != QLatin1String("c")) continue;
+        if (m_cells.size() >= kMaxCells) {
+            m_strError = tooManyCellsText();
+            return false;
+        }
         const auto attrs = xml.attributes();
         const QStringView refText = attrs.value(QLatin1String("r"));
         const QPair<int, int> ref = cellRef(refText, m_nMaxRow, m_nMaxColumn);

@@ -70,18 +70,22 @@ void CFundDetailDlg::LoadDetails(const QString& date) {
     CppSQLite3Query q = m_saleBill.QueryDetailData(PageHost()->BusinessDatabase(), date, error);
     if (!q.isNull()) {
         int i = 0;
+        const int dateField = q.fieldIndex(QStringLiteral("Date"));
+        const int projectField = q.fieldIndex(QStringLiteral("project"));
+        const int customerField = q.fieldIndex(QStringLiteral("customer"));
+        const int typeField = q.fieldIndex(QStringLiteral("Type"));
+        const int moneyField = q.fieldIndex(QStringLiteral("money"));
         for (; !q.eof(); q.nextRow()) {
             ++i;
             if (i >= m_nMaxRows) {
                 m_nMaxRows = i;
                 m_pGrid->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
             }
-            m_pGrid->SetCellText(ColDate, i, q.fieldValue(QStringLiteral("Date")));
-            m_pGrid->SetCellText(ColProject, i, q.fieldValue(QStringLiteral("project")));
-            m_pGrid->SetCellText(ColCustomer, i, q.fieldValue(QStringLiteral("customer")));
-            const bool income = q.fieldValue(QStringLiteral("Type")) == QStringLiteral("0");
-            m_pGrid->SetCellText(income ? ColIncome : ColPayout, i,
-                                 q.fieldValue(QStringLiteral("money")));
+            m_pGrid->SetCellText(ColDate, i, q.fieldValue(dateField));
+            m_pGrid->SetCellText(ColProject, i, q.fieldValue(projectField));
+            m_pGrid->SetCellText(ColCustomer, i, q.fieldValue(customerField));
+            const bool income = q.fieldValue(typeField) == QStringLiteral("0");
+            m_pGrid->SetCellText(income ? ColIncome : ColPayout, i, q.fieldValue(moneyField));
         }
         q.finalize();
     }

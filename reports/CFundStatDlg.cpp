@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "CClock.h"
 #include "CGraphCtrl.h"
 #include "CGridUtil.h"
 #include "CSpreadGrid.h"
@@ -112,8 +113,8 @@ void CFundStatDlg::Refresh() {
         QueryByDay(m_bIncomeSeries);
     else
         QueryByMonth(m_bIncomeSeries);
+    // The chart and the grid repaint what changed in them; the view around them stays.
     emit HeaderChanged();
-    update();
 }
 
 void CFundStatDlg::ReloadTable() {
@@ -126,7 +127,7 @@ void CFundStatDlg::QueryByDay(int income) {
     std::fill(std::begin(m_dDayValues), std::end(m_dDayValues), 0.0);
     m_dIncomeTotal = m_dPayoutTotal = 0;
     QString date = GetPeriodDate();
-    if (date.size() <= 7) date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (date.size() <= 7) date = CClock::Today().toString(QStringLiteral("yyyy-MM-dd"));
     double total = 0;
     QString error;
     CppSQLite3Query q =
@@ -134,10 +135,12 @@ void CFundStatDlg::QueryByDay(int income) {
     if (!q.isNull()) {
         (income ? m_dIncomeTotal : m_dPayoutTotal) = total;
         int count = 1;
+        const int dateField = q.fieldIndex(QStringLiteral("incomeDate"));
+        const int moneyField = q.fieldIndex(QStringLiteral("money"));
         for (; !q.eof(); q.nextRow()) {
-            const int day = TwoDigitNumber(q.fieldValue(QStringLiteral("incomeDate")).mid(8, 2));
-            if (day >= 1 && day <= 31)
-                m_dDayValues[day - 1] = TqbNumber::leadingDouble(q.fieldValue("money"));
+            const int day = TwoDigitNumber(q.fieldValue(dateField).mid(8, 2));
+            // A sum is a number to SQLite; read as one, not parsed back from its text.
+            if (day >= 1 && day <= 31) m_dDayValues[day - 1] = q.getFloatField(moneyField);
             ++count;
         }
         m_nResultState = count;
@@ -158,10 +161,12 @@ void CFundStatDlg::QueryByMonth(int income) {
     if (!q.isNull()) {
         (income ? m_dIncomeTotal : m_dPayoutTotal) = total;
         int count = 1;
+        const int monthField = q.fieldIndex(QStringLiteral("Month"));
+        const int moneyField = q.fieldIndex(QStringLiteral("sMoney"));
         for (; !q.eof(); q.nextRow()) {
-            const int month = TwoDigitNumber(q.fieldValue(QStringLiteral("Month")));
+            const int month = TwoDigitNumber(q.fieldValue(monthField));
             if (month >= 1 && month <= 12) {
-                m_dMonthValues[month - 1] = TqbNumber::leadingDouble(q.fieldValue("sMoney"));
+                m_dMonthValues[month - 1] = q.getFloatField(moneyField);
                 m_nLastMonth = std::max(m_nLastMonth, month);
             }
             ++count;
@@ -208,15 +213,18 @@ void CFundStatDlg::QueryTable(int byDay) {
     m_nFilledRows = 0;
     if (!q.isNull()) {
         int i = 0;
+        const int dateField = q.fieldIndex(QStringLiteral("Date"));
+        const int incomeField = q.fieldIndex(QStringLiteral("Imoney"));
+        const int payoutField = q.fieldIndex(QStringLiteral("Pmoney"));
         for (; !q.eof(); q.nextRow()) {
             ++i;
             if (i >= m_nMaxRows) GrowRows(i);
             m_pGrid->SetCellText(ColNumber, i, QString::number(i));
-            QString rowDate = q.fieldValue(QStringLiteral("Date"));
+            QString rowDate = q.fieldValue(dateField);
             if (!byDay) rowDate = rowDate.left(7);
             m_pGrid->SetCellText(ColDate, i, rowDate);
-            m_pGrid->SetCellText(ColIncome, i, q.fieldValue(QStringLiteral("Imoney")));
-            m_pGrid->SetCellText(ColPayout, i, q.fieldValue(QStringLiteral("Pmoney")));
+            m_pGrid->SetCellText(ColIncome, i, q.fieldValue(incomeField));
+            m_pGrid->SetCellText(ColPayout, i, q.fieldValue(payoutField));
             m_pGrid->SetCellType(ColButton, i, button);
         }
         m_nFilledRows = i;

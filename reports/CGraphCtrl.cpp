@@ -23,15 +23,11 @@ const QColor kLineBlue(110, 170, 240);
 const QColor kLineGreen(130, 180, 10);
 const QColor kCaption(120, 120, 120);
 
-// Text with its top-left corner at (x, y), as the labels are placed.
-void textAt(QPainter& p, int x, int y, const QString& text) {
-    const QFontMetrics fm(p.font());
-    p.drawText(QRect(x, y, fm.horizontalAdvance(text) + 2, fm.height()),
-               Qt::AlignLeft | Qt::AlignTop, text);
-}
-
-int textWidth(const QPainter& p, const QString& text) {
-    return QFontMetrics(p.font()).horizontalAdvance(text);
+// Text with its top-left corner at (x, y), as the labels are placed. Drawn at its baseline:
+// a chart repaints at every query and every move of the value box, and laying each label out
+// in a rectangle cost more than the query behind the chart.
+void textAt(QPainter& p, const QFontMetrics& fm, int x, int y, const QString& text) {
+    p.drawText(QPoint(x, y + fm.ascent()), text);
 }
 
 // The exact decimal form of value / divisor with the unit after it: 20500 gives 2.05万.
@@ -78,6 +74,14 @@ void CGraphCtrl::SetData(const QString& yCaption, const QString& xCaption, const
     m_nKind = kind;
     m_arrValues = values.split(QLatin1Char('~'));
     m_nValueCount = int(m_arrValues.size());
+    // Read once here; every painting and every move of the mouse needs them as numbers.
+    m_values.clear();
+    for (const QString& text : std::as_const(m_arrValues)) {
+        bool whole = false;
+        double v = text.toDouble(&whole);
+        if (!whole) v = TqbNumber::leadingDouble(text.trimmed());  // "12abc" reads as 12
+        m_values.push_back(std::isfinite(v) ? v : 0);
+    }
     m_nPointCount = std::clamp(pointCount, 0, m_nValueCount);
     m_nTopValue = GetValueRange(m_nLowerBound);
 }
@@ -94,9 +98,7 @@ void CGraphCtrl::SetListTitle(const QString& title, int width, int show) {
 }
 
 double CGraphCtrl::ValueAt(int index) const {
-    if (index < 0 || index >= m_arrValues.size()) return 0;
-    const double v = TqbNumber::leadingDouble(m_arrValues.at(index).trimmed());
-    return std::isfinite(v) ? v : 0;
+    return index >= 0 && index < int(m_values.size()) ? m_values[size_t(index)] : 0;
 }
 
 qint64 CGraphCtrl::GetValueRange(qint64& lowerBound) const {
@@ -226,9 +228,54 @@ void CGraphCtrl::PaintAll(QPainter& p) {
     DrawTip(p);
 }
 
-void CGraphCtrl::DrawGridLine(QPainter& p, int x1, int y1, int x2, int y2) {
-    p.setPen(QPen(kGrid, 1, m_bSolidGrid ? Qt::SolidLine : Qt::DotLine));
-    p.drawLine(x1, y1, x2, y2);
+void CGraphCtrl::DrawGridLines(QPainter& p, const QVector<QLine>& lines) {
+    if (m_bSolidGrid) {
+        p.setPen(QPen(kGrid, 1));
+        p.drawLines(lines);
+        return;
+    }
+    // Dotted: every other pixel, copied from a dotted row or column made once per length; a
+    // dotted pen is stroked dot by dot and cost more than the rest of the chart.
+    for (const QLine& line : lines) {
+        const bool across = line.dy() == 0;
+        const int length = across ? std::abs(line.dx()) + 1 : std::abs(line.dy()) + 1;
+        QImage& dots = across ? m_dotsAcross : m_dotsDown;
+        if ((across ? dots.width() : dots.height()) != length) {
+            dots = QImage(across ? length : 1, across ? 1 : length,
+                          QImage::Format_ARGB32_Premultiplied);
+            dots.fill(Qt::transparent);
+            for (int i = 0; i < length; i += 2)
+                dots.setPixelColor(across ? i : 0, across ? 0 : i, kGrid);
+        }
+        p.drawImage(QPoint(std::min(line.x1(), line.x2()), std::min(line.y1(), line.y2())), dots);
+    }
+}
+
+const CGraphCtrl::CachedLabel& CGraphCtrl::Label(const QPainter& p, const QString& text) {
+    if (p.font() != m_labelFont) {
+        m_labels.clear();
+        m_labelFont = p.font();
+    }
+    auto it = m_labels.find(text);
+    if (it == m_labels.end()) {
+        // The axis labels change with the span; the cache stays small all the same.
+        if (m_labels.size() > 512) m_labels.clear();
+        CachedLabel label;
+        label.text.setText(text);
+        label.text.setTextFormat(Qt::PlainText);
+        label.text.prepare(QTransform(), m_labelFont);
+        label.width = QFontMetrics(m_labelFont).horizontalAdvance(text);
+        it = m_labels.insert(text, label);
+    }
+    return *it;
+}
+
+int CGraphCtrl::LabelWidth(const QPainter& p, const QString& text) { return Label(p, text).width; }
+
+void CGraphCtrl::DrawLabel(QPainter& p, int x, int y, const QString& text) {
+    // Laid out once and kept: the chart repaints at every query and every move of the value
+    // box with the same few labels.
+    p.drawStaticText(QPoint(x, y), Label(p, text).text);
 }
 
 qint64 CGraphCtrl::DrawAxis(QPainter& p, const Plot& plot, qint64 range, qint64& step) {
@@ -236,23 +283,27 @@ qint64 CGraphCtrl::DrawAxis(QPainter& p, const Plot& plot, qint64 range, qint64&
     step = span / 10;
     const int pixelStep = (plot.bottom - plot.top) / 10;
     if (m_bShowGrid) {
+        QVector<QLine> lines;
         for (int i = 1; i <= 10; ++i) {
             const int y = plot.bottom - i * pixelStep - 1;
-            DrawGridLine(p, plot.left, y, plot.right, y);
+            lines << QLine(plot.left, y, plot.right, y);
         }
+        DrawGridLines(p, lines);
     }
     return span;
 }
 
 void CGraphCtrl::DrawYLabels(QPainter& p, const Plot& plot, qint64 lower, qint64 step) {
     const int pixelStep = (plot.bottom - plot.top) / 10;
+    const QFontMetrics fm = p.fontMetrics();
+    const int half = fm.height() / 2;
     p.setPen(Qt::black);
     for (int i = 1; i <= 10; ++i) {
         const QString label = FormatAxisValue(lower + i * step);
         m_arrAxisLabels.append(label);
         // Centred on its grid line.
-        const int y = plot.bottom - i * pixelStep - 1 - QFontMetrics(p.font()).height() / 2;
-        textAt(p, plot.left - textWidth(p, label) - 2, y, label);
+        const int y = plot.bottom - i * pixelStep - 1 - half;
+        DrawLabel(p, plot.left - LabelWidth(p, label) - 2, y, label);
     }
 }
 
@@ -269,8 +320,8 @@ void CGraphCtrl::DrawLineChart(QPainter& p, const Plot& plot, const QRect& clien
         step = span / 10;
     }
     p.setPen(kCaption);
-    textAt(p, plot.left - textWidth(p, m_strYCaption) - 2, plot.top - 20, m_strYCaption);
-    textAt(p, plot.left - textWidth(p, m_strXCaption) - 12, plot.bottom + 4, m_strXCaption);
+    DrawLabel(p, plot.left - LabelWidth(p, m_strYCaption) - 2, plot.top - 20, m_strYCaption);
+    DrawLabel(p, plot.left - LabelWidth(p, m_strXCaption) - 12, plot.bottom + 4, m_strXCaption);
 
     const int xStep = (plot.right - plot.left) / m_nValueCount;
     QPolygon points;
@@ -292,10 +343,12 @@ void CGraphCtrl::DrawLineChart(QPainter& p, const Plot& plot, const QRect& clien
         p.fillPath(path, kArea);
     }
     if (m_bShowGrid) {
+        QVector<QLine> lines;
         for (int j = 1; j <= m_nValueCount; ++j) {
             const int x = plot.left + j * xStep;
-            DrawGridLine(p, x, plot.bottom, x, plot.top);
+            lines << QLine(x, plot.bottom, x, plot.top);
         }
+        DrawGridLines(p, lines);
     }
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(
@@ -317,7 +370,8 @@ void CGraphCtrl::DrawLineChart(QPainter& p, const Plot& plot, const QRect& clien
     p.setPen(Qt::black);
     for (int i = 1; i <= m_nValueCount; ++i) {
         const QString label = QString::asprintf("%02d", i);
-        textAt(p, plot.left + (i - 1) * xStep - textWidth(p, label) / 2, plot.bottom + 4, label);
+        DrawLabel(p, plot.left + (i - 1) * xStep - LabelWidth(p, label) / 2, plot.bottom + 4,
+                  label);
     }
     p.restore();
 }
@@ -329,8 +383,8 @@ void CGraphCtrl::DrawBarChart(QPainter& p, const Plot& plot) {
     const qint64 span = DrawAxis(p, plot, m_nTopValue, step);
     DrawYLabels(p, plot, 0, step);
     p.setPen(kCaption);
-    textAt(p, plot.left - textWidth(p, m_strYCaption) - 2, plot.top - 20, m_strYCaption);
-    textAt(p, plot.left - textWidth(p, m_strXCaption) - 2, plot.bottom + 2, m_strXCaption);
+    DrawLabel(p, plot.left - LabelWidth(p, m_strYCaption) - 2, plot.top - 20, m_strYCaption);
+    DrawLabel(p, plot.left - LabelWidth(p, m_strXCaption) - 2, plot.bottom + 2, m_strXCaption);
     p.setPen(Qt::black);
 
     const int slot = (plot.right - plot.left) / (2 * m_nValueCount);
@@ -339,12 +393,12 @@ void CGraphCtrl::DrawBarChart(QPainter& p, const Plot& plot) {
     int lastLabelRight = plot.left - 1000;
     for (int i = 1; i <= m_nValueCount; ++i) {
         const QString label = QString::asprintf("%02d", i);
-        const int w = textWidth(p, label);
+        const int w = LabelWidth(p, label);
         const int slotLeft = plot.left + (2 * i - 1) * slot;
         const int x = slotLeft + (slot - w) / 2;
         // Labels that would run into each other on a narrow chart are left out, not overlapped.
         if (x >= lastLabelRight + 2) {
-            textAt(p, x, plot.bottom + 2, label);
+            DrawLabel(p, x, plot.bottom + 2, label);
             lastLabelRight = x + w;
         }
         const double v = ValueAt(i - 1);
@@ -372,12 +426,14 @@ void CGraphCtrl::DrawList(QPainter& p, const QRect& client) {
     const int x0 = client.left() + client.width() - m_nListWidth;
     p.setPen(Qt::black);
     p.setFont(HostFont(IMainWindowHost::FontSong14Bold));
+    const QFontMetrics titleMetrics = p.fontMetrics();
     QString title = m_strListTitle;
     if (title.size() > 15) title = title.left(15) + QStringLiteral("...");
-    textAt(p, x0 + 15, client.top() + 10, title);
+    textAt(p, titleMetrics, x0 + 15, client.top() + 10, title);
     p.setFont(HostFont(IMainWindowHost::FontSong13));
+    const QFontMetrics fm = p.fontMetrics();
     if (m_strNames.isEmpty()) {
-        textAt(p, x0 + 20, client.top() + 30, QStringLiteral("暂无商品"));
+        textAt(p, fm, x0 + 20, client.top() + 30, QStringLiteral("暂无商品"));
     } else {
         const QStringList names = m_strNames.split(QLatin1Char('~'));
         for (int i = 0; i < names.size(); ++i) {
@@ -386,9 +442,9 @@ void CGraphCtrl::DrawList(QPainter& p, const QRect& client) {
                                      ? QString::asprintf("%02d. ", i + 1) + name.left(15) + "..."
                                      : QString::asprintf("%02d. ", i + 1) + name;
             // A name that still does not fit the list is cut at its edge with "...".
-            const QString shown = QFontMetrics(p.font()).elidedText(
-                line, Qt::ElideRight, std::max(20, m_nListWidth - 28));
-            textAt(p, x0 + 20, client.top() + 30 + 21 * i, shown);
+            const QString shown =
+                fm.elidedText(line, Qt::ElideRight, std::max(20, m_nListWidth - 28));
+            textAt(p, fm, x0 + 20, client.top() + 30 + 21 * i, shown);
         }
     }
     p.restore();
@@ -398,7 +454,7 @@ void CGraphCtrl::DrawTip(QPainter& p) {
     if (m_strTip.isEmpty() || m_ptHover.x() == 0 || m_ptHover.y() == 0) return;
     p.save();
     p.setFont(HostFont(IMainWindowHost::FontSong12));
-    const QFontMetrics fm(p.font());
+    const QFontMetrics fm = p.fontMetrics();
     const int x = m_ptHover.x(), y = m_ptHover.y();
     const int cx = fm.horizontalAdvance(m_strTip), cy = fm.height();
     const QRect box(QPoint(x + 9, y - 11), QPoint(x + cx + 11, y + cy - 9));
@@ -406,6 +462,6 @@ void CGraphCtrl::DrawTip(QPainter& p) {
     p.setPen(QPen(kFrame, 1));
     p.drawRect(box);
     p.setPen(m_strTip.startsWith(QLatin1Char('-')) ? QColor(255, 0, 0) : QColor(Qt::black));
-    textAt(p, x + 10, y - 10, m_strTip);
+    textAt(p, fm, x + 10, y - 10, m_strTip);
     p.restore();
 }

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QLine>
 #include <QPoint>
+#include <QStaticText>
+#include <QVector>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -68,7 +74,15 @@ private:
     static int plotHeight(const Plot& plot);
     void PaintAll(QPainter& p);
     qint64 DrawAxis(QPainter& p, const Plot& plot, qint64 range, qint64& step);
-    void DrawGridLine(QPainter& p, int x1, int y1, int x2, int y2);
+    void DrawGridLines(QPainter& p, const QVector<QLine>& lines);
+    struct CachedLabel {
+        QStaticText text;
+        int width = 0;
+    };
+    // A label in the painter's font, laid out once.
+    const CachedLabel& Label(const QPainter& p, const QString& text);
+    int LabelWidth(const QPainter& p, const QString& text);
+    void DrawLabel(QPainter& p, int x, int y, const QString& text);
     void DrawYLabels(QPainter& p, const Plot& plot, qint64 lower, qint64 step);
     void DrawLineChart(QPainter& p, const Plot& plot, const QRect& client);
     void DrawBarChart(QPainter& p, const Plot& plot);
@@ -80,6 +94,7 @@ private:
     QString m_strYCaption;
     QString m_strXCaption;
     QStringList m_arrValues;
+    std::vector<double> m_values;  // m_arrValues read as numbers
     int m_nValueCount = 0;
     qint64 m_nTopValue = 0;
     qint64 m_nLowerBound = 0;
@@ -97,6 +112,9 @@ private:
     std::vector<GraphHitZone> m_lstHitZones;
     int m_nBarWidth = 15;
     QStringList m_arrAxisLabels;
+    QHash<QString, CachedLabel> m_labels;
+    QFont m_labelFont;
+    QImage m_dotsAcross, m_dotsDown;  // a dotted grid line of the last length drawn
 
     CSkinImage* m_pPointRed = nullptr;
     CSkinImage* m_pPointBlue = nullptr;

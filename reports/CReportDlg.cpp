@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 
+#include "CClock.h"
 #include "CDateRangeDlg.h"
 #include "CFundDetailDlg.h"
 #include "CFundStatDlg.h"
@@ -17,6 +19,8 @@
 #include "CSkinBtn.h"
 #include "CSkinDraw.h"
 #include "CSkinStatic.h"
+#include "CStockDetailDlg.h"
+#include "CStockStatDlg.h"
 #include "CSuggestListDlg.h"
 #include "IPageHost.h"
 #include "RecordFuncUse.h"
@@ -30,15 +34,34 @@ const QColor kIncome(102, 149, 5);
 const QColor kPayout(28, 96, 212);
 const QColor kNegative(203, 0, 0);
 
+CStockStatDlg* StockStat(QWidget* w) { return qobject_cast<CStockStatDlg*>(w); }
+CStockDetailDlg* StockDetail(QWidget* w) { return qobject_cast<CStockDetailDlg*>(w); }
+
 QString Skin(const char* relative) { return CSkinDraw::ProgramPath(QString::fromUtf8(relative)); }
 
+// Text with its top edge at y, drawn at its baseline: laying it out in a box cost more than
+// the fund query whose totals it shows.
 void TextAt(QPainter& p, int x, int y, const QString& text) {
-    const QFontMetrics fm(p.font());
-    p.drawText(QRect(x, y, fm.horizontalAdvance(text) + 2, fm.height()),
-               Qt::AlignLeft | Qt::AlignTop, text);
+    p.drawText(QPoint(x, y + p.fontMetrics().ascent()), text);
 }
 
-int TextWidth(const QFont& font, const QString& text) {
+// Widths of the header texts, summed from the advances of their characters, which are kept:
+// measuring Chinese text in these fonts goes through the font fallback each time and cost more
+// than the query whose totals are shown.
+int CachedWidth(const QFont& font, const QString& text) {
+    static QHash<QString, int> advances;
+    const QString key = font.key() + QLatin1Char('|');
+    int width = 0;
+    for (const QChar c : text) {
+        auto it = advances.constFind(key + c);
+        if (it == advances.constEnd())
+            it = advances.insert(key + c, QFontMetrics(font).horizontalAdvance(c));
+        width += *it;
+    }
+    return width;
+}
+
+[[maybe_unused]] int TextWidth(const QFont& font, const QString& text) {
     return QFontMetrics(font).horizontalAdvance(text);
 }
 
@@ -113,9 +136,9 @@ CReportDlg::CReportDlg(QWidget* parent) : QWidget(parent) {
     m_pFundStatDlg->hide();
     m_pFundDetailDlg->hide();
     connect(m_pFundStatDlg, &CFundStatDlg::SlideRequested, this, &CReportDlg::OnSlideView);
-    // Queued, as the views' loads come before the header is painted.
-    connect(m_pFundStatDlg, &CFundStatDlg::HeaderChanged, this, &CReportDlg::RepaintHeader,
-            Qt::QueuedConnection);
+    // The repaint it asks for waits for the event loop, so the loads come before the header
+    // is painted; a queued call would only ask again after the first painting.
+    connect(m_pFundStatDlg, &CFundStatDlg::HeaderChanged, this, &CReportDlg::RepaintHeader);
     connect(m_pFundDetailDlg, &CFundDetailDlg::BackRequested, this,
             [this] { OnSlideView(1, QString()); });
 
@@ -221,7 +244,7 @@ void CReportDlg::SetTabImages(int selected) {
 }
 
 void CReportDlg::InitFilterLists() {
-    const QDate today = QDate::currentDate();
+    const QDate today = CClock::Today();
     m_pBtnYear->setText(QStringLiteral("%1年").arg(today.year()));
     for (int popup = PopupView; popup <= PopupSeries; ++popup) {
         m_pLists[popup] = new CSuggestListDlg(this);
@@ -368,7 +391,13 @@ void CReportDlg::LayoutControls() {
     Place(m_pTabs[0], l + 10, t + 8, l + 100, t + 33);
     Place(m_pTabs[1], l + 100, t + 8, l + 190, t + 33);
     Place(m_pTabs[2], l + 190, t + 8, l + 280, t + 33);
-    update();
+    // Moved controls repaint what they uncover; the page itself is painted again only when
+    // its look changes (the empty hint or the views, another tab), not at every query.
+    const int look = m_nCurTab * 2 + (m_nPageState >= 2 ? 1 : 0);
+    if (look != m_nPaintedLook) {
+        m_nPaintedLook = look;
+        update();
+    }
 }
 
 void CReportDlg::resizeEvent(QResizeEvent* event) {
@@ -418,6 +447,8 @@ void CReportDlg::OnButtonStockStat() {
         CreateStockViews();
         LayoutControls();
     }
+    if (CStockStatDlg* stat = StockStat(m_pStockStatDlg))
+        stat->SetPeriod(m_strStockFrom, m_strStockTo);
     SetTabImages(2);
     ShowViews();
     RepaintHeader();
@@ -442,6 +473,12 @@ void CReportDlg::OnDataChanged() {
                   PageHost()->PriceDecimal() != m_nLastPriceDecimal;
         m_nLastCountDecimal = PageHost()->CountDecimal();
         m_nLastPriceDecimal = PageHost()->PriceDecimal();
+    }
+    if ((m_nCurTab == 1 || changed) && !IsSliding()) {
+        // Entries recorded meanwhile show in the product views too.
+        if (CStockStatDlg* stat = StockStat(m_pStockStatDlg)) stat->Refresh(changed ? 1 : 0);
+        if (CStockDetailDlg* detail = StockDetail(m_pStockDetailDlg))
+            detail->Refresh(changed ? 1 : 0);
     }
     m_nPageState = 0;
     if (m_nCurTab == 0) {
@@ -600,6 +637,8 @@ void CReportDlg::OnDateRange(int which, const QString& range) {
         m_strStockFrom = from;
         m_strStockTo = to;
         m_pBtnStockPeriod->setText(QStringLiteral("%1 至 %2").arg(from, to));
+        if (CStockStatDlg* stat = StockStat(m_pStockStatDlg)) stat->SetPeriod(from, to);
+        if (CStockDetailDlg* detail = StockDetail(m_pStockDetailDlg)) detail->SetPeriod(from, to);
     }
 }
 
@@ -622,7 +661,35 @@ void CReportDlg::OnSlideView(int kind, const QString& text) {
         AnimateSlide(1, 0, [this, date] { m_pFundDetailDlg->LoadDetails(date); });
     } else if (kind == 1) {
         AnimateSlide(0, 0, [this] { m_pFundStatDlg->ReloadTable(); });
+    } else if (kind == 2) {
+        const QString request = text;
+        AnimateSlide(1, 1, [this, request] {
+            if (CStockDetailDlg* detail = StockDetail(m_pStockDetailDlg)) {
+                detail->ShowProduct(request);
+                detail->show();
+            }
+        });
+        RecordFuncUse(QStringLiteral("2017"));
+    } else if (kind == 3) {
+        AnimateSlide(0, 1, [this] {
+            if (CStockStatDlg* stat = StockStat(m_pStockStatDlg)) {
+                stat->Refresh(0);
+                stat->show();
+            }
+        });
     }
+}
+
+void CReportDlg::CreateStockViews() {
+    auto* stat = new CStockStatDlg(this);
+    auto* detail = new CStockDetailDlg(this);
+    stat->hide();
+    detail->hide();
+    m_pStockStatDlg = stat;
+    m_pStockDetailDlg = detail;
+    connect(stat, &CStockStatDlg::DetailsRequested, this,
+            [this](const QString& request) { OnSlideView(2, request); });
+    connect(detail, &CStockDetailDlg::BackRequested, this, [this] { OnSlideView(3, QString()); });
 }
 
 void CReportDlg::AnimateSlide(int direction, int pair, std::function<void()> then) {
@@ -689,7 +756,7 @@ QStringList CReportDlg::HeaderTexts() const {
     return texts;
 }
 
-void CReportDlg::paintEvent(QPaintEvent*) {
+void CReportDlg::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const int l = 0, t = 0, r = width(), b = height();
     const int W = r - l;
@@ -713,7 +780,9 @@ void CReportDlg::paintEvent(QPaintEvent*) {
             p.setPen(colour);
             TextAt(p, x, y, s);
         };
-        if (m_nCurTab == 0) {
+        // A repaint of a button or of a view leaves the header alone.
+        const bool header = event->rect().intersects(QRect(l, y - 6, W, 32));
+        if (m_nCurTab == 0 && header) {
             const CFundStatDlg* v = m_pFundStatDlg;
             const double diff = v->m_dIncomeTotal - v->m_dPayoutTotal;
             const QString income = QString::asprintf(" %.2f元", v->m_dIncomeTotal);
@@ -739,13 +808,14 @@ void CReportDlg::paintEvent(QPaintEvent*) {
             constexpr int kGap = 30;
             int total = -kGap;
             for (const Part& part : parts)
-                total += TextWidth(caption, part.caption) + TextWidth(amount, part.amount) + kGap;
+                total +=
+                    CachedWidth(caption, part.caption) + CachedWidth(amount, part.amount) + kGap;
             int x = l + (W - total) / 2;
             for (const Part& part : parts) {
                 draw(caption, kCaption, x, part.caption);
-                x += TextWidth(caption, part.caption);
+                x += CachedWidth(caption, part.caption);
                 draw(amount, part.colour, x, part.amount);
-                x += TextWidth(amount, part.amount) + kGap;
+                x += CachedWidth(amount, part.amount) + kGap;
             }
         }
     }
@@ -785,6 +855,10 @@ bool CReportDlg::eventFilter(QObject* watched, QEvent* event) {
             HidePopups(PopupNone);
         return QWidget::eventFilter(watched, event);
     }
+    // The product views take their own keys.
+    for (QWidget* view : {m_pStockStatDlg.data(), m_pStockDetailDlg.data()})
+        if (view && (view == w || view->isAncestorOf(w)))
+            return QWidget::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     // An open list under the focused button takes its own keys (Up, Down, Enter, Esc).
     for (CSuggestListDlg* list : m_pLists)

@@ -118,7 +118,7 @@ protected:
 
     // The product and ranking views join the page here when their tabs are first selected;
     // until a build has them, the tabs show their filter bar over an empty area.
-    virtual void CreateStockViews() {}
+    virtual void CreateStockViews();
     virtual void CreateSalesRankView() {}
     QPointer<QWidget> m_pStockStatDlg;
     QPointer<QWidget> m_pStockDetailDlg;
@@ -179,6 +179,7 @@ private:
     int m_nLastCountDecimal = 6;
     int m_nLastPriceDecimal = 6;
     bool m_bShownOnce = false;
+    int m_nPaintedLook = -1;  // tab and page state the page was last painted for
 
     // The slide in progress: its step (-1 none), direction, pair and what follows it.
     QTimer* m_pSlideTimer = nullptr;

@@ -324,16 +324,24 @@ void CDataBackupDlg::RestoreFrom(const QString& path, bool fromAuto) {
     const QString temp =
         CDataFileCopy::CopyToTemp(path, folder, QStringLiteral("data.info.restore"), &error);
     if (temp.isEmpty()) {
-        SkinMessageBox(ProductTitle() + QStringLiteral("提示"),
-                       QStringLiteral("数据恢复失败：无法读取所选文件！\r\n%1").arg(error), 0x30, 0,
-                       QString(), QString(), this);
+        SkinMessageBox(
+            ProductTitle() + QStringLiteral("提示"),
+            QStringLiteral("数据恢复失败：无法复制所选文件，原来的数据没有改变！\r\n%1").arg(error),
+            0x30, 0, QString(), QString(), this);
         return;
     }
     const CDataFileCopy::Verdict verdict =
         CDataFileCopy::VerifyBackupFile(temp, CPlatform::BuildVersion(), &error);
     if (verdict != CDataFileCopy::Valid) {
         QFile::remove(temp);
-        if (verdict == CDataFileCopy::ForeignFile)
+        // A disk that failed while the file was read says nothing about the file.
+        if (verdict == CDataFileCopy::Unreadable)
+            SkinMessageBox(ProductTitle() + QStringLiteral("提示"),
+                           QStringLiteral("数据恢复失败：读取所选文件时出错，原来的数据没有改变！"
+                                          "\r\n%1")
+                               .arg(error),
+                           0x30, 0, QString(), QString(), this);
+        else if (verdict == CDataFileCopy::ForeignFile)
             ShowRestoreHint(QStringLiteral("所选文件不是%1备份文件！").arg(ProductTitle()));
         else if (verdict == CDataFileCopy::NewerVersion)
             ShowRestoreHint(QStringLiteral("所选备份文件来自较新版本的%1，当前版本无法恢复！")

@@ -190,6 +190,8 @@ void CImportDlg::OnButtonImport() {
         return;
     }
     DoImport(path);
+    // A file that could not be read leaves the dialog open for another choice.
+    if (m_bRefused) return;
     accept();
 }
 
@@ -199,10 +201,17 @@ bool CImportDlg::DoImport(const QString& path) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const CSheetImport::Result r = CSheetImport::Run(host->BusinessDatabase(), path, m_nMode);
     QApplication::restoreOverrideCursor();
+    m_bRefused = r.unreadable;
     if (!r.ok) {
         m_bImported = 0;
-        SkinMessageBox(QStringLiteral("系统提示"), QStringLiteral("导入资料失败，请重试！"), 0x30,
-                       0, {}, {}, this);
+        if (r.unreadable)
+            SkinMessageBox(QStringLiteral("系统提示"),
+                           QStringLiteral("导入资料失败，请重试！\r\n不能导入“%1”：%2。")
+                               .arg(QFileInfo(path).fileName(), r.error),
+                           0x30, 0, {}, {}, this);
+        else
+            SkinMessageBox(QStringLiteral("系统提示"), QStringLiteral("导入资料失败，请重试！"),
+                           0x30, 0, {}, {}, this);
         return false;
     }
     m_bImported = (r.added > 0 || r.updated > 0) ? 1 : 0;

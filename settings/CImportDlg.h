@@ -59,4 +59,5 @@ private:
     CImageTextBtn* m_pImport = nullptr;
     CImageTextBtn* m_pCancel = nullptr;
     CSkinBtn* m_pClose = nullptr;
+    bool m_bRefused = false;  // the last file chosen could not be read as a spreadsheet
 };

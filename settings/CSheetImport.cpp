@@ -5,7 +5,6 @@
 #include "CProductBLL.h"
 #include "CSaleBill.h"
 #include "CSheetReader.h"
-#include "CSqlText.h"
 #include "CSysBLL.h"
 #include "CppSQLite3DB.h"
 #include "CppSQLite3Exception.h"
@@ -39,11 +38,30 @@ QString CSheetImport::FailedHeader(int mode) { return Header(mode) + QStringLite
 CSheetImport::Result CSheetImport::Run(CppSQLite3DB& db, const QString& path, int mode) {
     Result res;
     CSheetReader sheet;
-    if (!sheet.Open(path)) return res;
+    if (!sheet.Open(path)) {
+        res.unreadable = true;
+        // The message names the file already.
+        res.error = QString(sheet.ErrorText()).remove(path) +
+                    QStringLiteral("，请确认它是完好的Excel文件（.xls或.xlsx）");
+        return res;
+    }
     const QList<int> limits = Limits(mode);
     const int columns = int(limits.size());
     const int first = sheet.FirstRow();
     const int c0 = sheet.FirstColumn();
+    // Blank rows after the last one with text in the template's columns are no rows of data
+    // (a stray cell further down or to the right widens the used range only).
+    int last = first;
+    for (int r = sheet.RowCount(); first > 0 && r > first && last == first; --r)
+        for (int k = 0; k < columns && last == first; ++k)
+            if (!sheet.CellText(r, c0 + k).trimmed().isEmpty()) last = r;
+    if (last - first > MaxRows) {
+        res.unreadable = true;
+        res.error = QStringLiteral("文件中有%1行数据，一次最多导入%2行，请分成几个文件导入")
+                        .arg(last - first)
+                        .arg(int(MaxRows));
+        return res;
+    }
     CProductBLL products;
     CSaleBill bills;
     try {
@@ -62,7 +80,7 @@ CSheetImport::Result CSheetImport::Run(CppSQLite3DB& db, const QString& path, in
             kept.insert(old.getStringField(0), fields);
         }
         old.finalize();
-        for (int r = first + 1; first > 0 && r <= sheet.RowCount(); ++r) {
+        for (int r = first + 1; first > 0 && r <= last; ++r) {
             QStringList raw, f;
             for (int k = 0; k < columns; ++k) {
                 raw << sheet.CellText(r, c0 + k).trimmed();
@@ -107,17 +125,21 @@ CSheetImport::Result CSheetImport::Run(CppSQLite3DB& db, const QString& path, in
                 const int result =
                     bills.addCustomer(db, f[0], 2, f[1], f[2], f[3], keep[0], keep[1], keep[2],
                                       keep[3], f[4], keep[4], keep[5], keep[6], keep[7]);
+                // addCustomer reports a database error only as a negative result: the import
+                // stops whole, as for any other row the database could not take.
                 if (result < 0)
-                    res.failed << (f << QStringLiteral("未知错误"));
-                else if (result == 1)
+                    throw CppSQLite3Exception(-1, QStringLiteral("保存客户“%1”失败").arg(f[0]));
+                if (result == 1)
                     ++res.updated;
                 else
                     ++res.added;
             }
         }
         tx.commit();
-    } catch (const CppSQLite3Exception&) {
-        return Result();
+    } catch (const CppSQLite3Exception& e) {
+        Result failed;
+        failed.error = e.errorMessage();
+        return failed;
     }
     res.ok = true;
     return res;

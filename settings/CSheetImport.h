@@ -15,6 +15,8 @@ public:
 
     struct Result {
         bool ok = false;  // false: the file could not be read or the database failed; nothing kept
+        bool unreadable = false;  // the file was refused before anything was written
+        QString error;            // why nothing was kept
         int added = 0;
         int updated = 0;
         // Rejected rows: the cleaned fields of the row, then the reason.
@@ -26,6 +28,9 @@ public:
     static QList<int> Limits(int mode);
     static QString Header(int mode);
     static QString FailedHeader(int mode);
+
+    // More data rows than any shop keeps in one list: such a sheet is refused whole.
+    enum { MaxRows = 100000 };
 
     static Result Run(CppSQLite3DB& db, const QString& path, int mode);
 };

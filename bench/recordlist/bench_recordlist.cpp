@@ -1,6 +1,8 @@
 // Times the record list on the ten-year shop book: reloading one month (query, total and grid
 // fill) and the whole history of one project, each against the library queries plus a bare
-// fill of a grid with the same texts. Only the work itself is timed.
+// fill of a grid with the same texts. Only the work itself is timed. A long list fills in
+// steps between events; its reload is timed to the last row, and the longest time the window
+// could not answer (the first step, or any later one) is reported too.
 //
 //   bench_recordlist [folder [scale]]
 //
@@ -55,6 +57,22 @@ void BareReload(CppSQLite3DB& db, CSpreadGrid& grid, const QString& from, const 
     bill.queryTotalMoney(db, from, to, project, QString(), 1);
 }
 
+// A reload as the user waits for it: LoadList, then the events until the last row is in.
+// stall gets the longest single stretch the event loop was kept from running.
+void ReloadToEnd(CRecordListDlg& list, double* stall) {
+    QElapsedTimer t;
+    t.start();
+    list.LoadList();
+    double longest = double(t.nsecsElapsed()) / 1e6;
+    while (list.IsFilling()) {
+        QElapsedTimer step;
+        step.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
+    }
+    if (stall) *stall = longest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,16 +125,24 @@ int main(int argc, char** argv) {
     bare.show();
 
     list.OnDateRange(from, last);
-    const Times monthList = Measure(50, [&] { list.LoadList(); }, {});
+    const Times monthList = Measure(50, [&] { ReloadToEnd(list, nullptr); }, {});
     const Times monthLib = Measure(
         50, [&] { BareReload(app.m_db, bare, from, last, QString()); },
         [&] { bare.ClearRange(1, 1, 9, bare.GetMaxRows()); });
     Print("reload a month", monthList, monthLib);
-    std::printf("  check: %d rows listed\n", list.RowCount());
+    std::printf("  check: %d rows listed, total %s\n", list.RowCount(),
+                qPrintable(list.SummaryText(3)));
 
     list.OnFilterPicked(QStringLiteral("project"), project);
     list.OnDateRange(QStringLiteral("1900-01-01"), QStringLiteral("2999-12-31"));
-    const Times allList = Measure(5, [&] { list.LoadList(); }, {});
+    std::vector<double> stalls;
+    const Times allList = Measure(5,
+                                  [&] {
+                                      double stall = 0;
+                                      ReloadToEnd(list, &stall);
+                                      stalls.push_back(stall);
+                                  },
+                                  {});
     const Times allLib = Measure(
         5,
         [&] {
@@ -125,6 +151,21 @@ int main(int argc, char** argv) {
         },
         [&] { bare.ClearRange(1, 1, 9, bare.GetMaxRows()); });
     Print("all time of one project", allList, allLib);
-    std::printf("  check: %d rows listed\n", list.RowCount());
+    std::sort(stalls.begin(), stalls.end());
+    std::printf("  longest stall of the window while filling: p50 %.3f ms, max %.3f ms\n",
+                stalls[stalls.size() / 2], stalls.back());
+    std::printf("  check: %d rows listed, total %s\n", list.RowCount(),
+                qPrintable(list.SummaryText(3)));
+
+    // A click on a row of the long list moves the highlight; it must not repaint every row.
+    int clicked = 0;
+    const Times click = Measure(20,
+                                [&] {
+                                    clicked = clicked % 1000 + 1;
+                                    emit list.Grid()->Click(3, clicked);
+                                },
+                                {});
+    std::printf("%-36s p50 %8.3f p95 %8.3f ms\n", "click a row of the long list", click.p50,
+                click.p95);
     return 0;
 }

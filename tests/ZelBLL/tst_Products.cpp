@@ -460,11 +460,38 @@ TEST(StockQueries, SumsAndDetailsOfAPeriod) {
     EXPECT_EQ(Column(product.queryStocksByName(b.db(), "芬", "2024-01-01", "2024-12-31", 1),
                      "ProductName"),
               QStringList({"芬达"}));
-    // The opening rows count once their date lies in the period.
-    EXPECT_EQ(
+    // Opening rows are neither purchases nor sales: a period that holds nothing else lists no
+    // product, and one that also holds movements sums only those.
+    EXPECT_TRUE(
         Column(product.queryStocksByName(b.db(), "", "1970-01-01", "1970-01-01", 0), "ProductName")
+            .isEmpty());
+    EXPECT_EQ(
+        Column(product.queryStocksByName(b.db(), "", "1970-01-01", "2024-03-31", 0), "ProductName")
             .size(),
-        3);
+        2);
+    // A short period is read by date, a long one product by product: the same rows either way.
+    const auto table = [&](const char* from, const char* to, int salesOnly) {
+        QStringList rows;
+        for (CppSQLite3Query r = product.queryStocksByName(b.db(), "", from, to, salesOnly);
+             !r.eof(); r.nextRow()) {
+            QStringList fields;
+            for (const char* f : {"searchCode", "ProductName", "productCode", "unitName", "Inmoney",
+                                  "Innum", "Outnum", "Outmoney"})
+                fields << r.fieldValue(f);
+            rows << fields.join('|');
+        }
+        return rows;
+    };
+    for (int salesOnly : {0, 1}) {
+        EXPECT_EQ(table("2024-01-01", "2024-12-31", salesOnly),
+                  table("2015-01-01", "2024-12-31", salesOnly));
+        EXPECT_FALSE(table("2024-01-01", "2024-12-31", salesOnly).isEmpty());
+    }
+    EXPECT_EQ(table("2024-01-01", "2024-12-31", 0).size(), 3);
+    EXPECT_EQ(
+        Column(product.queryStockforDetail(b.db(), "可乐", "1970-01-01", "2024-03-31", "", ""),
+               "BillType"),
+        QStringList({"进货", "出货", "出货"}));
 
     EXPECT_EQ(
         Column(product.queryStockforDetail(b.db(), "可乐", "2024-03-01", "2024-03-31", "", ""),

@@ -163,6 +163,33 @@ TEST_F(StatsBook, EntriesOfADayOrAMonthIncomeFirst) {
     EXPECT_EQ(rows(bill.QueryDetailData(db, "2012-2", err), {"Date"}), QStringList({"2012-2-15"}));
 }
 
+// On each date the incomes come before the expenses, however the entries were recorded, and
+// also in a book whose date indexes are missing (the rows are then sorted, not merged from
+// the indexes).
+TEST_F(StatsBook, EntriesOfAMonthComeByDateIncomesFirstWithOrWithoutDateIndexes) {
+    for (const bool indexed : {true, false}) {
+        SCOPED_TRACE(indexed ? "date indexes" : "no date indexes");
+        db.execDML("delete from Income; delete from Payout;");
+        if (!indexed) db.execDML("drop index idxIncomeDate; drop index idxPayoutDate;");
+        payout("2012-05-07", 1, "p1");
+        income("2012-05-07", 2, "i1");
+        payout("2012-05-03", 3, "p2");
+        income("2012-05-31", 4, "i2");
+        income("2012-05-07", 5, "i3");
+        payout("2012-05-07", 6, "p3");
+        income("2012-05-03", 7, "i4");
+        payout("2012-04-30", 8, "p4");
+        const QStringList got = rows(bill.QueryDetailData(db, "2012-05", err), {"Date", "Type"});
+        EXPECT_EQ(got, QStringList({"2012-05-03|0", "2012-05-03|1", "2012-05-07|0", "2012-05-07|0",
+                                    "2012-05-07|1", "2012-05-07|1", "2012-05-31|0"}));
+        QStringList projects = rows(bill.QueryDetailData(db, "2012-05-07", err), {"project"});
+        if (indexed) EXPECT_EQ(projects, QStringList({"i1", "i3", "p1", "p3"}));
+        projects.sort();
+        EXPECT_EQ(projects, QStringList({"i1", "i3", "p1", "p3"}));
+    }
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+}
+
 TEST_F(StatsBook, ProjectsOfAPeriodStandInTheProjectTable) {
     db.execDML(
         "insert into Project(projectName,projectType,searchCode,IsDelete) "

@@ -255,3 +255,67 @@ TEST_F(Scripts, AnOlderProgramRunsNothing) {
     EXPECT_EQ(startWith("1.0.0.5", app), QString("2.0.0.0"));
     EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit;"), 11);
 }
+
+// Scripts that are cut short, noise, or that try to leave their transaction, reach other files,
+// change how the book is kept or remove the book's tables: each is refused whole with the
+// script's name and the reason, the book keeps its data and its version, and no other file is
+// made. Scripts before it stay done.
+TEST_F(Scripts, HostileAndBrokenScriptsAreRefusedWhole) {
+    const QByteArray good = utf16File({line("insert into Unit(unitName) values('ok');")});
+    QByteArray surrogate = utf16File({line("insert into Unit(unitName) values('s');")});
+    surrogate.insert(10, QByteArray("\x00\xD8", 2));  // a lone high surrogate
+    QByteArray noise(3001, 0);
+    for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    struct Case {
+        const char* what;
+        QByteArray script;
+        const char* reason;  // a part of the message
+    } cases[] = {
+        {"cut in the middle of a character", good.left(good.size() - 1), "文件不完整"},
+        {"noise", noise, "文件不完整"},
+        {"noise of even length", noise.left(3000), "无法解码"},
+        {"a lone surrogate", surrogate, "无法解码"},
+        {"attach another file",
+         utf16File({line("attach database '" + dir.file("evil.db") + "' as evil;")}),
+         "不允许的语句 ATTACH"},
+        {"drop a table of the book", utf16File({line("drop table Income;")}), "Income"},
+        {"drop a column of the book", utf16File({line("alter table Customer drop column remark;")}),
+         "Customer.remark"},
+        {"write the schema", utf16File({line("pragma writable_schema = 1;")}),
+         "不允许的语句 PRAGMA writable_schema"},
+        {"change the journal", utf16File({line("pragma journal_mode = off;")}),
+         "不允许的语句 PRAGMA journal_mode"},
+        {"load an extension", utf16File({line("select load_extension('/tmp/x.so');")}),
+         "load_extension"},
+        {"roll back then write", utf16File({line("rollback; delete from Unit;"), "!!"}),
+         "无法解码"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        {
+            CAppDatabase a(folder.path());
+            ASSERT_TRUE(a.OpenDatabase(nullptr) && a.CreateTable(nullptr));
+            a.m_db.execDML("update SystemInfo set Version='1.0.0.1';");
+            a.m_db.execDML("insert into Income(project, money) values('kept', 5);");
+        }
+        ASSERT_TRUE(folder.write("UpdateScripts/1.0.0.2.sql", good));
+        ASSERT_TRUE(folder.write("UpdateScripts/1.0.0.3.sql", c.script));
+        CAppDatabase app(folder.path());
+        app.SetProgramVersion("1.0.0.3");
+        QString err;
+        EXPECT_FALSE(app.OpenDatabase(&err));
+        EXPECT_TRUE(err.contains("1.0.0.3.sql")) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.reason))) << err.toStdString();
+
+        CppSQLite3DB db;
+        db.open(folder.file("data.info"));
+        EXPECT_EQ(db.execScalarStr("pragma integrity_check;"), QString("ok"));
+        EXPECT_EQ(db.execScalarStr("select Version from SystemInfo;"), QString("1.0.0.2"));
+        EXPECT_EQ(db.execScalar("select count(*) from Income;"), 1);
+        EXPECT_EQ(db.execScalar("select count(*) from Unit where unitName = 'ok';"), 1);
+        EXPECT_EQ(db.execScalar("select count(*) from Unit;"), 12);
+        EXPECT_TRUE(CAppDatabase::MissingColumns(db).isEmpty());
+        EXPECT_FALSE(QFile::exists(folder.file("evil.db")));
+    }
+}

@@ -4,10 +4,12 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "BookFixture.h"
 #include "CBaseDataPickerDlg.h"
@@ -21,6 +23,7 @@
 #include "CRecordEntryDlg.h"
 #include "CRecordListDlg.h"
 #include "CSaleBill.h"
+#include "CppSQLite3Transaction.h"
 #include "CSelectListCtrl.h"
 #include "CSheetExport.h"
 #include "CSheetReader.h"
@@ -465,6 +468,327 @@ TEST_F(RecordListTest, EditPanelPickersAndLookups) {
     EXPECT_EQ(count("select count(*) from Income where project='" + other + "'"), 2);
     EXPECT_EQ(count("select count(*) from IncomeDetail"), 1);
     EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 9);
+}
+
+// The edit panel's grid walks as the entry page's does: a barcode and Enter fill a row and go
+// to the next one, the arrow opens the product list, the unit arrow the unit list, Enter walks
+// quantity, price and amount into the next row, and the row menu inserts a blank row. The
+// pickers answer the panel only; the save moves the stock.
+TEST_F(RecordListTest, EditPanelGridWalksByKeys) {
+    QuietMaskWarnings();
+    addProduct(QStringLiteral("苹果"), QStringLiteral("A1"), 2, 3);
+    addProduct(QStringLiteral("梨"), QStringLiteral("B1"), 1, 2);
+    addProduct(QStringLiteral("桃"), QStringLiteral("C1"), 4, 5, QStringLiteral("斤"));
+    addIncome(QStringLiteral("卖货收款"), 9, QStringLiteral("张三"), 0,
+              {{QStringLiteral("A1"), QStringLiteral("苹果"), QStringLiteral("个"),
+                QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("9"), QString()}});
+    open();
+    clickCell(grid(), LC::ColEdit, 1);
+    CEntryEditDlg* panel = m_list->EditPanel();
+    ASSERT_TRUE(m_list->IsPanelOpen());
+    CSpreadGrid* g = panel->Grid();
+    auto active = [g] {
+        int col = 0, row = 0;
+        g->GetActiveCell(&col, &row);
+        return QPoint(col, row);
+    };
+    auto value = [g](int col, int row) {
+        return TqbNumber::leadingDouble(g->GetCellData(col, row));
+    };
+
+    // A barcode and Enter: the row is filled and the walk goes on to the next barcode.
+    TypeInCell(g, EC::ColCode, 2, QStringLiteral("B1"));
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(g->GetCellData(EC::ColName, 2), QStringLiteral("梨"));
+    EXPECT_EQ(value(EC::ColPrice, 2), 2.0);
+    EXPECT_EQ(active(), QPoint(EC::ColCode, 3));
+
+    // The arrow opens the product list under the name; a product chosen there fills the row
+    // and the walk stands on its quantity.
+    clickCell(g, EC::ColNameArrow, 3);
+    CBaseDataPickerDlg* products = panel->ProductPicker();
+    ASSERT_SOON(products && products->isVisible());
+    EXPECT_GE(products->RowTexts().size(), 3);
+    SaveShapedShot(products, QStringLiteral("recordlist_edit_product_picker.png"));
+    pickRow(products, QStringLiteral("桃"));
+    EXPECT_EQ(g->GetCellData(EC::ColName, 3), QStringLiteral("桃"));
+    EXPECT_EQ(g->GetCellData(EC::ColUnit, 3), QStringLiteral("斤"));
+    EXPECT_EQ(active(), QPoint(EC::ColQuantity, 3));
+    g->setFocus();
+    struct Step {
+        const char* what;
+        QString typed;
+        QPoint expected;
+    } walk[] = {
+        {"quantity to price", "4", QPoint(EC::ColPrice, 3)},
+        {"price to amount", "", QPoint(EC::ColMoney, 3)},
+        {"amount to the next row's barcode", "", QPoint(EC::ColCode, 4)},
+    };
+    for (const Step& step : walk) {
+        TypeText(g, step.typed);
+        PressKey(Qt::Key_Return);
+        EXPECT_EQ(active(), step.expected) << step.what;
+    }
+    EXPECT_EQ(value(EC::ColMoney, 3), 20.0);
+
+    // A new product typed by name: Enter goes to its unit, which the unit list fills.
+    TypeInCell(g, EC::ColName, 4, QStringLiteral("新品"));
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(active(), QPoint(EC::ColUnit, 4));
+    clickCell(g, EC::ColUnitArrow, 4);
+    CBaseDataPickerDlg* units = panel->UnitPicker();
+    ASSERT_SOON(units && units->isVisible());
+    pickRow(units, QStringLiteral("斤"));
+    EXPECT_EQ(g->GetCellData(EC::ColUnit, 4), QStringLiteral("斤"));
+    g->setFocus();
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(active(), QPoint(EC::ColQuantity, 4));
+    for (const QString& typed : {QStringLiteral("2"), QStringLiteral("5"), QString()}) {
+        TypeText(g, typed);
+        PressKey(Qt::Key_Return);
+    }
+    EXPECT_EQ(active(), QPoint(EC::ColCode, 5));
+    EXPECT_EQ(panel->AmountEdit()->text(), QStringLiteral("41.00"));
+    EXPECT_FALSE(panel->AmountEdit()->isEnabled());
+
+    // The row menu of row 1: a blank row goes in above it.
+    QString chosenText;
+    auto* poll = new QTimer(panel);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &chosenText] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) return;
+        poll->stop();
+        menu->grab().save(ScreenshotPath(QStringLiteral("recordlist_edit_row_menu.png")));
+        for (QAction* a : menu->actions()) {
+            if (a->text().trimmed() == QStringLiteral("插入空白行")) {
+                chosenText = a->text().trimmed();
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+    poll->start(5);
+    QTest::mouseClick(g->viewport(), Qt::RightButton, {}, cellCenter(g, EC::ColRemark, 1));
+    EXPECT_SOON(!poll->isActive());
+    EXPECT_EQ(chosenText, QStringLiteral("插入空白行"));
+    EXPECT_TRUE(g->GetCellData(EC::ColName, 1).isEmpty());
+    const QStringList names = {QStringLiteral("苹果"), QStringLiteral("梨"), QStringLiteral("桃"),
+                               QStringLiteral("新品")};
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(g->GetCellData(EC::ColName, i + 2), names[i]) << i;
+    panel->grab().save(ScreenshotPath(QStringLiteral("recordlist_edit_panel_grid.png")));
+
+    // The list's filters never heard of the panel's pickers.
+    EXPECT_TRUE(m_list->ProjectFilter().isEmpty());
+    EXPECT_TRUE(m_list->CustomerFilter().isEmpty());
+    EXPECT_EQ(m_list->RowCount(), 1);
+
+    QTest::mouseClick(panel->SaveButton(), Qt::LeftButton);
+    EXPECT_FALSE(m_list->IsPanelOpen());
+    EXPECT_EQ(number("select money from Income"), 41);
+    EXPECT_EQ(count("select count(*) from IncomeDetail"), 4);
+    EXPECT_EQ(text("select unit from IncomeDetail where productName='新品'"), QStringLiteral("斤"));
+    // Stock: the apple row kept its quantity, the others went out of stock.
+    EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 7);
+    EXPECT_EQ(number("select curStock from Product where productName='梨'"), 9);
+    EXPECT_EQ(number("select curStock from Product where productName='桃'"), 6);
+    EXPECT_EQ(count("select count(*) from Product where productName='新品'"), 1);
+    EXPECT_EQ(cell(LC::ColMoney, 1), QStringLiteral("41.00"));
+}
+
+// A long list (all time of a busy project) fills in steps: LoadList returns with the first
+// rows and the whole total, the window answers events while the rest comes in, a reload in the
+// middle drops the old fill, and the list ends with every row in order.
+TEST_F(RecordListTest, LongListFillsInSteps) {
+    constexpr int kEntries = 1500;
+    {
+        CppSQLite3Transaction tx(db());
+        for (int i = 1; i <= kEntries; ++i)
+            addIncome(i % 3 == 0 ? QStringLiteral("服务费") : QStringLiteral("卖货收款"), i,
+                      QStringLiteral("张三"), i % 300);
+        tx.commit();
+    }
+    open();
+    // Small steps, so that the fill surely takes several whatever the machine's speed.
+    m_list->SetFillStep(100, 0);
+    m_list->OnDateRange(day(400), day(0));
+    // The first load already showed the month; this one is the whole range.
+    EXPECT_TRUE(m_list->IsFilling());
+    EXPECT_LT(m_list->RowCount(), kEntries);
+    EXPECT_EQ(m_list->ListedRows(), kEntries);
+    EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("%1.00元").arg(kEntries * (kEntries + 1) / 2));
+
+    // The window is not frozen: a queued event runs before the fill has ended.
+    bool answered = false;
+    int rowsWhenAnswered = 0;
+    QTimer::singleShot(0, m_list, [&] {
+        answered = true;
+        rowsWhenAnswered = m_list->RowCount();
+    });
+    ASSERT_SOON(answered);
+    EXPECT_LT(rowsWhenAnswered, kEntries);
+
+    // A filter chosen while the rows still come in: the list shows that filter's rows only.
+    m_list->OnFilterPicked(QStringLiteral("project"), QStringLiteral("服务费"));
+    EXPECT_SOON(!m_list->IsFilling());
+    EXPECT_EQ(m_list->RowCount(), kEntries / 3);
+    for (int r : {1, kEntries / 3})
+        EXPECT_EQ(cell(LC::ColProject, r), QStringLiteral("服务费")) << r;
+    EXPECT_TRUE(cell(LC::ColProject, kEntries / 3 + 1).isEmpty());
+
+    m_list->OnFilterPicked(QStringLiteral("project"), QStringLiteral("全部收入"));
+    QSignalSpy filled(m_list, &CRecordListDlg::ListFilled);
+    ASSERT_SOON(filled.count() == 1);
+    EXPECT_EQ(m_list->RowCount(), kEntries);
+    EXPECT_EQ(cell(LC::ColNumber, kEntries), QString::number(kEntries));
+    // Newest first: the entry of today (daysAgo 0) heads the list, the oldest ends it.
+    EXPECT_EQ(cell(LC::ColDate, 1), day(0));
+    EXPECT_EQ(cell(LC::ColDate, kEntries), day(299));
+    EXPECT_FALSE(cell(LC::ColId, kEntries).isEmpty());
+    EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("%1.00元").arg(kEntries * (kEntries + 1) / 2));
+    // Batch mode's select-all reaches every row.
+    m_list->OnButtonBatch();
+    m_list->OnSelectAll();
+    EXPECT_EQ(m_list->CollectCheckedIds().split(u',').size(), kEntries);
+    m_list->grab().save(ScreenshotPath(QStringLiteral("recordlist_long_list.png")));
+}
+
+// The expense list: its filter lists start with "全部支出" and "全部客户", the filter bar's
+// headers stand over the grid's columns in both modes, and the list's actions leave their
+// feature codes in the usage database.
+TEST_F(RecordListTest, ExpenseListHeadersFirstRowsAndFeatureCodes) {
+    for (int i = 1; i <= 3; ++i) {
+        int a = -1, b = -1, c = -1;
+        CSaleBill().addPayout(db(), i == 3 ? QStringLiteral("房租") : QStringLiteral("进货付款"),
+                              QString::number(i * 10), day(0), a, b, c, QStringLiteral("王五"), {},
+                              QStringLiteral("ZCD_%1").arg(i));
+    }
+    open(false);
+    ASSERT_EQ(m_list->RowCount(), 3);
+    CListFilterDlg* bar = m_list->FilterBar();
+    auto headersLineUp = [&](const char* mode) {
+        // Each header starts within a few pixels of its grid column (the bar's own gaps).
+        for (int c = LC::ColNumber; c <= LC::ColCustomer; ++c) {
+            QRect cellRect;
+            ASSERT_TRUE(grid()->GetCellRect(c, 1, &cellRect));
+            const int gridX = grid()->viewport()->mapTo(m_list, cellRect.topLeft()).x();
+            const int barX = bar->Header(c)->mapTo(m_list, QPoint(0, 0)).x();
+            EXPECT_NEAR(barX, gridX, 8) << mode << " column " << c;
+        }
+    };
+    headersLineUp("normal");
+    EXPECT_EQ(bar->Header(LC::ColNumber)->x(), 4);
+
+    QTest::mouseClick(bar->ProjectDropButton(), Qt::LeftButton);
+    ASSERT_SOON(bar->ProjectPicker() && bar->ProjectPicker()->isVisible());
+    const QStringList projects = bar->ProjectPicker()->RowTexts();
+    EXPECT_EQ(projects.value(0), QStringLiteral("全部支出"));
+    EXPECT_EQ(projects.size(), 3);
+    EXPECT_TRUE(projects.contains(QStringLiteral("房租")));
+    bar->HidePopups();
+    QTest::mouseClick(bar->CustomerDropButton(), Qt::LeftButton);
+    ASSERT_SOON(bar->CustomerPicker() && bar->CustomerPicker()->isVisible());
+    EXPECT_EQ(bar->CustomerPicker()->RowTexts().value(0), QStringLiteral("全部客户"));
+    bar->HidePopups();
+    // Enter and Esc in the bar change nothing.
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Return);
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_EQ(m_list->RowCount(), 3);
+
+    CppSQLite3DB& web = m_host.UsageDatabase();
+    auto uses = [&web](const char* code) {
+        return web.execScalar(
+            QStringLiteral("select count(*) from OperateInfo where FunNo='%1'").arg(code));
+    };
+    // A filter changed outside batch mode is not counted; in batch mode it is.
+    m_list->OnFilterPicked(QStringLiteral("project"), QStringLiteral("房租"));
+    EXPECT_EQ(uses("1019"), 0);
+    QTest::mouseClick(m_list->BatchButton(), Qt::LeftButton);
+    headersLineUp("batch");
+    EXPECT_GT(bar->Header(LC::ColNumber)->x(), 4);
+    m_list->OnFilterPicked(QStringLiteral("project"), QStringLiteral("全部支出"));
+    EXPECT_EQ(uses("1019"), 1);
+    EXPECT_EQ(m_list->RowCount(), 3);
+    QTest::mouseClick(m_list->CloseBatchButton(), Qt::LeftButton);
+
+    // Edit and save: 1020; delete one: 1021.
+    m_list->OpenRowForEdit(1);
+    QTest::mouseClick(m_list->EditPanel()->SaveButton(), Qt::LeftButton);
+    EXPECT_FALSE(m_list->IsPanelOpen());
+    EXPECT_EQ(uses("1020"), 1);
+    {
+        const ModalWait yes = AnswerMessageBox(true);
+        clickCell(grid(), LC::ColDelete, 1);
+        EXPECT_TRUE(yes.Done());
+    }
+    EXPECT_EQ(uses("1021"), 1);
+    EXPECT_EQ(count("select count(*) from Payout"), 2);
+}
+
+// A save the database refuses: rolled back, the panel stays open with what was typed, the list
+// is not told, and the stored entry and its stock are as before.
+TEST_F(RecordListTest, EditPanelSaveThatFailsKeepsTheEntry) {
+    addProduct(QStringLiteral("苹果"), QStringLiteral("A1"), 2, 3);
+    addIncome(QStringLiteral("卖货收款"), 9, QStringLiteral("张三"), 0,
+              {{QStringLiteral("A1"), QStringLiteral("苹果"), QStringLiteral("个"),
+                QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("9"), QString()}});
+    open();
+    m_list->OpenRowForEdit(1);
+    CEntryEditDlg* panel = m_list->EditPanel();
+    TypeInCell(panel->Grid(), EC::ColQuantity, 1, QStringLiteral("5"));
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(panel->AmountEdit()->text(), QStringLiteral("15.00"));
+    db().execDML(
+        "create trigger refuse before insert on Income begin "
+        "select raise(abort, 'refused'); end;");
+    QSignalSpy saved(panel, &CEntryEditDlg::Saved);
+    QTest::mouseClick(panel->SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(m_list->IsPanelOpen());
+    EXPECT_EQ(panel->AmountEdit()->text(), QStringLiteral("15.00"));
+    EXPECT_EQ(count("select count(*) from Income"), 1);
+    EXPECT_EQ(number("select money from Income"), 9);
+    EXPECT_EQ(number("select quantity from IncomeDetail"), 3);
+    EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 7);
+    db().execDML("drop trigger refuse;");
+    QTest::mouseClick(panel->SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(number("select curStock from Product where productName='苹果'"), 5);
+}
+
+// The panel's checks come in their order, each with its hint at its field, and nothing is
+// stored; a customer of blanks is empty, a project of blanks is not.
+TEST_F(RecordListTest, EditPanelChecksInOrder) {
+    addIncome(QStringLiteral("卖货收款"), 9, QStringLiteral("张三"), 0);
+    open();
+    m_list->OpenRowForEdit(1);
+    CEntryEditDlg* panel = m_list->EditPanel();
+    struct Case {
+        const char* what;
+        QString amount, project, customer, hint;
+        QWidget* field;
+    } cases[] = {
+        {"all empty", "", "", "", "金额不能为空！", panel->AmountEdit()},
+        {"no project", "5", "", "", "项目不能为空！", panel->ProjectEdit()},
+        {"customer of blanks", "5", "  ", "   ", "客户不能为空！", panel->CustomerEdit()},
+    };
+    QSignalSpy saved(panel, &CEntryEditDlg::Saved);
+    for (const Case& c : cases) {
+        panel->AmountEdit()->SetValue(c.amount);
+        panel->ProjectEdit()->SetValueText(c.project);
+        panel->CustomerEdit()->SetValueText(c.customer);
+        QTest::mouseClick(panel->SaveButton(), Qt::LeftButton);
+        EXPECT_EQ(BookHost::CurrentHintText(), c.hint) << c.what;
+        EXPECT_EQ(QApplication::focusWidget(), c.field) << c.what;
+        EXPECT_TRUE(m_list->IsPanelOpen()) << c.what;
+    }
+    ShotWithHint(m_list, QStringLiteral("recordlist_edit_check_hint.png"));
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(number("select money from Income"), 9);
+    EXPECT_EQ(text("select customer from Income"), QStringLiteral("张三"));
 }
 
 // The first saved income: the save asks for the first-use path, the bubble points at the new

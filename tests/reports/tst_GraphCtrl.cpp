@@ -1,11 +1,15 @@
 // The chart: its axis (spans, labels, negative values), bars and line, the value box, and
 // pictures of both kinds to judge the look.
 
+#include <QFontMetrics>
 #include <QTest>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "CGraphCtrl.h"
+#include "IMainWindowHost.h"
 #include "CSkinImageCache.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"
@@ -145,6 +149,34 @@ TEST_F(GraphCtrl, BarsLineAndValueBox) {
     chart.Render();
     EXPECT_TRUE(chart.HitZones().empty());
     EXPECT_EQ(chart.AxisLabels().size(), 10);
+}
+
+// However large the values, every axis label fits the margin left of the plot, reads in its
+// unit, and the labels stand apart from each other.
+TEST_F(GraphCtrl, LargeValuesKeepTheirLabelsInsideTheMargin) {
+    CGraphCtrl chart;
+    chart.resize(700, 300);
+    const QFontMetrics fm(HostFont(IMainWindowHost::FontSong12));
+    for (const double top :
+         {99.0, 12344.0, 987654.32, 99999998.0, 123456789.0, 98765432109.0, -45678.9}) {
+        QList<double> days(31, 0.0);
+        days[5] = top;
+        days[6] = top / 3;
+        chart.SetData("金额", "日期", joined(days), 1, "", 0, 0);
+        chart.Render();
+        ASSERT_EQ(chart.AxisLabels().size(), 10) << top;
+        for (const QString& label : chart.AxisLabels()) {
+            EXPECT_LE(fm.horizontalAdvance(label) + 2, 50) << label.toStdString();
+            if (std::fabs(top) >= 100000000 * 10.0)
+                EXPECT_TRUE(label.endsWith(QStringLiteral("亿")));
+        }
+        // The top label is at least the largest value: the bar never rises above the axis.
+        const QRect bar = chart.HitZones()[5].rect;
+        EXPECT_GE(bar.top(), 30) << top;
+    }
+    chart.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    EXPECT_TRUE(chart.grab().save(ScreenshotPath("GraphCtrl_large.png")));
 }
 
 TEST_F(GraphCtrl, RankingListWithNames) {

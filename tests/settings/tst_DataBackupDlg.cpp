@@ -153,6 +153,21 @@ TEST_F(DataBackupPage, RefusedRestoresLeaveTheDataFileAsItWas) {
     variant("nomarker.bak", "update SystemInfo set SysGUID='1234-abcd';");
     variant("newer.bak", "update SystemInfo set Version='99.0.0.1';");
     variant("norows.bak", "delete from SystemInfo;");
+    // Hostile shapes of a real backup: the program's table names with other columns, a
+    // trigger that would act on the book behind the program's back, a damaged page.
+    variant("othercolumns.bak",
+            "drop table Product; create table Product(productName text, price real);");
+    variant("trigger.bak",
+            "create trigger wipe after insert on Income begin delete from Product; end;");
+    {
+        QByteArray damaged = good;
+        for (int i = 0; i < 2048 && 4096 + i < damaged.size(); ++i) damaged[4096 + i] = char(0x5A);
+        files.write("damaged.bak", damaged);
+    }
+    files.write("empty.bak", QByteArray());
+    files.write("header.bak", good.left(100));
+    files.write("firstpage.bak", good.left(4096));
+    QDir().mkpath(files.file("folder.bak"));
     {
         CppSQLite3DB other;
         other.open(files.file("other.info"));
@@ -175,6 +190,13 @@ TEST_F(DataBackupPage, RefusedRestoresLeaveTheDataFileAsItWas) {
         {files.file("truncated.bak"), true, "请选择有效备份文件还原数据！"},
         {files.file("norows.bak"), true, "请选择有效备份文件还原数据！"},
         {files.file("other.info"), true, "请选择有效备份文件还原数据！"},
+        {files.file("othercolumns.bak"), true, "请选择有效备份文件还原数据！"},
+        {files.file("trigger.bak"), true, "请选择有效备份文件还原数据！"},
+        {files.file("damaged.bak"), true, "请选择有效备份文件还原数据！"},
+        {files.file("empty.bak"), true, "请选择有效备份文件还原数据！"},
+        {files.file("header.bak"), true, "请选择有效备份文件还原数据！"},
+        {files.file("firstpage.bak"), true, "请选择有效备份文件还原数据！"},
+        {files.file("folder.bak"), false, "数据文件路径错误"},
         {files.file("nomarker.bak"), true, "所选文件不是VeltraneBrivo备份文件！"},
         {files.file("newer.bak"), true,
          "所选备份文件来自较新版本的VeltraneBrivo，当前版本无法恢复！"},

@@ -172,7 +172,10 @@ TEST_F(Import, MalformedFileWritesNothing) {
     QString text;
     auto answer = AnswerMessageBox(true, &text);
     EXPECT_FALSE(dlg.DoImport(path));
-    EXPECT_EQ(text, QStringLiteral("导入资料失败，请重试！"));
+    // A file that is no workbook is named, with what is wrong with it.
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("导入资料失败，请重试！\r\n不能导入“broken.xlsx”：")))
+        << text.toStdString();
 }
 
 TEST_F(Import, AMissingFileIsNamedAndTheDialogStays) {

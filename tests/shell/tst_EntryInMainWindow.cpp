@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include "CImageTextBtn.h"
 #include "CMainTabCtrl.h"
 #include "CMsgLeadDlg.h"
 #include "CSkinBtn.h"
+#include "CSysBLL.h"
 #include "CNumberEdit.h"
 #include "CPageFactory.h"
 #include "CRecordEntryDlg.h"
@@ -20,6 +22,22 @@
 #include "UiWait.h"
 
 namespace {
+
+// Acknowledges every guidance bubble as it comes, with its right-hand button, while it lives.
+struct BubbleCloser {
+    BubbleCloser() {
+        QObject::connect(&poll, &QTimer::timeout, &poll, [this] {
+            auto* d = qobject_cast<CMsgLeadDlg*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) return;
+            if (closed == 0) d->grab().save(ScreenshotPath("journey_saved_entry_tip.png"));
+            ++closed;
+            QTest::mouseClick(d->findChildren<CSkinBtn*>().last(), Qt::LeftButton);
+        });
+        poll.start(5);
+    }
+    QTimer poll;
+    int closed = 0;
+};
 
 class EntryInMainWindow : public ::testing::Test {
 protected:
@@ -66,12 +84,19 @@ TEST_F(EntryInMainWindow, IncomeAndExpenseAreRecordedFromTheirTabs) {
     ASSERT_TRUE(income);
     EXPECT_EQ(income->ModeText(), QStringLiteral("收入"));
     typeInto(income->AmountEdit(), QStringLiteral("88.8"));
+    // The first saved entry points at its row in the list, and the main window's next tips
+    // follow; the user acknowledges each.
+    BubbleCloser bubbles;
     pressEnter();
+    TQB_TRY_VERIFY(bubbles.closed >= 1);
     CppSQLite3DB& db = dlg.BusinessDatabase();
+    // Acknowledged with its button, it does not come again.
+    EXPECT_EQ(CSysBLL().GetSysSetting(db, QStringLiteral("testIncome")), QStringLiteral("1"));
     EXPECT_EQ(db.execScalar("select count(*) from Income"), 1);
     EXPECT_EQ(db.execQuery("select money from Income").getFloatField("money"), 88.8);
     EXPECT_TRUE(income->AmountEdit()->text().isEmpty());
-    EXPECT_TRUE(income->AmountEdit()->hasFocus());
+    // The amount edit takes the keys again once the main window is the active one.
+    EXPECT_EQ(dlg.focusWidget(), income->AmountEdit());
     SaveShapedShot(&dlg, "journey_income_saved.png");
 
     // The expense tab, chosen with the mouse on its tab.

@@ -1,0 +1,435 @@
+#include "CStockStatDlg.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+#include "CBaseDataPickerDlg.h"
+#include "CGridUtil.h"
+#include "CImageTextBtn.h"
+#include "CSheetExport.h"
+#include "CSkinBtn.h"
+#include "CSkinDraw.h"
+#include "CSkinEdit.h"
+#include "CSpreadGrid.h"
+#include "CSpreadGridModel.h"
+#include "CSysBLL.h"
+#include "CommonHelpers.h"
+#include "IPageHost.h"
+#include "RecordFuncUse.h"
+
+namespace {
+
+const double kListWidths[] = {0.06, 0.13, -1, 0.06, 0.10, 0.13, 0.10, 0.13, 0.08};
+const double kTotalsWidths[] = {0.06, -1, 0, 0, 0.10, 0.13, 0.10, 0.13, 0.08};
+constexpr int kColumns = 8;
+constexpr int kRowHeight = 23;
+constexpr quint32 kCellBack = 0xF0F0F0;      // RGB(240, 240, 240)
+constexpr quint32 kSelectedBack = 0xFFEBE1;  // RGB(225, 235, 255)
+
+QString AllProducts() { return QString::fromUtf8(CStockStatDlg::kAllProducts); }
+
+QString Skin(const char* relative) { return CSkinDraw::ProgramPath(QString::fromUtf8(relative)); }
+
+int CountDecimals() { return PageHost() ? PageHost()->CountDecimal() : 2; }
+int MoneyDecimals() { return PageHost() ? PageHost()->MoneyDecimal() : 2; }
+
+// The grid look the product statistics share: cells RGB(240, 240, 240) with black text, the
+// header RGB(230, 230, 230) with its shadows, nothing the user can resize.
+void StyleStatGrid(CSpreadGrid* g) {
+    CGridUtil::StyleGrid(g, true, false);
+    g->SetShadowColor(0xE6E6E6, 0x000000, 0xB2B2B2, 0xF0F0F0);
+    g->SetColor(-1, -1, kCellBack, 0x000000);
+    g->SetRowUserResize(-1, 2);
+    g->SetColUserResize(-1, 2);
+    g->SetCursor(1, Qt::ArrowCursor);
+    g->SetCursor(8, Qt::PointingHandCursor);
+}
+
+void SetNumberColumn(CSpreadGrid* g, int col, int decimals, double limit) {
+    CSpreadGridCellType t;
+    g->SetCellType(col, -1,
+                   *g->SetTypeCurrencyEx(&t, 0, decimals, -limit, limit, true, u'.', u','));
+}
+
+// Calls back on every mouse press anywhere in the program, so that a view can close its
+// drop-down lists when the user clicks outside them (they are windows of their own).
+class PressWatcher : public QObject {
+public:
+    PressWatcher(QObject* parent, std::function<void(QWidget*)> onPress)
+        : QObject(parent), m_onPress(std::move(onPress)) {
+        qApp->installEventFilter(this);
+    }
+    ~PressWatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+            m_onPress(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_onPress;
+};
+
+bool Inside(QWidget* w, QWidget* popup) { return popup && (w == popup || popup->isAncestorOf(w)); }
+
+}  // namespace
+
+CStockStatDlg::CStockStatDlg(QWidget* parent)
+    : QWidget(parent),
+      m_pEdit(new CSkinEdit(this)),
+      m_pDrop(new CSkinBtn(this)),
+      m_pSearch(new CImageTextBtn(QStringLiteral("查找"), this)),
+      m_pExport(new CImageTextBtn(QStringLiteral("导出"), this)),
+      m_pGrid(new CSpreadGrid(this)),
+      m_pTotals(new CSpreadGrid(this)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_pDrop->SetBitmaps(Skin("\\picfile\\SourceFile\\dropArrow_normal.bmp"),
+                        Skin("\\picfile\\SourceFile\\dropArrow_on.bmp"),
+                        Skin("\\picfile\\SourceFile\\dropArrow_press.bmp"),
+                        Skin("\\picfile\\SourceFile\\dropArrow_disable.bmp"));
+    m_pEdit->setFont(HostFont(IMainWindowHost::FontSong12));
+    m_pEdit->SetValueText(AllProducts());
+    InitGrids();
+
+    connect(m_pEdit, &QLineEdit::textEdited, this, [this] {
+        ShowProductPicker(false);
+        m_pEdit->setFocus();
+    });
+    connect(m_pDrop, &QPushButton::clicked, this, [this] {
+        ShowProductPicker(true);
+        m_pEdit->setFocus();
+        m_pEdit->selectAll();
+    });
+    connect(m_pSearch, &QPushButton::clicked, this, [this] {
+        HidePicker();
+        LoadStocks();
+        RecordFuncUse(QStringLiteral("2014"));
+    });
+    connect(m_pExport, &QPushButton::clicked, this, [this] { Export(); });
+
+    const auto highlight = [this](int, int row) { HighlightRow(row); };
+    connect(m_pGrid, &CSpreadGrid::Click, this, highlight);
+    connect(m_pGrid, &CSpreadGrid::ActiveCellChanged, this, highlight);
+    connect(m_pGrid, &CSpreadGrid::DblClick, this, [this](int, int row) {
+        HighlightRow(row);
+        OnOpenDetails();
+    });
+    connect(m_pGrid, &CSpreadGrid::ButtonClicked, this, [this](int col, int row) {
+        if (col != ColDetails) return;
+        HighlightRow(row);
+        m_pGrid->SetActiveCell(ColDetails, row);
+        OnOpenDetails();
+    });
+    const auto totalsHome = [this](int, int) { m_pTotals->SetActiveCell(0, 0); };
+    connect(m_pTotals, &CSpreadGrid::Click, this, totalsHome);
+    connect(m_pTotals, &CSpreadGrid::DblClick, this, totalsHome);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{m_pEdit, m_pDrop, m_pSearch, m_pExport,
+                                                      m_pGrid, m_pTotals})
+        w->installEventFilter(this);
+    new PressWatcher(this, [this](QWidget* w) {
+        if (!Inside(w, m_pPicker) && w != m_pEdit && w != m_pDrop) HidePicker();
+    });
+}
+
+CStockStatDlg::~CStockStatDlg() { delete m_pPicker.data(); }
+
+QString CStockStatDlg::SafeFileTitle(const QString& title) {
+    QString safe = title;
+    for (QChar& c : safe)
+        if (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c)) c = u'_';
+    return safe.trimmed();
+}
+
+void CStockStatDlg::InitGrids() {
+    CSpreadGrid* g = m_pGrid;
+    StyleStatGrid(g);
+    g->SetColHeaderRows(2);
+    g->SetMaxCols(kColumns);
+    g->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
+    g->SetRowHeightInPixels(-1, kRowHeight);
+    g->SetRowHeightInPixels(CSpreadGrid::kHeaderRow1, 23);
+    g->SetRowHeightInPixels(CSpreadGrid::kHeaderRow2, 22);
+    const char* top[] = {"行号", "商品条码", "品名及规格", "单位", "进货", "", "销售", "", "操作"};
+    for (int c = 0; c <= kColumns; ++c)
+        g->SetCellText(c, CSpreadGrid::kHeaderRow1, QString::fromUtf8(top[c]));
+    const char* second[] = {"数量", "进货总额", "数量", "销售总额"};
+    for (int i = 0; i < 4; ++i)
+        g->SetCellText(ColInCount + i, CSpreadGrid::kHeaderRow2, QString::fromUtf8(second[i]));
+    for (int c : {0, 1, 2, 3, 8}) g->AddCellSpan(c, CSpreadGrid::kHeaderRow1, 1, 2);
+    g->AddCellSpan(ColInCount, CSpreadGrid::kHeaderRow1, 2, 1);
+    g->AddCellSpan(ColOutCount, CSpreadGrid::kHeaderRow1, 2, 1);
+    CSpreadGridCellType t;
+    g->SetCellType(-1, -1, *g->SetTypeStaticText(&t, 0x48));
+    g->SetCellType(ColUnit, -1, *g->SetTypeEdit(&t, 0, 5, 0, 1));
+    for (int c : {ColInCount, ColOutCount}) SetNumberColumn(g, c, CountDecimals(), 9999999.9999);
+    for (int c : {ColInMoney, ColOutMoney}) SetNumberColumn(g, c, MoneyDecimals(), 1e14);
+    g->SetModeValue(1);
+
+    CSpreadGrid* s = m_pTotals;
+    StyleStatGrid(s);
+    s->SetColHeaderRows(0);
+    s->SetMaxCols(kColumns);
+    s->SetMaxRows(1);
+    s->SetRowHeightInPixels(-1, 25);
+    s->SetCellType(-1, -1, *s->SetTypeStaticText(&t, 0x48));
+    for (int c : {ColInCount, ColOutCount}) SetNumberColumn(s, c, CountDecimals(), 9999999.9999);
+    for (int c : {ColInMoney, ColOutMoney}) SetNumberColumn(s, c, MoneyDecimals(), 1e14);
+    s->SetCellText(0, 1, QStringLiteral("合计"));
+    s->SetModeValue(1);
+    for (int c = ColInCount; c <= ColOutMoney; ++c) s->SetCellText(c, 1, QStringLiteral("0"));
+}
+
+void CStockStatDlg::SetPeriod(const QString& from, const QString& to) {
+    m_strFromDate = from;
+    m_strToDate = to;
+    LoadStocks();
+}
+
+void CStockStatDlg::Refresh(int flag) {
+    if (flag != 0) {
+        InitGrids();
+        LayoutControls();
+    }
+    if (!m_strFromDate.isEmpty()) LoadStocks();
+}
+
+QString CStockStatDlg::FilterText() const {
+    QString text = m_pEdit->text();
+    CSysBLL::GetSafeString(text);
+    return text == AllProducts() ? QString() : text;
+}
+
+void CStockStatDlg::LoadStocks() {
+    const QString filter = FilterText();
+    const QString upper = filter.toUpper();
+    m_pGrid->setUpdatesEnabled(false);
+    m_pGrid->ClearRange(1, 1, kColumns, m_pGrid->GetMaxRows());
+    // Each row: name, search code, barcode, unit, amount bought, quantity bought, quantity
+    // sold, amount sold, where the filter stands in the name and in the search code, the
+    // length of the name.
+    QList<QStringList> rows;
+    CppSQLite3Query q = m_product.queryStocksByName(PageHost()->BusinessDatabase(), filter,
+                                                    m_strFromDate, m_strToDate, 0);
+    if (!q.isNull()) {
+        const char* columns[] = {"ProductName", "searchCode", "productCode", "unitName",
+                                 "Inmoney",     "Innum",      "Outnum",      "Outmoney"};
+        int index[8];
+        for (int i = 0; i < 8; ++i) index[i] = q.fieldIndex(QString::fromLatin1(columns[i]));
+        for (; !q.eof(); q.nextRow()) {
+            QStringList fields;
+            fields.reserve(11);
+            for (int i = 0; i < 8; ++i)
+                fields << (index[i] >= 0 ? q.fieldValue(index[i]) : QString());
+            const QString& name = fields[0];
+            fields << QString::number(filter.isEmpty() ? 0 : name.indexOf(filter))
+                   << QString::number(upper.isEmpty() ? 0 : fields[1].indexOf(upper))
+                   << QString::number(name.size());
+            rows << fields;
+        }
+        q.finalize();
+    }
+    // With a filter, names that hold it as typed come first, an earlier match first and a
+    // shorter name first; without one the rows keep the query's order.
+    if (rows.size() > 1 && !filter.isEmpty()) {
+        QStringList records;
+        for (const QStringList& row : rows) records << row.join(u'~');
+        SortArrayByFields(records, 8, 9, 10);
+        rows.clear();
+        for (const QString& record : records) rows << record.split(u'~');
+    }
+    FillGrid(rows);
+    m_pGrid->setUpdatesEnabled(true);
+}
+
+void CStockStatDlg::FillGrid(const QList<QStringList>& rows) {
+    double sums[4] = {0, 0, 0, 0};  // quantity bought, amount bought, quantity sold, amount sold
+    CSpreadGridCellType button;
+    const CSpreadGridCellType::ButtonColors colors{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+                                                   0x993300};
+    m_pGrid->SetTypeButton(&button, 0, QStringLiteral("查看详情"), {}, {}, 0, 0, &colors);
+    // The grid grows once to the rows it must hold and never shrinks.
+    const int needed = int(std::count_if(rows.begin(), rows.end(),
+                                         [](const QStringList& f) { return f.size() >= 9; }));
+    if (needed > m_nMaxRows) {
+        m_nMaxRows = needed;
+        m_pGrid->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
+    }
+    int row = 0;
+    // The list is read only and was just emptied: the texts and the buttons go straight into
+    // the grid's model, and one change notice covers them all (with thousands of products the
+    // notices of single cells would take longer than the texts).
+    {
+        CSpreadGridModel* model = m_pGrid->GridModel();
+        const QSignalBlocker quiet(model);
+        for (const QStringList& f : rows) {
+            if (f.size() < 9) continue;
+            ++row;
+            model->SetText(ColCode, row, f[2]);
+            model->SetText(ColName, row, f[0]);
+            model->SetText(ColUnit, row, f[3]);
+            model->SetText(ColInCount, row, f[5]);
+            model->SetText(ColInMoney, row, f[4]);
+            model->SetText(ColOutCount, row, f[6]);
+            model->SetText(ColOutMoney, row, f[7]);
+            model->Types().Set(ColDetails, row, button);
+            sums[0] += f[5].toDouble();
+            sums[1] += f[4].toDouble();
+            sums[2] += f[6].toDouble();
+            sums[3] += f[7].toDouble();
+        }
+    }
+    m_pGrid->GridModel()->NotifyChanged(0, 1, kColumns, std::max(1, row));
+    m_nRowCount = row;
+    for (int i = 0; i < 4; ++i)
+        m_pTotals->SetCellText(ColInCount + i, 1, QString::asprintf("%0.6f", sums[i]));
+    if (m_nSelRow > m_nRowCount) m_nSelRow = 1;
+}
+
+void CStockStatDlg::HighlightRow(int row) {
+    int col = 0, active = 0;
+    m_pGrid->GetActiveCell(&col, &active);
+    if (row <= 0) return;
+    if (m_nSelRow > 0 && m_nSelRow != row)
+        m_pGrid->SetColorRange(0, m_nSelRow, kColumns, m_nSelRow, kCellBack, 0x000000);
+    m_pGrid->SetColorRange(1, row, kColumns, row, kSelectedBack, 0x000000);
+    m_nSelRow = row;
+}
+
+void CStockStatDlg::OnOpenDetails() {
+    HidePicker();
+    int col = 0, row = 0;
+    m_pGrid->GetActiveCell(&col, &row);
+    if (col < 0 || row < 1 || row > m_nRowCount) return;
+    QStringList names;
+    for (int r = 1; r <= m_nRowCount; ++r) {
+        const QString name = CGridUtil::GetGridCellText(m_pGrid, ColName, r);
+        if (!name.isEmpty()) names << name;
+    }
+    emit DetailsRequested(
+        QStringLiteral("%1~%2~%3~%4").arg(row).arg(names.join(u'~'), m_strFromDate, m_strToDate));
+}
+
+int CStockStatDlg::Export() {
+    HidePicker();
+    // Column kinds: row number, barcode and name and unit as text, the figures as numbers.
+    const int result =
+        ExportGridToExcel(SafeFileTitle(QStringLiteral("商品进出统计")), m_pGrid,
+                          QStringLiteral("行号,商品条码,品名及规格,单位,进货,,销售,"),
+                          QStringLiteral("数量,进货总额,数量,销售总额"), m_nRowCount,
+                          QStringLiteral("1,0,-1,-1,6,6,6,6"), 1, 2, 1, m_pTotals, this);
+    if (result >= 0) RecordFuncUse(QStringLiteral("2016"));
+    return result;
+}
+
+void CStockStatDlg::ShowProductPicker(bool all) {
+    QString filter = m_pEdit->text();
+    CSysBLL::GetSafeString(filter);
+    if (all || filter == AllProducts()) filter.clear();
+    if (!m_pPicker) {
+        m_pPicker = new CBaseDataPickerDlg(this);
+        connect(m_pPicker, &CBaseDataPickerDlg::PickedForAnchor, this,
+                [this](const QString&, const QString&) {
+                    LoadStocks();
+                    RecordFuncUse(QStringLiteral("2014"));
+                });
+    }
+    m_pPicker->LoadProducts(m_pEdit, filter, all, 0, 2);
+}
+
+void CStockStatDlg::HidePicker() {
+    if (m_pPicker && m_pPicker->isVisible()) m_pPicker->hide();
+}
+
+bool CStockStatDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && watched == m_pEdit) {
+        QTimer::singleShot(0, m_pEdit, [e = m_pEdit] { e->selectAll(); });
+    } else if (event->type() == QEvent::FocusOut && watched == m_pEdit) {
+        // The picker never takes the focus: once the edit has lost it for good, the list goes.
+        QTimer::singleShot(0, this, [this] {
+            if (m_pEdit->hasFocus()) return;
+            HidePicker();
+            if (m_pEdit->text().isEmpty()) m_pEdit->SetValueText(AllProducts());
+        });
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool picking = m_pPicker && m_pPicker->isVisible();
+        if (key == Qt::Key_Escape) return true;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_pEdit) {
+                if (picking && !m_pPicker->CurrentText().isEmpty()) {
+                    m_pPicker->ConfirmSelection();
+                } else {
+                    HidePicker();
+                    LoadStocks();
+                    RecordFuncUse(QStringLiteral("2014"));
+                }
+            } else if (watched == m_pDrop || watched == m_pSearch || watched == m_pExport) {
+                static_cast<QPushButton*>(watched)->click();
+            }
+            return true;
+        }
+        if (watched == m_pEdit && key == Qt::Key_Down) {
+            if (picking)
+                m_pPicker->MoveSelection(1);
+            else
+                ShowProductPicker(false);
+            return true;
+        }
+        if (watched == m_pEdit && key == Qt::Key_Up && picking) {
+            m_pPicker->MoveSelection(0);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CStockStatDlg::mousePressEvent(QMouseEvent* event) {
+    HidePicker();
+    QWidget::mousePressEvent(event);
+}
+
+void CStockStatDlg::LayoutControls() {
+    const int l = 0, t = 0, r = width(), b = height();
+    m_pEdit->setGeometry(QRect(QPoint(l + 10, t + 10), QPoint(l + 151, t + 34)));
+    m_pDrop->setGeometry(QRect(QPoint(l + 152, t + 10), QPoint(l + 169, t + 34)));
+    m_pSearch->setGeometry(QRect(QPoint(l + 180, t + 10), QPoint(l + 239, t + 34)));
+    m_pExport->setGeometry(QRect(QPoint(r - 70, t + 10), QPoint(r - 11, t + 34)));
+    const int top = t + 46;
+    m_nVisibleRows = std::max(1, (b - 35 - top - 45) / kRowHeight + 2);
+    int bottom = top + (m_nVisibleRows - 1) * kRowHeight + 45;
+    if (bottom + 25 > b - 1) {
+        bottom -= kRowHeight;
+        --m_nVisibleRows;
+    }
+    const int w = (r - 11) - (l + 11);
+    m_pGrid->setGeometry(l + 11, top, w, std::max(0, bottom - top));
+    m_pGrid->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
+    CGridUtil::SetGridColWidths(m_pGrid, w, kColumns + 1, kListWidths);
+    m_nListTop = top - 1;
+    m_pTotals->setGeometry(l + 11, bottom, w, 25);
+    CGridUtil::SetGridColWidths(m_pTotals, w, kColumns + 1, kTotalsWidths);
+    m_nListBottom = bottom + 25;
+    update();
+}
+
+void CStockStatDlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutControls();
+}
+
+void CStockStatDlg::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(250, 250, 250));
+    p.setPen(QPen(QColor(178, 178, 178), 1));
+    p.drawRect(QRect(QPoint(10, m_nListTop), QPoint(width() - 11, m_nListBottom)));
+}
