@@ -23,6 +23,9 @@ CCustomerInfoDlg::CCustomerInfoDlg(QWidget* parent) : CInfoPageBase(parent) {
         auto* e = new CSkinEdit(this);
         e->setObjectName(QLatin1String(name));
         e->SetMaxLength(limit);
+        // The line edit's own limit holds for every way text gets in (keys, input methods,
+        // paste).
+        e->setMaxLength(limit);
         return e;
     };
     m_pName = make("addName", 50);
@@ -55,20 +58,23 @@ QList<CInfoPageBase::Column> CCustomerInfoDlg::Columns() const {
             {QStringLiteral("操作"), 0.08},     {QStringLiteral("ID"), 0}};
 }
 
-QStringList CCustomerInfoDlg::QueryRows(const QString& filter) {
-    QStringList rows;
+QList<QStringList> CCustomerInfoDlg::QueryRows(const QString& filter) {
+    QList<QStringList> rows;
     const QString upper = filter.toUpper();
     CppSQLite3Query q = CSaleBill().queryCustomerInfo(Db(), filter);
+    if (q.isNull()) return rows;
     for (; !q.eof(); q.nextRow()) {
         const QString name = q.getStringField("customerName");
-        const QString code = q.getStringField("searchCode");
-        rows << QStringLiteral("%1~%2~%3~%4~%5~%6~%7~%8~%9~0")
-                    .arg(q.getStringField("id"), name, q.getStringField("custPerson"),
-                         q.getStringField("telephone"), q.getStringField("mobilephone"),
-                         q.getStringField("remark"))
-                    .arg(filter.isEmpty() ? -1 : int(name.indexOf(filter)))
-                    .arg(filter.isEmpty() ? -1 : int(code.indexOf(upper)))
-                    .arg(name.size());
+        QStringList f;
+        f.reserve(10);
+        f << q.getStringField("id") << name << q.getStringField("custPerson")
+          << q.getStringField("telephone") << q.getStringField("mobilephone")
+          << q.getStringField("remark")
+          << QString::number(filter.isEmpty() ? -1 : int(name.indexOf(filter)))
+          << QString::number(filter.isEmpty() ? -1
+                                              : int(q.getStringField("searchCode").indexOf(upper)))
+          << QString::number(name.size()) << QStringLiteral("0");
+        rows.append(std::move(f));
     }
     q.finalize();
     if (!filter.isEmpty()) SortByMatch(rows, 6, 7, 8);
@@ -82,11 +88,8 @@ void CCustomerInfoDlg::FillRow(int row, const QStringList& f) {
 
 std::vector<CIdNameItem> CCustomerInfoDlg::SuggestionItems(const QString& filter) {
     std::vector<CIdNameItem> items;
-    const QStringList rows = QueryRows(filter);
-    for (const QString& row : rows) {
-        const QStringList f = row.split(u'~');
-        items.emplace_back(f.value(0).toInt(), f.value(1));
-    }
+    const QList<QStringList> rows = QueryRows(filter);
+    for (const QStringList& f : rows) items.emplace_back(f.value(0).toInt(), f.value(1));
     return items;
 }
 

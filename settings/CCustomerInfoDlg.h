@@ -33,7 +33,7 @@ protected:
     int NameColumn() const override { return 3; }
     int IdColumn() const override { return 10; }
     int EditColumn() const override { return 8; }
-    QStringList QueryRows(const QString& filter) override;
+    QList<QStringList> QueryRows(const QString& filter) override;
     void FillRow(int row, const QStringList& fields) override;
     std::vector<CIdNameItem> SuggestionItems(const QString& filter) override;
     bool DeleteOne(int row, int id, const QString& name) override;

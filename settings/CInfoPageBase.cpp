@@ -1,13 +1,16 @@
 #include "CInfoPageBase.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
+#include "CBaseDataPickerDlg.h"
 #include "CFieldHint.h"
 #include "CFlatEdit.h"
 #include "CGrapChexBox.h"
@@ -123,17 +126,33 @@ void CInfoPageBase::ReportSaved() {
         }
 }
 
-void CInfoPageBase::SortByMatch(QStringList& rows, int a, int b, int c) {
-    auto key = [a, b, c](const QString& row) {
-        const QStringList f = row.split(u'~');
-        auto pos = [](const QString& v) {
-            const int n = v.toInt();
-            return n < 0 ? INT_MAX : n;
-        };
-        return std::make_tuple(pos(f.value(a)), pos(f.value(b)), f.value(c).toInt());
+void CInfoPageBase::SortByMatch(QList<QStringList>& rows, int a, int b, int c) {
+    // The keys are read once per row, not once per comparison.
+    struct Keyed {
+        int a, b, c;
+        qsizetype index;
     };
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](const QString& x, const QString& y) { return key(x) < key(y); });
+    auto pos = [](const QString& v) {
+        const int n = v.toInt();
+        return n < 0 ? INT_MAX : n;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        keys.push_back({pos(rows[i].value(a)), pos(rows[i].value(b)), rows[i].value(c).toInt(), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const Keyed& x, const Keyed& y) {
+        return std::tie(x.a, x.b, x.c) < std::tie(y.a, y.b, y.c);
+    });
+    QList<QStringList> sorted;
+    sorted.reserve(rows.size());
+    for (const Keyed& k : keys) sorted.append(std::move(rows[k.index]));
+    rows = std::move(sorted);
+}
+
+QStringList CInfoPageBase::Rows() const {
+    QStringList texts;
+    for (const QStringList& f : m_arrRows) texts << f.join(u'~');
+    return texts;
 }
 
 void CInfoPageBase::AddRowField(int line, const QString& label, QWidget* field, int labelWidth) {
@@ -170,6 +189,8 @@ void CInfoPageBase::InitGrid() {
     m_pGrid->SetBool(33, true);
     m_pGrid->SetBool(32, true);
     PrepareNumberColumns();
+    // Every row, also one the grid gets later, is 24 pixels high.
+    m_pGrid->SetRowHeightInPixels(-1, kRowHeight);
     for (int r = 1; r <= m_nGridRows; ++r) m_pGrid->SetRowHeightInPixels(r, kRowHeight);
     m_pGrid->SetRowHeightInPixels(0, kHeaderHeight);
     m_bGridReady = true;
@@ -186,6 +207,7 @@ void CInfoPageBase::LoadRows() {
 void CInfoPageBase::FillGrid() {
     if (!m_bGridReady) InitGrid();
     const int lastCol = Columns().size();
+    const int editCol = EditColumn();
     CSpreadGridCellType check;
     m_pGrid->SetTypeCheckBox(&check, 0x200000, QString());
     CSpreadGridCellType::ButtonColors colors;
@@ -195,28 +217,38 @@ void CInfoPageBase::FillGrid() {
     m_pGrid->SetTypeButton(&edit, 0x4000, QStringLiteral("修改"), {}, {}, 0, 2, &colors);
     m_pGrid->SetTypeButton(&del, 0x4000, QStringLiteral("删除"), {}, {}, 0, 2, &colors);
     m_pGrid->SetTypeStaticText(&stat, 72);
-    m_pGrid->ClearRange(1, 1, lastCol, m_pGrid->GetMaxRows());
-    for (int r = 1; r <= m_pGrid->GetMaxRows(); ++r) {
-        m_pGrid->SetCellType(1, r, stat);
-        m_pGrid->SetCellType(EditColumn(), r, stat);
-        m_pGrid->SetCellType(EditColumn() + 1, r, stat);
-    }
+    // Only the rows the last fill used hold texts of their own: the rest of a large grid is
+    // left alone, so a short result after a long list costs what it shows.
+    const int oldLast = qMin(m_nRowCount - 1, m_pGrid->GetMaxRows());
+    const int newLast = int(m_arrRows.size());
+    if (oldLast > 0) m_pGrid->ClearRange(1, 1, lastCol, oldLast);
     m_pGrid->SetColorRange(1, -1, lastCol, -1, 0xFFFFFF, 0);
+    // The grid grows once to the rows it needs, never row by row; it never shrinks.
+    if (newLast > m_nGridRows) m_nGridRows = newLast;
+    if (newLast > m_pGrid->GetMaxRows()) m_pGrid->SetMaxRows(newLast);
+    // The check box and the two buttons of the filled rows, the static cells below them: cell
+    // by cell for the fewer rows, for a whole column when most rows are filled.
+    const int maxRows = m_pGrid->GetMaxRows();
+    const bool byColumn = newLast > maxRows - newLast;
+    if (byColumn) {
+        m_pGrid->SetCellType(1, -1, check);
+        m_pGrid->SetCellType(editCol, -1, edit);
+        m_pGrid->SetCellType(editCol + 1, -1, del);
+    }
+    const int staticTo = byColumn ? maxRows : oldLast;
+    for (int r = newLast + 1; r <= staticTo; ++r)
+        for (int c : {1, editCol, editCol + 1}) m_pGrid->SetCellType(c, r, stat);
     int r = 1;
-    for (const QString& text : std::as_const(m_arrRows)) {
-        if (r > m_nGridRows) {
-            m_nGridRows = r;
-            m_pGrid->SetMaxRows(r);
-            m_pGrid->SetRowHeightInPixels(r, kRowHeight);
+    for (const QStringList& f : std::as_const(m_arrRows)) {
+        if (!byColumn) {
+            m_pGrid->SetCellType(1, r, check);
+            m_pGrid->SetCellType(editCol, r, edit);
+            m_pGrid->SetCellType(editCol + 1, r, del);
         }
-        const QStringList f = text.split(u'~');
-        m_pGrid->SetCellType(1, r, check);
-        m_pGrid->SetCellText(
-            1, r, f.last() == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0"));
+        // An empty check cell reads as not ticked.
+        if (f.last() == QLatin1String("1")) m_pGrid->SetCellText(1, r, QStringLiteral("1"));
         m_pGrid->SetCellText(2, r, QString::number(r));
         FillRow(r, f);
-        m_pGrid->SetCellType(EditColumn(), r, edit);
-        m_pGrid->SetCellType(EditColumn() + 1, r, del);
         ++r;
     }
     m_nRowCount = r;
@@ -239,6 +271,7 @@ void CInfoPageBase::BackgroundClicked() {
 void CInfoPageBase::ClosePopups() {
     if (m_pSuggest) m_pSuggest->hide();
     for (auto* list : findChildren<CSuggestListDlg*>()) list->hide();
+    for (auto* list : findChildren<CBaseDataPickerDlg*>()) list->hide();
 }
 
 void CInfoPageBase::ToggleAddRow() {
@@ -257,9 +290,11 @@ void CInfoPageBase::ToggleAddRow() {
 }
 
 void CInfoPageBase::Search() {
-    RecordFuncUse(FeatureCodes().value(0));
     LoadRows();
     m_pSelectAll->SetChecked(0);
+    // The use is counted once the list is on the screen: its write waits for the disk, the
+    // user need not.
+    QTimer::singleShot(0, this, [code = FeatureCodes().value(0)] { RecordFuncUse(code); });
 }
 
 void CInfoPageBase::ShowSuggestions(bool all) {
@@ -313,26 +348,23 @@ void CInfoPageBase::DeleteSelected() {
     if (SkinMessageBox(caption, QStringLiteral("您确定要删除所选记录吗？"), 0x20, 1, QString(),
                        QString(), this) != 1)
         return;
-    RecordFuncUse(FeatureCodes().value(1));
-    int deleted = 0;
-    m_nBandState = 2;
-    m_strBandText = BandFormat().arg(n).arg(deleted);
-    ShowToolbar(false);
-    RepaintBand();
-    struct Item {
-        int id;
-        QString name;
-    };
-    QList<Item> items;
+    QList<BatchItem> items;
     for (int r = 1; r < m_nRowCount; ++r) {
         if (m_pGrid->GetCellData(1, r) != QLatin1String("1")) continue;
         const QString id = Clean(CellText(IdColumn(), r));
         if (id.isEmpty()) continue;
         items.append({id.toInt(), Clean(CellText(NameColumn(), r))});
     }
+    if (!ConfirmBatch(items)) return;
+    RecordFuncUse(FeatureCodes().value(1));
+    int deleted = 0;
+    m_nBandState = 2;
+    m_strBandText = BandFormat().arg(n).arg(deleted);
+    ShowToolbar(false);
+    RepaintBand();
     try {
         CppSQLite3Transaction tx(Db());
-        for (const Item& item : std::as_const(items)) {
+        for (const BatchItem& item : std::as_const(items)) {
             if (DeleteInBatch(item.id, item.name) == 0) {
                 ++deleted;
                 m_strBandText = BandFormat().arg(n).arg(deleted);
@@ -498,7 +530,10 @@ void CInfoPageBase::LayoutControls() {
     place(m_pExportBtn, 136, Y + 10, 211, Y + 34);
     place(m_pSearchBtn, W - 80, Y + 10, W - 20, Y + 34);
     place(m_pDropBtn, W - 103, Y + 10, W - 85, Y + 34);
-    place(m_pSearch, W - 363, Y + 10, W - 103, Y + 34);
+    // The search box is as wide as its cue text needs, where the band has the room.
+    const int cueWidth = QFontMetrics(m_pSearch->font()).horizontalAdvance(SearchCueText()) + 24;
+    const int searchLeft = qMax(220, qMin(W - 363, W - 103 - cueWidth));
+    place(m_pSearch, searchLeft, Y + 10, W - 103, Y + 34);
     place(m_pGrid, 0, Y + 45, W - 1, H);
     if (!m_bGridReady) InitGrid();
     const int visible = (H - (Y + 45) - kHeaderHeight) / kRowHeight + 1;
@@ -506,10 +541,28 @@ void CInfoPageBase::LayoutControls() {
     if (m_pGrid->GetMaxRows() != rows) {
         const int before = m_pGrid->GetMaxRows();
         m_pGrid->SetMaxRows(rows);
-        for (int r = before + 1; r <= rows; ++r) m_pGrid->SetRowHeightInPixels(r, kRowHeight);
+        // Rows below the list are empty static cells, also where a fill set a whole column.
+        CSpreadGridCellType stat;
+        m_pGrid->SetTypeStaticText(&stat, 72);
+        for (int r = before + 1; r <= rows; ++r)
+            for (int c : {1, EditColumn(), EditColumn() + 1}) m_pGrid->SetCellType(c, r, stat);
     }
+    const QList<Column> cols = Columns();
     QList<double> fr{0};
-    for (const Column& c : Columns()) fr << c.fraction;
+    for (const Column& c : cols) fr << c.fraction;
+    // A column is never narrower than its caption ("最近进货价" stays whole on a small window);
+    // the column that takes the rest gives up the room.
+    const double whole = 1.0;
+    const int usable = CGridUtil::GetGridColWidth(0, m_pGrid->width(), 1, &whole);
+    const QFontMetrics fm(m_pGrid->font());
+    for (int c = 1; c < fr.size() && usable > 0; ++c) {
+        const bool spanned = c == 1 || c == 2 || c == EditColumn() || c == EditColumn() + 1;
+        if (fr[c] <= 0 || spanned) continue;
+        const int least =
+            qMax(fm.horizontalAdvance(cols[c - 1].caption), fm.horizontalAdvance(WidestText(c))) +
+            16;
+        if (fr[c] * usable < least) fr[c] = double(least + 1) / usable;
+    }
     CGridUtil::SetGridColWidths(m_pGrid, m_pGrid->width(), fr.size(), fr.constData());
     PlaceRowEditor();
 }

@@ -45,8 +45,8 @@ public:
 
     // Reloads the list with the search box's text.
     void LoadRows();
-    // The row texts of the last load, in grid order.
-    QStringList Rows() const { return m_arrRows; }
+    // The row texts (fields joined by "~") of the last load, in grid order.
+    QStringList Rows() const;
     int RowCount() const { return m_nRowCount - 1; }
     int GridRows() const { return m_nGridRows; }
     bool AddRowShown() const { return m_bAddRowShown; }
@@ -77,12 +77,14 @@ protected:
     virtual QString TitleText() const = 0;  // "商品资料 "
     virtual QString BandFormat() const = 0;
     virtual QList<Column> Columns() const = 0;  // from column 1
+    // A text a column must show whole besides its caption (a full barcode, say).
+    virtual QString WidestText(int col) const { return {}; }
     virtual int NameColumn() const = 0;
     virtual int IdColumn() const = 0;
     virtual int EditColumn() const = 0;  // "修改"; "删除" follows
-    // Row texts (fields joined by "~") of the rows matching the filter (cleaned, may be
-    // empty), already sorted, and how one is laid into its grid row.
-    virtual QStringList QueryRows(const QString& filter) = 0;
+    // The rows matching the filter (cleaned, may be empty) as their fields, already sorted
+    // (the last field is the check mark), and how one is laid into its grid row.
+    virtual QList<QStringList> QueryRows(const QString& filter) = 0;
     virtual void FillRow(int row, const QStringList& fields) = 0;
     virtual std::vector<CIdNameItem> SuggestionItems(const QString& filter) = 0;
     virtual void PrepareNumberColumns() {}
@@ -90,6 +92,13 @@ protected:
     virtual bool DeleteOne(int row, int id, const QString& name) = 0;
     // One delete of the batch, without a question; 0 when done. Database errors may throw.
     virtual int DeleteInBatch(int id, const QString& name) = 0;
+    struct BatchItem {
+        int id;
+        QString name;
+    };
+    // A second question about the ticked records, after "您确定要删除所选记录吗？"; false stops
+    // the batch before anything is deleted.
+    virtual bool ConfirmBatch(const QList<BatchItem>& items) { return true; }
     virtual QString BatchFailText(const QString& name) const = 0;
     virtual void ExportIds(const QString& ids) = 0;
     // The row editor: its mode, the six-field row text of a grid row, the six field widths,
@@ -113,8 +122,9 @@ protected:
     // The balloon beside a field.
     static void Hint(QWidget* field, const QString& text);
     static QString Clean(QString text);
-    // Sorts row texts by the 0-based fields a, b (positions, -1 absent) and c (length).
-    static void SortByMatch(QStringList& rows, int a, int b, int c);
+    // Sorts rows by the 0-based fields a, b (positions, -1 absent) and c (length), keeping
+    // the order of rows that are equal on all three.
+    static void SortByMatch(QList<QStringList>& rows, int a, int b, int c);
 
     void InitGrid();
     void FillGrid();
@@ -149,7 +159,7 @@ protected:
     };
     QList<AddField> m_addFields;
 
-    QStringList m_arrRows;
+    QList<QStringList> m_arrRows;
     int m_nGridRows = 12;
     int m_nRowCount = 1;
     int m_nHighlightRow = 0;

@@ -3,14 +3,15 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 
+#include "CBaseDataPickerDlg.h"
 #include "CNumberEdit.h"
 #include "CProductBLL.h"
 #include "CSaleBill.h"
 #include "CSkinBtn.h"
 #include "CSkinEdit.h"
 #include "CSkinMessageBox.h"
-#include "CSuggestListDlg.h"
 #include "CSysBLL.h"
 #include "CZazizIva.h"
 #include "CppSQLite3Exception.h"
@@ -26,6 +27,8 @@ QColor Bgr(quint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xF
 CSkinEdit* MakeText(QWidget* parent, int maxLength) {
     auto* e = new CSkinEdit(parent);
     e->SetMaxLength(maxLength);
+    // The line edit's own limit holds for every way text gets in (keys, input methods, paste).
+    e->setMaxLength(maxLength);
     e->setFont(HostFont(IMainWindowHost::FontSong12));
     return e;
 }
@@ -234,13 +237,20 @@ void CPanleforSp::SaveRow() {
 }
 
 void CPanleforSp::AskSave(int where) {
-    HideUnitList();
     if (where != 0) {
         if (!m_strRow.isEmpty() && ComposeRow() != m_strRow)
             SaveRow();
         else
             hide();
+        if (m_pUnitList) {
+            m_pUnitList->hide();
+            m_nUnitListState = 2;
+        }
         return;
+    }
+    if (m_pUnitList) {
+        m_pUnitList->hide();
+        m_nUnitListState = 2;
     }
     if (m_strRow.isEmpty() || ComposeRow() == m_strRow) {
         hide();
@@ -259,31 +269,68 @@ void CPanleforSp::AskSave(int where) {
 }
 
 void CPanleforSp::ShowUnitList() {
-    IPageHost* host = PageHost();
-    if (!host || m_nMode != ModeProduct) return;
+    if (!PageHost() || m_nMode != ModeProduct) return;
+    m_nUnitListState = 0;
     if (!m_pUnitList) {
-        m_pUnitList = new CSuggestListDlg(this);
-        connect(m_pUnitList, &CSuggestListDlg::ItemPicked, this, [this] { m_pEdit4->setFocus(); });
+        m_pUnitList = new CBaseDataPickerDlg(this);
+        m_pUnitList->setObjectName(QStringLiteral("unitList"));
+        m_pUnitList->m_bGridReply = false;
+        // The add bar lets the user type a unit that is not in the list yet.
+        m_pUnitList->ShowPicker(3, true);
+        m_pUnitList->m_strMode = QStringLiteral("unit");
+        m_pUnitList->m_strOwnerName = QStringLiteral("PanleforSP");
+        connect(m_pUnitList, &CBaseDataPickerDlg::PickedForAnchor, this,
+                &CPanleforSp::OnUnitChosen);
+        m_pUnitList->installEventFilter(this);
     }
-    std::vector<CIdNameItem> items;
-    CppSQLite3Query q = CProductBLL().queryUnit(host->BusinessDatabase(), QString());
-    for (; !q.eof(); q.nextRow()) items.emplace_back(q.getIntField("id"), q.getStringField("name"));
-    q.finalize();
-    m_pUnitList->SetItems(items, items.empty() ? -1 : 0);
-    m_pUnitList->ShowUnder(m_pEdit3, items.empty() ? 0 : 1);
+    m_pUnitList->ResetAddBar();
+    m_pUnitList->LoadUnits(m_pEdit3, QString());
 }
 
-void CPanleforSp::HideUnitList() {
+void CPanleforSp::OnUnitChosen() {
+    // The picker has written the unit into the field.
+    m_nUnitListState = 1;
+    m_pEdit3->setFocus();
+}
+
+void CPanleforSp::OnUnitKillFocus() {
+    // Decided once the focus has settled: the picker's own name edit may be taking it.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_pUnitList || !m_pUnitList->isVisible()) return;
+        if (m_pUnitList->isActiveWindow() || m_pEdit3->hasFocus()) return;
+        m_pUnitList->hide();
+        m_nUnitListState = 1;
+    });
+}
+
+void CPanleforSp::hideEvent(QHideEvent* event) {
+    // The list is a window of its own: it must not stay behind a hidden editor.
     if (m_pUnitList) m_pUnitList->hide();
+    QWidget::hideEvent(event);
 }
 
 bool CPanleforSp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pUnitList) {
+        // The list never takes the keyboard from the unit field (some window systems activate
+        // any window that is shown); only its name edit does, while the user types a new unit.
+        if (event->type() == QEvent::WindowActivate && !m_pUnitList->NameEdit()->isVisible() &&
+            isVisible()) {
+            window()->activateWindow();
+            m_pEdit3->setFocus(Qt::OtherFocusReason);
+        }
+        return false;
+    }
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (event->type() == QEvent::FocusIn && edit == m_pEdit3 && m_nMode == ModeProduct) {
-        ShowUnitList();
+        // The list drops when the user moves into the field, not when the window becomes
+        // active again (as it does when the list's own name edit gives the keyboard back).
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            (m_nUnitListState == 0 || m_nUnitListState == 1) &&
+            !(m_pUnitList && m_pUnitList->isVisible()))
+            ShowUnitList();
     } else if (event->type() == QEvent::FocusOut && edit == m_pEdit3) {
-        if (m_pUnitList && m_pUnitList->isVisible() && !m_pUnitList->isActiveWindow())
-            HideUnitList();
+        OnUnitKillFocus();
     } else if (event->type() == QEvent::MouseButtonRelease && edit) {
         // The first click into a field selects its text; the next places the caret.
         if (edit != m_pLastSel) {
@@ -292,6 +339,7 @@ bool CPanleforSp::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        const bool unitListOpen = watched == m_pEdit3 && m_pUnitList && m_pUnitList->isVisible();
         switch (key->key()) {
             case Qt::Key_Escape:
                 return true;
@@ -308,17 +356,17 @@ bool CPanleforSp::eventFilter(QObject* watched, QEvent* event) {
                 break;
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                if (watched == m_pEdit3 && m_nMode == ModeProduct && m_pUnitList &&
-                    m_pUnitList->isVisible()) {
-                    if (m_pUnitList->GetCurrent() >= 0) m_pUnitList->PickCurrent();
+                // In the unit field with the list open, Enter takes the list's current unit.
+                if (unitListOpen && !m_pUnitList->CurrentText().isEmpty()) {
+                    m_pUnitList->ConfirmSelection();
                     return true;
                 }
                 SaveRow();
                 return true;
             case Qt::Key_Down:
             case Qt::Key_Up:
-                if (watched == m_pEdit3 && m_pUnitList && m_pUnitList->isVisible()) {
-                    m_pUnitList->MoveSelection(key->key() == Qt::Key_Down ? 1 : 0, 0);
+                if (unitListOpen) {
+                    m_pUnitList->MoveSelection(key->key() == Qt::Key_Down ? 1 : 0);
                     return true;
                 }
                 break;

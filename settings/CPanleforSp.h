@@ -6,10 +6,10 @@
 #include <QTimer>
 #include <QWidget>
 
+class CBaseDataPickerDlg;
 class CNumberEdit;
 class CSkinBtn;
 class CSkinEdit;
-class CSuggestListDlg;
 class QLineEdit;
 
 // The in-place editor a list page lays over one grid row: one edit per field, "保存" and
@@ -47,9 +47,12 @@ public:
     QLineEdit* Field(int index) const;
     QWidget* SaveButton() const;
     QWidget* CancelButton() const;
-    CSuggestListDlg* UnitList() const { return m_pUnitList; }
+    CBaseDataPickerDlg* UnitList() const { return m_pUnitList; }
 
     int m_nRecordId = -1;
+    // 1 normal, 0 while the unit list is being opened, 2 after the owner closed it; the list
+    // opens when the unit field gains the focus only in states 0 and 1.
+    int m_nUnitListState = 1;
 
 signals:
     void Saved(const QString& text);
@@ -58,12 +61,14 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void LoadRow();
     void ShowFields(bool show);
     void ShowUnitList();
-    void HideUnitList();
+    void OnUnitChosen();
+    void OnUnitKillFocus();
     void OnMessageEnd();
 
     int m_nMode = ModeProduct;
@@ -78,7 +83,7 @@ private:
     QLineEdit* m_pEdit6 = nullptr;
     CSkinBtn* m_pSave = nullptr;
     CSkinBtn* m_pCancel = nullptr;
-    CSuggestListDlg* m_pUnitList = nullptr;
+    CBaseDataPickerDlg* m_pUnitList = nullptr;
     QLineEdit* m_pLastSel = nullptr;
     QTimer m_messageTimer;
 };

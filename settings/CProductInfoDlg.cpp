@@ -1,13 +1,16 @@
 #include "CProductInfoDlg.h"
 
-#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTimer>
 
+#include "CBaseDataPickerDlg.h"
 #include "CGrapChexBox.h"
 #include "CGridUtil.h"
 #include "CSkinBtn.h"
 #include "CImageTextBtn.h"
 #include "CImportDlg.h"
 #include "CIniFile.h"
+#include "CPlatform.h"
 #include "CNumberEdit.h"
 #include "CProductBLL.h"
 #include "CSheetExport.h"
@@ -15,7 +18,6 @@
 #include "CSkinMessageBox.h"
 #include "CSpreadGrid.h"
 #include "CSpreadGridCellType.h"
-#include "CSuggestListDlg.h"
 #include "CFlatEdit.h"
 #include "IPageHost.h"
 #include "ProductTitle.h"
@@ -30,9 +32,8 @@ double Num(const QString& text) {
     return TqbNumber::parseAmount(text, v) ? v : TqbNumber::leadingDouble(text);
 }
 
-QString IniPath() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/TQBMain.ini");
-}
+// Where the other-settings page marks a change of the decimal places.
+QString IniPath() { return CPlatform::ProgramFolder() + QStringLiteral("TQBMain.ini"); }
 
 }  // namespace
 
@@ -81,12 +82,20 @@ QList<CInfoPageBase::Column> CProductInfoDlg::Columns() const {
             {QStringLiteral("删除标记"), 0},     {QStringLiteral("ID"), 0}};
 }
 
+QString CProductInfoDlg::WidestText(int col) const {
+    // A 13-digit barcode, the common one, is read in full.
+    return col == 3 ? QStringLiteral("6901234567890") : QString();
+}
+
 void CProductInfoDlg::ApplyEditSettings() {
     IPageHost* host = PageHost();
     const int count = host ? host->CountDecimal() : 2;
     const int price = host ? host->PriceDecimal() : 2;
     m_pName->SetMaxLength(50);
     m_pCode->SetMaxLength(20);
+    // The line edit's own limit holds for every way text gets in (keys, input methods, paste).
+    m_pName->setMaxLength(50);
+    m_pCode->setMaxLength(20);
     m_pStock->SetMaxIntDigits(8);
     m_pStock->SetDecimalPlaces(count);
     for (CNumberEdit* e : {m_pInPrice, m_pOutPrice}) {
@@ -119,24 +128,32 @@ void CProductInfoDlg::Refresh() {
     CInfoPageBase::Refresh();
 }
 
-QStringList CProductInfoDlg::QueryRows(const QString& filter) {
-    QStringList rows;
+QList<QStringList> CProductInfoDlg::QueryRows(const QString& filter) {
+    QList<QStringList> rows;
     QString err;
     const QString upper = filter.toUpper();
     CppSQLite3Query q = CProductBLL().QueryProductInfo(Db(), filter, err);
+    if (q.isNull()) return rows;
+    const int fCode = q.fieldIndex("productCode"), fName = q.fieldIndex("productName"),
+              fUnit = q.fieldIndex("unit"), fStock = q.fieldIndex("curStock"),
+              fIn = q.fieldIndex("inPrice"), fOut = q.fieldIndex("outPrice"),
+              fDeleted = q.fieldIndex("isDelete"), fId = q.fieldIndex("id"),
+              fSearch = q.fieldIndex("searchCode");
+    static const QString none = QStringLiteral("-1");
     for (; !q.eof(); q.nextRow()) {
-        const QString name = q.getStringField("productName");
-        const QString code = q.getStringField("searchCode");
-        const int pos = filter.isEmpty() ? -1 : int(name.indexOf(filter));
-        const int posCode = filter.isEmpty() ? -1 : int(code.indexOf(upper));
-        rows << QStringLiteral("%1~%2~%3~%4~%5~%6~%7~%8~%9~%10~%11~0")
-                    .arg(q.getStringField("productCode"), name, q.getStringField("unit"),
-                         q.getStringField("curStock"), q.getStringField("inPrice"),
-                         q.getStringField("outPrice"), q.getStringField("isDelete"),
-                         q.getStringField("id"))
-                    .arg(pos)
-                    .arg(posCode)
-                    .arg(name.size());
+        const QString name = q.getStringField(fName);
+        QStringList f;
+        f.reserve(12);
+        f << q.getStringField(fCode) << name << q.getStringField(fUnit) << q.getStringField(fStock)
+          << q.getStringField(fIn) << q.getStringField(fOut) << q.getStringField(fDeleted)
+          << q.getStringField(fId);
+        if (filter.isEmpty())
+            f << none << none;
+        else
+            f << QString::number(name.indexOf(filter))
+              << QString::number(q.getStringField(fSearch).indexOf(upper));
+        f << QString::number(name.size()) << QStringLiteral("0");
+        rows.append(std::move(f));
     }
     q.finalize();
     if (!filter.isEmpty()) SortByMatch(rows, 8, 9, 10);
@@ -151,26 +168,58 @@ void CProductInfoDlg::FillRow(int row, const QStringList& f) {
 }
 
 std::vector<CIdNameItem> CProductInfoDlg::SuggestionItems(const QString& filter) {
-    QStringList rows = QueryRows(filter);
+    const QList<QStringList> rows = QueryRows(filter);
     std::vector<CIdNameItem> items;
-    for (const QString& row : std::as_const(rows)) {
-        const QStringList f = row.split(u'~');
-        items.emplace_back(f.value(7).toInt(), f.value(1));
-    }
+    items.reserve(size_t(rows.size()));
+    for (const QStringList& f : rows) items.emplace_back(f.value(7).toInt(), f.value(1));
     return items;
 }
 
 void CProductInfoDlg::ShowUnitList() {
     if (!m_pUnitList) {
-        m_pUnitList = new CSuggestListDlg(this);
+        m_pUnitList = new CBaseDataPickerDlg(this);
         m_pUnitList->setObjectName(QStringLiteral("unitList"));
+        m_pUnitList->m_nReplyKind = 5;
+        // The add bar lets the user type a unit that is not in the list yet.
+        m_pUnitList->ShowPicker(2, true);
+        m_pUnitList->m_strMode = QStringLiteral("unit");
+        m_pUnitList->m_strOwnerName = QStringLiteral("ProdcutDlg");
     }
-    std::vector<CIdNameItem> items;
-    CppSQLite3Query q = CProductBLL().queryUnit(Db(), QString());
-    for (; !q.eof(); q.nextRow()) items.emplace_back(q.getIntField("id"), q.getStringField("name"));
-    q.finalize();
-    m_pUnitList->SetItems(items, items.empty() ? -1 : 0);
-    m_pUnitList->ShowUnder(m_pUnit, items.empty() ? 0 : 1);
+    m_pUnitList->ResetAddBar();
+    // The chosen unit becomes the button's caption.
+    m_pUnitList->LoadQuery(CProductBLL().queryUnit(Db(), QString()), m_pUnit, QString(), true);
+}
+
+void CProductInfoDlg::BackgroundClicked() {
+    CInfoPageBase::BackgroundClicked();
+    if (m_pUnitList) m_pUnitList->hide();
+}
+
+bool CProductInfoDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pUnit && event->type() == QEvent::FocusOut && m_pUnitList) {
+        // Decided once the focus has settled: the list's own name edit may be taking it.
+        QTimer::singleShot(0, this, [this] {
+            if (m_pUnitList->isVisible() && !m_pUnitList->isActiveWindow() && !m_pUnit->hasFocus())
+                m_pUnitList->hide();
+        });
+    }
+    if (watched == m_pUnit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // Enter on the unit button opens the list; Up, Down and Enter then walk and take it.
+        const bool open = m_pUnitList && m_pUnitList->isVisible();
+        if (open && (key == Qt::Key_Down || key == Qt::Key_Up)) {
+            m_pUnitList->MoveSelection(key == Qt::Key_Down ? 1 : 0);
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (open && !m_pUnitList->CurrentText().isEmpty())
+                m_pUnitList->ConfirmSelection();
+            else
+                ShowUnitList();
+            return true;
+        }
+    }
+    return CInfoPageBase::eventFilter(watched, event);
 }
 
 void CProductInfoDlg::ClearAddRow() {
@@ -260,6 +309,20 @@ int CProductInfoDlg::DeleteInBatch(int id, const QString& name) {
     const int check = bll.checkProduct(Db(), name);
     if (check < 0) return -1;
     return bll.DeleteProduct(Db(), id, name, check == 0 ? 0 : 1);
+}
+
+bool CProductInfoDlg::ConfirmBatch(const QList<BatchItem>& items) {
+    // The batch clears the stock of what it deletes: the products with entries and stock are
+    // told once, with the same buttons as a single delete.
+    CProductBLL bll;
+    int withStock = 0;
+    for (const BatchItem& item : items)
+        if (bll.checkProduct(Db(), item.name) == 2) ++withStock;
+    if (withStock == 0) return true;
+    return SkinMessageBox(
+               ProductTitle(),
+               QStringLiteral("选中的商品中有%1条当前数量不为零，确定要删除吗？").arg(withStock),
+               0x20, -1, QStringLiteral("库存清零并删除"), QStringLiteral("  取消  "), this) == 1;
 }
 
 QString CProductInfoDlg::BatchFailText(const QString& name) const {

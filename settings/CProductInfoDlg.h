@@ -2,10 +2,10 @@
 
 #include "CInfoPageBase.h"
 
+class CBaseDataPickerDlg;
 class CImageTextBtn;
 class CNumberEdit;
 class CSkinEdit;
-class CSuggestListDlg;
 
 // "商品资料": the products that are not deleted, found by name, barcode or pinyin initials,
 // added through the add row, edited in place, deleted one by one or ticked, exported and
@@ -17,6 +17,7 @@ public:
     ~CProductInfoDlg() override;
 
     void Refresh() override;
+    void BackgroundClicked() override;
     void SaveAddRow() override;
     void Import() override;
 
@@ -26,7 +27,7 @@ public:
     CNumberEdit* InPriceEdit() const { return m_pInPrice; }
     CNumberEdit* OutPriceEdit() const { return m_pOutPrice; }
     CImageTextBtn* UnitButton() const { return m_pUnit; }
-    CSuggestListDlg* UnitList() const { return m_pUnitList; }
+    CBaseDataPickerDlg* UnitList() const { return m_pUnitList; }
     void ShowUnitList();
 
 protected:
@@ -35,15 +36,17 @@ protected:
     QString TitleText() const override { return QStringLiteral("商品资料 "); }
     QString BandFormat() const override { return QStringLiteral("选中的商品有%1条，已删除%2条"); }
     QList<Column> Columns() const override;
+    QString WidestText(int col) const override;
     int NameColumn() const override { return 4; }
     int IdColumn() const override { return 12; }
     int EditColumn() const override { return 9; }
-    QStringList QueryRows(const QString& filter) override;
+    QList<QStringList> QueryRows(const QString& filter) override;
     void FillRow(int row, const QStringList& fields) override;
     std::vector<CIdNameItem> SuggestionItems(const QString& filter) override;
     void PrepareNumberColumns() override;
     bool DeleteOne(int row, int id, const QString& name) override;
     int DeleteInBatch(int id, const QString& name) override;
+    bool ConfirmBatch(const QList<BatchItem>& items) override;
     QString BatchFailText(const QString& name) const override;
     void ExportIds(const QString& ids) override;
     int EditorMode() const override { return 1; }
@@ -53,6 +56,7 @@ protected:
     QStringList FeatureCodes() const override;
     void ClearAddRow() override;
     QWidget* FirstAddField() const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ApplyEditSettings();
@@ -63,5 +67,5 @@ private:
     CImageTextBtn* m_pUnit = nullptr;
     CNumberEdit* m_pInPrice = nullptr;
     CNumberEdit* m_pOutPrice = nullptr;
-    CSuggestListDlg* m_pUnitList = nullptr;
+    CBaseDataPickerDlg* m_pUnitList = nullptr;
 };

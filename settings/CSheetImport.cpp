@@ -1,9 +1,10 @@
 #include "CSheetImport.h"
 
+#include <QHash>
+
 #include "CProductBLL.h"
 #include "CSaleBill.h"
 #include "CSheetReader.h"
-#include "CSqlText.h"
 #include "CSysBLL.h"
 #include "CppSQLite3DB.h"
 #include "CppSQLite3Exception.h"
@@ -65,6 +66,20 @@ CSheetImport::Result CSheetImport::Run(CppSQLite3DB& db, const QString& path, in
     CSaleBill bills;
     try {
         CppSQLite3Transaction tx(db);
+        // What an updated row keeps of its record (fields the file does not have), read in one
+        // go rather than once per row.
+        QHash<QString, QStringList> kept;
+        CppSQLite3Query old = db.execQuery(
+            mode == Products
+                ? QStringLiteral("select productName,remark from Product where isDelete <> 1;")
+                : QStringLiteral("select customerName,address,FAX,Email,QQ,Filed1,Filed2,Filed3,"
+                                 "Filed4 from Customer where isDelete = 0;"));
+        for (; !old.eof(); old.nextRow()) {
+            QStringList fields;
+            for (int k = 1; k < old.numFields(); ++k) fields << old.getStringField(k);
+            kept.insert(old.getStringField(0), fields);
+        }
+        old.finalize();
         for (int r = first + 1; first > 0 && r <= last; ++r) {
             QStringList raw, f;
             for (int k = 0; k < columns; ++k) {
@@ -90,10 +105,7 @@ CSheetImport::Result CSheetImport::Run(CppSQLite3DB& db, const QString& path, in
                     continue;
                 }
                 // The remark is not in the file: an updated product keeps its own.
-                QString remark;
-                CppSQLite3Query old = products.QueryProductByName(db, f[0]);
-                if (!old.eof()) remark = old.getStringField("remark");
-                old.finalize();
+                const QString remark = kept.value(f[0]).value(0);
                 const int result =
                     products.addProduct(db, f[0], f[1], v[0], v[1], v[2], f[2], remark, 3, v[0], 1);
                 if (result == 0)
@@ -108,14 +120,8 @@ CSheetImport::Result CSheetImport::Run(CppSQLite3DB& db, const QString& path, in
                     continue;
                 }
                 // Address, fax, e-mail and the spare fields are not in the file: kept.
-                QStringList keep(8);
-                CppSQLite3Query old = db.execQuery(CSqlText::Format(
-                    QStringLiteral("select address,FAX,Email,QQ,Filed1,Filed2,Filed3,Filed4 from "
-                                   "Customer where customerName = '%s' and isDelete = 0;"),
-                    {CSqlText::Esc(f[0])}));
-                if (!old.eof())
-                    for (int k = 0; k < 8; ++k) keep[k] = old.getStringField(k);
-                old.finalize();
+                QStringList keep = kept.value(f[0]);
+                keep.resize(8);
                 const int result =
                     bills.addCustomer(db, f[0], 2, f[1], f[2], f[3], keep[0], keep[1], keep[2],
                                       keep[3], f[4], keep[4], keep[5], keep[6], keep[7]);

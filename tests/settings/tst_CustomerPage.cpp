@@ -7,6 +7,7 @@
 #include "CSkinEdit.h"
 #include "PopupTestKit.h"
 #include "SettingsTestKit.h"
+#include "SkinTestTree.h"
 #include "TestPageHost.h"
 #include "UiWait.h"
 
@@ -16,6 +17,7 @@ class CustomerPage : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(host.Ready()) << host.Error().toStdString();
+        ASSERT_TRUE(LinkGeneratedSkin());
         host.Window()->resize(900, 600);
         page = new CCustomerInfoDlg(host.Window());
         page->setGeometry(0, 0, 880, 560);
@@ -48,6 +50,10 @@ TEST_F(CustomerPage, AddKeepsMobileAsTextAndHidesBuiltInCustomers) {
     EXPECT_EQ(Cell(6, 1), QStringLiteral("+86 0138-0000"));
     Add(QString());
     EXPECT_EQ(CurrentFieldHintText(), QStringLiteral("客户名称不能为空"));
+    // Thirty characters of a mobile number are kept, leading zeros and all.
+    Add(QStringLiteral("王五"), {}, QStringLiteral("+86 ") + QString(40, u'0'));
+    EXPECT_EQ(Scalar("select mobilephone from Customer where customerName = '王五';"),
+              QStringLiteral("+86 ") + QString(26, u'0'));
     Add(QStringLiteral("张三商店"));
     EXPECT_EQ(CurrentFieldHintText(), QStringLiteral("客户名称已经存在"));
     Shot(host.Window(), QStringLiteral("settings_customer_addrow.png"));
@@ -73,6 +79,8 @@ TEST_F(CustomerPage, RowEditorTabJumpsToRemarkAndSaves) {
     CPanleforSp* ed = page->RowEditor();
     ASSERT_TRUE(ed && ed->isVisible());
     EXPECT_FALSE(ed->Field(4)->isVisible());
+    TypeInto(ed->Field(3), QStringLiteral("0138 000") + QString(30, u'9'));
+    EXPECT_EQ(ed->Field(3)->text().size(), 30);
     TypeInto(ed->Field(3), QStringLiteral("0138 000"));
     QTest::keyClick(ed->Field(3), Qt::Key_Tab);
     EXPECT_TRUE(ed->Field(5)->hasFocus());

@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <zip.h>
 
 #include "CCustomerInfoDlg.h"
+#include "CGrapChexBox.h"
+#include "CProductInfoDlg.h"
+#include "CSheetExport.h"
 #include "CImportDlg.h"
 #include "CProductBLL.h"
 #include "CSaleBill.h"
@@ -14,6 +24,7 @@
 #include "CSkinEdit.h"
 #include "PopupTestKit.h"
 #include "SettingsTestKit.h"
+#include "SkinTestTree.h"
 #include "TestPageHost.h"
 #include "UiWait.h"
 
@@ -23,9 +34,48 @@ QString DataFile(const char* name) {
     return QStringLiteral(TQB_TEST_DATA_DIR "/") + QString::fromUtf8(name);
 }
 
+// Answers the next save dialog with the path, typed over the offered name.
+[[nodiscard]] ModalWait AnswerSaveDialog(const QString& path, bool* failed = nullptr) {
+    return WhenModal<QFileDialog>(
+        [path](QFileDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            edit->setText(path);
+            d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+        },
+        failed);
+}
+
+// "n" for a number cell, "s" for a text one, "" for none: what a spreadsheet program sees.
+QString CellKind(const QString& xlsx, const QString& ref) {
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(xlsx).constData(), ZIP_RDONLY, &error);
+    if (!zip) return QStringLiteral("?");
+    QByteArray xml;
+    zip_stat_t st;
+    if (zip_stat(zip, "xl/worksheets/sheet1.xml", 0, &st) == 0) {
+        zip_file_t* f = zip_fopen(zip, "xl/worksheets/sheet1.xml", 0);
+        xml.resize(qsizetype(st.size));
+        zip_fread(f, xml.data(), st.size);
+        zip_fclose(f);
+    }
+    zip_discard(zip);
+    const auto m = QRegularExpression(QStringLiteral("<c r=\"%1\"([^>]*)>").arg(ref))
+                       .match(QString::fromUtf8(xml));
+    if (!m.hasMatch() || m.captured(1).endsWith(u'/')) return QString();
+    const QString attrs = m.captured(1);
+    return attrs.contains(QLatin1String("t=\"s\"")) || attrs.contains(QLatin1String("t=\"str\"")) ||
+                   attrs.contains(QLatin1String("t=\"inlineStr\""))
+               ? QStringLiteral("s")
+               : QStringLiteral("n");
+}
+
 class Import : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(host.Ready()) << host.Error().toStdString(); }
+    void SetUp() override {
+        ASSERT_TRUE(host.Ready()) << host.Error().toStdString();
+        ASSERT_TRUE(LinkGeneratedSkin());
+    }
     CppSQLite3DB& db() { return host.BusinessDatabase(); }
     QString Scalar(const QString& sql) { return db().execScalarStr(sql); }
     QString Xlsx(const QList<QStringList>& rows, const char* name) {
@@ -128,6 +178,24 @@ TEST_F(Import, MalformedFileWritesNothing) {
         << text.toStdString();
 }
 
+TEST_F(Import, AMissingFileIsNamedAndTheDialogStays) {
+    CImportDlg dlg;
+    dlg.m_nMode = CImportDlg::ModeProducts;
+    dlg.show();
+    const QString path = TestProgramFolder() + QStringLiteral("没有这个文件.xlsx");
+    dlg.PathEdit()->SetValueText(path);
+    QString text;
+    {
+        auto answer = AnswerMessageBox(true, &text);
+        QTest::mouseClick(dlg.ImportButton(), Qt::LeftButton);
+        EXPECT_SOON(answer.Done());
+    }
+    EXPECT_EQ(text, QStringLiteral("不能打开%1，\r\n 请确认该文件是否存在？").arg(path));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(dlg.PathEdit()->text(), path);
+}
+
 TEST_F(Import, CustomerPageImportsXlsWithSummary) {
     CSaleBill().addCustomer(db(), QStringLiteral("李四超市"), 1, QStringLiteral("老李"), {}, {},
                             QStringLiteral("北京路1号"), {}, {}, {}, {}, {}, {}, {}, {});
@@ -161,6 +229,143 @@ TEST_F(Import, CustomerPageImportsXlsWithSummary) {
     EXPECT_EQ(Scalar("select address || '|' || custPerson from Customer where customerName = "
                      "'李四超市';"),
               QStringLiteral("北京路1号|李四"));
+}
+
+TEST_F(Import, ProductPageImportsXlsxWithSummaryAndExportsTheFailedRows) {
+    CProductBLL().addProduct(db(), QStringLiteral("牛奶"), QStringLiteral("1"), 2, 1, 1,
+                             QStringLiteral("盒"), QStringLiteral("冷藏"), 2, 2, 0);
+    QStringList opened;
+    SetExportFileOpener([&opened](const QString& path) {
+        opened << path;
+        return true;
+    });
+    host.Window()->resize(900, 600);
+    auto* page = new CProductInfoDlg(host.Window());
+    page->setGeometry(0, 0, 880, 560);
+    host.Window()->show();
+    page->Refresh();
+    const QString file = Xlsx({CSheetImport::Header(CSheetImport::Products).split(u','),
+                               {"可乐", "06901", "瓶", "12", "2.5", "3"},
+                               {"牛奶", "6902", "盒", "7", "3", "4"},
+                               {"", "6903", "个", "1", "1", "1"},
+                               {"面包", "0077", "个", "十", "1", "1"}},
+                              "page-products.xlsx");
+    const QString failedPath = TestProgramFolder() + QStringLiteral("导入失败的货品.xlsx");
+    QFile::remove(failedPath);
+    QString summary;
+    bool failed = false;
+    {
+        auto box = AnswerMessageBox(true, &summary, &failed);
+        auto save = AnswerSaveDialog(failedPath, &failed);
+        auto dlg = WhenModal<CImportDlg>(
+            [file](CImportDlg* d) {
+                EXPECT_EQ(d->windowTitle(), QStringLiteral("商品资料导入"));
+                d->PathEdit()->SetValueText(file);
+                QTest::mouseClick(d->ImportButton(), Qt::LeftButton);
+            },
+            &failed);
+        QTest::mouseClick(page->findChild<QWidget*>("btnImport"), Qt::LeftButton);
+        EXPECT_SOON(box.Done() && dlg.Done() && save.Done());
+    }
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(summary,
+              QStringLiteral("您共处理4条记录,其中：1条增加，1条更新,2条无效,是否导出失败项"));
+    EXPECT_EQ(page->RowCount(), 2);
+    EXPECT_EQ(Scalar("select productCode || '|' || curStock || '|' || remark from Product where "
+                     "productName = '牛奶';"),
+              QStringLiteral("6902|7|冷藏"));
+    EXPECT_EQ(Scalar("select productCode from Product where productName = '可乐';"),
+              QStringLiteral("06901"));
+    // The failed rows with their reasons, the fields as they stood in the file.
+    ASSERT_EQ(opened, QStringList{failedPath});
+    CSheetReader sheet;
+    ASSERT_TRUE(sheet.Open(failedPath));
+    QStringList header;
+    for (int c = 1; c <= 7; ++c) header << sheet.CellText(1, c);
+    EXPECT_EQ(header.join(u','), CSheetImport::FailedHeader(CSheetImport::Products));
+    EXPECT_EQ(sheet.RowCount(), 3);
+    EXPECT_EQ(sheet.CellText(2, 7), QStringLiteral("品名规格为空"));
+    EXPECT_EQ(sheet.CellText(3, 1), QStringLiteral("面包"));
+    EXPECT_EQ(sheet.CellText(3, 2), QStringLiteral("0077"));
+    EXPECT_EQ(sheet.CellText(3, 4), QStringLiteral("十"));
+    EXPECT_EQ(sheet.CellText(3, 7), QStringLiteral("库存数量不是数字"));
+
+    // A file without a failing row ends with the plain summary.
+    const QString good = Xlsx({CSheetImport::Header(CSheetImport::Products).split(u','),
+                               {"面包", "0077", "个", "10", "1", "1.5"}},
+                              "page-good.xlsx");
+    {
+        auto box = AnswerMessageBox(true, &summary, &failed);
+        auto dlg = WhenModal<CImportDlg>(
+            [good](CImportDlg* d) {
+                d->PathEdit()->SetValueText(good);
+                QTest::mouseClick(d->ImportButton(), Qt::LeftButton);
+            },
+            &failed);
+        QTest::mouseClick(page->findChild<QWidget*>("btnImport"), Qt::LeftButton);
+        EXPECT_SOON(box.Done() && dlg.Done());
+    }
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(summary, QStringLiteral("您共处理1条记录,其中：1条增加，0条更新！"));
+    EXPECT_EQ(page->RowCount(), 3);
+    SetExportFileOpener({});
+}
+
+TEST_F(Import, ExportsOfTheListsWriteNumbersAsNumbersAndCodesAsText) {
+    CProductBLL().addProduct(db(), QStringLiteral("可乐"), QStringLiteral("06901"), 12, 2.5, 3.5,
+                             QStringLiteral("瓶"), {}, 2, 12, 0);
+    CSaleBill().addCustomer(db(), QStringLiteral("张三商店"), 1, QStringLiteral("张三"),
+                            QStringLiteral("0571-8888"), QStringLiteral("013800001111"), {}, {}, {},
+                            {}, {}, {}, {}, {}, {});
+    QStringList opened;
+    SetExportFileOpener([&opened](const QString& path) {
+        opened << path;
+        return true;
+    });
+    host.Window()->resize(900, 600);
+    host.Window()->show();
+    struct Case {
+        CInfoPageBase* page;
+        QString file;
+        QStringList numbers, texts;
+    };
+    const QList<Case> cases = {{new CProductInfoDlg(host.Window()),
+                                TestProgramFolder() + QStringLiteral("商品资料.xlsx"),
+                                {"D2", "E2", "F2"},
+                                {"A2", "B2", "C2"}},
+                               {new CCustomerInfoDlg(host.Window()),
+                                TestProgramFolder() + QStringLiteral("客户资料.xlsx"),
+                                {},
+                                {"A2", "B2", "C2", "D2"}}};
+    for (const Case& c : cases) {
+        c.page->setGeometry(0, 0, 880, 560);
+        c.page->show();
+        c.page->Refresh();
+        ASSERT_EQ(c.page->RowCount(), 1);
+        QTest::mouseClick(c.page->findChild<QWidget*>("chkSelectAll"), Qt::LeftButton);
+        QFile::remove(c.file);
+        bool failed = false;
+        {
+            auto save = AnswerSaveDialog(c.file, &failed);
+            QTest::mouseClick(c.page->findChild<QWidget*>("btnExportSelected"), Qt::LeftButton);
+            EXPECT_SOON(save.Done());
+        }
+        EXPECT_FALSE(failed);
+        ASSERT_TRUE(QFileInfo::exists(c.file));
+        for (const QString& ref : c.numbers)
+            EXPECT_EQ(CellKind(c.file, ref), QStringLiteral("n")) << ref.toStdString();
+        for (const QString& ref : c.texts)
+            EXPECT_EQ(CellKind(c.file, ref), QStringLiteral("s")) << ref.toStdString();
+        c.page->hide();
+    }
+    CSheetReader sheet;
+    ASSERT_TRUE(sheet.Open(cases[0].file));
+    EXPECT_EQ(sheet.CellText(2, 2), QStringLiteral("06901"));
+    EXPECT_EQ(sheet.CellText(2, 4), QStringLiteral("12"));
+    ASSERT_TRUE(sheet.Open(cases[1].file));
+    EXPECT_EQ(sheet.CellText(2, 4), QStringLiteral("013800001111"));
+    EXPECT_EQ(opened.size(), 2);
+    SetExportFileOpener({});
 }
 
 TEST_F(Import, TemplatesAreRealWorkbooksWithTheHeaders) {

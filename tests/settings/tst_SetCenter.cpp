@@ -9,6 +9,7 @@
 #include "CSysBLL.h"
 #include "PopupTestKit.h"
 #include "SettingsTestKit.h"
+#include "SkinTestTree.h"
 #include "TestPageHost.h"
 #include "UiWait.h"
 
@@ -22,6 +23,7 @@ class SetCenter : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(host.Ready()) << host.Error().toStdString();
+        ASSERT_TRUE(LinkGeneratedSkin());
         host.Window()->resize(900, 620);
     }
     QString Seen() {

@@ -1,0 +1,255 @@
+// Times the product page of the settings centre with 20,000 products and the import of
+// 20,000 products from an .xlsx file, each against what it cannot do without:
+//   - opening the page (made, refreshed and painted, as the settings centre shows it) and a
+//     search by pinyin initials, against the library's product query plus a bare fill of a
+//     grid with the same cells;
+//   - the suggestions shown while typing the initials, against the library's name query;
+//   - the import, against reading every cell of the file plus the library's inserts of the
+//     same rows in one transaction.
+// Only the work itself is timed; the checks run outside.
+//
+//   bench_settings [products [runs [page|import]]]
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "CAppDatabase.h"
+#include "CBookGenerator.h"
+#include "CFlatEdit.h"
+#include "CProductBLL.h"
+#include "CProductInfoDlg.h"
+#include "CSheetImport.h"
+#include "CSheetReader.h"
+#include "CSheetWriter.h"
+#include "CSpreadGrid.h"
+#include "CSuggestListDlg.h"
+#include "CppSQLite3Transaction.h"
+
+#include "BenchPageHost.h"
+
+using namespace bench;
+
+namespace {
+
+// A fresh program folder with the program's schema and seed rows.
+std::unique_ptr<CAppDatabase> FreshBook(const QString& folder) {
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    auto app = std::make_unique<CAppDatabase>(folder + QLatin1Char('/'));
+    QString err;
+    if (!app->OpenDatabase(&err) || !app->CreateTable(&err)) {
+        std::fprintf(stderr, "%s\n", qPrintable(err));
+        return nullptr;
+    }
+    return app;
+}
+
+bool WriteFixture(const QString& path, const std::vector<CBookGenerator::Product>& products) {
+    CSheetWriter sheet;
+    const QStringList header = CSheetImport::Header(CSheetImport::Products).split(u',');
+    for (int c = 0; c < header.size(); ++c) sheet.SetText(1, c + 1, header[c]);
+    int row = 2;
+    for (const auto& p : products) {
+        sheet.SetText(row, 1, p.name);
+        sheet.SetText(row, 2, p.code);
+        sheet.SetText(row, 3, p.unit);
+        sheet.SetNumber(row, 4, double(row % 97));
+        sheet.SetNumber(row, 5, p.inPrice);
+        sheet.SetNumber(row, 6, p.outPrice);
+        ++row;
+    }
+    if (!sheet.Save(path)) {
+        std::fprintf(stderr, "%s\n", qPrintable(sheet.ErrorText()));
+        return false;
+    }
+    return true;
+}
+
+// The library's product query, every field the page shows read out.
+QList<QStringList> QueryRows(CppSQLite3DB& db, const QString& filter) {
+    QList<QStringList> rows;
+    QString err;
+    CppSQLite3Query q = CProductBLL().QueryProductInfo(db, filter, err);
+    for (; !q.eof(); q.nextRow())
+        rows.append({q.getStringField("productCode"), q.getStringField("productName"),
+                     q.getStringField("unit"), q.getStringField("curStock"),
+                     q.getStringField("inPrice"), q.getStringField("outPrice"),
+                     q.getStringField("isDelete"), q.getStringField("id")});
+    q.finalize();
+    return rows;
+}
+
+// The same cells as the page's grid, written into a plain grid of that many rows, painted.
+void BareFill(CSpreadGrid* grid, const QList<QStringList>& rows) {
+    grid->SetMaxCols(12);
+    grid->SetMaxRows(int(rows.size()));
+    int r = 1;
+    for (const QStringList& f : rows) {
+        grid->SetCellText(1, r, QStringLiteral("0"));
+        grid->SetCellText(2, r, QString::number(r));
+        for (int i = 0; i < 8; ++i) grid->SetCellText(3 + i + (i >= 6 ? 2 : 0), r, f[i]);
+        ++r;
+    }
+    QApplication::processEvents();
+    grid->viewport()->repaint();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
+    const int runs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5;
+    const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    QTemporaryDir temp;
+    BookPlan plan;
+    plan.products = count;
+    CBookGenerator gen(plan);
+    const auto& products = gen.Catalogue();
+    const QString xlsx = temp.path() + QStringLiteral("/products.xlsx");
+    if (!WriteFixture(xlsx, products)) return 1;
+    std::printf("fixture: %d products in %s\n", int(products.size()), qPrintable(xlsx));
+
+    std::unique_ptr<CAppDatabase> book;
+    if (only != QLatin1String("page")) {
+        // ---- Import into an empty book.
+        int added = 0;
+        const Times importPage = Measure(
+            runs,
+            [&] {
+                const CSheetImport::Result r =
+                    CSheetImport::Run(book->m_db, xlsx, CSheetImport::Products);
+                added = r.added;
+            },
+            [&] {
+                book.reset();
+                book = FreshBook(temp.path() + QStringLiteral("/import"));
+            });
+        std::printf("  check: %d added, %d products stored\n", added,
+                    book->m_db.execScalar("select count(*) from Product"));
+        const Times importLib = Measure(
+            runs,
+            [&] {
+                CSheetReader sheet;
+                sheet.Open(xlsx);
+                std::vector<QStringList> rows;
+                for (int r = sheet.FirstRow() + 1; r <= sheet.RowCount(); ++r) {
+                    QStringList f;
+                    for (int c = 0; c < 6; ++c) f << sheet.CellText(r, sheet.FirstColumn() + c);
+                    rows.push_back(f);
+                }
+                CProductBLL bll;
+                CppSQLite3Transaction tx(book->m_db);
+                for (const QStringList& f : rows)
+                    bll.addProduct(book->m_db, f[0], f[1], f[3].toDouble(), f[4].toDouble(),
+                                   f[5].toDouble(), f[2], QString(), 3, f[3].toDouble(), 1);
+                tx.commit();
+            },
+            [&] {
+                book.reset();
+                book = FreshBook(temp.path() + QStringLiteral("/library"));
+            });
+        Print("import 20,000 products (.xlsx)", importPage, importLib);
+    }
+    if (only == QLatin1String("import")) return 0;
+
+    // ---- The product page on the imported book.
+    book = FreshBook(temp.path() + QStringLiteral("/page"));
+    CSheetImport::Run(book->m_db, xlsx, CSheetImport::Products);
+    BenchHost host(*book);
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    QApplication::processEvents();
+    const QRect area(0, 0, 880, 560);
+    const int pageRuns = runs * 4;
+
+    std::unique_ptr<CProductInfoDlg> page;
+    const Times openPage = Measure(
+        pageRuns,
+        [&] {
+            page = std::make_unique<CProductInfoDlg>(&window);
+            page->setGeometry(area);
+            page->Refresh();
+            page->show();
+            QApplication::processEvents();
+            page->repaint();
+        },
+        [&] {
+            page.reset();
+            QApplication::processEvents();
+        });
+    std::printf("  check: the page lists %d products\n", page->RowCount());
+    std::unique_ptr<CSpreadGrid> grid;
+    auto freshGrid = [&] {
+        grid = std::make_unique<CSpreadGrid>(&window);
+        grid->setGeometry(0, 112, 879, 448);
+        grid->show();
+        QApplication::processEvents();
+    };
+    const Times openLib = Measure(
+        pageRuns, [&] { BareFill(grid.get(), QueryRows(book->m_db, QString())); }, freshGrid);
+    grid.reset();
+    Print("open the product page", openPage, openLib);
+
+    // A search by the pinyin initials of 矿泉水 after the whole list was shown: until the list
+    // is painted, and until the use of the search is counted as well.
+    const QString initials = QStringLiteral("kqs");
+    const Times searchPage = Measure(
+        pageRuns,
+        [&] {
+            page->Search();
+            page->repaint();
+        },
+        [&] {
+            QApplication::processEvents();
+            page->SearchEdit()->setText(initials);
+        });
+    QApplication::processEvents();
+    std::printf("  check: the search lists %d products\n", page->RowCount());
+    const Times searchCounted = Measure(
+        pageRuns,
+        [&] {
+            page->Search();
+            page->repaint();
+            QApplication::processEvents();
+        },
+        [&] { page->SearchEdit()->setText(initials); });
+    const Times searchLib = Measure(
+        pageRuns, [&] { BareFill(grid.get(), QueryRows(book->m_db, initials)); }, freshGrid);
+    grid.reset();
+    Print("search by pinyin initials", searchPage, searchLib);
+    Print("  the same, the use counted", searchCounted, searchLib);
+
+    // The suggestions while the initials are typed.
+    const Times suggestPage = Measure(
+        pageRuns,
+        [&] {
+            page->ShowSuggestions(false);
+            QApplication::processEvents();
+        },
+        [&] {
+            if (page->SuggestList()) page->SuggestList()->hide();
+            page->SearchEdit()->setText(initials);
+        });
+    const Times suggestLib =
+        Measure(pageRuns,
+                [&] {
+                    QString err;
+                    QStringList names;
+                    CppSQLite3Query q = CProductBLL().QueryProductName(book->m_db, initials, err);
+                    for (; !q.eof(); q.nextRow()) names << q.getStringField("productName");
+                    q.finalize();
+                },
+                {});
+    Print("suggestions for the initials", suggestPage, suggestLib);
+    page.reset();
+    return 0;
+}
