@@ -19,32 +19,20 @@
 #include "CStockStatDlg.h"
 #include "IPageHost.h"
 #include "RecordFuncUse.h"
+#include "StockViewKit.h"
 
 namespace {
+
+using namespace StockViewKit;
 
 const double kListWidths[] = {0.06, 0.10, -1, 0.10, 0.09, 0.09, 0.10, 0.09, 0.09, 0.10};
 const double kTotalsWidths[] = {0.06, -1, 0, 0, 0.09, 0.09, 0.10, 0.09, 0.09, 0.10};
 constexpr int kColumns = 9;
-constexpr int kRowHeight = 23;
-constexpr quint32 kCellBack = 0xF0F0F0;
-constexpr quint32 kSelectedBack = 0xFFEBE1;
 
 const QString kAllCustomers = QStringLiteral("全部客户");
 const QString kAllBusinesses = QStringLiteral("全部");
 const QString kPurchase = QStringLiteral("进货");
 const QString kOpening = QStringLiteral("期初");
-
-QString Skin(const char* relative) { return CSkinDraw::ProgramPath(QString::fromUtf8(relative)); }
-
-void StyleGrid(CSpreadGrid* g) {
-    CGridUtil::StyleGrid(g, true, false);
-    g->SetShadowColor(0xE6E6E6, 0x000000, 0xB2B2B2, 0xF0F0F0);
-    g->SetColor(-1, -1, kCellBack, 0x000000);
-    g->SetRowUserResize(-1, 2);
-    g->SetColUserResize(-1, 2);
-    g->SetCursor(1, Qt::ArrowCursor);
-    g->SetCursor(8, Qt::PointingHandCursor);
-}
 
 // Quantities and prices with their decimal places, amounts with the money places.
 void SetNumberColumns(CSpreadGrid* g) {
@@ -62,29 +50,6 @@ void SetNumberColumns(CSpreadGrid* g) {
         set(c, price, 9999999.9999);
     for (int c : {CStockDetailDlg::ColInMoney, CStockDetailDlg::ColOutMoney}) set(c, money, 1e14);
 }
-
-// Calls back on every mouse press anywhere in the program, so that a view can close its
-// drop-down lists when the user clicks outside them (they are windows of their own).
-class PressWatcher : public QObject {
-public:
-    PressWatcher(QObject* parent, std::function<void(QWidget*)> onPress)
-        : QObject(parent), m_onPress(std::move(onPress)) {
-        qApp->installEventFilter(this);
-    }
-    ~PressWatcher() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
-            m_onPress(static_cast<QWidget*>(watched));
-        return false;
-    }
-
-private:
-    std::function<void(QWidget*)> m_onPress;
-};
-
-bool Inside(QWidget* w, QWidget* popup) { return popup && (w == popup || popup->isAncestorOf(w)); }
 
 }  // namespace
 

@@ -23,63 +23,26 @@
 #include "CommonHelpers.h"
 #include "IPageHost.h"
 #include "RecordFuncUse.h"
+#include "StockViewKit.h"
 
 namespace {
+
+using namespace StockViewKit;
 
 const double kListWidths[] = {0.06, 0.13, -1, 0.06, 0.10, 0.13, 0.10, 0.13, 0.08};
 const double kTotalsWidths[] = {0.06, -1, 0, 0, 0.10, 0.13, 0.10, 0.13, 0.08};
 constexpr int kColumns = 8;
-constexpr int kRowHeight = 23;
-constexpr quint32 kCellBack = 0xF0F0F0;      // RGB(240, 240, 240)
-constexpr quint32 kSelectedBack = 0xFFEBE1;  // RGB(225, 235, 255)
 
 QString AllProducts() { return QString::fromUtf8(CStockStatDlg::kAllProducts); }
 
-QString Skin(const char* relative) { return CSkinDraw::ProgramPath(QString::fromUtf8(relative)); }
-
 int CountDecimals() { return PageHost() ? PageHost()->CountDecimal() : 2; }
 int MoneyDecimals() { return PageHost() ? PageHost()->MoneyDecimal() : 2; }
-
-// The grid look the product statistics share: cells RGB(240, 240, 240) with black text, the
-// header RGB(230, 230, 230) with its shadows, nothing the user can resize.
-void StyleStatGrid(CSpreadGrid* g) {
-    CGridUtil::StyleGrid(g, true, false);
-    g->SetShadowColor(0xE6E6E6, 0x000000, 0xB2B2B2, 0xF0F0F0);
-    g->SetColor(-1, -1, kCellBack, 0x000000);
-    g->SetRowUserResize(-1, 2);
-    g->SetColUserResize(-1, 2);
-    g->SetCursor(1, Qt::ArrowCursor);
-    g->SetCursor(8, Qt::PointingHandCursor);
-}
 
 void SetNumberColumn(CSpreadGrid* g, int col, int decimals, double limit) {
     CSpreadGridCellType t;
     g->SetCellType(col, -1,
                    *g->SetTypeCurrencyEx(&t, 0, decimals, -limit, limit, true, u'.', u','));
 }
-
-// Calls back on every mouse press anywhere in the program, so that a view can close its
-// drop-down lists when the user clicks outside them (they are windows of their own).
-class PressWatcher : public QObject {
-public:
-    PressWatcher(QObject* parent, std::function<void(QWidget*)> onPress)
-        : QObject(parent), m_onPress(std::move(onPress)) {
-        qApp->installEventFilter(this);
-    }
-    ~PressWatcher() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
-            m_onPress(static_cast<QWidget*>(watched));
-        return false;
-    }
-
-private:
-    std::function<void(QWidget*)> m_onPress;
-};
-
-bool Inside(QWidget* w, QWidget* popup) { return popup && (w == popup || popup->isAncestorOf(w)); }
 
 }  // namespace
 
@@ -152,7 +115,7 @@ QString CStockStatDlg::SafeFileTitle(const QString& title) {
 
 void CStockStatDlg::InitGrids() {
     CSpreadGrid* g = m_pGrid;
-    StyleStatGrid(g);
+    StyleGrid(g);
     g->SetColHeaderRows(2);
     g->SetMaxCols(kColumns);
     g->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
@@ -176,7 +139,7 @@ void CStockStatDlg::InitGrids() {
     g->SetModeValue(1);
 
     CSpreadGrid* s = m_pTotals;
-    StyleStatGrid(s);
+    StyleGrid(s);
     s->SetColHeaderRows(0);
     s->SetMaxCols(kColumns);
     s->SetMaxRows(1);
