@@ -10,6 +10,7 @@
 
 #include "BookHost.h"
 #include "CBaseDataPickerDlg.h"
+#include "CClock.h"
 #include "CDateRangeDlg.h"
 #include "CGridUtil.h"
 #include "CIniFile.h"
@@ -66,7 +67,7 @@ CRecordEntryDlg::CRecordEntryDlg(const QString& modeText, QWidget* parent)
     : QWidget(parent), m_strMode(modeText) {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_strDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    m_strDate = CClock::Today().toString(QStringLiteral("yyyy-MM-dd"));
 
     m_lblProject = MakeLabel(QStringLiteral("项目"), this);
     m_btnProject = MakeFieldButton("project", this);
