@@ -45,4 +45,11 @@ void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
         db.execDML(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3);")
                        .arg(QString::fromLatin1(i.name), table, QString::fromLatin1(i.columns)));
     }
+    // The sales ranking reads sale rows only, a part of the ledger; an index of just those
+    // rows, in product order and with every column the sums read, is what it walks.
+    if (db.tableExists(QStringLiteral("Stocks")))
+        db.execDML(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idxStocksSales ON Stocks(ProductName, BillDate, OutCount, "
+            "SaleAmount, InAmount, InCount, ProductCode, UnitName) WHERE OutCount <> 0 and "
+            "BillType <> '期初';"));
 }
