@@ -5,13 +5,13 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "CGraphCtrl.h"
 #include "CGridUtil.h"
 #include "CSpreadGrid.h"
-#include "CommonHelpers.h"
+#include "CSpreadGridModel.h"
 #include "IPageHost.h"
-#include "TqbNumber.h"
 
 namespace {
 
@@ -20,10 +20,6 @@ constexpr int kRowHeight = 23;
 constexpr int kHeaderHeight = 26;
 constexpr quint32 kCellBack = 0xF0F0F0;
 constexpr quint32 kActiveBack = 0xFFEBE1;  // RGB(225, 235, 255)
-// The ranking row's fields.
-constexpr int kFieldQuantity = 3;
-constexpr int kFieldAmount = 5;
-constexpr int kRankFields = 6;
 
 int CountDecimals() { return PageHost() ? PageHost()->CountDecimal() : 2; }
 int PriceDecimals() { return PageHost() ? PageHost()->PriceDecimal() : 2; }
@@ -104,38 +100,39 @@ void CSalesRankDlg::LoadRanking() {
     if (PageHost()) {
         CppSQLite3Query q = m_productBll.querySalesRanking(PageHost()->BusinessDatabase(),
                                                            m_strFromDate, m_strToDate);
-        for (; !q.isNull() && !q.eof(); q.nextRow()) {
-            const double quantity =
-                TqbNumber::leadingDouble(q.fieldValue(QStringLiteral("Outnum")));
-            const double amount =
-                TqbNumber::leadingDouble(q.fieldValue(QStringLiteral("Outmoney")));
-            // Sales and their returns can cancel to nothing: no average of no quantity.
-            const double price = quantity != 0 ? amount / quantity : 0.0;
-            quantities += quantity;
-            amounts += amount;
-            m_arrRanking << QStringList{q.fieldValue(QStringLiteral("productCode")),
-                                        q.fieldValue(QStringLiteral("ProductName")),
-                                        q.fieldValue(QStringLiteral("unitName")),
-                                        QString::asprintf("%0.6f", quantity),
-                                        QString::asprintf("%0.6f", price),
-                                        QString::asprintf("%0.6f", amount)}
-                                .join(QLatin1Char('~'));
+        if (!q.isNull()) {
+            const int code = q.fieldIndex(QStringLiteral("productCode"));
+            const int name = q.fieldIndex(QStringLiteral("ProductName"));
+            const int unit = q.fieldIndex(QStringLiteral("unitName"));
+            const int outNum = q.fieldIndex(QStringLiteral("Outnum"));
+            const int outMoney = q.fieldIndex(QStringLiteral("Outmoney"));
+            for (; !q.eof(); q.nextRow()) {
+                RankRow row{q.fieldValue(code), q.fieldValue(name), q.fieldValue(unit)};
+                row.quantity = q.getFloatField(outNum, 0.0);
+                row.amount = q.getFloatField(outMoney, 0.0);
+                // Sales and their returns can cancel to nothing: no average of no quantity.
+                row.price = row.quantity != 0 ? row.amount / row.quantity : 0.0;
+                quantities += row.quantity;
+                amounts += row.amount;
+                m_arrRanking.push_back(std::move(row));
+            }
         }
     }
     // By amount first, so that equal quantities keep the larger amount in front; both sorts
-    // keep the order of equal keys.
-    int amountSeries = 1;
-    if (!m_arrRanking.isEmpty()) {
-        SortArrayByField(m_arrRanking, kFieldAmount);
-        if (m_strSeries == QStringLiteral("销售量")) {
-            SortArrayByField(m_arrRanking, kFieldQuantity);
-            amountSeries = 0;
-        }
-    } else if (m_strSeries == QStringLiteral("销售量")) {
-        amountSeries = 0;
-    }
+    // keep the order of equal keys. Figures count as equal when they agree to six places.
+    const auto key = [](double value) { return std::round(value * 1e6); };
+    const bool byQuantity = m_strSeries == QStringLiteral("销售量");
+    std::stable_sort(
+        m_arrRanking.begin(), m_arrRanking.end(),
+        [&](const RankRow& a, const RankRow& b) { return key(a.amount) > key(b.amount); });
+    if (byQuantity)
+        std::stable_sort(
+            m_arrRanking.begin(), m_arrRanking.end(),
+            [&](const RankRow& a, const RankRow& b) { return key(a.quantity) > key(b.quantity); });
+    const int amountSeries = byQuantity ? 0 : 1;
     BuildChartData(amountSeries);
-    FillGrid();
+    // Thousands of rows cost their time only when the table is what the user sees.
+    if (m_nViewMode == 1) FillGrid();
     m_strTotals = QString::asprintf("%0.2f~%0.2f", amounts, quantities);
     m_nRowCount = int(m_arrRanking.size());
     m_pChart->SetData(m_strSeries, QStringLiteral("排名"), m_strChartValues, amountSeries,
@@ -146,14 +143,10 @@ void CSalesRankDlg::LoadRanking() {
 
 void CSalesRankDlg::BuildChartData(int amountSeries) {
     QStringList values, names;
-    int placed = 0;
-    for (const QString& row : std::as_const(m_arrRanking)) {
-        if (placed >= kChartPlaces) break;
-        const QStringList fields = row.split(QLatin1Char('~'));
-        if (fields.size() < kRankFields) continue;
-        names << fields.at(1);
-        values << fields.at(amountSeries ? kFieldAmount : kFieldQuantity);
-        ++placed;
+    for (const RankRow& row : m_arrRanking) {
+        if (values.size() >= kChartPlaces) break;
+        names << row.name;
+        values << QString::asprintf("%0.6f", amountSeries ? row.amount : row.quantity);
     }
     // Places without a product stand as bars of no height, so the chart always counts 01..15.
     while (values.size() < kChartPlaces) values << QStringLiteral("0");
@@ -163,24 +156,32 @@ void CSalesRankDlg::BuildChartData(int amountSeries) {
 
 void CSalesRankDlg::FillGrid() {
     CSpreadGrid* g = m_pGrid;
+    const int rows = int(m_arrRanking.size());
+    if (rows >= m_nMaxRows) m_nMaxRows = rows;
+    g->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
+    // Thousands of cells are written at once: the table repaints once, after the last.
+    CSpreadGridModel* model = g->GridModel();
+    const bool blocked = model->blockSignals(true);
     g->ClearRange(0, 1, g->GetMaxCols(), g->GetMaxRows());
     // The highlight belongs to a row of the earlier ranking.
     g->SetColorRange(1, -1, g->GetMaxCols(), -1, kCellBack, 0x000000);
     m_nSelRow = 0;
-    int row = 0;
-    for (const QString& record : std::as_const(m_arrRanking)) {
-        const QStringList fields = record.split(QLatin1Char('~'));
-        if (fields.size() < kRankFields) continue;
-        ++row;
-        if (row >= m_nMaxRows) {
-            m_nMaxRows = row;
-            g->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
-        }
-        for (int col = ColCode; col <= ColAmount; ++col)
-            g->SetCellText(col, row, fields.at(col - ColCode));
+    for (int i = 0; i < rows; ++i) {
+        const RankRow& r = m_arrRanking[size_t(i)];
+        const int row = i + 1;
+        g->SetCellText(ColCode, row, r.code);
+        g->SetCellText(ColName, row, r.name);
+        g->SetCellText(ColUnit, row, r.unit);
+        g->SetCellText(ColQuantity, row, QString::number(r.quantity, 'f', 6));
+        g->SetCellText(ColPrice, row, QString::number(r.price, 'f', 6));
+        g->SetCellText(ColAmount, row, QString::number(r.amount, 'f', 6));
     }
     // Only ranked rows carry a number; the rows under them stay blank.
-    for (int r = row + 1; r <= g->GetMaxRows(); ++r) g->SetCellText(0, r, QStringLiteral(" "));
+    for (int r = rows + 1; r <= g->GetMaxRows(); ++r) g->SetCellText(0, r, QStringLiteral(" "));
+    model->blockSignals(blocked);
+    emit model->dataChanged(model->index(0, 0),
+                            model->index(model->rowCount() - 1, model->columnCount() - 1));
+    g->viewport()->update();
 }
 
 void CSalesRankDlg::OnGridRow(int col, int row) {

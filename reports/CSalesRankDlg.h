@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <vector>
+
 #include "CProductBLL.h"
 
 class CGraphCtrl;
@@ -34,8 +36,13 @@ public:
 
     CGraphCtrl* Chart() const { return m_pChart; }
     CSpreadGrid* Grid() const { return m_pGrid; }
-    // The ranking as loaded, best first: "barcode~name~unit~quantity~average price~amount".
-    const QStringList& Ranking() const { return m_arrRanking; }
+    // One product of the ranking.
+    struct RankRow {
+        QString code, name, unit;
+        double quantity = 0, price = 0, amount = 0;
+    };
+    // The ranking as loaded, best first.
+    const std::vector<RankRow>& Ranking() const { return m_arrRanking; }
 
     QString m_strFromDate, m_strToDate;
     QString m_strSeries = QStringLiteral("销售额");
@@ -69,7 +76,7 @@ private:
     CGraphCtrl* m_pChart;
     CSpreadGrid* m_pGrid;
     CProductBLL m_productBll;
-    QStringList m_arrRanking;
+    std::vector<RankRow> m_arrRanking;
     QRect m_rcChart;
     int m_nListTop = 0;
     int m_nListBottom = 0;

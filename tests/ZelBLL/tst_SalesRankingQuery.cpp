@@ -1,11 +1,13 @@
 // The sales ranking's query: the same rows as the product statistics' sales-only statement
-// it stands in for, on a small book with sales, purchases, returns and opening rows, for the
-// whole time and for a period; opening rows are no sales even when an old file gave them a
-// sold quantity.
+// it stands in for, on a small book with sales over three years, purchases, returns, opening
+// rows and a date of another form, for periods with and without whole years; the per-year
+// sums kept by triggers through new, changed and deleted entries and renamed products; and a
+// book without them getting them at its next open.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "CProductBLL.h"
 #include "CSysBLL.h"
@@ -16,14 +18,13 @@ namespace {
 class SalesRankingQuery : public EntryBook {
 protected:
     void FillBook() {
-        CProductBLL products;
         // A product with only its opening stock has sold nothing.
-        products.addProduct(db(), QStringLiteral("库存饼干"), QStringLiteral("690001"), 0, 2, 3,
-                            QStringLiteral("包"), QString(), 3, 12, 0);
-        income(QStringLiteral("销售收入"), "30", "2013-05-03", QStringLiteral("张三"),
+        m_products.addProduct(db(), QStringLiteral("库存饼干"), QStringLiteral("690001"), 0, 2, 3,
+                              QStringLiteral("包"), QString(), 3, 12, 0);
+        income(QStringLiteral("销售收入"), "30", "2012-12-31", QStringLiteral("张三"),
                {row("690002", "可乐", "瓶", "10", "3", "30")});
-        income(QStringLiteral("销售收入"), "55", "2013-05-20", QStringLiteral("李四"),
-               {row("690002", "可乐", "瓶", "5", "3", "15"),
+        income(QStringLiteral("销售收入"), "55.5", "2013-01-01", QStringLiteral("李四"),
+               {row("690002", "可乐", "瓶", "5", "3.1", "15.5"),
                 row("690003", "雪碧 500ml", "瓶", "8", "5", "40")});
         income(QStringLiteral("销售收入"), "9", "2013-06-01", QStringLiteral("张三"),
                {row("690004", "口香糖", "条", "3", "3", "9")});
@@ -32,14 +33,67 @@ protected:
                {row("690004", "口香糖", "条", "2", "3", "6")});
         income(QStringLiteral("销售收入"), "-6", "2013-06-03", QString(),
                {row("690004", "口香糖", "条", "-2", "3", "-6")});
+        income(QStringLiteral("销售收入"), "0.3", "2013-12-31", QString(),
+               {row("690003", "雪碧 500ml", "瓶", "0.1", "3", "0.3")});
+        income(QStringLiteral("销售收入"), "12.7", "2014-06-30", QString(),
+               {row("690002", "可乐", "瓶", "4", "3.175", "12.7")});
         payout(QStringLiteral("进货支出"), "100", "2013-05-02", QStringLiteral("供应商"),
                {row("690002", "可乐", "瓶", "50", "2", "100")});
+        // A sale row of an old file whose date has another form; it sorts after 2013-12-31.
+        db().execDML(QStringLiteral(
+            "insert into Stocks(BillType,BillDate,ProductName,ProductCode,UnitName,OutCount,"
+            "SaleAmount) values('出货','2013-5-3','口香糖','690004','条',1,3);"));
     }
-    // The rows sorted, so that two statements are compared whatever order they answer in.
+    // The rows, numbers to six places, sorted: two statements compared whatever order they
+    // answer in and however their sums were added up.
     QStringList sorted(CppSQLite3Query q) {
-        QStringList out = rows(std::move(q));
+        QStringList out;
+        for (; !q.eof(); q.nextRow()) {
+            QStringList cols;
+            for (int i = 0; i < q.numFields(); ++i) {
+                const QString text = q.getStringField(i);
+                bool number = false;
+                const double value = text.toDouble(&number);
+                cols << (number && i >= 4 ? QString::number(value, 'f', 6) : text);
+            }
+            out << cols.join(u'|');
+        }
         std::sort(out.begin(), out.end());
         return out;
+    }
+    void ExpectSameAsStatement(int rowsAllTime) {
+        const struct {
+            const char* from;
+            const char* to;
+        } periods[] = {
+            {"1900-01-01", "2100-12-31"},  // every year whole
+            {"2013-01-01", "2013-12-31"},  // one whole year, with the odd date in it
+            {"2012-12-31", "2014-06-30"},  // one whole year and a day on either side
+            {"2013-01-02", "2014-12-30"},  // no whole year
+            {"2013-05-01", "2013-05-31"},
+            {"2013-06-02", "2013-06-30"},  // a sale and its return: sold nothing in sum
+            {"2016-01-01", "2016-12-31"},  // nothing sold
+            {"2014-01-01", "2013-12-31"},  // empty period
+            {"2013", "2014"},              // not days: summed from the ledger as they stand
+        };
+        for (const auto& p : periods) {
+            SCOPED_TRACE(std::string(p.from) + " .. " + p.to);
+            EXPECT_EQ(sorted(m_products.querySalesRanking(db(), p.from, p.to)),
+                      sorted(m_products.queryStocksByName(db(), QString(), p.from, p.to, 1)));
+        }
+        EXPECT_EQ(sorted(m_products.querySalesRanking(db(), "1900-01-01", "2100-12-31")).size(),
+                  rowsAllTime);
+    }
+    // The kept years, and what a fresh count of the ledger gives.
+    QStringList years() {
+        return sorted(db().execQuery(
+            "select ProductName,SaleYear,ProductCode,UnitName,SaleRows,OutCount,SaleAmount,"
+            "InAmount,InCount from StocksSaleYears"));
+    }
+    QStringList yearsCountedAgain() {
+        db().execDML("drop trigger trgStocksSaleYearsNames;");
+        CProductBLL::EnsureSalesSummary(db());
+        return years();
     }
     CProductBLL m_products;
 };
@@ -48,61 +102,84 @@ protected:
 
 TEST_F(SalesRankingQuery, AnswersWhatTheSalesOnlyStatementAnswers) {
     FillBook();
-    const struct {
-        const char* from;
-        const char* to;
-        int rows;
-    } periods[] = {
-        {"1900-01-01", "2100-12-31", 3},
-        {"2013-05-01", "2013-05-31", 2},
-        {"2013-06-02", "2013-06-30", 1},
-        {"2014-01-01", "2014-12-31", 0},
-    };
-    for (const auto& p : periods) {
-        SCOPED_TRACE(p.from);
-        const QStringList expected =
-            sorted(m_products.queryStocksByName(db(), QString(), p.from, p.to, 1));
-        const QStringList answered = sorted(m_products.querySalesRanking(db(), p.from, p.to));
-        EXPECT_EQ(answered, expected);
-        EXPECT_EQ(answered.size(), p.rows);
-    }
+    ExpectSameAsStatement(3);
     const QStringList all = sorted(m_products.querySalesRanking(db(), "1900-01-01", "2100-12-31"));
-    ASSERT_EQ(all.size(), 3);
     // searchCode|ProductName|productCode|unitName|Inmoney|Innum|Outnum|Outmoney
-    const QStringList cola = all.filter(QStringLiteral("|可乐|"));
-    ASSERT_EQ(cola.size(), 1);
-    EXPECT_TRUE(cola.first().endsWith(QStringLiteral("|可乐|690002|瓶|0|0|15|45")))
-        << qPrintable(cola.first());
+    EXPECT_EQ(all.filter(QStringLiteral("|可乐|")),
+              QStringList{"KL|可乐|690002|瓶|0.000000|0.000000|19.000000|58.200000"});
+    EXPECT_EQ(all.filter(QStringLiteral("|口香糖|")),
+              QStringList{"KXT|口香糖|690004|条|0.000000|0.000000|4.000000|12.000000"});
 }
 
 TEST_F(SalesRankingQuery, OpeningRowsAreNoSales) {
     FillBook();
-    // An opening row as an old data file may hold it, with a sold quantity on it.
+    // Opening rows as an old data file may hold them, with a sold quantity on them.
     db().execDML(QStringLiteral(
         "insert into Stocks(BillType,BillDate,ProductName,ProductCode,UnitName,OutCount,"
         "SaleAmount,LastCount) values('期初','2013-05-01','库存饼干','690001','包',4,12,12);"));
     db().execDML(QStringLiteral(
         "update Stocks set OutCount=1,SaleAmount=3 where BillType='期初' and ProductName='可乐';"));
-    const QStringList all = sorted(m_products.querySalesRanking(db(), "1900-01-01", "2100-12-31"));
-    EXPECT_EQ(all.filter(QStringLiteral("库存饼干")), QStringList());
-    const QStringList cola = all.filter(QStringLiteral("|可乐|"));
-    ASSERT_EQ(cola.size(), 1);
-    EXPECT_TRUE(cola.first().endsWith(QStringLiteral("|15|45"))) << qPrintable(cola.first());
+    for (const char* to : {"2013-12-31", "2013-12-30"}) {
+        const QStringList all = sorted(m_products.querySalesRanking(db(), "1900-01-01", to));
+        EXPECT_EQ(all.filter(QStringLiteral("库存饼干")), QStringList()) << to;
+        EXPECT_EQ(all.filter(QStringLiteral("|可乐|")).value(0).section(u'|', 6),
+                  "15.000000|45.500000")
+            << to;
+    }
 }
 
-TEST_F(SalesRankingQuery, UsesTheIndexOfSaleRowsAlsoOnAnOldFile) {
-    // A file from before the index: opening the book makes it.
-    db().execDML(QStringLiteral("drop index if exists idxStocksSales;"));
+TEST_F(SalesRankingQuery, KeptYearsFollowEveryChangeOfTheLedger) {
+    FillBook();
+    const QStringList before = years();
+    EXPECT_EQ(before.size(), 5);
+    EXPECT_EQ(before, yearsCountedAgain());
+
+    // A new sale, an entry changed to another day and product, one deleted, a product renamed.
+    income(QStringLiteral("销售收入"), "8", "2013-07-07", QString(),
+           {row("690005", "面包", "个", "4", "2", "8")});
+    const int changed = income(QStringLiteral("销售收入"), "9", "2013-08-08", QString(),
+                               {row("690004", "口香糖", "条", "3", "3", "9")});
+    m_bll.updateIncome(db(), QStringLiteral("销售收入"), "10", "2014-02-02", changed, QString(),
+                       {row("690005", "面包", "个", "5", "2", "10")});
+    m_bll.deleteIncome(db(), count("select min(id) from Income;"));
+    const int cola = count("select id from Product where productName='可乐';");
+    QString error;
+    ASSERT_EQ(m_products.UpdateProductInfo(db(), cola, "690009~百事可乐~罐~0~2~3", error), 0)
+        << error.toStdString();
+    ExpectSameAsStatement(4);
+    const QStringList after = years();
+    EXPECT_EQ(after.filter(QStringLiteral("|可乐|")), QStringList());
+    EXPECT_EQ(after.filter(QStringLiteral("百事可乐|2014|690009|罐|1.000000|")).size(), 1);
+    EXPECT_EQ(after, yearsCountedAgain());
+
+    // Every sale gone: no year is left behind with nothing in it.
+    db().execDML("delete from Stocks;");
+    EXPECT_EQ(years(), QStringList());
+}
+
+TEST_F(SalesRankingQuery, ABookWithoutKeptYearsGetsThemAtItsNextOpen) {
+    FillBook();
+    const QStringList expected = years();
+    // A file of an earlier version: no years, no triggers, no indexes of sale rows.
+    for (const char* sql :
+         {"drop trigger trgStocksSaleYearsInsert;", "drop trigger trgStocksSaleYearsDelete;",
+          "drop trigger trgStocksSaleYearsUpdate;", "drop trigger trgStocksSaleYearsNames;",
+          "drop table StocksSaleYears;", "drop index idxStocksSaleDates;",
+          "drop index idxStocksSaleOddDates;"})
+        db().execDML(sql);
+    // Without them the ranking still answers, from the ledger.
+    ExpectSameAsStatement(3);
     CSysBLL::EnsureIndexes(db());
-    EXPECT_EQ(count(QStringLiteral("select count(*) from sqlite_master where type='index' and "
-                                   "name='idxStocksSales';")),
-              1);
+    EXPECT_EQ(years(), expected);
+    ExpectSameAsStatement(3);
+
+    // The whole years come from the kept sums, the days at the ends and the odd dates from
+    // the ledger through the indexes of sale rows.
     QStringList plan;
     CppSQLite3Query q = db().execQuery(
-        QStringLiteral("explain query plan select ProductName,sum(OutCount),sum(SaleAmount) from "
-                       "Stocks where BillDate >= '2013-01-01' and BillDate <= '2013-12-31' and "
-                       "OutCount <> 0 and BillType <> '期初' group by ProductName"));
+        "explain query plan " +
+        QStringLiteral("select * from Stocks where BillDate >= '2012-12-31' and BillDate < "
+                       "'2013-01-01' and OutCount <> 0 AND BillType IS NOT '期初'"));
     for (; !q.eof(); q.nextRow()) plan << q.getStringField(3);
-    EXPECT_TRUE(plan.join('\n').contains(QStringLiteral("idxStocksSales")))
-        << qPrintable(plan.join('\n'));
+    EXPECT_TRUE(plan.join('\n').contains("idxStocksSaleDates")) << qPrintable(plan.join('\n'));
 }
