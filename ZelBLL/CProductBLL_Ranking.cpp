@@ -76,8 +76,9 @@ bool SummaryReady(CppSQLite3DB& db) {
     for (const char* t : kTriggers) names << QStringLiteral("'%1'").arg(QLatin1String(t));
     return db.execScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE (type = "
                                         "'trigger' AND name IN (%1)) OR (type = 'table' AND "
-                                        "name = 'StocksSaleYears');")
-                             .arg(names.join(QLatin1Char(',')))) == int(std::size(kTriggers)) + 1;
+                                        "name = 'StocksSaleYears') OR (type = 'index' AND name "
+                                        "IN ('idxStocksSaleDates', 'idxStocksSaleOddDates'));")
+                             .arg(names.join(QLatin1Char(',')))) == int(std::size(kTriggers)) + 3;
 }
 
 const QString kColumns = QStringLiteral(
@@ -138,14 +139,23 @@ void CProductBLL::EnsureSalesSummary(CppSQLite3DB& db) {
 CppSQLite3Query CProductBLL::querySalesRanking(CppSQLite3DB& db, QString dateFrom, QString dateTo) {
     const QString day = QStringLiteral("yyyy-MM-dd");
     const QDate from = QDate::fromString(dateFrom, day), to = QDate::fromString(dateTo, day);
-    // The whole years inside the period: from the first that begins in it to the last that
-    // ends in it.
+    // The years read from the kept sums: every year the period covers whole, and a year it
+    // covers in part when the days it leaves out are fewer than those it takes (they are then
+    // taken away again).
     int firstYear = 0, lastYear = -1;
-    if (from.isValid() && to.isValid() && from.year() >= 1000 && to.year() <= 9999) {
-        firstYear = from.dayOfYear() == 1 ? from.year() : from.year() + 1;
-        lastYear = to.month() == 12 && to.day() == 31 ? to.year() : to.year() - 1;
+    if (from.isValid() && to.isValid() && from <= to && from.toString(day) == dateFrom &&
+        to.toString(day) == dateTo && from.year() >= 1000 && to.year() <= 9999) {
+        const auto yearEnd = [](int y) { return QDate(y, 12, 31); };
+        firstYear = from.year();
+        lastYear = to.year();
+        if (from.year() == to.year()) {
+            const qint64 left = from.dayOfYear() - 1 + to.daysTo(yearEnd(to.year()));
+            if (left >= from.daysTo(to) + 1) lastYear = firstYear - 1;
+        } else {
+            if (from.dayOfYear() - 1 >= from.daysTo(yearEnd(from.year())) + 1) ++firstYear;
+            if (to.daysTo(yearEnd(to.year())) >= to.dayOfYear()) --lastYear;
+        }
     }
-    QString sums;
     bool ready = false;
     try {
         ready = firstYear <= lastYear && SummaryReady(db);
@@ -154,63 +164,94 @@ CppSQLite3Query CProductBLL::querySalesRanking(CppSQLite3DB& db, QString dateFro
     }
     const QString first = QStringLiteral("'%1'").arg(CSqlText::Esc(dateFrom));
     const QString last = QStringLiteral("'%1'").arg(CSqlText::Esc(dateTo));
-    const QString ledger =
-        QStringLiteral("SELECT %1 FROM Stocks WHERE %2 AND %3 GROUP BY ProductName");
+    // A part of the sums: its rows are counted too (n), so that a product whose every sale
+    // was taken away again is no longer listed.
+    const QString ledger = QStringLiteral(
+        "SELECT ProductName, ProductCode, UnitName, %1sum(InAmount), %1sum(InCount), "
+        "%1sum(OutCount), %1sum(SaleAmount), %1count(*) FROM Stocks%2 WHERE %3 AND %4 GROUP BY "
+        "ProductName");
+    const QString sale = SaleRow(QString());
+    QString sums;
     if (!ready) {
-        sums = ledger.arg(kColumns,
-                          QStringLiteral("BillDate >= %1 AND BillDate <= %2").arg(first, last),
-                          SaleRow(QString()));
+        sums = QStringLiteral(
+                   "SELECT %1 FROM Stocks WHERE BillDate >= %2 AND BillDate <= %3 AND "
+                   "%4 GROUP BY ProductName")
+                   .arg(kColumns, first, last, sale);
     } else {
         const QString yearStart = QStringLiteral("'%1-01-01'").arg(firstYear);
         const QString yearEnd = QStringLiteral("'%1-12-31'").arg(lastYear);
-        const QString odd =
-            QStringLiteral("%1 AND NOT (%2)")
-                .arg(SaleRow(QString()), WellFormedDate(QStringLiteral("BillDate")));
-        const QString middle =
-            QStringLiteral("BillDate >= %1 AND BillDate <= %2").arg(yearStart, yearEnd);
+        const QString wellFormed = WellFormedDate(QStringLiteral("BillDate"));
         QStringList parts{
-            QStringLiteral("SELECT %1 FROM StocksSaleYears WHERE SaleYear >= '%2' AND "
-                           "SaleYear <= '%3' GROUP BY ProductName")
-                .arg(kColumns)
+            QStringLiteral("SELECT ProductName, ProductCode, UnitName, sum(InAmount), "
+                           "sum(InCount), sum(OutCount), sum(SaleAmount), sum(SaleRows) FROM "
+                           "StocksSaleYears WHERE SaleYear >= '%1' AND SaleYear <= '%2' GROUP BY "
+                           "ProductName")
                 .arg(firstYear)
                 .arg(lastYear)};
-        // Only the parts that can hold rows are read: a period of whole years reads the kept
-        // sums alone, already in product order.
-        if (from.dayOfYear() != 1)
+        // The days of the period outside the kept years, every sale row of them...
+        if (dateFrom < yearStart.mid(1, 10))
             parts << ledger.arg(
-                kColumns, QStringLiteral("BillDate >= %1 AND BillDate < %2").arg(first, yearStart),
-                SaleRow(QString()));
-        if (!(to.month() == 12 && to.day() == 31))
+                QString(), QString(),
+                QStringLiteral("BillDate >= %1 AND BillDate < %2").arg(first, yearStart), sale);
+        if (dateTo > yearEnd.mid(1, 10))
             parts << ledger.arg(
-                kColumns, QStringLiteral("BillDate > %1 AND BillDate <= %2").arg(yearEnd, last),
-                SaleRow(QString()));
+                QString(), QString(),
+                QStringLiteral("BillDate > %1 AND BillDate <= %2").arg(yearEnd, last), sale);
+        // ... the days of the kept years outside the period taken away again, as far as the
+        // years hold them ...
+        if (dateFrom > yearStart.mid(1, 10))
+            parts << ledger.arg(
+                QStringLiteral("-"), QString(),
+                QStringLiteral("BillDate >= %1 AND BillDate < %2").arg(yearStart, first),
+                QStringLiteral("%1 AND %2").arg(sale, wellFormed));
+        if (dateTo < yearEnd.mid(1, 10))
+            parts << ledger.arg(
+                QStringLiteral("-"), QString(),
+                QStringLiteral("BillDate > %1 AND BillDate <= %2").arg(last, yearEnd),
+                QStringLiteral("%1 AND %2").arg(sale, wellFormed));
+        // ... and the rows in both whose date has another form, which no year holds.
+        const QString odd = QStringLiteral("%1 AND NOT (%2)").arg(sale, wellFormed);
+        const QString middle = QStringLiteral("BillDate >= max(%1, %2) AND BillDate <= min(%3, %4)")
+                                   .arg(first, yearStart, last, yearEnd);
         bool oddRows = true;
         try {
-            oddRows = db.execScalar(
-                          QStringLiteral("SELECT EXISTS (SELECT 1 FROM Stocks WHERE %1 AND %2);")
-                              .arg(middle, odd)) != 0;
+            // Named, as the planner would rather walk every sale row through the index of
+            // dates than the few through the index of odd dates.
+            oddRows = db.execScalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM Stocks INDEXED BY "
+                                                   "idxStocksSaleOddDates WHERE %1 AND %2);")
+                                        .arg(middle, odd)) != 0;
         } catch (const CppSQLite3Exception&) {
             oddRows = true;
         }
-        if (oddRows) parts << ledger.arg(kColumns, middle, odd);
+        if (oddRows)
+            parts << ledger.arg(QString(), QStringLiteral(" INDEXED BY idxStocksSaleOddDates"),
+                                middle, odd);
         if (parts.size() == 1) {
-            sums = parts.first();
+            sums = QStringLiteral(
+                       "SELECT ProductName, ProductCode AS productCode, UnitName AS "
+                       "unitName, sum(InAmount) AS Inmoney, sum(InCount) AS Innum, "
+                       "sum(OutCount) AS Outnum, sum(SaleAmount) AS Outmoney FROM "
+                       "StocksSaleYears WHERE SaleYear >= '%1' AND SaleYear <= '%2' "
+                       "GROUP BY ProductName")
+                       .arg(firstYear)
+                       .arg(lastYear);
         } else {
             QStringList quoted;
             for (const QString& part : parts)
                 quoted << QStringLiteral("SELECT * FROM (%1)").arg(part);
             sums = QStringLiteral(
-                       "SELECT ProductName, productCode, unitName, sum(Inmoney) AS Inmoney, "
-                       "sum(Innum) AS Innum, sum(Outnum) AS Outnum, sum(Outmoney) AS Outmoney FROM "
-                       "(%1) GROUP BY ProductName")
+                       "SELECT c1 AS ProductName, c2 AS productCode, c3 AS unitName, sum(c4) AS "
+                       "Inmoney, sum(c5) AS Innum, sum(c6) AS Outnum, sum(c7) AS Outmoney FROM "
+                       "(SELECT NULL AS c1, NULL AS c2, NULL AS c3, NULL AS c4, NULL AS c5, NULL "
+                       "AS c6, NULL AS c7, NULL AS c8 WHERE 0 UNION ALL %1) GROUP BY c1 HAVING "
+                       "sum(c8) > 0")
                        .arg(quoted.join(QStringLiteral(" UNION ALL ")));
         }
     }
-    const QString sql =
-        QStringLiteral(
-            "SELECT P.searchCode, B.* FROM (%1) B JOIN Product P ON P.ProductName = "
-            "B.ProductName")
-            .arg(sums);
+    const QString sql = QStringLiteral(
+                            "SELECT P.searchCode, B.* FROM (%1) B JOIN Product P ON "
+                            "P.ProductName = B.ProductName")
+                            .arg(sums);
     return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取stock信息错误\r\n"),
                            QStringLiteral("\r\n"));
 }

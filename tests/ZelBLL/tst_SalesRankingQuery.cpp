@@ -75,6 +75,12 @@ protected:
             {"2016-01-01", "2016-12-31"},  // nothing sold
             {"2014-01-01", "2013-12-31"},  // empty period
             {"2013", "2014"},              // not days: summed from the ledger as they stand
+            {"2012-02-01", "2014-12-30"},  // the first year's few days out, the last's one
+            {"2013-01-01", "2013-11-30"},  // one year less its last month
+            {"2013-02-01", "2013-12-31"},  // one year less its first month
+            {"2013-01-02", "2013-12-30"},  // one year less a day at either end
+            {"2013-06-02", "2013-12-31"},  // half a year
+            {"2013-5-3", "2013-12-31"},    // a first day of another form
         };
         for (const auto& p : periods) {
             SCOPED_TRACE(std::string(p.from) + " .. " + p.to);
