@@ -42,43 +42,55 @@ const char* const kTriggers[] = {"trgStocksSaleYearsInsert", "trgStocksSaleYears
                                  "trgStocksSaleYearsUpdate", "trgStocksSaleYearsNames"};
 
 // Adds (sign "+") or takes away (sign "-") one ledger row (prefix "new." or "old.") from its
-// year; a year left without rows goes.
+// year and from its product's totals; a year or total left without rows goes.
 QString AddRow(const QString& row, const QString& sign) {
     QString sql;
-    if (sign == QStringLiteral("+"))
+    const struct {
+        QString table, keys, values, match;
+    } sums[] = {
+        {QStringLiteral("StocksSaleYears"), QStringLiteral("ProductName, SaleYear"),
+         QStringLiteral("%1ProductName, substr(%1BillDate, 1, 4)").arg(row),
+         QStringLiteral("ProductName = %1ProductName AND SaleYear = substr(%1BillDate, 1, 4)")
+             .arg(row)},
+        {QStringLiteral("StocksSaleTotals"), QStringLiteral("ProductName"),
+         QStringLiteral("%1ProductName").arg(row),
+         QStringLiteral("ProductName = %1ProductName").arg(row)},
+    };
+    for (const auto& t : sums) {
+        if (sign == QStringLiteral("+"))
+            sql += QStringLiteral(
+                       "INSERT OR IGNORE INTO %1(%2, ProductCode, UnitName) SELECT %3, "
+                       "%4ProductCode, %4UnitName WHERE %5; ")
+                       .arg(t.table, t.keys, t.values, row, InYears(row));
         sql += QStringLiteral(
-                   "INSERT OR IGNORE INTO StocksSaleYears(ProductName, SaleYear, ProductCode, "
-                   "UnitName) SELECT %1ProductName, substr(%1BillDate, 1, 4), %1ProductCode, "
-                   "%1UnitName WHERE %2; ")
-                   .arg(row, InYears(row));
-    sql += QStringLiteral(
-               "UPDATE StocksSaleYears SET SaleRows = SaleRows %2 1, OutCount = OutCount %2 "
-               "ifnull(%1OutCount, 0), SaleAmount = SaleAmount %2 ifnull(%1SaleAmount, 0), "
-               "InAmount = InAmount %2 ifnull(%1InAmount, 0), InCount = InCount %2 "
-               "ifnull(%1InCount, 0)%3 WHERE ProductName = %1ProductName AND SaleYear = "
-               "substr(%1BillDate, 1, 4) AND %4; ")
-               .arg(row, sign,
-                    sign == QStringLiteral("+")
-                        ? QStringLiteral(", ProductCode = %1ProductCode, UnitName = %1UnitName")
-                              .arg(row)
-                        : QString(),
-                    InYears(row));
-    if (sign == QStringLiteral("-"))
-        sql += QStringLiteral(
-                   "DELETE FROM StocksSaleYears WHERE ProductName = %1ProductName AND SaleYear = "
-                   "substr(%1BillDate, 1, 4) AND SaleRows <= 0; ")
-                   .arg(row);
+                   "UPDATE %1 SET SaleRows = SaleRows %3 1, OutCount = OutCount %3 "
+                   "ifnull(%2OutCount, 0), SaleAmount = SaleAmount %3 ifnull(%2SaleAmount, 0), "
+                   "InAmount = InAmount %3 ifnull(%2InAmount, 0), InCount = InCount %3 "
+                   "ifnull(%2InCount, 0)%4 WHERE %5 AND %6; ")
+                   .arg(t.table, row, sign,
+                        sign == QStringLiteral("+")
+                            ? QStringLiteral(", ProductCode = %1ProductCode, UnitName = "
+                                             "%1UnitName")
+                                  .arg(row)
+                            : QString(),
+                        t.match, InYears(row));
+        if (sign == QStringLiteral("-"))
+            sql +=
+                QStringLiteral("DELETE FROM %1 WHERE %2 AND SaleRows <= 0; ").arg(t.table, t.match);
+    }
     return sql;
 }
 
 bool SummaryReady(CppSQLite3DB& db) {
     QStringList names;
     for (const char* t : kTriggers) names << QStringLiteral("'%1'").arg(QLatin1String(t));
-    return db.execScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE (type = "
-                                        "'trigger' AND name IN (%1)) OR (type = 'table' AND "
-                                        "name = 'StocksSaleYears') OR (type = 'index' AND name "
-                                        "IN ('idxStocksSaleDates', 'idxStocksSaleOddDates'));")
-                             .arg(names.join(QLatin1Char(',')))) == int(std::size(kTriggers)) + 3;
+    return db.execScalar(
+               QStringLiteral(
+                   "SELECT count(*) FROM sqlite_master WHERE (type = "
+                   "'trigger' AND name IN (%1)) OR (type = 'table' AND "
+                   "name IN ('StocksSaleYears', 'StocksSaleTotals')) OR (type = 'index' AND name "
+                   "IN ('idxStocksSaleDates', 'idxStocksSaleOddDates'));")
+                   .arg(names.join(QLatin1Char(',')))) == int(std::size(kTriggers)) + 4;
 }
 
 const QString kColumns = QStringLiteral(
@@ -105,6 +117,7 @@ void CProductBLL::EnsureSalesSummary(CppSQLite3DB& db) {
     for (const char* t : kTriggers)
         db.execDML(QStringLiteral("DROP TRIGGER IF EXISTS %1;").arg(QLatin1String(t)));
     db.execDML(QStringLiteral("DROP TABLE IF EXISTS StocksSaleYears;"));
+    db.execDML(QStringLiteral("DROP TABLE IF EXISTS StocksSaleTotals;"));
     db.execDML(QStringLiteral(
         "CREATE TABLE StocksSaleYears (ProductName TEXT NOT NULL, SaleYear TEXT NOT NULL, "
         "ProductCode TEXT, UnitName TEXT, SaleRows INTEGER NOT NULL DEFAULT 0, OutCount NUMERIC "
@@ -118,6 +131,17 @@ void CProductBLL::EnsureSalesSummary(CppSQLite3DB& db) {
                    "FROM Stocks WHERE %1 GROUP BY ProductName, "
                    "substr(BillDate, 1, 4);")
                    .arg(InYears(QString())));
+    // Each product's sums over all its years: a period that takes in every year reads these.
+    db.execDML(QStringLiteral(
+        "CREATE TABLE StocksSaleTotals (ProductName TEXT NOT NULL PRIMARY KEY, ProductCode TEXT, "
+        "UnitName TEXT, SaleRows INTEGER NOT NULL DEFAULT 0, OutCount NUMERIC NOT NULL DEFAULT "
+        "0, SaleAmount NUMERIC NOT NULL DEFAULT 0, InAmount NUMERIC NOT NULL DEFAULT 0, InCount "
+        "NUMERIC NOT NULL DEFAULT 0) WITHOUT ROWID;"));
+    db.execDML(QStringLiteral(
+        "INSERT INTO StocksSaleTotals SELECT ProductName, ProductCode, UnitName, sum(SaleRows), "
+        "sum(OutCount), sum(SaleAmount), sum(InAmount), sum(InCount) FROM StocksSaleYears GROUP "
+        "BY ProductName;"));
+    db.execDML(QStringLiteral("CREATE INDEX idxStocksSaleYearsYear ON StocksSaleYears(SaleYear);"));
     const QString newRow = QStringLiteral("new."), oldRow = QStringLiteral("old.");
     db.execDML(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON Stocks BEGIN %2END;")
                    .arg(QLatin1String(kTriggers[0]), AddRow(newRow, QStringLiteral("+"))));
@@ -131,7 +155,9 @@ void CProductBLL::EnsureSalesSummary(CppSQLite3DB& db) {
     db.execDML(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF ProductCode, UnitName ON Stocks "
                               "BEGIN UPDATE StocksSaleYears SET ProductCode = new.ProductCode, "
                               "UnitName = new.UnitName WHERE ProductName = new.ProductName AND "
-                              "SaleYear = substr(new.BillDate, 1, 4) AND %2; END;")
+                              "SaleYear = substr(new.BillDate, 1, 4) AND %2; UPDATE "
+                              "StocksSaleTotals SET ProductCode = new.ProductCode, UnitName = "
+                              "new.UnitName WHERE ProductName = new.ProductName AND %2; END;")
                    .arg(QLatin1String(kTriggers[3]), InYears(newRow)));
     unit.release();
 }
@@ -178,16 +204,32 @@ CppSQLite3Query CProductBLL::querySalesRanking(CppSQLite3DB& db, QString dateFro
                    "%4 GROUP BY ProductName")
                    .arg(kColumns, first, last, sale);
     } else {
+        // The years that hold sales: a period that takes them all in reads the totals. (The
+        // index of years serves this alone; the sums of some years are read in product order.)
+        bool allYears = true;
+        try {
+            CppSQLite3Query span = db.execQuery(
+                QStringLiteral("SELECT min(SaleYear), max(SaleYear) FROM StocksSaleYears;"));
+            if (!span.eof() && !span.fieldIsNull(0))
+                allYears =
+                    firstYear <= span.getIntField(0, 0) && lastYear >= span.getIntField(1, 0);
+        } catch (const CppSQLite3Exception&) {
+            allYears = false;
+        }
+        const QString kept =
+            allYears
+                ? QStringLiteral("StocksSaleTotals")
+                : QStringLiteral("StocksSaleYears WHERE +SaleYear >= '%1' AND +SaleYear <= '%2'")
+                      .arg(firstYear)
+                      .arg(lastYear);
         const QString yearStart = QStringLiteral("'%1-01-01'").arg(firstYear);
         const QString yearEnd = QStringLiteral("'%1-12-31'").arg(lastYear);
         const QString wellFormed = WellFormedDate(QStringLiteral("BillDate"));
         QStringList parts{
             QStringLiteral("SELECT ProductName, ProductCode, UnitName, sum(InAmount), "
-                           "sum(InCount), sum(OutCount), sum(SaleAmount), sum(SaleRows) FROM "
-                           "StocksSaleYears WHERE SaleYear >= '%1' AND SaleYear <= '%2' GROUP BY "
-                           "ProductName")
-                .arg(firstYear)
-                .arg(lastYear)};
+                           "sum(InCount), sum(OutCount), sum(SaleAmount), sum(SaleRows) FROM %1 "
+                           "GROUP BY ProductName")
+                .arg(kept)};
         // The days of the period outside the kept years, every sale row of them...
         if (dateFrom < yearStart.mid(1, 10))
             parts << ledger.arg(
@@ -227,14 +269,13 @@ CppSQLite3Query CProductBLL::querySalesRanking(CppSQLite3DB& db, QString dateFro
             parts << ledger.arg(QString(), QStringLiteral(" INDEXED BY idxStocksSaleOddDates"),
                                 middle, odd);
         if (parts.size() == 1) {
-            sums = QStringLiteral(
-                       "SELECT ProductName, ProductCode AS productCode, UnitName AS "
-                       "unitName, sum(InAmount) AS Inmoney, sum(InCount) AS Innum, "
-                       "sum(OutCount) AS Outnum, sum(SaleAmount) AS Outmoney FROM "
-                       "StocksSaleYears WHERE SaleYear >= '%1' AND SaleYear <= '%2' "
-                       "GROUP BY ProductName")
-                       .arg(firstYear)
-                       .arg(lastYear);
+            sums =
+                allYears
+                    ? QStringLiteral(
+                          "SELECT ProductName, ProductCode AS productCode, UnitName AS "
+                          "unitName, InAmount AS Inmoney, InCount AS Innum, OutCount AS "
+                          "Outnum, SaleAmount AS Outmoney FROM StocksSaleTotals")
+                    : QStringLiteral("SELECT %1 FROM %2 GROUP BY ProductName").arg(kColumns, kept);
         } else {
             QStringList quoted;
             for (const QString& part : parts)

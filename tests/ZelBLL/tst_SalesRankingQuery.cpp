@@ -94,7 +94,9 @@ protected:
     QStringList years() {
         return sorted(db().execQuery(
             "select ProductName,SaleYear,ProductCode,UnitName,SaleRows,OutCount,SaleAmount,"
-            "InAmount,InCount from StocksSaleYears"));
+            "InAmount,InCount from StocksSaleYears union all select ProductName,'all',"
+            "ProductCode,UnitName,SaleRows,OutCount,SaleAmount,InAmount,InCount from "
+            "StocksSaleTotals"));
     }
     QStringList yearsCountedAgain() {
         db().execDML("drop trigger trgStocksSaleYearsNames;");
@@ -137,7 +139,7 @@ TEST_F(SalesRankingQuery, OpeningRowsAreNoSales) {
 TEST_F(SalesRankingQuery, KeptYearsFollowEveryChangeOfTheLedger) {
     FillBook();
     const QStringList before = years();
-    EXPECT_EQ(before.size(), 5);
+    EXPECT_EQ(before.size(), 5 + 3);
     EXPECT_EQ(before, yearsCountedAgain());
 
     // A new sale, an entry changed to another day and product, one deleted, a product renamed.
@@ -170,8 +172,8 @@ TEST_F(SalesRankingQuery, ABookWithoutKeptYearsGetsThemAtItsNextOpen) {
     for (const char* sql :
          {"drop trigger trgStocksSaleYearsInsert;", "drop trigger trgStocksSaleYearsDelete;",
           "drop trigger trgStocksSaleYearsUpdate;", "drop trigger trgStocksSaleYearsNames;",
-          "drop table StocksSaleYears;", "drop index idxStocksSaleDates;",
-          "drop index idxStocksSaleOddDates;"})
+          "drop table StocksSaleYears;", "drop table StocksSaleTotals;",
+          "drop index idxStocksSaleDates;", "drop index idxStocksSaleOddDates;"})
         db().execDML(sql);
     // Without them the ranking still answers, from the ledger.
     ExpectSameAsStatement(3);
