@@ -197,16 +197,11 @@ CppSQLite3Query CProductBLL::querySalesRanking(CppSQLite3DB& db, QString dateFro
         "%1sum(OutCount), %1sum(SaleAmount), %1count(*) FROM Stocks%2 WHERE %3 AND %4 GROUP BY "
         "ProductName");
     const QString sale = SaleRow(QString());
-    QString sums;
-    if (!ready) {
-        sums = QStringLiteral(
-                   "SELECT %1 FROM Stocks WHERE BillDate >= %2 AND BillDate <= %3 AND "
-                   "%4 GROUP BY ProductName")
-                   .arg(kColumns, first, last, sale);
-    } else {
-        // The years that hold sales: a period that takes them all in reads the totals. (The
-        // index of years serves this alone; the sums of some years are read in product order.)
-        bool allYears = true;
+    // The years that hold sales: a period that takes them all in reads the totals. (The index
+    // of years serves this alone; the sums of some years are read in product order.)
+    bool allYears = false;
+    if (ready) {
+        allYears = true;
         try {
             CppSQLite3Query span = db.execQuery(
                 QStringLiteral("SELECT min(SaleYear), max(SaleYear) FROM StocksSaleYears;"));
@@ -216,6 +211,23 @@ CppSQLite3Query CProductBLL::querySalesRanking(CppSQLite3DB& db, QString dateFro
         } catch (const CppSQLite3Exception&) {
             allYears = false;
         }
+        // The kept sums pay only when they spare more ledger days than they cost, in days of
+        // a busy shop's ledger: the totals about 50, the years of all products about 190,
+        // and joining them with days of the ledger about 100.
+        const QDate start(firstYear, 1, 1), end(lastYear, 12, 31);
+        const qint64 ledgerDays =
+            (from < start ? from.daysTo(start) : 0) + (to > end ? end.daysTo(to) : 0) +
+            (from > start ? start.daysTo(from) : 0) + (to < end ? to.daysTo(end) : 0);
+        const qint64 keptCost = (allYears ? 50 : 190) + (ledgerDays > 0 ? 100 : 0) + ledgerDays;
+        if (from.daysTo(to) + 1 <= keptCost) ready = false;
+    }
+    QString sums;
+    if (!ready) {
+        sums = QStringLiteral(
+                   "SELECT %1 FROM Stocks WHERE BillDate >= %2 AND BillDate <= %3 AND "
+                   "%4 GROUP BY ProductName")
+                   .arg(kColumns, first, last, sale);
+    } else {
         const QString kept =
             allYears
                 ? QStringLiteral("StocksSaleTotals")
