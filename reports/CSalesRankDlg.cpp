@@ -191,6 +191,8 @@ void CSalesRankDlg::OnGridRow(int col, int row) {
     if (m_nSelRow > 0) m_pGrid->SetColorRange(0, m_nSelRow, last, m_nSelRow, kCellBack, 0x000000);
     m_pGrid->SetColorRange(0, row, last, row, kActiveBack, 0x000000);
     m_nSelRow = row;
+    // The whole row is what is marked, not the cell under the mouse.
+    m_pGrid->SetActiveCell(0, row);
 }
 
 void CSalesRankDlg::LayoutControls() {

@@ -169,6 +169,18 @@ TEST_F(SalesRank, ByAmountAndByQuantityAsChartAndTable) {
                                "4|690004|农夫山泉 550ml|瓶|20.00|2.00|40.00",
                                "5|690002|雪碧 500ml|瓶|4.00|5.00|20.00",
                            }));
+    // A click marks the row the user reads, and only that row.
+    for (int row : {2, 4}) {
+        QRect cell;
+        ASSERT_TRUE(view->Grid()->GetCellRect(CSalesRankDlg::ColName, row, &cell));
+        QTest::mouseClick(view->Grid()->viewport(), Qt::LeftButton, {},
+                          cell.center() - view->Grid()->viewport()->geometry().topLeft());
+    }
+    quint32 back = 0, fore = 0;
+    ASSERT_TRUE(view->Grid()->GetColor(CSalesRankDlg::ColAmount, 4, &back, &fore));
+    EXPECT_EQ(back, 0xFFEBE1u);
+    ASSERT_TRUE(view->Grid()->GetColor(CSalesRankDlg::ColAmount, 2, &back, &fore));
+    EXPECT_EQ(back, 0xF0F0F0u);
     EXPECT_TRUE(page->grab().save(ScreenshotPath("SalesRank_table_amount.png")));
 
     // By quantity: 面 (10 for 45) before 可乐? No: 可乐 sold 15. 面 ties nothing; the tie of
