@@ -77,8 +77,7 @@ public:
     // The sales of each product in the period, with the columns of queryStocksByName: one row
     // per product sold in it, in no particular order. Opening rows ("期初") are no sales.
     CppSQLite3Query querySalesRanking(CppSQLite3DB& db, QString dateFrom, QString dateTo);
-    // Makes the per-year sums of sales the ranking reads, with the triggers that keep them,
-    // and the indexes of sale rows; a book without them (new, or older) gets them here.
-    // Errors reach the caller, nothing changed; the ranking then sums the ledger itself.
-    static void EnsureSalesSummary(CppSQLite3DB& db);
+    // Makes the indexes of sale rows the ranking reads; a book without them (new, or older)
+    // gets them here. Errors reach the caller; the ranking then reads the ledger without them.
+    static void EnsureSalesIndexes(CppSQLite3DB& db);
 };

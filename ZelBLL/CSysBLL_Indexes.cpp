@@ -47,6 +47,6 @@ void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
         db.execDML(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3);")
                        .arg(QString::fromLatin1(i.name), table, QString::fromLatin1(i.columns)));
     }
-    // The sales ranking reads whole years from sums kept per product and year.
-    CProductBLL::EnsureSalesSummary(db);
+    // The sales ranking reads sale rows only, through indexes of just those rows.
+    CProductBLL::EnsureSalesIndexes(db);
 }

@@ -82,22 +82,11 @@ int main(int argc, char** argv) {
                 db.execScalar("select count(*) from Stocks where OutCount <> 0;"),
                 db.execScalar("select count(*) from Product;"));
 
-    // A file of an earlier version gets the kept years of sales, their triggers and the
-    // indexes of sale rows at its next open.
-    for (const char* sql :
-         {"drop trigger if exists trgStocksSaleYearsInsert;",
-          "drop trigger if exists trgStocksSaleYearsDelete;",
-          "drop trigger if exists trgStocksSaleYearsUpdate;",
-          "drop trigger if exists trgStocksSaleYearsNames;",
-          "drop table if exists StocksSaleYears;", "drop index if exists idxStocksSaleDates;",
-          "drop index if exists idxStocksSaleOddDates;"})
-        db.execDML(sql);
+    // A file of an earlier version gets the indexes of sale rows at its next open.
+    db.execDML("drop index if exists idxStocksSalesByProduct;");
+    db.execDML("drop index if exists idxStocksSalesByDate;");
     const double indexMs = elapsedMs([&] { CSysBLL::EnsureIndexes(db); });
-    const double openMs = elapsedMs([&] { CSysBLL::EnsureIndexes(db); });
-    std::printf(
-        "kept years of sales made on an old file's first open: %.1f ms (%d product "
-        "years); every later open checks them in %.1f ms\n",
-        indexMs, db.execScalar("select count(*) from StocksSaleYears;"), openMs);
+    std::printf("indexes of sale rows made on an old file's first open: %.1f ms\n", indexMs);
 
     CProductBLL products;
     const int runs = 15;

@@ -1,10 +1,12 @@
 // The sales ranking's query: the same rows as the product statistics' sales-only statement
 // it stands in for, on a small book with sales over three years, purchases, returns, opening
-// rows and a date of another form, for periods with and without whole years; the per-year
-// sums kept by triggers through new, changed and deleted entries and renamed products; and a
-// book without them getting them at its next open.
+// rows and a date of another form, for short and long periods; opening rows are no sales even
+// when an old file gave them a sold quantity; a book without the indexes of sale rows gets
+// them at its next open, and the ranking answers the same without them.
 
 #include <gtest/gtest.h>
+
+#include <QDate>
 
 #include <algorithm>
 #include <cmath>
@@ -90,19 +92,6 @@ protected:
         EXPECT_EQ(sorted(m_products.querySalesRanking(db(), "1900-01-01", "2100-12-31")).size(),
                   rowsAllTime);
     }
-    // The kept years, and what a fresh count of the ledger gives.
-    QStringList years() {
-        return sorted(db().execQuery(
-            "select ProductName,SaleYear,ProductCode,UnitName,SaleRows,OutCount,SaleAmount,"
-            "InAmount,InCount from StocksSaleYears union all select ProductName,'all',"
-            "ProductCode,UnitName,SaleRows,OutCount,SaleAmount,InAmount,InCount from "
-            "StocksSaleTotals"));
-    }
-    QStringList yearsCountedAgain() {
-        db().execDML("drop trigger trgStocksSaleYearsNames;");
-        CProductBLL::EnsureSalesSummary(db());
-        return years();
-    }
     CProductBLL m_products;
 };
 
@@ -136,12 +125,8 @@ TEST_F(SalesRankingQuery, OpeningRowsAreNoSales) {
     }
 }
 
-TEST_F(SalesRankingQuery, KeptYearsFollowEveryChangeOfTheLedger) {
+TEST_F(SalesRankingQuery, ChangedEntriesAndRenamedProductsAreRankedAsTheyStand) {
     FillBook();
-    const QStringList before = years();
-    EXPECT_EQ(before.size(), 5 + 3);
-    EXPECT_EQ(before, yearsCountedAgain());
-
     // A new sale, an entry changed to another day and product, one deleted, a product renamed.
     income(QStringLiteral("销售收入"), "8", "2013-07-07", QString(),
            {row("690005", "面包", "个", "4", "2", "8")});
@@ -155,39 +140,37 @@ TEST_F(SalesRankingQuery, KeptYearsFollowEveryChangeOfTheLedger) {
     ASSERT_EQ(m_products.UpdateProductInfo(db(), cola, "690009~百事可乐~罐~0~2~3", error), 0)
         << error.toStdString();
     ExpectSameAsStatement(4);
-    const QStringList after = years();
-    EXPECT_EQ(after.filter(QStringLiteral("|可乐|")), QStringList());
-    EXPECT_EQ(after.filter(QStringLiteral("百事可乐|2014|690009|罐|1.000000|")).size(), 1);
-    EXPECT_EQ(after, yearsCountedAgain());
-
-    // Every sale gone: no year is left behind with nothing in it.
-    db().execDML("delete from Stocks;");
-    EXPECT_EQ(years(), QStringList());
+    const QStringList all = sorted(m_products.querySalesRanking(db(), "1900-01-01", "2100-12-31"));
+    EXPECT_EQ(all.filter(QStringLiteral("|百事可乐|690009|罐|")).size(), 1);
+    EXPECT_EQ(all.filter(QStringLiteral("|可乐|")), QStringList());
 }
 
-TEST_F(SalesRankingQuery, ABookWithoutKeptYearsGetsThemAtItsNextOpen) {
+TEST_F(SalesRankingQuery, ABookWithoutTheIndexesOfSaleRowsGetsThemAtItsNextOpen) {
     FillBook();
-    const QStringList expected = years();
-    // A file of an earlier version: no years, no triggers, no indexes of sale rows.
-    for (const char* sql :
-         {"drop trigger trgStocksSaleYearsInsert;", "drop trigger trgStocksSaleYearsDelete;",
-          "drop trigger trgStocksSaleYearsUpdate;", "drop trigger trgStocksSaleYearsNames;",
-          "drop table StocksSaleYears;", "drop table StocksSaleTotals;",
-          "drop index idxStocksSaleDates;", "drop index idxStocksSaleOddDates;"})
-        db().execDML(sql);
-    // Without them the ranking still answers, from the ledger.
+    // A file of an earlier version.
+    db().execDML("drop index idxStocksSalesByProduct;");
+    db().execDML("drop index idxStocksSalesByDate;");
+    // Without them the ranking still answers.
     ExpectSameAsStatement(3);
     CSysBLL::EnsureIndexes(db());
-    EXPECT_EQ(years(), expected);
     ExpectSameAsStatement(3);
 
-    // The whole years come from the kept sums, the days at the ends and the odd dates from
-    // the ledger through the indexes of sale rows.
-    QStringList plan;
-    CppSQLite3Query q = db().execQuery(
-        "explain query plan " +
-        QStringLiteral("select * from Stocks where BillDate >= '2012-12-31' and BillDate < "
-                       "'2013-01-01' and OutCount <> 0 AND BillType IS NOT '期初'"));
-    for (; !q.eof(); q.nextRow()) plan << q.getStringField(3);
-    EXPECT_TRUE(plan.join('\n').contains("idxStocksSaleDates")) << qPrintable(plan.join('\n'));
+    // Each period is read through the index that suits it, without visiting the table.
+    const auto plan = [&](const char* from, const char* to) {
+        // The plan of the ranking's sums through the index it names for the period.
+        QStringList lines;
+        const bool shortPeriod =
+            QDate::fromString(from, "yyyy-MM-dd").daysTo(QDate::fromString(to, "yyyy-MM-dd")) < 180;
+        CppSQLite3Query q = db().execQuery(
+            QStringLiteral("explain query plan select ProductName,sum(OutCount) from Stocks "
+                           "indexed by %1 where BillDate >= '%2' and BillDate <= '%3' and "
+                           "OutCount <> 0 AND BillType IS NOT '期初' group by ProductName")
+                .arg(shortPeriod ? "idxStocksSalesByDate" : "idxStocksSalesByProduct", from, to));
+        for (; !q.eof(); q.nextRow()) lines << q.getStringField(3);
+        return lines.join('\n');
+    };
+    EXPECT_TRUE(plan("2013-05-01", "2013-05-31").contains("COVERING INDEX idxStocksSalesByDate"))
+        << qPrintable(plan("2013-05-01", "2013-05-31"));
+    EXPECT_TRUE(plan("1900-01-01", "2100-12-31").contains("COVERING INDEX idxStocksSalesByProduct"))
+        << qPrintable(plan("1900-01-01", "2100-12-31"));
 }

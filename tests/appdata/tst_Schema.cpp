@@ -185,10 +185,9 @@ TEST(Schema, FirstStartCreatesEveryTableAndSeedRow) {
         EXPECT_EQ(columnsOf(app.m_dbWeb, e.table), e.columns) << e.table;
         EXPECT_EQ(app.m_dbWeb.execScalar(QString("select count(*) from %1;").arg(e.table)), 0);
     }
-    // The sixteen of the schema and the two of sales sums the sales ranking reads.
     EXPECT_EQ(app.m_db.execScalar("select count(*) from sqlite_master where type='table' "
                                   "and name<>'sqlite_sequence';"),
-              16 + 2);
+              16);
 
     const QStringList sys = rows(app.m_db, "select * from SystemInfo;");
     ASSERT_EQ(sys.size(), 1);
