@@ -72,4 +72,12 @@ public:
     // The decimal places of quantities and stock (the CountDecimalDot setting, 6 without it).
     // Stored quantities and stock are rounded to them, so sums compare exactly.
     static int CountDecimals(CppSQLite3DB& db);
+
+    // ---- Sales ranking
+    // The sales of each product in the period, with the columns of queryStocksByName: one row
+    // per product sold in it, in no particular order. Opening rows ("期初") are no sales.
+    CppSQLite3Query querySalesRanking(CppSQLite3DB& db, QString dateFrom, QString dateTo);
+    // Makes the indexes of sale rows the ranking reads; a book without them (new, or older)
+    // gets them here. Errors reach the caller; the ranking then reads the ledger without them.
+    static void EnsureSalesIndexes(CppSQLite3DB& db);
 };

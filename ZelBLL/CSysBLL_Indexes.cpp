@@ -1,5 +1,7 @@
 #include "CSysBLL.h"
 
+#include "CProductBLL.h"
+
 // Every row of the business tables is found by a name or by its entry, never by a key the
 // schema indexes; without these an entry row would scan every product, unit and stock row.
 // Indexes change no stored value, so they are made on every open of the database.
@@ -61,4 +63,6 @@ void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
         db.execDML(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3);")
                        .arg(QString::fromLatin1(i.name), table, QString::fromLatin1(i.columns)));
     }
+    // The sales ranking reads sale rows only, through indexes of just those rows.
+    CProductBLL::EnsureSalesIndexes(db);
 }

@@ -16,6 +16,7 @@
 #include "CFundStatDlg.h"
 #include "CIdNameItem.h"
 #include "CImageTextBtn.h"
+#include "CSalesRankDlg.h"
 #include "CSkinBtn.h"
 #include "CSkinDraw.h"
 #include "CSkinStatic.h"
@@ -63,6 +64,40 @@ int CachedWidth(const QFont& font, const QString& text) {
 
 [[maybe_unused]] int TextWidth(const QFont& font, const QString& text) {
     return QFontMetrics(font).horizontalAdvance(text);
+}
+
+// The ranking's header: "销售额" with the amounts and "销售量" with the quantities of its
+// "amounts~quantities" totals; nothing when the totals are not two pieces.
+QStringList RankHeaderTexts(const QString& totals) {
+    const QStringList pieces = totals.split(QLatin1Char('~'));
+    if (pieces.size() < 2) return {};
+    return {QStringLiteral("销售额"), pieces.at(0), QStringLiteral("销售量"), pieces.at(1)};
+}
+
+// The ranking's header centred on x, each caption followed by its figure as measured in the
+// fonts they are drawn in, so that long totals never run into the next caption.
+void PaintRankTotals(QPainter& p, const QString& totals, int centre, int y) {
+    const QStringList texts = RankHeaderTexts(totals);
+    if (texts.size() < 4) return;
+    const QFont caption = HostFont(IMainWindowHost::FontSong14Bold);
+    const QFont amount = HostFont(IMainWindowHost::FontTahoma16Bold);
+    constexpr int kAfterCaption = 8, kGap = 20;
+    const QColor colours[] = {QColor(102, 149, 5), QColor(28, 96, 212)};
+    int total = -kGap;
+    for (int i = 0; i < 4; i += 2)
+        total += TextWidth(caption, texts.at(i)) + kAfterCaption +
+                 TextWidth(amount, texts.at(i + 1)) + kGap;
+    int x = centre - total / 2;
+    for (int i = 0; i < 4; i += 2) {
+        p.setFont(caption);
+        p.setPen(QColor(80, 80, 80));
+        TextAt(p, x, y, texts.at(i));
+        x += TextWidth(caption, texts.at(i)) + kAfterCaption;
+        p.setFont(amount);
+        p.setPen(colours[i / 2]);
+        TextAt(p, x, y, texts.at(i + 1));
+        x += TextWidth(amount, texts.at(i + 1)) + kGap;
+    }
 }
 
 void Place(QWidget* w, int left, int top, int right, int bottom) {
@@ -461,6 +496,7 @@ void CReportDlg::OnButtonSalesRank() {
     m_nPageState = 2;
     if (!m_pSalesRankDlg) CreateSalesRankView();
     SetTabImages(3);
+    QueryRank();
     LayoutControls();
     RepaintHeader();
     RecordFuncUse(QStringLiteral("2023"));
@@ -490,6 +526,8 @@ void CReportDlg::OnDataChanged() {
         }
     }
     if (m_nCurTab != 0 || changed) m_nPageState = std::max(m_nPageState, 2);
+    // The ranking on view takes the entries recorded meanwhile, as the fund statistics do.
+    if ((m_nCurTab == 2 || changed) && SalesRankView()) SalesRankView()->Refresh(1);
     LayoutControls();
     RepaintHeader();
 }
@@ -555,6 +593,7 @@ void CReportDlg::OnListSelected(int type, const QString& text) {
         LayoutControls();
         RepaintHeader();
     }
+    if (changed && m_nCurTab == 2) QueryRank();
 }
 
 void CReportDlg::OnYearMonthPicked() {
@@ -633,6 +672,7 @@ void CReportDlg::OnDateRange(int which, const QString& range) {
         m_strRankFrom = from;
         m_strRankTo = to;
         m_pBtnRankPeriod->setText(QStringLiteral("%1 至 %2").arg(from, to));
+        QueryRank();
     } else if (which == 2) {
         m_strStockFrom = from;
         m_strStockTo = to;
@@ -753,6 +793,7 @@ QStringList CReportDlg::HeaderTexts() const {
                   << QString::asprintf(" %.2f元", v->m_dIncomeTotal - v->m_dPayoutTotal);
         }
     }
+    if (m_nCurTab == 2 && SalesRankView()) texts = RankHeaderTexts(SalesRankView()->m_strTotals);
     return texts;
 }
 
@@ -818,6 +859,8 @@ void CReportDlg::paintEvent(QPaintEvent* event) {
                 x += CachedWidth(amount, part.amount) + kGap;
             }
         }
+        if (m_nCurTab == 2 && SalesRankView())
+            PaintRankTotals(p, SalesRankView()->m_strTotals, l + W / 2, y);
     }
     p.setPen(QPen(kLine, 1));
     p.drawPolyline(
@@ -872,4 +915,22 @@ bool CReportDlg::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void CReportDlg::CreateSalesRankView() {
+    auto* view = new CSalesRankDlg(this);
+    view->hide();
+    // Queued, as the view's load comes before the header is painted.
+    connect(view, &CSalesRankDlg::HeaderChanged, this, &CReportDlg::RepaintHeader,
+            Qt::QueuedConnection);
+    m_pSalesRankDlg = view;
+}
+
+CSalesRankDlg* CReportDlg::SalesRankView() const {
+    return qobject_cast<CSalesRankDlg*>(m_pSalesRankDlg.data());
+}
+
+void CReportDlg::QueryRank() {
+    if (CSalesRankDlg* view = SalesRankView())
+        view->Query(m_strView, m_strRankFrom, m_strRankTo, m_strRankSeries);
 }

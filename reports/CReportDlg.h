@@ -14,6 +14,7 @@
 class CDateRangeDlg;
 class CFundDetailDlg;
 class CFundStatDlg;
+class CSalesRankDlg;
 class CImageTextBtn;
 class CSkinBtn;
 class CSkinStatic;
@@ -106,6 +107,8 @@ public:
     QString m_strRankFrom, m_strRankTo;
     QString m_strStockFrom, m_strStockTo;
     QString m_strRankSeries = QStringLiteral("销售额");
+    // The ranking view once its tab was first selected, else null.
+    CSalesRankDlg* SalesRankView() const;
 
 signals:
     // A slide has put both views of the pair at their final place and loaded them.
@@ -116,10 +119,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // The product and ranking views join the page here when their tabs are first selected;
-    // until a build has them, the tabs show their filter bar over an empty area.
+    // The product and ranking views join the page when their tabs are first selected.
     virtual void CreateStockViews();
-    virtual void CreateSalesRankView() {}
+    virtual void CreateSalesRankView();
+    // The ranking view loads with the page's filters: view, period and series.
+    void QueryRank();
     QPointer<QWidget> m_pStockStatDlg;
     QPointer<QWidget> m_pStockDetailDlg;
     QPointer<QWidget> m_pSalesRankDlg;

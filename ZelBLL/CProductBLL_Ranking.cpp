@@ -1,0 +1,68 @@
+#include "CProductBLL.h"
+
+#include <QDate>
+
+#include "CSafeQuery.h"
+#include "CSqlText.h"
+
+// The sales ranking sums every sale of a period per product: over ten years of a busy shop
+// that is half a million ledger rows. Two indexes hold just the sale rows with every column
+// the sums read, one in product order (a long period is summed in one pass, no sort) and one
+// in date order (a short period reads only its own days).
+
+namespace {
+
+// A sale row: an opening row ("期初") is stock, not a sale, whatever an old file put in it.
+// The indexes and the query state it in the same words, as SQLite takes a partial index only
+// for a query that does.
+const QString kSaleRow = QStringLiteral("OutCount <> 0 AND BillType IS NOT '期初'");
+
+// BillType is held too, though the condition settles it: SQLite would read the table for it.
+const QString kColumns =
+    QStringLiteral("OutCount, SaleAmount, InAmount, InCount, ProductCode, UnitName, BillType");
+
+// Periods longer than this many days are summed in product order.
+constexpr qint64 kLongPeriodDays = 180;
+
+}  // namespace
+
+void CProductBLL::EnsureSalesIndexes(CppSQLite3DB& db) {
+    if (!db.tableExists(QStringLiteral("Stocks"))) return;
+    db.execDML(QStringLiteral("CREATE INDEX IF NOT EXISTS idxStocksSalesByProduct ON "
+                              "Stocks(ProductName, BillDate, %1) WHERE %2;")
+                   .arg(kColumns, kSaleRow));
+    db.execDML(QStringLiteral("CREATE INDEX IF NOT EXISTS idxStocksSalesByDate ON "
+                              "Stocks(BillDate, ProductName, %1) WHERE %2;")
+                   .arg(kColumns, kSaleRow));
+}
+
+CppSQLite3Query CProductBLL::querySalesRanking(CppSQLite3DB& db, QString dateFrom, QString dateTo) {
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    const QDate from = QDate::fromString(dateFrom, day), to = QDate::fromString(dateTo, day);
+    // Without statistics the planner takes a range of dates for a small one, so the index is
+    // named: a short period reads its days in date order, a long one (or one that is no pair
+    // of days) walks all sales in product order.
+    const bool shortPeriod =
+        from.isValid() && to.isValid() && from.daysTo(to) >= 0 && from.daysTo(to) < kLongPeriodDays;
+    const QString index = shortPeriod ? QStringLiteral("idxStocksSalesByDate")
+                                      : QStringLiteral("idxStocksSalesByProduct");
+    bool indexed = false;
+    try {
+        indexed = db.execScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
+                                               "'index' AND name = '%1';")
+                                    .arg(index)) == 1;
+    } catch (const CppSQLite3Exception&) {
+        indexed = false;
+    }
+    const QString sql =
+        QStringLiteral(
+            "SELECT P.searchCode, B.* FROM (SELECT ProductName, ProductCode AS productCode, "
+            "UnitName AS unitName, sum(InAmount) AS Inmoney, sum(InCount) AS Innum, "
+            "sum(OutCount) AS Outnum, sum(SaleAmount) AS Outmoney FROM Stocks%1 WHERE BillDate "
+            ">= '%2' AND BillDate <= '%3' AND %4 GROUP BY ProductName) B JOIN Product P ON "
+            "P.ProductName = B.ProductName")
+            .arg(indexed ? QStringLiteral(" INDEXED BY %1").arg(index) : QString(),
+                 CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), kSaleRow);
+    return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取stock信息错误\r\n"),
+                           QStringLiteral("\r\n"));
+}

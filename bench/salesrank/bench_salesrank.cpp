@@ -1,0 +1,163 @@
+// Times the sales ranking on the ten-year shop book: the view's load of a year and of all
+// time, as chart and as table, against the library query it makes (timed alone, same
+// period), and that query against the product statistics' sales-only statement it replaced,
+// whose rows it must give back unchanged. Runs offscreen.
+//
+//   bench_salesrank [folder [scale]]
+//
+// The book is data.info in the folder (built with the book generator when missing, reused
+// otherwise; bench_book builds the same book).
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "BenchPageHost.h"
+#include "CAppDatabase.h"
+#include "CBookGenerator.h"
+#include "CProductBLL.h"
+#include "CSalesRankDlg.h"
+#include "CSysBLL.h"
+
+namespace {
+
+// Reads every row and column, as the view does.
+QStringList walk(CppSQLite3Query q, bool keep) {
+    QStringList rows;
+    for (; !q.eof(); q.nextRow()) {
+        QString row;
+        for (int i = 0; i < q.numFields(); ++i) {
+            const QString text = q.fieldValue(i);
+            // The sums to six places: added up in another order they may differ in the last bit.
+            row += (keep && i >= 4 ? QString::number(text.toDouble(), 'f', 6) : text) + u'|';
+        }
+        if (keep) rows << row;
+    }
+    return rows;
+}
+
+double elapsedMs(const std::function<void()>& work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir temp;
+    const QString folder =
+        argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + u'/' : temp.path() + u'/';
+    QDir().mkpath(folder);
+    qputenv("TQB_PROGRAM_DIR", folder.toLocal8Bit());
+    CAppDatabase book(folder);
+    QString error;
+    if (!book.OpenDatabase(&error) || !book.CreateTable(&error)) {
+        std::fprintf(stderr, "cannot open the book: %s\n", qPrintable(error));
+        return 1;
+    }
+    CppSQLite3DB& db = book.m_db;
+    if (db.execScalar("select count(*) from Income;") == 0) {
+        BookPlan plan;
+        const double scale = argc > 2 ? QByteArray(argv[2]).toDouble() : 1.0;
+        if (scale > 0 && scale != 1.0) {
+            plan.entries = int(plan.entries * scale);
+            plan.productRows = int(plan.productRows * scale);
+            plan.products = std::max(50, int(plan.products * scale));
+            plan.customers = std::max(50, int(plan.customers * scale));
+        }
+        std::printf("building the book in %s ...\n", qPrintable(folder));
+        std::fflush(stdout);
+        CBookGenerator(plan).Build(db);
+    }
+    std::printf("book: %s, %d stock rows, %d of them sales, %d products\n",
+                qPrintable(book.DataFile()), db.execScalar("select count(*) from Stocks;"),
+                db.execScalar("select count(*) from Stocks where OutCount <> 0;"),
+                db.execScalar("select count(*) from Product;"));
+
+    // A file of an earlier version gets the indexes of sale rows at its next open.
+    db.execDML("drop index if exists idxStocksSalesByProduct;");
+    db.execDML("drop index if exists idxStocksSalesByDate;");
+    const double indexMs = elapsedMs([&] { CSysBLL::EnsureIndexes(db); });
+    std::printf("indexes of sale rows made on an old file's first open: %.1f ms\n", indexMs);
+
+    CProductBLL products;
+    const int runs = 15;
+    struct Period {
+        const char* name;
+        QString from, to;
+    } periods[] = {{"all time", "1900-01-01", "2100-12-31"},
+                   {"2015-03-05 .. 2024-12-12", "2015-03-05", "2024-12-12"},
+                   {"the year 2020", "2020-01-01", "2020-12-31"},
+                   {"2020-07-01 .. 2021-06-30", "2020-07-01", "2021-06-30"},
+                   {"June 2024", "2024-06-01", "2024-06-30"}};
+
+    std::printf(
+        "\nlibrary, median of %d runs          ranking query   replaced statement   "
+        "same rows\n",
+        runs);
+    for (const Period& p : periods) {
+        QStringList mine = walk(products.querySalesRanking(db, p.from, p.to), true);
+        QStringList old = walk(products.queryStocksByName(db, QString(), p.from, p.to, 1), true);
+        std::sort(mine.begin(), mine.end());
+        std::sort(old.begin(), old.end());
+        const double newMs =
+            bench::Measure(runs, [&] { walk(products.querySalesRanking(db, p.from, p.to), false); },
+                           {})
+                .p50;
+        const double oldMs =
+            bench::Measure(
+                runs,
+                [&] { walk(products.queryStocksByName(db, QString(), p.from, p.to, 1), false); },
+                {})
+                .p50;
+        std::printf("%-36s %10.1f ms %15.1f ms   %s (%lld rows)\n", p.name, newMs, oldMs,
+                    mine == old ? "yes" : "NO", qlonglong(mine.size()));
+    }
+
+    bench::BenchHost host(book);
+    QWidget window;
+    window.resize(850, 600);
+    auto* view = new CSalesRankDlg(&window);
+    view->setGeometry(7, 182, 836, 411);
+    window.show();
+    QCoreApplication::processEvents();
+
+    std::printf(
+        "\nview fill (Query, then painted), median of %d      view ms   query ms   ratio  "
+        "goal: <= 2x and < 150 ms\n",
+        runs);
+    const struct {
+        const char* view;
+        const char* series;
+    } modes[] = {{"图形", "销售额"}, {"图形", "销售量"}, {"表格", "销售额"}, {"表格", "销售量"}};
+    for (const Period& p : periods) {
+        const double libraryMs =
+            bench::Measure(runs, [&] { walk(products.querySalesRanking(db, p.from, p.to), false); },
+                           {})
+                .p50;
+        for (const auto& m : modes) {
+            const QString viewText = QString::fromUtf8(m.view);
+            const QString series = QString::fromUtf8(m.series);
+            const bench::Times t = bench::Measure(runs,
+                                                  [&] {
+                                                      view->Query(viewText, p.from, p.to, series);
+                                                      view->repaint();
+                                                  },
+                                                  {});
+            const double ratio = libraryMs > 0 ? t.p50 / libraryMs : 0;
+            std::printf("%-26s %s %s  p50 %8.1f p95 %8.1f %9.1f %7.2f  %s\n", p.name, m.view,
+                        m.series, t.p50, t.p95, libraryMs, ratio,
+                        ratio <= 2.0 && t.p95 < 150 ? "met" : "NOT MET");
+        }
+    }
+    delete view;
+    return 0;
+}
