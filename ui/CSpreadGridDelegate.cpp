@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include "CSpreadGrid.h"
 #include "CSpreadGridValidator.h"
@@ -188,8 +189,46 @@ void CSpreadGridDelegate::PaintButton(QPainter* p, const QRect& r, int col, int 
     const CSpreadGridCellType::ButtonColors& c = type.colors;
     const bool pressed = col == m_grid->m_pressedCol && row == m_grid->m_pressedRow;
     const bool hover = col == m_grid->m_hoverCol && row == m_grid->m_hoverRow;
+    if (r.width() < 11 || r.height() < 11) return;
+    // A column of buttons repeats one face: it is drawn once (an antialiased face and an
+    // elided caption cost far more than copying the picture) and kept for the next cells.
+    const QFont font = m_grid->GetFont(col, row);
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    const QString key =
+        QStringLiteral("tqb-grid-button:%1x%2@%3:%4%5:%6.%7.%8.%9.%10.%11:%12:%13.%14:%15")
+            .arg(r.width())
+            .arg(r.height())
+            .arg(dpr)
+            .arg(int(pressed))
+            .arg(int(hover))
+            .arg(c.face)
+            .arg(c.border)
+            .arg(c.shadow)
+            .arg(c.highlight)
+            .arg(c.text)
+            .arg(type.shadowSize)
+            .arg(font.key())
+            .arg(type.picture.cacheKey())
+            .arg(type.pictureDown.cacheKey())
+            .arg(type.text);
+    QPixmap face;
+    if (!QPixmapCache::find(key, &face)) {
+        face = QPixmap(r.size() * dpr);
+        face.setDevicePixelRatio(dpr);
+        face.fill(Qt::transparent);
+        QPainter q(&face);
+        PaintButtonFace(&q, QRect(QPoint(0, 0), r.size()), type, font, pressed, hover);
+        q.end();
+        QPixmapCache::insert(key, face);
+    }
+    p->drawPixmap(r.topLeft(), face);
+}
+
+void CSpreadGridDelegate::PaintButtonFace(QPainter* p, const QRect& r,
+                                          const CSpreadGridCellType& type, const QFont& font,
+                                          bool pressed, bool hover) const {
+    const CSpreadGridCellType::ButtonColors& c = type.colors;
     const QRect face = r.adjusted(3, 3, -4, -4);
-    if (face.width() < 4 || face.height() < 4) return;
 
     QColor fill = CSpreadGridModel::ToColor(c.face);
     const QColor border = CSpreadGridModel::ToColor(c.border);
@@ -232,7 +271,6 @@ void CSpreadGridDelegate::PaintButton(QPainter* p, const QRect& r, int col, int 
         p->drawPixmap(pr, pic);
     }
     if (caption.isEmpty()) return;
-    const QFont font = m_grid->GetFont(col, row);
     p->setFont(font);
     p->setPen(CSpreadGridModel::ToColor(c.text));
     p->drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,

@@ -3,6 +3,7 @@
 #include <QStyledItemDelegate>
 
 class CSpreadGrid;
+class CSpreadGridCellType;
 
 // Paints the cells of a CSpreadGrid (texts, currency values, check boxes, buttons, the row
 // header, grid lines, borders and the active cell) and makes its one-line cell editor. The grid
@@ -33,6 +34,8 @@ private:
     void PaintText(QPainter* p, const QRect& r, int col, int row) const;
     void PaintCheckBox(QPainter* p, const QRect& r, int col, int row) const;
     void PaintButton(QPainter* p, const QRect& r, int col, int row) const;
+    void PaintButtonFace(QPainter* p, const QRect& r, const CSpreadGridCellType& type,
+                         const QFont& font, bool pressed, bool hover) const;
     void PaintLines(QPainter* p, const QRect& r, int col, int row, bool ownBack) const;
 
     CSpreadGrid* m_grid;
