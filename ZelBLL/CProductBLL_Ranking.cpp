@@ -21,8 +21,10 @@ const QString kSaleRow = QStringLiteral("OutCount <> 0 AND BillType IS NOT 'æœŸå
 const QString kColumns =
     QStringLiteral("OutCount, SaleAmount, InAmount, InCount, ProductCode, UnitName, BillType");
 
-// Periods longer than this many days are summed in product order.
-constexpr qint64 kLongPeriodDays = 180;
+// Periods longer than this many days are summed in product order. On the ten-year book a
+// year read in date order and grouped takes four fifths of a pass over all sales; from about
+// a year and a half on the pass is quicker.
+constexpr qint64 kLongPeriodDays = 400;
 
 }  // namespace
 
