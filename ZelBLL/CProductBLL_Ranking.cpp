@@ -21,8 +21,10 @@ const QString kSaleRow = QStringLiteral("OutCount <> 0 AND BillType IS NOT '期�
 const QString kColumns =
     QStringLiteral("OutCount, SaleAmount, InAmount, InCount, ProductCode, UnitName, BillType");
 
-// Periods longer than this many days are summed in product order.
-constexpr qint64 kLongPeriodDays = 180;
+// Periods longer than this many days are summed in product order. On the ten-year book a
+// year read in date order and grouped takes four fifths of a pass over all sales; from about
+// a year and a half on the pass is quicker.
+constexpr qint64 kLongPeriodDays = 400;
 
 }  // namespace
 
@@ -54,15 +56,34 @@ CppSQLite3Query CProductBLL::querySalesRanking(CppSQLite3DB& db, QString dateFro
     } catch (const CppSQLite3Exception&) {
         indexed = false;
     }
+    const QString dates = QStringLiteral("BillDate >= '%1' AND BillDate <= '%2' AND ")
+                              .arg(CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo));
+    // Testing the dates is a fifth of the work of a scan of all sales; a period that holds the
+    // first and the last sale (in the order of the very comparisons below, NULL first) holds
+    // every one, and is summed without them.
+    bool wholeBook = false;
+    if (indexed && !shortPeriod) {
+        try {
+            wholeBook =
+                db.execScalar(
+                    QStringLiteral(
+                        "SELECT (SELECT BillDate >= '%1' FROM Stocks INDEXED BY "
+                        "idxStocksSalesByDate WHERE %3 ORDER BY BillDate LIMIT 1) AND (SELECT "
+                        "BillDate <= '%2' FROM Stocks INDEXED BY idxStocksSalesByDate WHERE %3 "
+                        "ORDER BY BillDate DESC LIMIT 1);")
+                        .arg(CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), kSaleRow)) == 1;
+        } catch (const CppSQLite3Exception&) {
+            wholeBook = false;
+        }
+    }
     const QString sql =
         QStringLiteral(
             "SELECT P.searchCode, B.* FROM (SELECT ProductName, ProductCode AS productCode, "
             "UnitName AS unitName, sum(InAmount) AS Inmoney, sum(InCount) AS Innum, "
-            "sum(OutCount) AS Outnum, sum(SaleAmount) AS Outmoney FROM Stocks%1 WHERE BillDate "
-            ">= '%2' AND BillDate <= '%3' AND %4 GROUP BY ProductName) B JOIN Product P ON "
-            "P.ProductName = B.ProductName")
+            "sum(OutCount) AS Outnum, sum(SaleAmount) AS Outmoney FROM Stocks%1 WHERE %2%3 "
+            "GROUP BY ProductName) B JOIN Product P ON P.ProductName = B.ProductName")
             .arg(indexed ? QStringLiteral(" INDEXED BY %1").arg(index) : QString(),
-                 CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), kSaleRow);
+                 wholeBook ? QString() : dates, kSaleRow);
     return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取stock信息错误\r\n"),
                            QStringLiteral("\r\n"));
 }

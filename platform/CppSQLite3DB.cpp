@@ -99,7 +99,9 @@ int CppSQLite3DB::execDML(const QString& sql) {
     char* err = nullptr;
     const bool own = IsRollback(sql);
     if (own) m_bOwnRollback = true;
-    const int rc = sqlite3_exec(m_pDB, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    const QByteArray text = sql.toUtf8();
+    CppSQLite3CleanVectorState();
+    const int rc = sqlite3_exec(m_pDB, text.constData(), nullptr, nullptr, &err);
     if (own) m_bOwnRollback = false;
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -124,7 +126,7 @@ CppSQLite3Query CppSQLite3DB::execQuery(const QString& sql) {
     auto state = std::make_shared<CppSQLite3Query::State>();
     state->db = m_pDB;
     state->stmt = compile(sql);
-    const int rc = sqlite3_step(state->stmt);
+    const int rc = CppSQLite3Step(state->stmt);
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
         state->eof = (rc == SQLITE_DONE);
         return CppSQLite3Query(state);

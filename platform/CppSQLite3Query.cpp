@@ -3,6 +3,23 @@
 #include "CppSQLite3Exception.h"
 #include "CppSQLite3QueryState.h"
 
+void CppSQLite3CleanVectorState() {
+#if defined(__x86_64__) || defined(__i386__)
+    // vzeroupper only where the processor and the system keep AVX state. It keeps the low
+    // halves, all that code built for plain x86-64 (this file among it) ever holds.
+    static const bool avx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    if (avx) __asm__ volatile("vzeroupper" ::: "memory");
+#endif
+}
+
+int CppSQLite3Step(sqlite3_stmt* stmt) {
+    CppSQLite3CleanVectorState();
+    return sqlite3_step(stmt);
+}
+
 CppSQLite3Query::CppSQLite3Query() = default;
 CppSQLite3Query::~CppSQLite3Query() = default;
 CppSQLite3Query::CppSQLite3Query(const CppSQLite3Query&) = default;
@@ -13,7 +30,7 @@ bool CppSQLite3Query::eof() const { return !m_state || !m_state->stmt || m_state
 
 void CppSQLite3Query::nextRow() {
     if (eof()) return;
-    const int rc = sqlite3_step(m_state->stmt);
+    const int rc = CppSQLite3Step(m_state->stmt);
     if (rc == SQLITE_ROW) return;
     m_state->eof = true;
     if (rc != SQLITE_DONE) {

@@ -4,6 +4,13 @@
 
 #include "CppSQLite3Query.h"
 
+// Private to the wrapper: sqlite3_step (and sqlite3_exec), run with the processor's wide vector
+// registers clean. Code elsewhere in the program (the GUI library's start-up among it) can leave
+// their upper halves in use; every SSE instruction in SQLite then waits on them, and a long
+// statement runs up to half again slower than in a program that never touched them.
+int CppSQLite3Step(sqlite3_stmt* stmt);
+void CppSQLite3CleanVectorState();
+
 // Private to the wrapper: what copies of one query share.
 struct CppSQLite3Query::State {
     sqlite3* db = nullptr;

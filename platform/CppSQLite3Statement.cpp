@@ -67,7 +67,7 @@ void CppSQLite3Statement::bindNull(int param) {
 
 int CppSQLite3Statement::execDML() {
     check();
-    const int rc = sqlite3_step(m_pVM);
+    const int rc = CppSQLite3Step(m_pVM);
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
         sqlite3_reset(m_pVM);
         return 0;
@@ -82,7 +82,7 @@ CppSQLite3Query CppSQLite3Statement::execQuery() {
     auto state = std::make_shared<CppSQLite3Query::State>();
     state->db = m_pDB;
     state->ownsStatement = false;
-    const int rc = sqlite3_step(m_pVM);
+    const int rc = CppSQLite3Step(m_pVM);
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
         state->stmt = m_pVM;
         state->eof = (rc == SQLITE_DONE);
@@ -101,7 +101,7 @@ CppSQLite3Query CppSQLite3Statement::execQueryDetached() {
     state->ownsStatement = true;
     m_pVM = nullptr;
     m_pDB = nullptr;
-    const int rc = sqlite3_step(state->stmt);
+    const int rc = CppSQLite3Step(state->stmt);
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
         state->eof = (rc == SQLITE_DONE);
         return CppSQLite3Query(state);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "CProductBLL.h"
 #include "CSysBLL.h"
@@ -173,4 +175,36 @@ TEST_F(SalesRankingQuery, ABookWithoutTheIndexesOfSaleRowsGetsThemAtItsNextOpen)
         << qPrintable(plan("2013-05-01", "2013-05-31"));
     EXPECT_TRUE(plan("1900-01-01", "2100-12-31").contains("COVERING INDEX idxStocksSalesByProduct"))
         << qPrintable(plan("1900-01-01", "2100-12-31"));
+}
+
+TEST_F(SalesRankingQuery, APeriodHoldingEverySaleIsSummedWholeAndOnlyThen) {
+    FillBook();
+    // Every sale lies in 2012-12-31 .. 2014-06-30: a period that holds them all, exactly or
+    // with room, sums them all; one a day short at either end does not.
+    ExpectSameAsStatement(3);
+    for (const auto& [from, to, sold] :
+         std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"2012-12-31", "2014-06-30", "19.000000|58.200000"},
+             {"1900-01-01", "2100-12-31", "19.000000|58.200000"},
+             {"2013-01-01", "2100-12-31", "9.000000|28.200000"},
+             {"1900-01-01", "2014-06-29", "15.000000|45.500000"}}) {
+        const QStringList all = sorted(m_products.querySalesRanking(db(), from, to));
+        EXPECT_EQ(all.filter(QStringLiteral("|可乐|")).value(0).section(u'|', 6), sold)
+            << from << " .. " << to;
+    }
+    // Sale rows of an old file with no date, or an empty one, lie in no period, however long.
+    db().execDML(QStringLiteral(
+        "insert into Stocks(BillType,BillDate,ProductName,ProductCode,UnitName,OutCount,"
+        "SaleAmount) values('出货',NULL,'可乐','690002','瓶',100,300);"));
+    ExpectSameAsStatement(3);
+    db().execDML(QStringLiteral("update Stocks set BillDate='' where BillDate is null;"));
+    ExpectSameAsStatement(3);
+    // Nor does one dated past every period.
+    db().execDML(QStringLiteral("update Stocks set BillDate='2999-01-01' where BillDate='';"));
+    ExpectSameAsStatement(3);
+    EXPECT_EQ(sorted(m_products.querySalesRanking(db(), "1900-01-01", "2100-12-31"))
+                  .filter(QStringLiteral("|可乐|"))
+                  .value(0)
+                  .section(u'|', 6),
+              "19.000000|58.200000");
 }
