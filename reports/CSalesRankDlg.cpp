@@ -1,8 +1,10 @@
 #include "CSalesRankDlg.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +97,8 @@ void CSalesRankDlg::Refresh(int flag) {
 }
 
 void CSalesRankDlg::LoadRanking() {
+    ++m_nFillGeneration;
+    m_nFilled = 0;
     m_arrRanking.clear();
     double quantities = 0, amounts = 0;
     if (PageHost()) {
@@ -159,14 +163,41 @@ void CSalesRankDlg::FillGrid() {
     const int rows = int(m_arrRanking.size());
     if (rows >= m_nMaxRows) m_nMaxRows = rows;
     g->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
-    // Thousands of cells are written at once: the table repaints once, after the last.
     CSpreadGridModel* model = g->GridModel();
     const bool blocked = model->blockSignals(true);
     g->ClearRange(0, 1, g->GetMaxCols(), g->GetMaxRows());
     // The highlight belongs to a row of the earlier ranking.
     g->SetColorRange(1, -1, g->GetMaxCols(), -1, kCellBack, 0x000000);
     m_nSelRow = 0;
-    for (int i = 0; i < rows; ++i) {
+    // Only ranked rows carry a number; the rows under them stay blank.
+    for (int r = rows + 1; r <= g->GetMaxRows(); ++r) g->SetCellText(0, r, QStringLiteral(" "));
+    model->blockSignals(blocked);
+    // What a screen shows is written at once; the rest of a long ranking follows in steps
+    // between events, so the table is there without waiting for its last row.
+    m_nFilled = 0;
+    const int generation = ++m_nFillGeneration;
+    FillRows(std::min(rows, kFirstRows));
+    if (m_nFilled < rows) QTimer::singleShot(0, this, [this, generation] { FillStep(generation); });
+}
+
+void CSalesRankDlg::FillStep(int generation) {
+    // A new load or a cleared ranking drops a fill still running.
+    if (generation != m_nFillGeneration) return;
+    QElapsedTimer clock;
+    clock.start();
+    const int rows = int(m_arrRanking.size());
+    while (m_nFilled < rows && clock.elapsed() < 20) FillRows(std::min(rows, m_nFilled + 500));
+    if (m_nFilled < rows) QTimer::singleShot(0, this, [this, generation] { FillStep(generation); });
+}
+
+void CSalesRankDlg::FillRows(int upTo) {
+    CSpreadGrid* g = m_pGrid;
+    const int first = m_nFilled;
+    if (upTo <= first) return;
+    // Thousands of cells are written at once: the table repaints once, after the last.
+    CSpreadGridModel* model = g->GridModel();
+    const bool blocked = model->blockSignals(true);
+    for (int i = first; i < upTo; ++i) {
         const RankRow& r = m_arrRanking[size_t(i)];
         const int row = i + 1;
         g->SetCellText(ColCode, row, r.code);
@@ -176,9 +207,8 @@ void CSalesRankDlg::FillGrid() {
         g->SetCellText(ColPrice, row, QString::number(r.price, 'f', 6));
         g->SetCellText(ColAmount, row, QString::number(r.amount, 'f', 6));
     }
-    // Only ranked rows carry a number; the rows under them stay blank.
-    for (int r = rows + 1; r <= g->GetMaxRows(); ++r) g->SetCellText(0, r, QStringLiteral(" "));
     model->blockSignals(blocked);
+    m_nFilled = upTo;
     emit model->dataChanged(model->index(0, 0),
                             model->index(model->rowCount() - 1, model->columnCount() - 1));
     g->viewport()->update();

@@ -70,6 +70,8 @@ private:
     // (1) or the quantity (0).
     void BuildChartData(int amountSeries);
     void FillGrid();
+    void FillStep(int generation);
+    void FillRows(int upTo);
     void LayoutControls();
     void OnGridRow(int col, int row);
 
@@ -81,4 +83,12 @@ private:
     int m_nListTop = 0;
     int m_nListBottom = 0;
     int m_nVisibleRows = 0;
+    // Rows a long ranking writes before the table is first painted: more than a screen holds.
+    static constexpr int kFirstRows = 300;
+    int m_nFilled = 0;
+    int m_nFillGeneration = 0;
+
+public:
+    // Whether every ranked row is in the table (a long ranking is written in steps).
+    bool TableFilled() const { return m_nFilled >= int(m_arrRanking.size()); }
 };

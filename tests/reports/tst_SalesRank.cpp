@@ -294,3 +294,44 @@ TEST_F(SalesRank, ShownAgainTakesNewSalesAndDecimals) {
     // The period chosen before stays.
     EXPECT_EQ(page->FilterButton(1852)->text(), QStringLiteral("2013-05-01 至 2013-05-31"));
 }
+
+TEST_F(SalesRank, LongRankingFillsTheTableInStepsAndANewLoadWins) {
+    // 700 products sold in May and 3 in June: more rows than the table writes before its
+    // first paint.
+    constexpr int kProducts = 700;
+    std::vector<QByteArray> texts;
+    for (int i = 1; i <= kProducts; ++i) {
+        texts.push_back(QStringLiteral("7%1").arg(i, 5, 10, QLatin1Char('0')).toUtf8());
+        texts.push_back(QStringLiteral("长单商品%1").arg(i, 4, 10, QLatin1Char('0')).toUtf8());
+        texts.push_back(QByteArray::number(i));
+    }
+    std::vector<Sale> sales;
+    for (int i = 0; i < kProducts; ++i)
+        sales.push_back({texts[size_t(3 * i)].constData(), texts[size_t(3 * i + 1)].constData(),
+                         "个", "1", texts[size_t(3 * i + 2)].constData()});
+    Sell("2013-05-05", sales);
+    Sell("2013-06-05", {{"690001", "可口可乐 330ml", "瓶", "2", "6"},
+                        {"690002", "雪碧 500ml", "瓶", "1", "5"},
+                        {"690003", "康师傅红烧牛肉面", "袋", "1", "4.5"}});
+    MakePage();
+    ChooseMay2013();
+    Pick(1582, CReportDlg::PopupView, "表格");
+    // The screen's rows are there at once, best first.
+    EXPECT_EQ(view->Grid()->GetCellData(CSalesRankDlg::ColName, 1), "长单商品0700");
+    TQB_TRY_VERIFY(view->TableFilled());
+    QStringList rows = TableRows();
+    ASSERT_EQ(rows.size(), kProducts);
+    EXPECT_EQ(rows.at(299), "300|700401|长单商品0401|个|1.00|401.00|401.00");
+    EXPECT_EQ(rows.last(), "700|700001|长单商品0001|个|1.00|1.00|1.00");
+
+    // June chosen while May's rows are still being written: only June's ranking stands.
+    ChooseMay2013();
+    ASSERT_FALSE(view->TableFilled());
+    page->OnDateRange(1, QStringLiteral("2013-06-01~2013-06-30"));
+    TQB_TRY_VERIFY(view->TableFilled());
+    QTest::qWait(50);
+    rows = TableRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.first(), "1|690001|可口可乐 330ml|瓶|2.00|3.00|6.00");
+    EXPECT_TRUE(view->Grid()->GetCellData(CSalesRankDlg::ColName, 301).isEmpty());
+}
