@@ -29,7 +29,9 @@ public:
     QString DetailState(bool income) const override { return m_state[income ? 0 : 1]; }
     void SetDetailState(bool income, const QString& s) override { m_state[income ? 0 : 1] = s; }
     QFont SharedFontOf(SharedFont which) const override { return DefaultFont(which); }
-    QWidget* HostWindow() const override { return nullptr; }
+    QWidget* HostWindow() const override { return m_pWindow; }
+    // The window the page and its popups count as the main window (none by default).
+    void SetHostWindow(QWidget* window) { m_pWindow = window; }
     void ShowShade(bool) override {}
     void AddPopup(QWidget*) override {}
     void RemovePopup(QWidget*) override {}
@@ -45,6 +47,7 @@ public:
 
 private:
     CAppDatabase& m_app;
+    QWidget* m_pWindow = nullptr;
     std::atomic<int> m_busy{0};
     QString m_state[2] = {QStringLiteral("展开"), QStringLiteral("收起")};
 };

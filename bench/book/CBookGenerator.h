@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -21,6 +22,17 @@ struct BookPlan {
     int productRows = 600000;  // product rows over all entries, about
     int products = 20000;
     int customers = 3000;
+
+    // The same shop, its entries, rows and lists times scale (1 or less than 0: unchanged).
+    BookPlan Scaled(double scale, int fewestCustomers = 50) const {
+        BookPlan plan = *this;
+        if (scale <= 0 || scale == 1.0) return plan;
+        plan.entries = int(entries * scale);
+        plan.productRows = int(productRows * scale);
+        plan.products = std::max(50, int(products * scale));
+        plan.customers = std::max(fewestCustomers, int(customers * scale));
+        return plan;
+    }
 };
 
 // What the generator wrote.

@@ -131,14 +131,7 @@ int main(int argc, char** argv) {
     }
     CppSQLite3DB& db = book.m_db;
 
-    BookPlan plan;
-    const double scale = argc > 2 ? QByteArray(argv[2]).toDouble() : 1.0;
-    if (scale > 0 && scale != 1.0) {
-        plan.entries = int(plan.entries * scale);
-        plan.productRows = int(plan.productRows * scale);
-        plan.products = std::max(50, int(plan.products * scale));
-        plan.customers = std::max(50, int(plan.customers * scale));
-    }
+    const BookPlan plan = BookPlan().Scaled(argc > 2 ? QByteArray(argv[2]).toDouble() : 1.0);
     std::printf("book: %s\n", qPrintable(book.DataFile()));
     if (!existed || count(db, "Income") == 0) {
         CBookGenerator generator(plan);

@@ -45,11 +45,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(err));
         return 1;
     }
-    BookPlan plan;
-    plan.entries = int(plan.entries * scale);
-    plan.productRows = int(plan.productRows * scale);
-    plan.products = std::max(50, int(plan.products * scale));
-    plan.customers = std::max(20, int(plan.customers * scale));
+    const BookPlan plan = BookPlan().Scaled(scale, 20);
     CBookGenerator gen(plan);
     if (!reuse) {
         QElapsedTimer t;

@@ -26,6 +26,8 @@
 #include <sqlite3.h>
 
 #include "CAppDatabase.h"
+#include "BenchBook.h"
+#include "BenchPageHost.h"
 #include "CBookGenerator.h"
 #include "CFundStatDlg.h"
 #include "CReportDlg.h"
@@ -35,40 +37,6 @@
 #include "IPageHost.h"
 
 namespace {
-
-// The main window as far as the page needs it: the two databases of the folder.
-class BenchHost : public IPageHost {
-public:
-    explicit BenchHost(CAppDatabase& app) : m_app(app) { SetPageHost(this); }
-    ~BenchHost() override { SetPageHost(nullptr); }
-    CppSQLite3DB& BusinessDatabase() override { return m_app.m_db; }
-    CppSQLite3DB& UsageDatabase() override { return m_app.m_dbWeb; }
-    std::atomic<int>& BusyFlag() override { return m_busy; }
-    int PriceDecimal() const override { return 2; }
-    int CountDecimal() const override { return 2; }
-    void LoadDecimalSettings() override {}
-    QString DetailState(bool) const override { return QStringLiteral("收起"); }
-    void SetDetailState(bool, const QString&) override {}
-    QFont SharedFontOf(SharedFont which) const override { return DefaultFont(which); }
-    QWidget* HostWindow() const override { return const_cast<QWidget*>(&m_window); }
-    void ShowShade(bool) override {}
-    void AddPopup(QWidget*) override {}
-    void RemovePopup(QWidget*) override {}
-    void ArrangePopups() override {}
-    void GuideTip(int) override {}
-    void SelectTab(PageTab) override {}
-    void OpenTab(PageTab) override {}
-    void CloseTab(PageTab) override {}
-    QWidget* CurrentPage() const override { return nullptr; }
-    void Restart() override {}
-    bool CloseDatabases() override { return false; }
-    bool ReopenDatabases() override { return false; }
-    QWidget m_window;
-
-private:
-    CAppDatabase& m_app;
-    std::atomic<int> m_busy{0};
-};
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -173,38 +141,22 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir temp;
-    const QString folder =
-        argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + u'/' : temp.path() + u'/';
-    QDir().mkpath(folder);
-    qputenv("TQB_PROGRAM_DIR", folder.toLocal8Bit());
-    CAppDatabase book(folder);
-    QString error;
-    if (!book.OpenDatabase(&error) || !book.CreateTable(&error)) {
-        std::fprintf(stderr, "cannot open the book: %s\n", qPrintable(error));
-        return 1;
-    }
-    if (book.m_db.execScalar("select count(*) from Income;") == 0) {
-        BookPlan plan;
-        const double scale = argc > 2 ? QByteArray(argv[2]).toDouble() : 1.0;
-        if (scale > 0 && scale != 1.0) {
-            plan.entries = int(plan.entries * scale);
-            plan.productRows = int(plan.productRows * scale);
-            plan.products = std::max(50, int(plan.products * scale));
-            plan.customers = std::max(50, int(plan.customers * scale));
-        }
-        std::printf("building the book in %s ...\n", qPrintable(folder));
-        std::fflush(stdout);
-        CBookGenerator(plan).Build(book.m_db);
-    }
+    const QString folder = bench::BookFolder(argc, argv, temp);
+    const std::unique_ptr<CAppDatabase> opened =
+        bench::OpenBook(folder, BookPlan().Scaled(bench::BookScale(argc, argv)));
+    if (!opened) return 1;
+    CAppDatabase& book = *opened;
     std::printf("book: %s, %d incomes, %d expenses\n", qPrintable(book.DataFile()),
                 book.m_db.execScalar("select count(*) from Income;"),
                 book.m_db.execScalar("select count(*) from Payout;"));
 
-    BenchHost host(book);
-    host.m_window.resize(850, 600);
-    auto* page = new CReportDlg(&host.m_window);
+    bench::BenchHost host(book);
+    QWidget window;
+    host.SetHostWindow(&window);
+    window.resize(850, 600);
+    auto* page = new CReportDlg(&window);
     page->setGeometry(6, 77, 838, 517);
-    host.m_window.show();
+    window.show();
     QCoreApplication::processEvents();
 
     CSaleBill bill;

@@ -18,6 +18,7 @@
 
 #include "BenchPageHost.h"
 #include "CAppDatabase.h"
+#include "BenchBook.h"
 #include "CBookGenerator.h"
 #include "CProductBLL.h"
 #include "CSalesRankDlg.h"
@@ -53,30 +54,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir temp;
-    const QString folder =
-        argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + u'/' : temp.path() + u'/';
-    QDir().mkpath(folder);
-    qputenv("TQB_PROGRAM_DIR", folder.toLocal8Bit());
-    CAppDatabase book(folder);
-    QString error;
-    if (!book.OpenDatabase(&error) || !book.CreateTable(&error)) {
-        std::fprintf(stderr, "cannot open the book: %s\n", qPrintable(error));
-        return 1;
-    }
+    const QString folder = bench::BookFolder(argc, argv, temp);
+    const std::unique_ptr<CAppDatabase> opened =
+        bench::OpenBook(folder, BookPlan().Scaled(bench::BookScale(argc, argv)));
+    if (!opened) return 1;
+    CAppDatabase& book = *opened;
     CppSQLite3DB& db = book.m_db;
-    if (db.execScalar("select count(*) from Income;") == 0) {
-        BookPlan plan;
-        const double scale = argc > 2 ? QByteArray(argv[2]).toDouble() : 1.0;
-        if (scale > 0 && scale != 1.0) {
-            plan.entries = int(plan.entries * scale);
-            plan.productRows = int(plan.productRows * scale);
-            plan.products = std::max(50, int(plan.products * scale));
-            plan.customers = std::max(50, int(plan.customers * scale));
-        }
-        std::printf("building the book in %s ...\n", qPrintable(folder));
-        std::fflush(stdout);
-        CBookGenerator(plan).Build(db);
-    }
     std::printf("book: %s, %d stock rows, %d of them sales, %d products\n",
                 qPrintable(book.DataFile()), db.execScalar("select count(*) from Stocks;"),
                 db.execScalar("select count(*) from Stocks where OutCount <> 0;"),

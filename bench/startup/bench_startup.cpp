@@ -94,16 +94,10 @@ bool prepareFolder(const QString& folder, bool big, double scale, QString* lastD
         return false;
     }
     if (big && book.m_db.execScalar("select count(*) from Income;") == 0) {
-        BookPlan plan;
+        BookPlan plan = BookPlan().Scaled(scale);
         // Ten years up to today: the current month and year, which the pages open on, are the
         // busy tenth year of the shop.
         plan.firstDay = QDate::currentDate().addYears(-plan.years).addDays(1);
-        if (scale > 0 && scale != 1.0) {
-            plan.entries = int(plan.entries * scale);
-            plan.productRows = int(plan.productRows * scale);
-            plan.products = std::max(50, int(plan.products * scale));
-            plan.customers = std::max(50, int(plan.customers * scale));
-        }
         std::printf("building the book in %s ...\n", qPrintable(folder));
         std::fflush(stdout);
         QElapsedTimer t;

@@ -21,6 +21,7 @@
 
 #include "BenchPageHost.h"
 #include "CAppDatabase.h"
+#include "BenchBook.h"
 #include "CBookGenerator.h"
 #include "CProductBLL.h"
 #include "CStockDetailDlg.h"
@@ -83,22 +84,11 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir temp;
-    const QString folder =
-        argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + u'/' : temp.path() + u'/';
-    QDir().mkpath(folder);
-    qputenv("TQB_PROGRAM_DIR", folder.toLocal8Bit());
-    CAppDatabase book(folder);
-    QString error;
-    if (!book.OpenDatabase(&error) || !book.CreateTable(&error)) {
-        std::fprintf(stderr, "cannot open the book: %s\n", qPrintable(error));
-        return 1;
-    }
+    const QString folder = bench::BookFolder(argc, argv, temp);
+    const std::unique_ptr<CAppDatabase> opened = bench::OpenBook(folder, BookPlan());
+    if (!opened) return 1;
+    CAppDatabase& book = *opened;
     CppSQLite3DB& db = book.m_db;
-    if (db.execScalar("select count(*) from Income;") == 0) {
-        std::printf("building the book in %s ...\n", qPrintable(folder));
-        std::fflush(stdout);
-        CBookGenerator(BookPlan()).Build(db);
-    }
     CSysBLL::EnsureIndexes(db);
     std::printf("book: %s, %d movement rows, %d products\n", qPrintable(book.DataFile()),
                 db.execScalar("select count(*) from Stocks;"),
