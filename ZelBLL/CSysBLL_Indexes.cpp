@@ -47,9 +47,9 @@ void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
         // The statistics and the entry lists read one month or one year of entries.
         {"Income", "idxIncomeDate", "incomeDate"},
         {"Payout", "idxPayoutDate", "payoutDate"},
-        // The product statistics and the sales ranking sum every movement of a period per
-        // product: in product order and with every column they read, the sums need neither
-        // a sort nor a visit to the table.
+        // The product statistics of a long period sum every movement per product: in product
+        // order and with every column they read, the sums need neither a sort nor a visit to
+        // the table.
         {"Stocks", "idxStocksSums",
          "ProductName, BillDate, OutCount, SaleAmount, InAmount, InCount, ProductCode, UnitName"},
         // The product statistics take each product's name and search code from here, then its
