@@ -14,6 +14,7 @@
 #include "CImageTextBtn.h"
 #include "CSaleBill.h"
 #include "CReportDlg.h"
+#include "ReportPageKit.h"
 #include "CSkinBtn.h"
 #include "CSkinImageCache.h"
 #include "CSkinStatic.h"
@@ -75,22 +76,8 @@ protected:
         page->show();
         page->OnPageShown(false, QStringLiteral("2001"));
     }
-    // Opens the list of a filter button by a click and picks the row with that text.
     void Pick(int buttonId, int popup, const QString& text) {
-        CSkinBtn* button = page->FilterButton(buttonId);
-        ASSERT_TRUE(button->isVisible()) << buttonId;
-        QTest::mouseClick(button, Qt::LeftButton);
-        CSuggestListDlg* list = page->List(popup);
-        ASSERT_SOON(list->isVisible());
-        const auto& items = list->GetItems();
-        int row = -1;
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].m_strName == text) row = int(i);
-        ASSERT_GE(row, 0) << text.toStdString();
-        // Walk to the row with the keys the list takes from its button, then Enter.
-        while (list->GetCurrent() != row) QTest::keyClick(button, Qt::Key_Down);
-        QTest::keyClick(button, Qt::Key_Return);
-        EXPECT_SOON(!list->isVisible());
+        PickFilter(page, buttonId, popup, text);
     }
     void ChooseMay2013() {
         Pick(1584, CReportDlg::PopupYear, "2013年");

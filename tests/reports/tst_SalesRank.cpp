@@ -14,6 +14,7 @@
 #include "CGraphCtrl.h"
 #include "CProductBLL.h"
 #include "CReportDlg.h"
+#include "ReportPageKit.h"
 #include "CSaleBill.h"
 #include "CSalesRankDlg.h"
 #include "CSkinBtn.h"
@@ -100,21 +101,8 @@ protected:
         ASSERT_SOON(view->isVisible());
     }
     void ChooseMay2013() { page->OnDateRange(1, QStringLiteral("2013-05-01~2013-05-31")); }
-    // Opens the list of a filter button by a click and picks the row with that text.
     void Pick(int buttonId, int popup, const QString& text) {
-        CSkinBtn* button = page->FilterButton(buttonId);
-        ASSERT_TRUE(button->isVisible()) << buttonId;
-        QTest::mouseClick(button, Qt::LeftButton);
-        CSuggestListDlg* list = page->List(popup);
-        ASSERT_SOON(list->isVisible());
-        const auto& items = list->GetItems();
-        int row = -1;
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].m_strName == text) row = int(i);
-        ASSERT_GE(row, 0) << text.toStdString();
-        while (list->GetCurrent() != row) QTest::keyClick(button, Qt::Key_Down);
-        QTest::keyClick(button, Qt::Key_Return);
-        EXPECT_SOON(!list->isVisible());
+        PickFilter(page, buttonId, popup, text);
     }
     // The table as the user reads it: rank, barcode, name, unit, quantity, price, amount.
     QStringList TableRows() {

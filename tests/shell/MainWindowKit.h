@@ -11,10 +11,18 @@
 
 #include <functional>
 
+#include <gtest/gtest.h>
+
+#include "CImageTextBtn.h"
 #include "CMainTabCtrl.h"
+#include "CMsgLeadDlg.h"
+#include "CSkinBtn.h"
+#include "CZelMainDlg.h"
 #include "IPageFactory.h"
 #include "ITabPage.h"
+#include "PopupTestKit.h"
 #include "TestFolder.h"
+#include "UiWait.h"
 
 inline bool LinkSkinImages() {
     const QString folder = TestProgramFolder();
@@ -74,4 +82,35 @@ inline void ClickTab(CMainTabCtrl* strip, int position, bool twice = false) {
 inline void ClickAt(CMainTabCtrl* strip, const QPoint& pt) {
     QTest::mouseMove(strip, pt);
     QTest::mouseClick(strip, Qt::LeftButton, {}, pt);
+}
+
+// A test of the real main window on a new book: no data files left by an earlier test, the
+// skin images in place and the offscreen platform's mask warnings quiet.
+class FreshBookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QuietMaskWarnings();
+        ASSERT_TRUE(LinkSkinImages());
+        QFile::remove(TestProgramFolder() + "data.info");
+        QFile::remove(TestProgramFolder() + "web.info");
+    }
+};
+
+// Shows the main window and passes its welcome screen with 开始体验, then reads and closes the
+// first page's first-use tip, as a user does. Left open, that modal tip would hold the test in
+// its own loop whenever it came up during one of the test's later waits.
+inline void StartMainWindow(CZelMainDlg& dlg) {
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    bool failed = false;
+    const ModalWait tip = WhenModal<CMsgLeadDlg>(
+        [](CMsgLeadDlg* d) {
+            QTest::mouseClick(d->findChildren<CSkinBtn*>().last(), Qt::LeftButton);
+        },
+        &failed);
+    QTest::mouseClick(dlg.StartButton(), Qt::LeftButton);
+    TQB_TRY_VERIFY(dlg.GetCurrentPage() != nullptr);
+    TQB_TRY_VERIFY(tip.Done());
+    EXPECT_FALSE(failed);
 }

@@ -39,15 +39,8 @@ struct BubbleCloser {
     int closed = 0;
 };
 
-class EntryInMainWindow : public ::testing::Test {
+class EntryInMainWindow : public FreshBookTest {
 protected:
-    void SetUp() override {
-        static const bool quiet = (QuietMaskWarnings(), true);
-        (void)quiet;
-        ASSERT_TRUE(LinkSkinImages());
-        QFile::remove(TestProgramFolder() + "data.info");
-        QFile::remove(TestProgramFolder() + "web.info");
-    }
     static void typeInto(QWidget* w, const QString& text) {
         // The main window is the active window again once a tip or popup has gone.
         w->window()->activateWindow();

@@ -20,27 +20,15 @@
 
 namespace {
 
-class ReportTab : public ::testing::Test {
-protected:
-    void SetUp() override {
-        static const bool quiet = (QuietMaskWarnings(), true);
-        (void)quiet;
-        ASSERT_TRUE(LinkSkinImages());
-        QFile::remove(TestProgramFolder() + "data.info");
-        QFile::remove(TestProgramFolder() + "web.info");
-    }
-};
+class ReportTab : public FreshBookTest {};
 
 }  // namespace
 
 TEST_F(ReportTab, MadeOnFirstSelectionAndReloadedWhenShownAgain) {
     CPageFactory pages;
     CZelMainDlg dlg(&pages);
-    ASSERT_TRUE(dlg.OnInitDialog());
-    dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    QTest::mouseClick(dlg.StartButton(), Qt::LeftButton);
-    TQB_TRY_VERIFY(dlg.GetCurrentPage() != nullptr);
+    StartMainWindow(dlg);
+    if (HasFatalFailure()) return;
     CMainTabCtrl* strip = dlg.TabCtrl();
 
     ClickTab(strip, 2);

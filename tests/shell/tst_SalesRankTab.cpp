@@ -24,27 +24,15 @@
 
 namespace {
 
-class SalesRankTab : public ::testing::Test {
-protected:
-    void SetUp() override {
-        static const bool quiet = (QuietMaskWarnings(), true);
-        (void)quiet;
-        ASSERT_TRUE(LinkSkinImages());
-        QFile::remove(TestProgramFolder() + "data.info");
-        QFile::remove(TestProgramFolder() + "web.info");
-    }
-};
+class SalesRankTab : public FreshBookTest {};
 
 }  // namespace
 
 TEST_F(SalesRankTab, RanksTheSalesOfTheMonthWithTotalsInTheHeader) {
     CPageFactory pages;
     CZelMainDlg dlg(&pages);
-    ASSERT_TRUE(dlg.OnInitDialog());
-    dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    QTest::mouseClick(dlg.StartButton(), Qt::LeftButton);
-    TQB_TRY_VERIFY(dlg.GetCurrentPage() != nullptr);
+    StartMainWindow(dlg);
+    if (HasFatalFailure()) return;
 
     // Today's sales, recorded as the income page records them.
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));

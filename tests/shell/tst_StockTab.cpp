@@ -25,14 +25,8 @@
 
 namespace {
 
-class StockTab : public ::testing::Test {
+class StockTab : public FreshBookTest {
 protected:
-    void SetUp() override {
-        QuietMaskWarnings();
-        ASSERT_TRUE(LinkSkinImages());
-        QFile::remove(TestProgramFolder() + "data.info");
-        QFile::remove(TestProgramFolder() + "web.info");
-    }
     // One entry of today with one product row, saved as the entry pages save it.
     static void Entry(CppSQLite3DB& db, bool income, const QString& customer,
                       const QString& product, double quantity, double price) {
@@ -66,11 +60,8 @@ protected:
 TEST_F(StockTab, BoughtAndSoldThisMonthWithDetails) {
     CPageFactory pages;
     CZelMainDlg dlg(&pages);
-    ASSERT_TRUE(dlg.OnInitDialog());
-    dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    QTest::mouseClick(dlg.StartButton(), Qt::LeftButton);
-    TQB_TRY_VERIFY(dlg.GetCurrentPage() != nullptr);
+    StartMainWindow(dlg);
+    if (HasFatalFailure()) return;
     CppSQLite3DB& db = dlg.BusinessDatabase();
     Entry(db, false, "批发部", "绿茶", 12, 1.5);
     Entry(db, true, "张三", "绿茶", 5, 3);
