@@ -25,11 +25,8 @@ TEST(SetCenterInMainWindow, SettingsTabOpensTheCentreWithItsTipAndProducts) {
     QFile::remove(TestProgramFolder() + "web.info");
     CPageFactory pages;
     CZelMainDlg dlg(&pages);
-    ASSERT_TRUE(dlg.OnInitDialog());
-    dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    QTest::mouseClick(dlg.StartButton(), Qt::LeftButton);
-    ASSERT_SOON(dlg.GetCurrentPage() != nullptr);
+    StartMainWindow(dlg);
+    if (::testing::Test::HasFatalFailure()) return;
 
     QString tipText;
     {

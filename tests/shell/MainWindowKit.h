@@ -96,13 +96,10 @@ protected:
     }
 };
 
-// Shows the main window and passes its welcome screen with 开始体验, then reads and closes the
-// first page's first-use tip, as a user does. Left open, that modal tip would hold the test in
-// its own loop whenever it came up during one of the test's later waits.
-inline void StartMainWindow(CZelMainDlg& dlg) {
-    ASSERT_TRUE(dlg.OnInitDialog());
-    dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+// Passes the welcome screen with 开始体验, then reads and closes the first page's first-use
+// tip, as a user does. Left open, that modal tip (it comes a moment after the page shows) would
+// hold the test in its own loop whenever it came up during one of the test's later waits.
+inline void PassWelcome(CZelMainDlg& dlg) {
     bool failed = false;
     const ModalWait tip = WhenModal<CMsgLeadDlg>(
         [](CMsgLeadDlg* d) {
@@ -113,4 +110,12 @@ inline void StartMainWindow(CZelMainDlg& dlg) {
     TQB_TRY_VERIFY(dlg.GetCurrentPage() != nullptr);
     TQB_TRY_VERIFY(tip.Done());
     EXPECT_FALSE(failed);
+}
+
+// Shows the main window and passes its welcome screen.
+inline void StartMainWindow(CZelMainDlg& dlg) {
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    PassWelcome(dlg);
 }
