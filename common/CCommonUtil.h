@@ -317,6 +317,8 @@ public:
     // failed, why, as a text for the user (empty after a success).
     long LastHttpStatus() const { return m_lLastHttpStatus; }
     QString LastHttpError() const { return m_strLastHttpError; }
+    // True when the last GET failed because the reply was larger than it may be.
+    bool LastReplyTooLarge() const { return m_bLastReplyTooLarge; }
 
     // A flag that a worker raises to stop the running request of this object at once.
     void SetAbortFlag(const std::atomic<bool>* flag) { m_pAbort = flag; }
@@ -350,6 +352,7 @@ private:
     ProgressHandler m_progress;
     long m_lLastHttpStatus = 0;
     QString m_strLastHttpError;
+    bool m_bLastReplyTooLarge = false;
     // Records the outcome of a call; returns ok.
     bool httpOutcome(long status, const QString& error);
 };

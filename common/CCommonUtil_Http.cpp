@@ -332,6 +332,7 @@ CCommonUtil::HttpLimits CCommonUtil::GetHttpLimits() { return limits(); }
 
 bool CCommonUtil::httpOutcome(long status, const QString& error) {
     m_lLastHttpStatus = status;
+    m_bLastReplyTooLarge = false;
     m_strLastHttpError = error;
     return error.isEmpty();
 }
@@ -382,6 +383,7 @@ QString CCommonUtil::HttpGetAsync(const QString& url, int ansi, quint32 timeoutM
         }
         if (sink.maxCap >= 0 && request.declaredLength() > sink.maxCap) {
             httpOutcome(status, failureText(CURLE_OK, status, true));
+            m_bLastReplyTooLarge = true;
             return QString::fromLatin1(kHttpError);
         }
         httpOutcome(status, QString());
@@ -426,6 +428,7 @@ QString CCommonUtil::HttpGet(const QString& url, int ansi) {
             else
                 logLine(QStringLiteral("InternetReadFile()\r\n") + url);
             httpOutcome(status, failureText(rc, status, sink.capped));
+            m_bLastReplyTooLarge = sink.capped;
             return QString::fromLatin1(kHttpError);
         }
         if (!isSuccess(status)) {
@@ -523,6 +526,8 @@ bool CCommonUtil::DownloadFile(const QString& url, const QString& path) {
     const long status = request.status();
     if (sink.fileFailed)
         return httpOutcome(status, QString::fromUtf8("无法写入文件：%1").arg(path));
+    // An error page stops the transfer at its first bytes; the status says more than that stop.
+    if (status != 0 && status != 200) return httpOutcome(status, statusText(status));
     if (rc != CURLE_OK) return httpOutcome(status, failureText(rc, status, false));
     if (status != 200) return httpOutcome(status, statusText(status));
     const qint64 declared = request.declaredLength();

@@ -9,6 +9,7 @@
 
 #include "CIniFile.h"
 #include "CInstanceChannel.h"
+#include "CServiceAddresses.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ QString CUpgradePackage::PackageName(const QString& fileName, const QString& lin
 }
 
 QString CUpgradePackage::KeptName(const QString& packageName, const QString& version) {
+    if (!version.isEmpty() && packageName.contains(version)) return packageName;
     const qsizetype dot = packageName.lastIndexOf(u'.');
     if (dot <= 0) return packageName + version;
     return packageName.left(dot) + version + packageName.mid(dot);
@@ -102,18 +104,33 @@ int CUpgradePackage::IsPackageReady(const QString& programDir, const QString& ke
     return 1;
 }
 
+bool CUpgradePackage::IsSha256(const QString& text) {
+    const QString hex = text.trimmed();
+    if (hex.size() != 64) return false;
+    for (const QChar c : hex) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')))
+            return false;
+    }
+    return true;
+}
+
 bool CUpgradePackage::Sha256Matches(const QString& path, const QString& expectedHex,
                                     QString* error) {
+    if (!IsSha256(expectedHex)) {
+        if (error) *error = QString::fromUtf8("升级信息中没有安装包的校验值，无法确认安装包完好");
+        return false;
+    }
     const QString expected = expectedHex.trimmed().toLower();
-    if (expected.isEmpty()) return true;
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
-        if (error) *error = QString::fromUtf8("无法读取下载的文件");
+        if (error) *error = QString::fromUtf8("无法读取安装包");
         return false;
     }
     if (QString::fromLatin1(hash.result().toHex()) != expected) {
-        if (error) *error = QString::fromUtf8("下载的文件校验失败，文件可能已损坏");
+        if (error)
+            *error = QString::fromUtf8("安装包校验失败，文件可能已损坏或不是这个版本的安装包");
         return false;
     }
     return true;
@@ -166,12 +183,7 @@ bool CUpgradePackage::StartUpgradeProgram(const QString& programDir, const QStri
 }
 
 QString CUpgradePackage::VersionUrl(const QString& programDir) {
-    QString server = CIniFile(WithSlash(programDir) + QStringLiteral("TQBMain.ini"))
-                         .GetString(QStringLiteral("SYSCONFIG"), QStringLiteral("UpgradeServer"))
-                         .trimmed();
-    if (server.isEmpty()) server = QStringLiteral("http://download.veltranebrivo.example");
-    while (server.endsWith(u'/')) server.chop(1);
-    return server + QStringLiteral("/qln/mini/version.xml");
+    return CServiceAddresses::Read(programDir).VersionUrl();
 }
 
 bool CUpgradePackage::ShowRunningUpgradeProgram() {

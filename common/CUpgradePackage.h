@@ -37,8 +37,10 @@ public:
     // of the download address's path (no query, no fragment). Empty when the name is not a
     // plain file name (separators, "..", control characters) or lacks the package extension.
     static QString PackageName(const QString& fileName, const QString& link);
-    // The name a postponed package is kept under: the version inserted before the extension
-    // ("setup.sh" with 1.0.3.12 gives "setup1.0.3.12.sh").
+    // The name a postponed package is kept under: the package's own name when it carries the
+    // version already ("TQBSetup1.0.3.12.sh"), else the version inserted before the extension
+    // ("setup.sh" with 1.0.3.12 gives "setup1.0.3.12.sh"), so a kept package never passes for
+    // another version's.
     static QString KeptName(const QString& packageName, const QString& version);
 
     // Whether a kept package can be offered for installation: 1 when Upgrade/<keptName> exists
@@ -46,8 +48,11 @@ public:
     // 1. A package marked as installed (install 1) is deleted and gives 0.
     static int IsPackageReady(const QString& programDir, const QString& keptName);
 
-    // True when the file's SHA-256 is the expected hexadecimal text (any letter case, blanks
-    // around it ignored); an empty expectation always matches. error gets why not.
+    // True when the text is a SHA-256 in hexadecimal (64 digits, any letter case, blanks around
+    // it ignored).
+    static bool IsSha256(const QString& text);
+    // True when the file's SHA-256 is the expected one. A missing or unusable expectation never
+    // matches: no package goes unchecked. error gets why not, for the user.
     static bool Sha256Matches(const QString& path, const QString& expectedHex, QString* error);
 
     // Runs the package into the program folder ("sh <package> --prefix=<folder> --skip-license
@@ -61,9 +66,8 @@ public:
     // be started.
     static bool StartUpgradeProgram(const QString& programDir, const QString& argument,
                                     QString* error);
-    // The address of the version description: [SYSCONFIG] UpgradeServer of TQBMain.ini in the
-    // program folder (the maker's download server when missing) followed by
-    // "/qln/mini/version.xml".
+    // The address of the version description on the download server of CServiceAddresses;
+    // empty when the settings turn that server off.
     static QString VersionUrl(const QString& programDir);
     // When an upgrade program runs already, asks it to come to the front and answers true;
     // false when none runs (the caller may then start one).

@@ -4,12 +4,9 @@
 
 #include "CCodePage.h"
 #include "CCommonUtil.h"
-#include "CIniFile.h"
 #include "CXmlDoc.h"
 
 namespace {
-
-const QString kSection = QStringLiteral("NETWORK");
 
 // The body as the services read it: one byte per character, never more than the limit.
 QByteArray narrowBody(const QString& text) {
@@ -20,30 +17,8 @@ QByteArray narrowBody(const QString& text) {
 
 }  // namespace
 
-QString CServiceClient::CleanBase(const QString& address) {
-    const QString text = address.trimmed();
-    if (text.isEmpty() || text.size() > 512 || text.contains(u'\n') || text.contains(u'\r'))
-        return QString();
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return QString();
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) return QString();
-    QString base = scheme + QStringLiteral("://") + url.host(QUrl::FullyEncoded);
-    if (url.port() > 0) base += u':' + QString::number(url.port());
-    return base;
-}
-
 CServiceClient::Addresses CServiceClient::ReadAddresses(const QString& folder) {
-    const QString dir = folder.isEmpty() ? CCommonUtil().GetExeDir() : folder;
-    const CIniFile ini(dir + QStringLiteral("/TQBMain.ini"));
-    Addresses a;
-    a.portal = CleanBase(ini.GetString(kSection, QStringLiteral("PortalServer")));
-    a.log = CleanBase(ini.GetString(kSection, QStringLiteral("LogServer")));
-    a.status = CleanBase(ini.GetString(kSection, QStringLiteral("StatusServer")));
-    // The download server is the one the upgrade program reads too.
-    a.download =
-        CleanBase(ini.GetString(QStringLiteral("SYSCONFIG"), QStringLiteral("UpgradeServer")));
-    return a;
+    return CServiceAddresses::Read(folder.isEmpty() ? CCommonUtil().GetExeDir() : folder);
 }
 
 QString CServiceClient::ClientInfo(const QString& guid) const {
@@ -131,10 +106,7 @@ bool CServiceClient::SendOfflineMark(const QString& guid) {
            reply != QLatin1String(CCommonUtil::kHttpOffline);
 }
 
-QString CServiceClient::VersionDescriptionUrl() const {
-    if (m_addr.download.isEmpty()) return QString();
-    return m_addr.download + QStringLiteral("/qln/mini/version.xml");
-}
+QString CServiceClient::VersionDescriptionUrl() const { return m_addr.VersionUrl(); }
 
 QString CServiceClient::FetchVersionDescription() {
     const QString url = VersionDescriptionUrl();

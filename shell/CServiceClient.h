@@ -5,15 +5,15 @@
 
 #include <atomic>
 
+#include "CServiceAddresses.h"
+
 // The maker's web services as the main program talks to them: the API portal (login and
 // logout of the installation), the log service (usage reports and used hours), the status
 // service (the offline mark) and the download server (the version description).
 //
-// Their base addresses ("http://host[:port]" or "https://host[:port]") come from TQBMain.ini
-// in the program folder: section [NETWORK], keys PortalServer, LogServer and StatusServer, and
-// the download server as the upgrade program reads it, [SYSCONFIG] UpgradeServer. There is no
-// built-in default here: without an address the call fails at once, so a machine without the
-// services simply works on.
+// Their base addresses are those of CServiceAddresses, which the upgrade program reads too:
+// TQBMain.ini of the program folder, or the built-in ones. A service turned off there fails
+// at once, so a machine without the services simply works on.
 //
 // Every method blocks for its request (bounded by the HTTP client's time-outs) and is meant
 // for the network worker; none touches a database or a widget. A raised abort flag ends the
@@ -24,14 +24,9 @@ public:
     static constexpr const char* kProductVersion = "1.0";
     static constexpr int kBodyLimit = 8191;  // bytes of a form body
 
-    struct Addresses {
-        QString portal, log, status, download;
-    };
-    // The addresses of the settings file in folder (the program folder when empty); one that
-    // is not a clean http(s) address reads as empty.
+    using Addresses = CServiceAddresses;
+    // The addresses of the settings file in folder (the program folder when empty).
     static Addresses ReadAddresses(const QString& folder = QString());
-    // "http(s)://host[:port]" without a trailing "/"; empty for anything else.
-    static QString CleanBase(const QString& address);
 
     explicit CServiceClient(const Addresses& addresses) : m_addr(addresses) {}
     CServiceClient() : m_addr(ReadAddresses()) {}

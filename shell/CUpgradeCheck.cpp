@@ -1,6 +1,7 @@
 #include "CUpgradeCheck.h"
 
 #include <QDir>
+#include <QFile>
 #include <QUrl>
 
 #include "CIniFile.h"
@@ -12,8 +13,8 @@
 CUpgradeCheck::VersionInfo CUpgradeCheck::Parse(const QString& xml) {
     CVersionInfo read;
     read.Parse(xml);
-    return {read.m_strOld,  read.m_strNew,         read.m_strFileName,
-            read.m_strLink, read.m_strDescription, read.m_strBuyUrl};
+    return {read.m_strOld,         read.m_strNew,    read.m_strFileName, read.m_strLink,
+            read.m_strDescription, read.m_strBuyUrl, read.m_strSha256};
 }
 
 QString CUpgradeCheck::KeptPackageName(const VersionInfo& info) {
@@ -52,7 +53,10 @@ CUpgradeCheck::Outcome CUpgradeCheck::Decide(const QString& folder, const QStrin
     if (CUpgradePackage::CompareVersion(currentVersion, info.newVersion) >= 0) return kNothing;
     const QString name = KeptPackageName(info);
     if (packageName) *packageName = name;
-    if (!name.isEmpty() && IsUpgradePackageReady(folder, name) == 1) return kAskInstallKept;
+    if (name.isEmpty() || IsUpgradePackageReady(folder, name) != 1) return kShowReminder;
+    const QString path = CUpgradePackage::FolderOf(folder) + name;
+    if (CUpgradePackage::Sha256Matches(path, info.sha256, nullptr)) return kAskInstallKept;
+    if (CUpgradePackage::IsSha256(info.sha256)) QFile::remove(path);
     return kShowReminder;
 }
 

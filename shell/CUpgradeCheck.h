@@ -9,7 +9,7 @@
 class CUpgradeCheck {
 public:
     struct VersionInfo {
-        QString oldVersion, newVersion, fileName, link, description, buyUrl;
+        QString oldVersion, newVersion, fileName, link, description, buyUrl, sha256;
     };
     enum Outcome { kNothing, kAskInstallKept, kShowReminder };
 
@@ -29,6 +29,8 @@ public:
 
     // What to do for the running version and the description; stores a usable buyurl in
     // folder/TQBMain.ini [SYSCONFIG] BUYURL. packageName receives the kept package's name.
+    // A kept package is offered only when its SHA-256 is the published one; one that differs
+    // from a published checksum is removed.
     static Outcome Decide(const QString& folder, const QString& currentVersion,
                           const VersionInfo& info, QString* packageName);
 

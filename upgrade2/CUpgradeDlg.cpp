@@ -14,6 +14,7 @@
 #include "CCommonUtil.h"
 #include "CIniFile.h"
 #include "CPlatform.h"
+#include "CServiceAddresses.h"
 #include "CSkinBtn.h"
 #include "CSkinDlg.h"
 #include "CSkinDraw.h"
@@ -24,6 +25,7 @@
 #include "CSkinTextEdit.h"
 #include "CUpgradePackage.h"
 #include "CWindowDrag.h"
+#include "CXmlDoc.h"
 #include "ProductTitle.h"
 
 namespace {
@@ -31,6 +33,9 @@ namespace {
 const quint32 kTextColour = 0x643C2A;
 const quint32 kOfferColour = 0xFF0000;
 const QString kCaption = QString::fromUtf8("提示信息");
+
+// A version description is a few kilobytes; anything far beyond is no description.
+constexpr qsizetype kMaxDescriptionChars = 256 * 1024;
 
 // A value of the [MainApp] section as the program reads it: at most 63 characters.
 QString MainAppValue(const QString& iniPath, const char* key, int chars = 63) {
@@ -45,7 +50,7 @@ QString CUpgradeDlg::DefaultVersionUrl() {
     return CUpgradePackage::VersionUrl(CPlatform::ProgramFolder());
 }
 
-QString CUpgradeDlg::DefaultWebUrl() { return QStringLiteral("http://www.veltranebrivo.example/"); }
+QString CUpgradeDlg::DefaultWebUrl() { return QLatin1String(CServiceAddresses::kWebSite); }
 
 CUpgradeDlg::CUpgradeDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
@@ -201,30 +206,55 @@ void CUpgradeDlg::CheckVersion() {
     const QString url = m_strUrl;
     m_bAbort = false;
     m_strWorkReply.clear();
+    m_bWorkTooLarge = false;
     m_pWorker = QThread::create([this, url] {
         CCommonUtil util;
         util.SetAbortFlag(&m_bAbort);
         m_strWorkReply = util.HttpGet(url, 0);
+        m_bWorkTooLarge = util.LastReplyTooLarge();
     });
     connect(m_pWorker, &QThread::finished, this, [this] {
         if (!m_pWorker) return;
         m_pWorker->wait();
         delete m_pWorker;
         m_pWorker = nullptr;
-        if (!m_bAbort) ApplyVersionReply(m_strWorkReply);
+        if (!m_bAbort) ApplyVersionReply(m_strWorkReply, m_bWorkTooLarge);
     });
     m_pWorker->start();
 }
 
-void CUpgradeDlg::ApplyVersionReply(const QString& reply) {
+QString CUpgradeDlg::ReplyProblem(const QString& reply, bool tooLarge) {
+    if (tooLarge || reply.size() > kMaxDescriptionChars)
+        return QString::fromUtf8("升级服务器返回的版本信息过大，请稍后重试!");
+    if (reply.trimmed().isEmpty() || reply == QLatin1String(CCommonUtil::kHttpError) ||
+        reply == QLatin1String(CCommonUtil::kHttpOffline))
+        return QString();
+    CXmlDoc doc;
+    doc.LoadFromString(reply);
+    if (!doc.CheckWellFormed())
+        return QString::fromUtf8("升级服务器返回的版本信息格式有误，请稍后重试!");
+    return QString();
+}
+
+QString CUpgradeDlg::IncompleteText() {
+    return QString::fromUtf8("升级服务器提供的升级信息不完整，请稍后重试!");
+}
+
+void CUpgradeDlg::ApplyVersionReply(const QString& reply, bool tooLarge) {
     const bool installerMode = !m_strInstaller.isEmpty();
+    const int icon = installerMode ? 0x60 : 0x40;
+    const QString problem = ReplyProblem(reply, tooLarge);
+    if (!problem.isEmpty()) {
+        FailCheck(problem, icon);
+        return;
+    }
     const bool ok = m_info.Parse(reply);
     if (!m_info.m_strDescription.isEmpty()) m_edtDesc->SetValueText(m_info.m_strDescription);
     if (!ok) {
         FailCheck(installerMode
                       ? QString::fromUtf8("连接升级服务器失败，请确认网络连接后重试！")
                       : QString::fromUtf8("连接升级服务器失败，请确认网络连接正常后重试!"),
-                  installerMode ? 0x60 : 0x40);
+                  icon);
         return;
     }
     const QString newVersion = m_info.m_strNew;
@@ -233,13 +263,18 @@ void CUpgradeDlg::ApplyVersionReply(const QString& reply) {
         ShowUpToDate(installerMode);
         return;
     }
+    // Without the package's checksum nothing can be installed from this description.
+    if (!CUpgradePackage::IsSha256(m_info.m_strSha256)) {
+        FailCheck(IncompleteText(), icon);
+        return;
+    }
     if (!installerMode) {
         const QString link = m_info.m_strLink;
         const bool isAddress = link.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
                                link.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
         m_strPackage = CUpgradePackage::PackageName(m_info.m_strFileName, link);
         if (!isAddress || m_strPackage.isEmpty()) {
-            FailCheck(QString::fromUtf8("升级服务器提供的升级信息不完整，请稍后重试!"), 0x40);
+            FailCheck(IncompleteText(), icon);
             return;
         }
     }
@@ -253,10 +288,11 @@ void CUpgradeDlg::ApplyVersionReply(const QString& reply) {
     m_strNewVersion = newVersion;
     m_strSha256 = m_info.m_strSha256;
     if (installerMode) {
-        // The given package is offered at once; there is nothing to download.
+        // The given package is offered at once, once it proves to be the published one.
         m_btnStart->hide();
-        m_eState = StateReady;
-        QTimer::singleShot(0, this, [this] { OnDownloadFinished(true); });
+        const bool ok = CheckGivenPackage();
+        m_eState = ok ? StateReady : StateDownloadFailed;
+        QTimer::singleShot(0, this, [this, ok] { OnDownloadFinished(ok); });
         return;
     }
     m_strUrl = m_info.m_strLink;

@@ -109,7 +109,14 @@ private:
     void LayoutControls();
     QImage RenderFrame() const;
     void SetLabel(CSkinStatic* label, const QString& text);
-    void ApplyVersionReply(const QString& reply);
+    void ApplyVersionReply(const QString& reply, bool tooLarge);
+    // Why a reply cannot be a version description (too large, not well-formed); empty when
+    // it may be one, or when it is a network failure (which has its own text).
+    static QString ReplyProblem(const QString& reply, bool tooLarge);
+    static QString IncompleteText();
+    // Whether the package given on the command line is the published one; one that is not is
+    // removed when it lies in the folder Upgrade, so it is not offered again.
+    bool CheckGivenPackage();
     void FailCheck(const QString& text, int icon);
     void ShowUpToDate(bool installerMode);
     void DownloadDone();
@@ -147,6 +154,8 @@ private:
     std::atomic<bool> m_bAbort{false};
     std::atomic<int> m_nPercent{-1};
     bool m_bWorkOk = false;
+    bool m_bWorkTooLarge = false;
+    long m_nWorkStatus = 0;
     QString m_strWorkReply;
     QString m_strWorkError;
 };

@@ -56,6 +56,7 @@ void CUpgradeDlg::OnButtonStart() {
     m_bAbort = false;
     m_nPercent = -1;
     m_bWorkOk = false;
+    m_nWorkStatus = 0;
     m_strWorkError.clear();
     m_pWorker = QThread::create([this, url, path] {
         CCommonUtil util;
@@ -71,6 +72,7 @@ void CUpgradeDlg::OnButtonStart() {
         });
         m_bWorkOk = util.DownloadFile(url, path);
         m_strWorkError = util.LastHttpError();
+        m_nWorkStatus = util.LastHttpStatus();
     });
     connect(m_pWorker, &QThread::finished, this, [this] {
         if (!m_pWorker) return;
@@ -82,9 +84,20 @@ void CUpgradeDlg::OnButtonStart() {
     m_pWorker->start();
 }
 
+bool CUpgradeDlg::CheckGivenPackage() {
+    if (CUpgradePackage::Sha256Matches(m_strInstaller, m_info.m_strSha256, &m_strError))
+        return true;
+    const QString folder = QDir(CUpgradePackage::FolderOf(ProgramDir())).canonicalPath();
+    if (!folder.isEmpty() && QFileInfo(m_strInstaller).canonicalPath() == folder)
+        QFile::remove(m_strInstaller);
+    return false;
+}
+
 void CUpgradeDlg::DownloadDone() {
     bool ok = m_bWorkOk;
     m_strError = ok ? QString() : m_strWorkError;
+    if (!ok && (m_nWorkStatus == 404 || m_nWorkStatus == 410))
+        m_strError = QString::fromUtf8("升级服务器上没有找到安装包");
     if (ok && QFileInfo(m_strTempFile).size() <= 0) {
         ok = false;
         m_strError = QString::fromUtf8("下载的安装包是空文件");

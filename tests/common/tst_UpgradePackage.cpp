@@ -10,6 +10,7 @@
 
 #include "CCommonUtil.h"
 #include "CIniFile.h"
+#include "CServiceAddresses.h"
 #include "CUpgradePackage.h"
 #include "CVersionInfo.h"
 #include "TestFolder.h"
@@ -77,9 +78,21 @@ TEST(UpgradePackageName, BaseNameOfTheLinkWithTheRightExtension) {
             << c.fileName << " | " << c.link;
 }
 
-TEST(UpgradePackageName, KeptNameCarriesTheVersion) {
-    EXPECT_EQ(CUpgradePackage::KeptName("setup.sh", "1.0.3.12"), "setup1.0.3.12.sh");
-    EXPECT_EQ(CUpgradePackage::KeptName("TQBSetup.sh", "1.2.0.0"), "TQBSetup1.2.0.0.sh");
+TEST(UpgradePackageName, KeptNameCarriesTheVersionOnce) {
+    struct Case {
+        const char* package;
+        const char* version;
+        const char* kept;
+    } cases[] = {
+        {"setup.sh", "1.0.3.12", "setup1.0.3.12.sh"},
+        {"TQBSetup.sh", "1.2.0.0", "TQBSetup1.2.0.0.sh"},
+        {"TQBSetup1.1.0.1.sh", "1.1.0.1", "TQBSetup1.1.0.1.sh"},  // the link's own name
+        {"TQBSetup-1.1.0.1-linux.sh", "1.1.0.1", "TQBSetup-1.1.0.1-linux.sh"},
+        {"TQBSetup1.1.0.0.sh", "1.1.0.1", "TQBSetup1.1.0.01.1.0.1.sh"},  // another version's
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CUpgradePackage::KeptName(c.package, c.version), QString::fromUtf8(c.kept))
+            << c.package;
 }
 
 TEST(UpgradePackageReady, KeptPackageAndTheInstallFlag) {
@@ -132,7 +145,16 @@ TEST(UpgradeChecksum, Sha256OfTheFile) {
     EXPECT_TRUE(CUpgradePackage::Sha256Matches(dir.file("p.sh"), good, &error));
     EXPECT_TRUE(
         CUpgradePackage::Sha256Matches(dir.file("p.sh"), " " + good.toUpper() + "\n", &error));
-    EXPECT_TRUE(CUpgradePackage::Sha256Matches(dir.file("p.sh"), "", &error));  // none published
+    // Nothing published, or no checksum at all: never a match.
+    for (const QString& unusable : {QString(), QString("  "), good.left(63), good + "0",
+                                    good.left(63) + "g", good.left(63) + QString::fromUtf8("０")}) {
+        error.clear();
+        EXPECT_FALSE(CUpgradePackage::Sha256Matches(dir.file("p.sh"), unusable, &error))
+            << unusable.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(CUpgradePackage::IsSha256(unusable));
+    }
+    error.clear();
     EXPECT_FALSE(CUpgradePackage::Sha256Matches(dir.file("p.sh"), QString(64, u'0'), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(CUpgradePackage::Sha256Matches(dir.file("missing.sh"), good, &error));
@@ -154,13 +176,33 @@ TEST(UpgradeRunPackage, ExitCodeDecides) {
     EXPECT_FALSE(CUpgradePackage::RunPackage(dir.file("none.sh"), dir.path(), 30000, &error));
 }
 
-TEST(UpgradeVersionUrl, FromTheMainSettings) {
+TEST(ServiceAddresses, BuiltInUnlessTheSettingsSayOtherwise) {
     TestFolder dir;
+    const CServiceAddresses none = CServiceAddresses::Read(dir.path());
+    EXPECT_EQ(none.download, "https://download.veltranebrivo.example");
+    EXPECT_EQ(none.portal, "https://portal.veltranebrivo.example");
+    EXPECT_EQ(none.log, "https://log.veltranebrivo.example");
+    EXPECT_EQ(none.status, "https://status.veltranebrivo.example");
+    for (const QString& a : {none.download, none.portal, none.log, none.status})
+        EXPECT_TRUE(a.startsWith("https://")) << a.toStdString();
+    // Both programs build the description's address from the same place.
     EXPECT_EQ(CUpgradePackage::VersionUrl(dir.path()),
-              "http://download.veltranebrivo.example/qln/mini/version.xml");
-    CIniFile(dir.file("TQBMain.ini"))
-        .WriteString("SYSCONFIG", "UpgradeServer", "http://127.0.0.1:9/");
+              "https://download.veltranebrivo.example/qln/mini/version.xml");
+    EXPECT_EQ(CUpgradePackage::VersionUrl(dir.path()), none.VersionUrl());
+
+    CIniFile ini(dir.file("TQBMain.ini"));
+    ini.WriteString("SYSCONFIG", "UpgradeServer", "http://127.0.0.1:9/");
+    ini.WriteString("NETWORK", "PortalServer", "");               // off
+    ini.WriteString("NETWORK", "LogServer", "ftp://127.0.0.1/");  // not http(s): off
+    ini.WriteString("NETWORK", "StatusServer", "HTTPS://Status.Example:8443/x?y");
+    const CServiceAddresses set = CServiceAddresses::Read(dir.path() + "/");
+    EXPECT_EQ(set.download, "http://127.0.0.1:9");
     EXPECT_EQ(CUpgradePackage::VersionUrl(dir.path()), "http://127.0.0.1:9/qln/mini/version.xml");
+    EXPECT_TRUE(set.portal.isEmpty());
+    EXPECT_TRUE(set.log.isEmpty());
+    EXPECT_EQ(set.status, "https://status.example:8443");
+    ini.WriteString("SYSCONFIG", "UpgradeServer", "");
+    EXPECT_TRUE(CUpgradePackage::VersionUrl(dir.path()).isEmpty());
 }
 
 TEST(DrawBitmapFrame, CornersKeepTheirSizeEdgesStretch) {

@@ -107,6 +107,11 @@ TEST_F(MainServices, KeptPackageAsksAndInstallsOnYes) {
     QFile f(TestProgramFolder() + "Upgrade/setup99.0.0.0.sh");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
+    // The kept package is offered only as the published one (the SHA-256 of an empty file).
+    description.replace(
+        "</filename>",
+        "</filename><sha256>e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b"
+        "7852b855</sha256>");
     RecordingFactory pages;
     CZelMainDlg dlg(&pages);
     ASSERT_TRUE(dlg.OnInitDialog());

@@ -11,14 +11,17 @@
 
 namespace {
 
+// The SHA-256 of the kept test package "#!/bin/sh\n".
+const char* const kKeptSha = "a8076d3d28d21e02012b20eaf7dbf75409a6277134439025f282e368e3305abf";
+
 QString description(const QString& newVersion, const QString& fileName = "setup.sh",
                     const QString& link = "http://127.0.0.1/pkg/setup.sh",
-                    const QString& buyUrl = QString()) {
+                    const QString& buyUrl = QString(), const QString& sha = QString()) {
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><ver><old>1.0.0.1</old>"
                "<new>%1</new><filename>%2</filename><link>%3</link><description>d</description>"
-               "</ver><msg><buyurl>%4</buyurl></msg></root>")
-        .arg(newVersion, fileName, link, buyUrl);
+               "<sha256>%5</sha256></ver><msg><buyurl>%4</buyurl></msg></root>")
+        .arg(newVersion, fileName, link, buyUrl, sha);
 }
 
 struct Upgrade : ::testing::Test {
@@ -90,7 +93,9 @@ TEST_F(Upgrade, ThreeOutcomes) {
         CUpgradeCheck::Decide(dir.path(), "1.0.3.12", CUpgradeCheck::Parse(description("")), &name),
         CUpgradeCheck::kNothing);
     // Newer without a kept package: the reminder.
-    const auto newer = CUpgradeCheck::Parse(description("1.0.4.0"));
+    const auto newer = CUpgradeCheck::Parse(
+        description("1.0.4.0", "setup.sh", "http://127.0.0.1/pkg/setup.sh", "", kKeptSha));
+    EXPECT_EQ(newer.sha256, kKeptSha);
     EXPECT_EQ(CUpgradeCheck::Decide(dir.path(), "1.0.3.12", newer, &name),
               CUpgradeCheck::kShowReminder);
     EXPECT_EQ(name, "setup1.0.4.0.sh");
@@ -106,6 +111,30 @@ TEST_F(Upgrade, ThreeOutcomes) {
     EXPECT_EQ(CUpgradeCheck::Decide(dir.path(), "1.0.3.12", newer, &name),
               CUpgradeCheck::kShowReminder);
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath("Upgrade/setup1.0.4.0.sh")));
+}
+
+TEST_F(Upgrade, AKeptPackageIsOfferedOnlyWithItsPublishedChecksum) {
+    const QString kept = QDir(dir.path()).filePath("Upgrade/setup1.0.4.0.sh");
+    struct Case {
+        const char* name;
+        QString sha;
+        CUpgradeCheck::Outcome outcome;
+        bool stays;
+    } cases[] = {
+        {"matches", kKeptSha, CUpgradeCheck::kAskInstallKept, true},
+        {"upper case", QString(kKeptSha).toUpper(), CUpgradeCheck::kAskInstallKept, true},
+        {"none published", "", CUpgradeCheck::kShowReminder, true},
+        {"not a checksum", "abc", CUpgradeCheck::kShowReminder, true},
+        {"another package", QString(64, u'0'), CUpgradeCheck::kShowReminder, false},
+    };
+    for (const Case& c : cases) {
+        keep("setup1.0.4.0.sh");
+        QString name;
+        const auto info = CUpgradeCheck::Parse(
+            description("1.0.4.0", "setup.sh", "http://127.0.0.1/pkg/setup.sh", "", c.sha));
+        EXPECT_EQ(CUpgradeCheck::Decide(dir.path(), "1.0.3.12", info, &name), c.outcome) << c.name;
+        EXPECT_EQ(QFile::exists(kept), c.stays) << c.name;
+    }
 }
 
 TEST_F(Upgrade, ReadOnlyPackageIsNotReady) {

@@ -146,16 +146,18 @@ TEST(ServiceBodies, PortalReturnCode) {
             << c.reply;
 }
 
-TEST(ServiceBodies, AddressesFromSettingsOnly) {
+TEST(ServiceBodies, AddressesFromSettingsOrBuiltIn) {
     CIniFile ini(TestProgramFolder() + "TQBMain.ini");
-    const auto none = CServiceClient::ReadAddresses(TestProgramFolder());
-    EXPECT_TRUE(none.portal.isEmpty() && none.log.isEmpty() && none.status.isEmpty() &&
-                none.download.isEmpty());
+    const auto builtIn = CServiceClient::ReadAddresses(TestProgramFolder());
+    EXPECT_EQ(builtIn.portal, "https://portal.veltranebrivo.example");
+    EXPECT_EQ(builtIn.download, "https://download.veltranebrivo.example");
     ini.WriteString("NETWORK", "LogServer", "http://127.0.0.1:8080/");
     ini.WriteString("NETWORK", "PortalServer", "ftp://127.0.0.1/");
     const auto some = CServiceClient::ReadAddresses(TestProgramFolder());
     EXPECT_EQ(some.log, "http://127.0.0.1:8080");
     EXPECT_TRUE(some.portal.isEmpty());
+    EXPECT_EQ(some.status, "https://status.veltranebrivo.example");
+    const CServiceClient::Addresses none;
     // Without an address a call fails at once and sends nothing.
     CServiceClient client(none);
     EXPECT_EQ(client.qlnLoginOn(kGuid), 0);

@@ -4,6 +4,7 @@
 // the link label and the about box.
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -77,14 +78,23 @@ private:
     QTimer m_poll;
 };
 
-QString Xml(const QString& version, const QString& link, const QString& sha = QString(),
+QString Sha(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// A checksum for descriptions whose package is never downloaded.
+const QString kAnySha(64, u'a');
+
+// The <sha256> element as given; a null sha leaves the element out.
+QString Xml(const QString& version, const QString& link, const QString& sha = kAnySha,
             const QString& fileName = QString()) {
     return QString::fromUtf8(
                "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><ver><old>1.0.0.0</old>"
                "<new>%1</new><filename>%2</filename><link>%3</link>"
                "<description>1. 收支记账更快捷\n2. 修正了统计报表的显示问题</description>"
-               "<sha256>%4</sha256></ver></root>")
-        .arg(version, fileName, link, sha);
+               "%4</ver></root>")
+        .arg(version, fileName, link,
+             sha.isNull() ? QString() : QStringLiteral("<sha256>%1</sha256>").arg(sha));
 }
 
 HttpReply Ok(const QByteArray& body) {
@@ -314,8 +324,7 @@ TEST_F(UpgradeDlgTest, UpToDateAndOffered) {
 
 TEST_F(UpgradeDlgTest, DownloadOutcomesLeaveTheFolderClean) {
     const QByteArray package = "#!/bin/sh\necho package\n" + QByteArray(200000, '#') + "\n";
-    const QString good =
-        QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
+    const QString good = Sha(package);
     struct Case {
         const char* name;
         HttpReply reply;
@@ -333,12 +342,11 @@ TEST_F(UpgradeDlgTest, DownloadOutcomesLeaveTheFolderClean) {
     HttpReply empty = Ok(QByteArray());
     const Case cases[] = {
         {"complete", Ok(package), good, true},
-        {"complete, no checksum published", Ok(package), QString(), true},
         {"short body", shortBody, good, false},
         {"404", missing, good, false},
         {"stall", stall, good, false},
         {"bad sha256", Ok(package), QString(64, u'0'), false},
-        {"empty", empty, QString(), false},
+        {"empty", empty, Sha(QByteArray()), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,7 +356,7 @@ TEST_F(UpgradeDlgTest, DownloadOutcomesLeaveTheFolderClean) {
         Route("/pkg/TQBSetup.sh?from=test", c.reply);
         BoxAnswers boxes({false, true});  // later, please; OK to a failure
         auto dlg = Open();
-        const bool first = &c == &cases[0] || &c == &cases[2];
+        const bool first = &c == &cases[0] || &c == &cases[1];
         boxes.onBox = [&] {
             if (first) Shot(dlg.get(), c.ok ? "upgrade_ready" : "upgrade_download_failed");
         };
@@ -382,10 +390,118 @@ TEST_F(UpgradeDlgTest, DownloadOutcomesLeaveTheFolderClean) {
     }
 }
 
+// What the user is told for each description and package, and that nothing unchecked is
+// kept: a good package is kept under its link's name and offered again at the next start; a
+// description without a usable checksum, one that is not XML or too large is refused before
+// any download; a package that differs from its checksum or is not on the server is not kept.
+TEST_F(UpgradeDlgTest, OnlyACheckedPackageIsOfferedOrKept) {
+    const QByteArray package = "#!/bin/sh\necho 1.1.0.1\n" + QByteArray(50000, '#') + "\n";
+    const QString link = m_server.url("/pkg/TQBSetup1.1.0.1.sh");
+    const QString failed = QString::fromUtf8("VeltraneBrivo软件升级失败!\r\n");
+    const QString incomplete = QString::fromUtf8("升级服务器提供的升级信息不完整，请稍后重试!");
+    const QString tooLarge = QString::fromUtf8("升级服务器返回的版本信息过大，请稍后重试!");
+    HttpReply missing;
+    missing.status = 404;
+    missing.reason = "Not Found";
+    missing.body = "<html>not found</html>";
+    const QByteArray longDescription =
+        Xml("1.1.0.1", link, Sha(package))
+            .replace("<description>", "<description>" + QString(300 * 1024, u'x'))
+            .toUtf8();
+    struct Case {
+        const char* name;
+        QByteArray description;
+        HttpReply package;
+        qint64 replyCap;  // the client's cap on a reply (0: as it is)
+        bool offered;
+        QString message;  // the first box (a prefix for a failed download)
+    };
+    const Case cases[] = {
+        {"good", Xml("1.1.0.1", link, Sha(package)).toUtf8(), Ok(package), 0, true,
+         QString::fromUtf8("升级程序下载完成！\r\n安装前需要关闭VeltraneBrivo软件。\r\n"
+                           "是否立即安装？")},
+        {"sha256 missing", Xml("1.1.0.1", link, QString()).toUtf8(), Ok(package), 0, false,
+         incomplete},
+        {"sha256 empty", Xml("1.1.0.1", link, QStringLiteral("")).toUtf8(), Ok(package), 0, false,
+         incomplete},
+        {"sha256 not hexadecimal", Xml("1.1.0.1", link, "sha-of-the-package").toUtf8(), Ok(package),
+         0, false, incomplete},
+        {"sha256 different", Xml("1.1.0.1", link, Sha(package + "x")).toUtf8(), Ok(package), 0,
+         true, failed + QString::fromUtf8("安装包校验失败")},
+        {"malformed", "<?xml version=\"1.0\"?><root><ver><new>1.1.0.1</new><link>", Ok(package), 0,
+         false, QString::fromUtf8("升级服务器返回的版本信息格式有误，请稍后重试!")},
+        {"oversized", longDescription, Ok(package), 0, false, tooLarge},
+        {"beyond the client's cap", longDescription, Ok(package), 100 * 1024, false, tooLarge},
+        {"package not on the server", Xml("1.1.0.1", link, Sha(package)).toUtf8(), missing, 0, true,
+         failed + QString::fromUtf8("升级服务器上没有找到安装包")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_folder + "Upgrade").removeRecursively();
+        CCommonUtil::HttpLimits limits = CCommonUtil::GetHttpLimits();
+        limits.replyCap = c.replyCap ? c.replyCap : CCommonUtil::HttpLimits().replyCap;
+        CCommonUtil::SetHttpLimits(limits);
+        Route("/version.xml", Ok(c.description));
+        Route("/pkg/TQBSetup1.1.0.1.sh", c.package);
+        const qsizetype asked = m_server.requests().size();
+        BoxAnswers boxes({false, true});  // later, please; OK to a failure
+        auto dlg = Open();
+        ASSERT_TRUE(WaitFor([&] { return Settled(dlg.get()); }));
+        EXPECT_EQ(dlg->GetState(),
+                  c.offered ? CUpgradeDlg::StateOffered : CUpgradeDlg::StateCheckFailed);
+        if (c.offered) QTest::mouseClick(dlg->m_btnStart, Qt::LeftButton);
+        EXPECT_FALSE(dlg->m_btnStart->isVisible());
+        ASSERT_TRUE(WaitFor([&] { return !boxes.texts.isEmpty(); }));
+        EXPECT_TRUE(boxes.texts.value(0).startsWith(c.message))
+            << boxes.texts.value(0).toStdString();
+        if (&c != &cases[0]) {
+            EXPECT_TRUE(UpgradeFiles().isEmpty()) << UpgradeFiles().join(',').toStdString();
+            if (!c.offered)
+                EXPECT_EQ(m_server.requests().size(), asked + 1) << "no package is fetched";
+            continue;
+        }
+        // Kept under the name the link gives it, and offered again at the next start.
+        ASSERT_TRUE(WaitFor([&] { return !dlg->isVisible(); }));
+        EXPECT_EQ(UpgradeFiles(), QStringList({"TQBSetup1.1.0.1.sh", "upgrade.ini"}));
+        const QString name =
+            CUpgradePackage::KeptName(CUpgradePackage::PackageName("", link), "1.1.0.1");
+        EXPECT_EQ(name, "TQBSetup1.1.0.1.sh");
+        EXPECT_EQ(Option("filePath"), m_folder + "Upgrade/" + name);
+        EXPECT_EQ(CUpgradePackage::IsPackageReady(m_folder, name), 1);
+        BoxAnswers next({false});
+        auto again = Open(m_folder + "Upgrade/" + name);
+        ASSERT_TRUE(WaitFor([&] { return !next.texts.isEmpty(); }));
+        EXPECT_EQ(next.texts.value(0), c.message);
+        ASSERT_TRUE(WaitFor([&] { return !again->isVisible(); }));
+        EXPECT_EQ(UpgradeFiles(), QStringList({"TQBSetup1.1.0.1.sh", "upgrade.ini"}));
+    }
+}
+
+TEST_F(UpgradeDlgTest, AKeptPackageThatIsNotThePublishedOneIsNotInstalled) {
+    QDir().mkpath(m_folder + "Upgrade");
+    const QString kept = m_folder + "Upgrade/TQBSetup1.1.0.1.sh";
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ntouch tampered\n");
+    }
+    Route("/version.xml", Ok(Xml("1.1.0.1", "", Sha("#!/bin/sh\n")).toUtf8()));
+    BoxAnswers boxes({true, true});
+    auto dlg = Open(kept);
+    ASSERT_TRUE(WaitFor([&] { return !boxes.texts.isEmpty(); }));
+    EXPECT_TRUE(boxes.texts.value(0).startsWith(
+        QString::fromUtf8("VeltraneBrivo软件升级失败!\r\n安装包校验失败")))
+        << boxes.texts.value(0).toStdString();
+    EXPECT_EQ(dlg->GetState(), CUpgradeDlg::StateDownloadFailed);
+    EXPECT_FALSE(QFile::exists(kept)) << "not offered again at the next start";
+    EXPECT_FALSE(QFile::exists(m_folder + "tampered"));
+}
+
 TEST_F(UpgradeDlgTest, AFailedMoveIsReported) {
     // Something of the kept name is in the way and cannot be replaced.
     ASSERT_TRUE(QDir().mkpath(m_folder + "Upgrade/TQBSetup1.0.10.0.sh/inside"));
-    Route("/version.xml", Ok(Xml("1.0.10.0", m_server.url("/pkg/TQBSetup.sh")).toUtf8()));
+    Route("/version.xml",
+          Ok(Xml("1.0.10.0", m_server.url("/pkg/TQBSetup.sh"), Sha("#!/bin/sh\n")).toUtf8()));
     Route("/pkg/TQBSetup.sh", Ok("#!/bin/sh\n"));
     BoxAnswers boxes({false, true});
     auto dlg = Open();
@@ -520,7 +636,7 @@ TEST_F(UpgradeDlgTest, InstallerModeOffersOnlyANewerVersion) {
         EXPECT_TRUE(boxes.texts.isEmpty());
     }
     // Newer: the question comes at once. Later keeps the given file where it is.
-    Route("/version.xml", Ok(Xml("1.2.0.0", "").toUtf8()));
+    Route("/version.xml", Ok(Xml("1.2.0.0", "", Sha(bytes)).toUtf8()));
     {
         BoxAnswers boxes({false});
         auto dlg = Open(given);
@@ -545,7 +661,8 @@ TEST_F(UpgradeDlgTest, InstallerModeOffersOnlyANewerVersion) {
 TEST_F(UpgradeDlgTest, FailedInstallIsReported) {
     // A package that fails half-way: the user hears of it; no success is shown.
     const QByteArray broken = "#!/bin/sh\necho 'cannot unpack' >&2\nexit 2\n";
-    Route("/version.xml", Ok(Xml("1.2.0.0", m_server.url("/pkg/TQBSetup.sh")).toUtf8()));
+    Route("/version.xml",
+          Ok(Xml("1.2.0.0", m_server.url("/pkg/TQBSetup.sh"), Sha(broken)).toUtf8()));
     Route("/pkg/TQBSetup.sh", Ok(broken));
     BoxAnswers boxes({true, true});
     auto dlg = Open();

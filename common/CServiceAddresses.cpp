@@ -1,0 +1,45 @@
+#include "CServiceAddresses.h"
+
+#include <QUrl>
+
+#include "CIniFile.h"
+
+namespace {
+
+QString ReadBase(const CIniFile& ini, const char* section, const char* key, const char* fallback) {
+    const QString s = QLatin1String(section), k = QLatin1String(key);
+    if (!ini.HasKey(s, k)) return QLatin1String(fallback);
+    return CServiceAddresses::CleanBase(ini.GetString(s, k));
+}
+
+}  // namespace
+
+QString CServiceAddresses::CleanBase(const QString& address) {
+    const QString text = address.trimmed();
+    if (text.isEmpty() || text.size() > 512 || text.contains(u'\n') || text.contains(u'\r'))
+        return QString();
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return QString();
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) return QString();
+    QString base = scheme + QStringLiteral("://") + url.host(QUrl::FullyEncoded);
+    if (url.port() > 0) base += u':' + QString::number(url.port());
+    return base;
+}
+
+CServiceAddresses CServiceAddresses::Read(const QString& programDir) {
+    QString dir = programDir;
+    if (!dir.isEmpty() && !dir.endsWith(u'/')) dir += u'/';
+    const CIniFile ini(dir + QStringLiteral("TQBMain.ini"));
+    CServiceAddresses a;
+    a.download = ReadBase(ini, "SYSCONFIG", "UpgradeServer", kDefaultDownload);
+    a.portal = ReadBase(ini, "NETWORK", "PortalServer", kDefaultPortal);
+    a.log = ReadBase(ini, "NETWORK", "LogServer", kDefaultLog);
+    a.status = ReadBase(ini, "NETWORK", "StatusServer", kDefaultStatus);
+    return a;
+}
+
+QString CServiceAddresses::VersionUrl() const {
+    if (download.isEmpty()) return QString();
+    return download + QLatin1String(kVersionPath);
+}
