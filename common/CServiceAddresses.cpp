@@ -31,11 +31,15 @@ CServiceAddresses CServiceAddresses::Read(const QString& programDir) {
     QString dir = programDir;
     if (!dir.isEmpty() && !dir.endsWith(u'/')) dir += u'/';
     const CIniFile ini(dir + QStringLiteral("TQBMain.ini"));
+    // A machine that must not reach the maker (a test run, a shop without a network) sets
+    // TQB_NO_BUILTIN_SERVICES: then only the addresses the settings name are used.
+    const bool builtIn = !qEnvironmentVariableIsSet("TQB_NO_BUILTIN_SERVICES");
+    const auto fallback = [builtIn](const char* address) { return builtIn ? address : ""; };
     CServiceAddresses a;
-    a.download = ReadBase(ini, "SYSCONFIG", "UpgradeServer", kDefaultDownload);
-    a.portal = ReadBase(ini, "NETWORK", "PortalServer", kDefaultPortal);
-    a.log = ReadBase(ini, "NETWORK", "LogServer", kDefaultLog);
-    a.status = ReadBase(ini, "NETWORK", "StatusServer", kDefaultStatus);
+    a.download = ReadBase(ini, "SYSCONFIG", "UpgradeServer", fallback(kDefaultDownload));
+    a.portal = ReadBase(ini, "NETWORK", "PortalServer", fallback(kDefaultPortal));
+    a.log = ReadBase(ini, "NETWORK", "LogServer", fallback(kDefaultLog));
+    a.status = ReadBase(ini, "NETWORK", "StatusServer", fallback(kDefaultStatus));
     return a;
 }
 

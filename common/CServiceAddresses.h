@@ -10,7 +10,8 @@
 // Each address is "http(s)://host[:port]" and comes from TQBMain.ini in the program folder:
 // [SYSCONFIG] UpgradeServer, [NETWORK] PortalServer, LogServer and StatusServer. A key that is
 // not there gives the built-in address below; a key that is there but empty, or holds anything
-// but a clean http(s) address, turns that service off (the call fails at once).
+// but a clean http(s) address, turns that service off (the call fails at once). With the
+// environment variable TQB_NO_BUILTIN_SERVICES set there are no built-in addresses.
 class CServiceAddresses {
 public:
     static constexpr const char* kDefaultDownload = "https://download.veltranebrivo.example";

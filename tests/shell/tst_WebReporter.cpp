@@ -148,12 +148,17 @@ TEST(ServiceBodies, PortalReturnCode) {
 
 TEST(ServiceBodies, AddressesFromSettingsOrBuiltIn) {
     CIniFile ini(TestProgramFolder() + "TQBMain.ini");
+    // The test runs have no built-in addresses (TQB_NO_BUILTIN_SERVICES); a shop has them.
+    const auto offline = CServiceClient::ReadAddresses(TestProgramFolder());
+    EXPECT_TRUE(offline.portal.isEmpty() && offline.download.isEmpty());
+    qunsetenv("TQB_NO_BUILTIN_SERVICES");
     const auto builtIn = CServiceClient::ReadAddresses(TestProgramFolder());
     EXPECT_EQ(builtIn.portal, "https://portal.veltranebrivo.example");
     EXPECT_EQ(builtIn.download, "https://download.veltranebrivo.example");
     ini.WriteString("NETWORK", "LogServer", "http://127.0.0.1:8080/");
     ini.WriteString("NETWORK", "PortalServer", "ftp://127.0.0.1/");
     const auto some = CServiceClient::ReadAddresses(TestProgramFolder());
+    qputenv("TQB_NO_BUILTIN_SERVICES", "1");
     EXPECT_EQ(some.log, "http://127.0.0.1:8080");
     EXPECT_TRUE(some.portal.isEmpty());
     EXPECT_EQ(some.status, "https://status.veltranebrivo.example");
