@@ -52,6 +52,10 @@ public:
 
     // Whether the desktop has a tray; tests may decide it (nullopt: ask the desktop).
     static bool TrayAvailable();
+    // Raised and made the active window.
+    static void Activate(QWidget* w);
+    // Whether the window is on the screen (shown, and not hidden into the tray).
+    static bool IsShown(const QWidget* w);
     static void SetTrayAvailable(std::optional<bool> available);
 
 signals:
