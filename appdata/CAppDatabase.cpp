@@ -883,17 +883,13 @@ bool CAppDatabase::IsOwnBook(CppSQLite3DB& db) {
             "select count(*) from sqlite_master where name not like 'sqlite\\_%' escape '\\';")) ==
         0)
         return true;
-    const QHash<QString, QStringList>& program = ProgramColumns();
-    for (auto it = program.cbegin(); it != program.cend(); ++it) {
-        if (!db.tableExists(it.key())) continue;
-        QStringList present;
-        CppSQLite3Query q = db.execQuery(QStringLiteral("pragma table_info([%1]);").arg(it.key()));
-        for (; !q.eof(); q.nextRow()) present << q.getStringField(1).toLower();
-        q.finalize();
-        const bool whole =
-            std::all_of(it.value().cbegin(), it.value().cend(),
-                        [&](const QString& c) { return present.contains(c.toLower()); });
-        if (whole) return true;
+    const QStringList missing = MissingColumns(db);
+    for (const QString& table : ProgramTables()) {
+        const QString prefix = table + u'.';
+        if (db.tableExists(table) &&
+            std::none_of(missing.cbegin(), missing.cend(),
+                         [&](const QString& c) { return c.startsWith(prefix); }))
+            return true;
     }
     return false;
 }
