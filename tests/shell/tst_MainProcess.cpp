@@ -146,6 +146,16 @@ void makeForeignFile(const QString& folder) {
         "insert into notes(body) values('another program''s note');");
 }
 
+void makeUnwritable(const QString& folder) {
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                      QFileDevice::ReadOther | QFileDevice::ExeOther);
+}
+
+void makeWritable(const QString& folder) {
+    QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::WriteOwner);
+}
+
 QStringList unitsAdded(CppSQLite3DB& db) {
     QStringList added;
     CppSQLite3Query q = db.execQuery("select unitName from Unit where id > 11 order by id;");
@@ -261,11 +271,7 @@ TEST(MainProcess, StartCases) {
          {"data.info", "不是本软件的数据文件"},
          {}},
         {"a program folder it cannot write",
-         [](const QString& folder) {
-             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                               QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                               QFileDevice::ReadOther | QFileDevice::ExeOther);
-         },
+         makeUnwritable,
          true,
          CZelMainApp::StartFailedCode,
          {"无法在程序目录", "%1"},
@@ -354,7 +360,7 @@ TEST(MainProcess, StartCases) {
                 // unwritable for the program then.
                 std::printf("[ SKIPPED ROW ] %s: file permissions cannot be made to hold\n",
                             c.what);
-                QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::WriteOwner);
+                makeWritable(folder);
                 continue;
             }
             EXPECT_TRUE(p.running()) << "the message waits for the user";
@@ -365,7 +371,7 @@ TEST(MainProcess, StartCases) {
                 EXPECT_TRUE(p.errors().contains(part)) << part.toStdString() << "\n"
                                                        << p.errors().toStdString();
             EXPECT_EQ(filesOf(folder, c.keepPermissions), before);
-            QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::WriteOwner);
+            makeWritable(folder);
             continue;
         }
         TQB_TRY_VERIFY_T(isUp(folder), 60000);
@@ -387,37 +393,50 @@ TEST(MainProcess, StartCases) {
 TEST(MainProcess, TheSessionsEndEndsEveryModalMoment) {
     struct Case {
         const char* what;
-        bool foreign;
+        std::function<void(const QString& folder)> prepare;
+        bool keepPermissions;
         bool autoLogin;
         const char* shown;  // on standard error or in the log once the moment has come
         int exitCode;
         bool filesKept;
-    } cases[] = {
-        {"the start-failure box", true, true, "不是本软件的数据文件", CZelMainApp::StartFailedCode,
-         true},
-        {"the login dialog", false, false, "CZelMainDlg::DialogLogin 等待用户登录", 0, true},
-        {"the main window", false, true, "主窗口已显示", 0, false},
+    };
+    const std::vector<Case> cases = {
+        {"the start-failure box", makeForeignFile, false, true, "不是本软件的数据文件",
+         CZelMainApp::StartFailedCode, true},
+        {"the box of a folder it cannot write", makeUnwritable, true, true, "无法在程序目录",
+         CZelMainApp::StartFailedCode, true},
+        {"the login dialog", {}, false, false, "CZelMainDlg::DialogLogin 等待用户登录", 0, true},
+        {"the main window", {}, false, true, "主窗口已显示", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestFolder dir;
-        if (c.foreign) makeForeignFile(dir.path());
-        Program p(dir.path(), {.autoLogin = c.autoLogin, .keepPermissions = false});
+        const QString folder = dir.file("program/");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (c.prepare) c.prepare(folder);
+        Program p(folder, {.autoLogin = c.autoLogin, .keepPermissions = c.keepPermissions});
         p.start();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return p.errors().contains(c.shown) ||
-                       (logOf(dir).contains(c.shown) && CInstanceChannel::IsHeld(nameOf(dir)));
+                return p.errors().contains(c.shown) || !p.running() ||
+                       (logOf(folder).contains(c.shown) &&
+                        CInstanceChannel::IsHeld(nameOf(folder)));
             },
             60000));
-        const QMap<QString, QByteArray> before = filesOf(dir.path(), false);
+        if (!p.running() && p.waitForExit() == kCannotDropOverrides) {
+            std::printf("[ SKIPPED ROW ] %s: file permissions cannot be made to hold\n", c.what);
+            makeWritable(folder);
+            continue;
+        }
+        const QMap<QString, QByteArray> before = filesOf(folder, c.keepPermissions);
         QElapsedTimer clock;
         clock.start();
         p.terminate();
         EXPECT_EQ(p.waitForExit(3000), c.exitCode);
         EXPECT_LE(clock.elapsed(), 3000);
-        if (c.filesKept) EXPECT_EQ(filesOf(dir.path(), false), before);
-        EXPECT_FALSE(CInstanceChannel::IsHeld(nameOf(dir)));
+        if (c.filesKept) EXPECT_EQ(filesOf(folder, c.keepPermissions), before);
+        EXPECT_FALSE(CInstanceChannel::IsHeld(nameOf(folder)));
+        makeWritable(folder);
     }
 }
 
