@@ -114,6 +114,12 @@ bool CTrayIcon::IsShown(const QWidget* w) {
     return w->isVisible() && (!handle || handle->isVisible());
 }
 
+void CTrayIcon::BringBack(QWidget* w) {
+    if (!IsShown(w)) ShowNative(w);
+    if (w->isMinimized()) w->showNormal();
+    Activate(w);
+}
+
 void CTrayIcon::Activate(QWidget* w) {
     w->raise();
     w->activateWindow();
@@ -133,9 +139,7 @@ void CTrayIcon::HideToTray() {
 
 void CTrayIcon::ShowWindow() {
     if (!m_pWindow) return;
-    if (!IsShown(m_pWindow)) ShowNative(m_pWindow);
-    if (m_pWindow->isMinimized()) m_pWindow->showNormal();
-    Activate(m_pWindow);
+    BringBack(m_pWindow);
     const QList<QPointer<QWidget>> modals = std::exchange(m_hiddenModals, {});
     for (const QPointer<QWidget>& modal : modals) {
         if (!modal) continue;

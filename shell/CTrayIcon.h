@@ -54,6 +54,8 @@ public:
     static bool TrayAvailable();
     // Raised and made the active window.
     static void Activate(QWidget* w);
+    // Shown whatever hid it (its native window hidden, minimised), raised and active.
+    static void BringBack(QWidget* w);
     // Whether the window is on the screen (shown, and not hidden into the tray).
     static bool IsShown(const QWidget* w);
     static void SetTrayAvailable(std::optional<bool> available);

@@ -7,7 +7,6 @@
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <QTimer>
-#include <QWindow>
 
 #include <clocale>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "CSkinImageCache.h"
 #include "CSkinMenu.h"
 #include "CSkinMessageBox.h"
+#include "CTrayIcon.h"
 #include "CUserLoginDlg.h"
 #include "CZazizIva.h"
 #include "CZelMainDlg.h"
@@ -197,15 +197,7 @@ void CZelMainApp::ShowProgramWindow(CZelMainDlg* mainDlg) {
         mainDlg->BringToFront();
         return;
     }
-    if (!login) return;
-    if (login->isMinimized())
-        login->showNormal();
-    else if (QWindow* handle = login->windowHandle(); handle && !handle->isVisible())
-        handle->show();
-    else
-        login->show();
-    login->raise();
-    login->activateWindow();
+    if (login) CTrayIcon::BringBack(login);
 }
 
 void CZelMainApp::OnCommand(const QString& command) {

@@ -841,19 +841,13 @@ void CZelMainDlg::OnSessionEnd() {
 }
 
 void CZelMainDlg::BringToFront() {
-    if (m_pTray) {
+    if (m_pTray)
         m_pTray->ShowWindow();
-    } else {
-        if (isMinimized()) showNormal();
-        if (QWindow* handle = windowHandle(); handle && !handle->isVisible()) handle->show();
-        if (!isVisible()) show();
-        CTrayIcon::Activate(this);
-    }
+    else
+        CTrayIcon::BringBack(this);
     // A dialog of the window stays in front of it.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
-        modal->raise();
-        modal->activateWindow();
-    }
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        CTrayIcon::BringBack(modal);
 }
 
 void CZelMainDlg::ExitProgram() {
