@@ -921,7 +921,8 @@ QString CAppDatabase::EmptyBookBesideCopies() const {
     if (newest.isEmpty()) return {};
     const QDate date = CAutoBackup::DateOfName(QFileInfo(newest).fileName());
     return QStringLiteral(
-               "数据文件“%1”是空文件（0 字节），其中的账目已经丢失，本程序不会把它当作新账本。\r\n"
+               "数据文件“%1”已损坏：它是空文件（0 字节），"
+               "其中的账目已经丢失，本程序不会把它当作新账本。\r\n"
                "最新的自动备份是 %2 的“%3”。请关闭本程序，把这个备份文件复制到程序目录，"
                "改名为 data.info 并替换空文件，然后重新启动本程序。")
         .arg(QDir::toNativeSeparators(DataFile()), date.toString(Qt::ISODate),

@@ -428,7 +428,8 @@ TEST(Schema, AnEmptyDataFileBesideDailyCopiesIsNotANewBook) {
             EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit;"), 11);
             continue;
         }
-        for (const char* part : {"data.info", "0 字节", "2026-12-05", "AT20261205.bak", "改名为"})
+        for (const char* part :
+             {"data.info", "已损坏", "0 字节", "2026-12-05", "AT20261205.bak", "改名为"})
             EXPECT_TRUE(err.contains(QString::fromUtf8(part))) << part << err.toStdString();
         EXPECT_EQ(QFileInfo(dir.file("data.info")).size(), 0);
         EXPECT_FALSE(QFile::exists(dir.file("web.info")));
