@@ -5,11 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
+#include <algorithm>
 #include <array>
 
 #include <sqlite3.h>
 
+#include "CAutoBackup.h"
 #include "CBase64.h"
 #include "CCodePage.h"
 #include "CPlatform.h"
@@ -259,21 +262,39 @@ const QHash<QString, QStringList>& ProgramColumns() {
     return columns;
 }
 
-// What an update script may not do: take the runner's transaction (its BEGIN, COMMIT and
-// ROLLBACK are skipped, so its work stays all or nothing with the stored version), reach
-// other files (ATTACH, DETACH, extensions) or change how the file is kept (pragmas).
+// A table of the program, whatever the letter case a statement names it in.
+bool isProgramTable(const char* name) {
+    if (!name) return false;
+    const QString table = QString::fromUtf8(name);
+    for (auto it = ProgramColumns().cbegin(); it != ProgramColumns().cend(); ++it)
+        if (it.key().compare(table, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// What an update script may not do: end the runner's transaction (its work stays all or
+// nothing with the stored version), reach other files (ATTACH, DETACH, extensions), change
+// how the file is kept (pragmas) or drop a table of the book. Such a statement is refused
+// when it is compiled and counts as a failing one. An ALTER TABLE of a table of the book is
+// let through but noted: the runner checks afterwards that it took no table or column away.
 struct ScriptGuard {
     QString refused;
-    QStringList skipped;
+    QStringList altered;
+    // The runner's own BEGIN when a script starts over.
+    bool runnerOwnsTransaction = false;
+    void reset() {
+        refused.clear();
+        altered.clear();
+    }
 };
 
-int scriptAuthorizer(void* data, int action, const char* a1, const char* a2, const char*,
+int scriptAuthorizer(void* data, int action, const char* a1, const char* a2, const char* db,
                      const char*) {
     auto* guard = static_cast<ScriptGuard*>(data);
     switch (action) {
         case SQLITE_TRANSACTION:
-            guard->skipped << QString::fromUtf8(a1 ? a1 : "");
-            return SQLITE_IGNORE;
+            if (guard->runnerOwnsTransaction) return SQLITE_OK;
+            guard->refused = QString::fromUtf8(a1 ? a1 : "");
+            return SQLITE_DENY;
         case SQLITE_ATTACH:
         case SQLITE_DETACH:
             guard->refused = QStringLiteral("ATTACH/DETACH");
@@ -283,7 +304,7 @@ int scriptAuthorizer(void* data, int action, const char* a1, const char* a2, con
             static const char* const kReading[] = {"table_info", "table_xinfo", "index_list",
                                                    "index_info", "foreign_key_list"};
             for (const char* name : kReading)
-                if (a1 && qstricmp(a1, name) == 0 && !a2) return SQLITE_OK;
+                if (a1 && qstricmp(a1, name) == 0) return SQLITE_OK;
             guard->refused = QStringLiteral("PRAGMA %1").arg(QString::fromUtf8(a1 ? a1 : ""));
             return SQLITE_DENY;
         }
@@ -293,8 +314,39 @@ int scriptAuthorizer(void* data, int action, const char* a1, const char* a2, con
                 return SQLITE_DENY;
             }
             return SQLITE_OK;
+        case SQLITE_DROP_TABLE:
+            if ((!db || qstricmp(db, "main") == 0) && isProgramTable(a1)) {
+                guard->refused = QStringLiteral("DROP TABLE %1").arg(QString::fromUtf8(a1));
+                return SQLITE_DENY;
+            }
+            return SQLITE_OK;
+        case SQLITE_ALTER_TABLE:
+            if ((!a1 || qstricmp(a1, "main") == 0) && isProgramTable(a2))
+                guard->altered << QString::fromUtf8(a2);
+            return SQLITE_OK;
         default:
             return SQLITE_OK;
+    }
+}
+
+// Failures of the file or the machine rather than of the statement: the script's work could
+// not be kept whatever it says, so it is undone and waits for the next start.
+bool isFileFailure(int code) {
+    switch (code & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+        case SQLITE_READONLY:
+        case SQLITE_INTERRUPT:
+        case SQLITE_IOERR:
+        case SQLITE_CORRUPT:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PROTOCOL:
+        case SQLITE_NOTADB:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -360,6 +412,9 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
         const qint64 onDisk = QFileInfo(file).size();
         if (pages * pageSize > onDisk)
             throw CppSQLite3Exception(11, QStringLiteral("database disk image is malformed"));
+        // Nothing is written into another program's file.
+        if (file == DataFile() && !IsOwnBook(db))
+            throw CppSQLite3Exception(SQLITE_NOTADB, QStringLiteral("not a book of this program"));
         // A full check reads every page: done while that takes a moment only, and not on a
         // book the program itself closed cleanly and nothing has changed since; otherwise
         // damage is reported where it is met, with the statement that met it.
@@ -393,6 +448,11 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
 
 bool CAppDatabase::OpenDatabase(QString* error) {
     CloseDatabase();
+    if (const QString empty = EmptyBookBesideCopies(); !empty.isEmpty()) {
+        logLine(QStringLiteral("CAppDatabase::OpenDatabase 数据文件为空 %1").arg(DataFile()));
+        if (error) *error = empty;
+        return false;
+    }
     const bool opened = openOne(m_db, DataFile(), error);
     m_strCleanStamp.clear();
     if (!opened) return false;
@@ -591,33 +651,15 @@ bool CAppDatabase::RunUpdateScripts(const QString& storedVersion, QString* error
     for (const QString& name : sorted) {
         const QString version = name.chopped(4);
         // Only scripts between the stored data and this program: a script for a newer
-        // program would change the data under a program that does not know it.
+        // program would change the data under a program that does not know it, and run a
+        // second time when that program comes (its version was never stored).
         if (CompareVersion(version, storedVersion) <= 0 ||
             CompareVersion(version, m_strProgramVersion) > 0)
             continue;
         m_db.execDML(QStringLiteral(" begin transaction;"));
         logLine(QStringLiteral("执行脚本：%1").arg(name));
         QString reason;
-        // A script may reshape a table but must leave every table and column of the program
-        // that was there before it: the book's data lives in them.
-        const auto layout = [this] {
-            QStringList tables;
-            for (const QString& t : ProgramTables())
-                if (m_db.tableExists(t)) tables << t;
-            return qMakePair(tables, MissingColumns(m_db));
-        };
-        const auto before = layout();
         bool done = ExecSrciptFile(folder + name, &reason);
-        if (done) {
-            const auto after = layout();
-            for (const QString& t : before.first)
-                if (!after.first.contains(t)) reason = QStringLiteral("脚本删除了数据表 %1").arg(t);
-            for (const QString& c : after.second)
-                if (!before.second.contains(c) && before.first.contains(c.section(u'.', 0, 0)) &&
-                    after.first.contains(c.section(u'.', 0, 0)))
-                    reason = QStringLiteral("脚本删除了数据列 %1").arg(c);
-            done = reason.isEmpty();
-        }
         if (done) {
             // The script's version goes with its work: a stop between two scripts never runs
             // a finished one again.
@@ -631,12 +673,12 @@ bool CAppDatabase::RunUpdateScripts(const QString& storedVersion, QString* error
         }
         if (!done) {
             if (!m_db.isAutoCommit()) m_db.execDML(QStringLiteral(" rollback transaction;"));
-            logLine(QStringLiteral("CAppDatabase::RunUpdateScripts 脚本 %1 失败，已撤销：%2")
+            logLine(QStringLiteral("CAppDatabase::RunUpdateScripts 脚本 %1 无法写入，已撤销：%2")
                         .arg(name, reason));
             if (error)
                 *error = QStringLiteral(
-                             "数据升级失败：升级脚本“%1”无法执行（%2）。\r\n"
-                             "本次升级已撤销，数据保持原样，请联系客服。")
+                             "数据升级失败：升级脚本“%1”的结果无法写入数据文件（%2）。\r\n"
+                             "本次升级已撤销，数据保持原样，请稍后重新启动本程序。")
                              .arg(name, reason);
             return false;
         }
@@ -692,12 +734,29 @@ QStringList CAppDatabase::SplitStatements(const QString& text) {
     return statements;
 }
 
+CAppDatabase::Layout CAppDatabase::layout() {
+    Layout now;
+    for (const QString& t : ProgramTables())
+        if (m_db.tableExists(t)) now.tables << t;
+    now.missing = MissingColumns(m_db);
+    return now;
+}
+
+QString CAppDatabase::LostFromLayout(const Layout& before, const Layout& after) {
+    for (const QString& t : before.tables)
+        if (!after.tables.contains(t)) return t;
+    for (const QString& c : after.missing) {
+        const QString table = c.section(u'.', 0, 0);
+        if (!before.missing.contains(c) && before.tables.contains(table)) return c;
+    }
+    return {};
+}
+
 bool CAppDatabase::ExecSrciptFile(const QString& path, QString* reason) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile FileError %1").arg(path));
-        if (reason) *reason = QStringLiteral("无法读取文件");
-        return false;
+        return true;
     }
     QByteArray raw = f.readAll();
     f.close();
@@ -705,54 +764,101 @@ bool CAppDatabase::ExecSrciptFile(const QString& path, QString* reason) {
     if (raw.size() >= 2 && ((uchar(raw[0]) == 0xFF && uchar(raw[1]) == 0xFE) ||
                             (uchar(raw[0]) == 0xFE && uchar(raw[1]) == 0xFF)))
         start = 2;
-    // 16-bit text always has an even length: an odd one was cut short somewhere.
+    // 16-bit text always has an even length: an odd one was cut short somewhere, and its
+    // last statement may be a harmful piece of the one meant (a delete without its where).
     if ((raw.size() - start) % 2 != 0) {
         logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile FileError %1").arg(path));
-        if (reason) *reason = QStringLiteral("文件不完整");
-        return false;
+        return true;
     }
     // Always little-endian 16-bit units.
     QString text;
     text.reserve((raw.size() - start) / 2);
     for (qsizetype i = start; i + 1 < raw.size(); i += 2)
         text += QChar(char16_t(uchar(raw[i]) | (uchar(raw[i + 1]) << 8)));
-    const QStringList lines = text.split(u'\n');
+    // A line that cannot be decoded is skipped.
+    QStringList statements;
+    for (const QString& line : text.split(u'\n')) {
+        bool ok = false;
+        const QString decoded = DecodeScriptLine(line, &ok);
+        if (ok) statements << SplitStatements(decoded);
+    }
+
     ScriptGuard guard;
     sqlite3_set_authorizer(m_db.handle(), scriptAuthorizer, &guard);
     struct Unguard {
         sqlite3* db;
         ~Unguard() { sqlite3_set_authorizer(db, nullptr, nullptr); }
     } unguard{m_db.handle()};
-    int lineNo = 0;
-    for (const QString& line : lines) {
-        ++lineNo;
-        bool ok = false;
-        const QString decoded = DecodeScriptLine(line, &ok);
-        if (!ok) {
-            logLine(
-                QStringLiteral("CZelMainDlg::ExecSrciptFile BadLine %1:%2").arg(path).arg(lineNo));
-            if (reason) *reason = QStringLiteral("第%1行无法解码").arg(lineNo);
-            return false;
+    const QString savepoint = QStringLiteral("savepoint tqb_script_statement;");
+    const QString undo = QStringLiteral(
+        "rollback transaction to savepoint tqb_script_statement; release tqb_script_statement;");
+    QSet<int> skipped;  // statements that took the script's transaction with them
+    QSet<int> logged;
+    for (int i = 0; i < statements.size(); ++i) {
+        if (skipped.contains(i)) continue;
+        const QString& statement = statements[i];
+        guard.reset();
+        // Compiled once without running: the guard learns what the statement would change.
+        {
+            const QByteArray utf8 = statement.toUtf8();
+            sqlite3_stmt* probe = nullptr;
+            sqlite3_prepare_v2(m_db.handle(), utf8.constData(), int(utf8.size()), &probe, nullptr);
+            sqlite3_finalize(probe);
         }
-        for (const QString& statement : SplitStatements(decoded)) {
-            try {
-                m_db.execDML(statement);
-            } catch (const CppSQLite3Exception& e) {
+        const QStringList altered = guard.altered;
+        Layout before;
+        QString failure;
+        try {
+            if (!altered.isEmpty()) {
+                before = layout();
+                m_db.execDML(savepoint);
+            }
+            guard.reset();
+            m_db.execDML(statement);
+            if (!altered.isEmpty()) {
+                const QString lost = LostFromLayout(before, layout());
+                if (lost.isEmpty()) {
+                    m_db.execDML(QStringLiteral("release tqb_script_statement;"));
+                } else {
+                    m_db.execDML(undo);
+                    failure =
+                        QStringLiteral("not authorized（不允许删除数据表或数据列 %1，已撤销）")
+                            .arg(lost);
+                }
+            }
+        } catch (const CppSQLite3Exception& e) {
+            if (isFileFailure(e.errorCode())) {
                 logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile SQLError %1\r")
                             .arg(e.errorMessage()));
-                if (reason)
-                    *reason = QStringLiteral("第%1行：%2")
-                                  .arg(lineNo)
-                                  .arg(guard.refused.isEmpty()
-                                           ? e.errorMessage()
-                                           : QStringLiteral("不允许的语句 %1").arg(guard.refused));
+                if (reason) *reason = e.errorMessage();
                 return false;
             }
+            failure =
+                guard.refused.isEmpty()
+                    ? e.errorMessage()
+                    : QStringLiteral("%1（不允许的语句 %2）").arg(e.errorMessage(), guard.refused);
+            if (!altered.isEmpty() && !m_db.isAutoCommit()) m_db.execDML(undo);
+        }
+        if (failure.isEmpty()) continue;
+        if (!logged.contains(i)) {
+            logged.insert(i);
+            logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile SQLError %1\r").arg(failure));
+        }
+        if (m_db.isAutoCommit()) {
+            // The statement's conflict rule or a trigger rolled the whole transaction back:
+            // the script starts over without it, so its work stays all or nothing.
+            skipped.insert(i);
+            guard.runnerOwnsTransaction = true;
+            try {
+                m_db.execDML(QStringLiteral(" begin transaction;"));
+            } catch (const CppSQLite3Exception& e) {
+                if (reason) *reason = e.errorMessage();
+                return false;
+            }
+            guard.runnerOwnsTransaction = false;
+            i = -1;
         }
     }
-    if (!guard.skipped.isEmpty())
-        logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile Skipped %1: %2")
-                    .arg(path, guard.skipped.join(u',')));
     return true;
 }
 
@@ -770,6 +876,57 @@ QStringList CAppDatabase::MissingColumns(CppSQLite3DB& db) {
     }
     missing.sort();
     return missing;
+}
+
+bool CAppDatabase::IsOwnBook(CppSQLite3DB& db) {
+    if (db.execScalar(QStringLiteral(
+            "select count(*) from sqlite_master where name not like 'sqlite\\_%' escape '\\';")) ==
+        0)
+        return true;
+    const QStringList missing = MissingColumns(db);
+    for (const QString& table : ProgramTables()) {
+        const QString prefix = table + u'.';
+        if (db.tableExists(table) &&
+            std::none_of(missing.cbegin(), missing.cend(),
+                         [&](const QString& c) { return c.startsWith(prefix); }))
+            return true;
+    }
+    return false;
+}
+
+QString CAppDatabase::NewestAutoBackup(const QString& programFolder) {
+    const QDir folder(CAutoBackup(programFolder).BackupFolder());
+    QString newest;
+    QDate newestDate;
+    for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+        const QDate date = CAutoBackup::DateOfName(name);
+        if (!date.isValid() || QFileInfo(folder.filePath(name)).size() == 0) continue;
+        if (!newestDate.isValid() || date > newestDate) {
+            newestDate = date;
+            newest = folder.filePath(name);
+        }
+    }
+    return newest;
+}
+
+QString CAppDatabase::EmptyBookBesideCopies() const {
+    const QFileInfo data(DataFile());
+    // Content still waiting in a journal beside it is SQLite's to bring back.
+    if (!data.exists() || data.size() != 0 ||
+        QFileInfo(DataFile() + QStringLiteral("-wal")).size() > 0 ||
+        QFileInfo(DataFile() + QStringLiteral("-journal")).size() > 0)
+        return {};
+    const QString newest = NewestAutoBackup(m_strFolder);
+    // No copy at all: a first start that was cut short, and a new book is what it was making.
+    if (newest.isEmpty()) return {};
+    const QDate date = CAutoBackup::DateOfName(QFileInfo(newest).fileName());
+    return QStringLiteral(
+               "数据文件“%1”已损坏：它是空文件（0 字节），"
+               "其中的账目已经丢失，本程序不会把它当作新账本。\r\n"
+               "最新的自动备份是 %2 的“%3”。请关闭本程序，把这个备份文件复制到程序目录，"
+               "改名为 data.info 并替换空文件，然后重新启动本程序。")
+        .arg(QDir::toNativeSeparators(DataFile()), date.toString(Qt::ISODate),
+             QDir::toNativeSeparators(newest));
 }
 
 QStringList CAppDatabase::ProgramTables() {

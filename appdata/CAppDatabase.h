@@ -38,14 +38,18 @@ public:
 
     // Runs every update script newer than the stored version and not newer than the program,
     // oldest first, each in its own transaction that also stores the script's version, then
-    // stores the program's version. A script that fails is rolled back and ends the run: the
-    // stored version stays at the last script that succeeded, and false comes back with a
-    // message for the user.
+    // stores the program's version. A statement that fails or may not run is logged and
+    // skipped; the script goes on. False, with a message for the user, only when the file
+    // could not take a script's work (disk full, locked, damaged): that script is rolled
+    // back, the stored version stays at the last script done and the next start goes on.
     bool RunUpdateScripts(const QString& storedVersion, QString* error = nullptr);
-    // Runs the statements of one script on the business database, stopping at the first line
-    // that cannot be decoded or statement that fails (logged); false then, with the reason.
-    // A script's own BEGIN, COMMIT and ROLLBACK are skipped (the runner owns the transaction);
-    // ATTACH, DETACH, extensions and pragmas that set anything are refused.
+    // Runs the statements of one script on the business database inside the runner's
+    // transaction. A line that cannot be decoded is skipped; a statement that fails is logged
+    // ("CZelMainDlg::ExecSrciptFile SQLError %s") and skipped, and so is one that would end
+    // the runner's transaction, attach a file, set a pragma, load an extension or take a
+    // table or column of the book away. A file that cannot be read, or is cut short, is
+    // logged and runs nothing. False, with the reason, only when the file failed under the
+    // work (see RunUpdateScripts); the runner rolls back then.
     bool ExecSrciptFile(const QString& path, QString* reason = nullptr);
     // The statements of one decoded script line, each ending with ";", split where SQLite
     // sees a statement end (never at a ";" inside quotes). A last piece without ";" gets one.
@@ -65,6 +69,12 @@ public:
     // file holds whose columns it lacks (a file of another program, or one a script damaged).
     static QStringList ProgramTables();
     static QStringList MissingColumns(CppSQLite3DB& db);
+    // Whether the file is a book of this program: one without any table yet (a first start
+    // fills it), or one holding at least one table of ours with all its columns (an older
+    // book that lacks newer tables or columns is still ours).
+    static bool IsOwnBook(CppSQLite3DB& db);
+    // The newest daily copy in Backup/Auto of the program folder; empty when there is none.
+    static QString NewestAutoBackup(const QString& programFolder);
 
     QString ProgramFolder() const { return m_strFolder; }
     QString DataFile() const { return m_strFolder + QStringLiteral("data.info"); }
@@ -74,6 +84,17 @@ public:
     void SetProgramVersion(const QString& version) { m_strProgramVersion = version; }
 
 private:
+    // The tables of the book that exist and the "Table.column" pairs they lack.
+    struct Layout {
+        QStringList tables;
+        QStringList missing;
+    };
+    Layout layout();
+    // A table or "Table.column" that was there before and is gone after; empty when none.
+    static QString LostFromLayout(const Layout& before, const Layout& after);
+    // A zero-byte data.info beside daily copies is a book that lost its content, not a new
+    // one: the message names it and the newest copy; empty when the file may be opened.
+    QString EmptyBookBesideCopies() const;
     bool openOne(CppSQLite3DB& db, const QString& file, QString* error);
     void createBusinessTables(bool* created);
     void createUsageTables();

@@ -186,15 +186,15 @@ QString CUpgradePackage::VersionUrl(const QString& programDir) {
     return CServiceAddresses::Read(programDir).VersionUrl();
 }
 
-bool CUpgradePackage::ShowRunningUpgradeProgram() {
-    const QString name = UpgradeServerName();
+bool CUpgradePackage::ShowRunningUpgradeProgram(const QString& programDir) {
+    const QString name = UpgradeServerName(programDir);
     if (!CInstanceChannel::IsHeld(name)) return false;
     CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 2000);
     return true;
 }
 
-QString CUpgradePackage::UpgradeServerName() {
-    return CInstanceChannel::FixedServerName(QLatin1String(UpgradeProgramGuid));
+QString CUpgradePackage::UpgradeServerName(const QString& programDir) {
+    return CInstanceChannel::ServerName(QLatin1String(UpgradeProgramGuid), programDir);
 }
 
 QString CUpgradePackage::MainServerName(const QString& programDir) {

@@ -12,8 +12,9 @@
 // program itself is the file "upgrade" in the same folder).
 class CUpgradePackage {
 public:
-    // The single-instance names: the main program's (per program folder) and the upgrade
-    // program's (fixed, so the main program finds it whatever its window title says).
+    // The single-instance names of the main program and the upgrade program, each per program
+    // folder (the main program finds its upgrade program whatever its window title says, and
+    // installations in other folders never stand in each other's way).
     static constexpr const char* MainProgramGuid = "{4A7C19E2_6B30_4F85_A1D4_2E9C70B3F516}";
     static constexpr const char* UpgradeProgramGuid = "{C3E85A17_92D4_4B6E_8F01_5D7A2B9E4C68}";
     static constexpr const char* PackageExtension = ".sh";
@@ -71,9 +72,9 @@ public:
     static QString VersionUrl(const QString& programDir);
     // When an upgrade program runs already, asks it to come to the front and answers true;
     // false when none runs (the caller may then start one).
-    static bool ShowRunningUpgradeProgram();
-    // The upgrade program's fixed single-instance name.
-    static QString UpgradeServerName();
+    static bool ShowRunningUpgradeProgram(const QString& programDir);
+    // The single-instance name of the upgrade program of the program folder.
+    static QString UpgradeServerName(const QString& programDir);
     // The main program's single-instance name for the program folder.
     static QString MainServerName(const QString& programDir);
 };

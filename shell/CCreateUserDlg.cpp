@@ -120,7 +120,7 @@ CCreateUserDlg::CCreateUserDlg(CppSQLite3DB& db, int mode, const QString& userNa
     resize(380, height);
     if (QScreen* screen = this->screen()) {
         const QRect s = screen->geometry();
-        move(s.left() + (s.width() - 380) / 2, s.top() + (s.height() - 290) / 2 - 5);
+        move(s.left() + (s.width() - 380) / 2, s.top() + (s.height() - height) / 2 - 5);
     }
     OnInitDialog();
 }

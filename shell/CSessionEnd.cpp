@@ -4,20 +4,60 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <semaphore.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-// The handler may only write a byte; the rest runs in the event loop.
+// The handler may only write a byte and wake the watchdog; the rest runs in the event loop.
 int g_fds[2] = {-1, -1};
+sem_t g_wake;
+bool g_semReady = false;
+std::atomic<int> g_forcedExitCode{0};
+std::atomic<bool> g_calledOff{false};
 
 void onSignal(int) {
+    const int saved = errno;
     const char c = 1;
     const ssize_t n = ::write(g_fds[0], &c, 1);
     (void)n;
+    if (g_semReady) sem_post(&g_wake);
+    errno = saved;
+}
+
+// Sleeps until the first request, then gives the program its deadline.
+void watch() {
+    while (sem_wait(&g_wake) != 0) {
+        if (errno != EINTR) return;
+    }
+    if (g_calledOff) return;
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += CSessionEnd::DeadlineMs / 1000;
+    deadline.tv_nsec += long(CSessionEnd::DeadlineMs % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    for (;;) {
+        if (sem_timedwait(&g_wake, &deadline) == 0) {
+            // A further request changes nothing; only calling off ends the watch.
+            if (g_calledOff) return;
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno != ETIMEDOUT || g_calledOff) return;
+        static const char kText[] = "TQBMain: session ended, exit forced after the deadline\n";
+        const ssize_t n = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+        (void)n;
+        ::_exit(g_forcedExitCode.load());
+    }
 }
 
 }  // namespace
@@ -25,6 +65,11 @@ void onSignal(int) {
 CSessionEnd::CSessionEnd(QObject* parent) : QObject(parent) {
     if (g_fds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_fds) == 0) {
         for (int fd : g_fds) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    if (!g_semReady && sem_init(&g_wake, 0, 0) == 0) g_semReady = true;
+    if (g_semReady) {
+        g_calledOff = false;
+        m_watchdog = std::thread(watch);
     }
     if (g_fds[1] >= 0) {
         m_pNotifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
@@ -40,10 +85,8 @@ CSessionEnd::CSessionEnd(QObject* parent) : QObject(parent) {
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
             // Nothing to ask the user: the exit path saves everything itself.
             manager.release();
-            if (!m_bRequested) {
-                m_bRequested = true;
-                emit EndRequested();
-            }
+            if (g_semReady) sem_post(&g_wake);
+            Request();
         });
     }
 }
@@ -51,12 +94,29 @@ CSessionEnd::CSessionEnd(QObject* parent) : QObject(parent) {
 CSessionEnd::~CSessionEnd() {
     signal(SIGTERM, SIG_DFL);
     signal(SIGHUP, SIG_DFL);
+    if (m_watchdog.joinable()) {
+        g_calledOff = true;
+        sem_post(&g_wake);
+        m_watchdog.join();
+        // Wake-ups left over from the signals are not the next object's requests.
+        while (sem_trywait(&g_wake) == 0) {
+        }
+    }
+    char buf[16];
+    while (g_fds[1] >= 0 && ::read(g_fds[1], buf, sizeof buf) > 0) {
+    }
 }
+
+void CSessionEnd::SetForcedExitCode(int code) { g_forcedExitCode = code; }
 
 void CSessionEnd::OnSignal() {
     char buf[16];
     while (::read(g_fds[1], buf, sizeof buf) > 0) {
     }
+    Request();
+}
+
+void CSessionEnd::Request() {
     if (m_bRequested) return;
     m_bRequested = true;
     emit EndRequested();

@@ -107,6 +107,28 @@ void CTrayIcon::ShowNative(QWidget* w) {
         w->show();
 }
 
+bool CTrayIcon::IsShown(const QWidget* w) {
+    // Hidden through its native window (into the tray) the widget may still count itself
+    // visible: the native window decides.
+    const QWindow* handle = w->windowHandle();
+    return w->isVisible() && (!handle || handle->isVisible());
+}
+
+void CTrayIcon::BringBack(QWidget* w) {
+    if (!IsShown(w)) ShowNative(w);
+    if (w->isMinimized()) w->showNormal();
+    Activate(w);
+}
+
+void CTrayIcon::Activate(QWidget* w) {
+    w->raise();
+    w->activateWindow();
+    // A window system that kept its focus on the window while it was hidden or minimised
+    // sends no new activation, and the widgets would not know they are active again.
+    if (QGuiApplication::focusWindow() == w->windowHandle() && QApplication::activeWindow() != w)
+        QApplication::setActiveWindow(w);
+}
+
 void CTrayIcon::HideToTray() {
     if (!m_pWindow) return;
     if (AddTrayIcon())
@@ -117,24 +139,18 @@ void CTrayIcon::HideToTray() {
 
 void CTrayIcon::ShowWindow() {
     if (!m_pWindow) return;
-    if (m_pWindow->isMinimized())
-        m_pWindow->showNormal();
-    else if (!m_pWindow->isVisible())
-        ShowNative(m_pWindow);
-    m_pWindow->raise();
-    m_pWindow->activateWindow();
+    BringBack(m_pWindow);
     const QList<QPointer<QWidget>> modals = std::exchange(m_hiddenModals, {});
     for (const QPointer<QWidget>& modal : modals) {
         if (!modal) continue;
         ShowNative(modal);
-        modal->raise();
-        modal->activateWindow();
+        Activate(modal);
     }
 }
 
 void CTrayIcon::ToggleWindow() {
     if (!m_pWindow) return;
-    if (!m_pWindow->isVisible() || m_pWindow->isMinimized()) {
+    if (!IsShown(m_pWindow) || m_pWindow->isMinimized()) {
         ShowWindow();
         return;
     }
@@ -147,6 +163,6 @@ void CTrayIcon::ToggleWindow() {
 
 void CTrayIcon::UpdateMenu() {
     if (!m_pMenu || !m_pWindow) return;
-    m_actShow->setEnabled(!m_pWindow->isVisible() || m_pWindow->isMinimized());
+    m_actShow->setEnabled(!IsShown(m_pWindow) || m_pWindow->isMinimized());
     m_actExit->setEnabled(OpenModal() == nullptr);
 }

@@ -52,6 +52,12 @@ public:
 
     // Whether the desktop has a tray; tests may decide it (nullopt: ask the desktop).
     static bool TrayAvailable();
+    // Raised and made the active window.
+    static void Activate(QWidget* w);
+    // Shown whatever hid it (its native window hidden, minimised), raised and active.
+    static void BringBack(QWidget* w);
+    // Whether the window is on the screen (shown, and not hidden into the tray).
+    static bool IsShown(const QWidget* w);
     static void SetTrayAvailable(std::optional<bool> available);
 
 signals:

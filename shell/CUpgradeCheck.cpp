@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "CIniFile.h"
+#include "CPlatform.h"
 #include "CUpgradePackage.h"
 #include "CVersionInfo.h"
 #include "CZazizIva.h"
@@ -73,7 +74,9 @@ QString CUpgradeCheck::ReminderText(const QString& newVersion) {
 
 QString CUpgradeCheck::ReminderTitle() { return ProductTitle() + QStringLiteral("升级提醒"); }
 
-bool CUpgradeCheck::RaiseUpgradeProgram() { return CUpgradePackage::ShowRunningUpgradeProgram(); }
+bool CUpgradeCheck::RaiseUpgradeProgram() {
+    return CUpgradePackage::ShowRunningUpgradeProgram(CPlatform::ProgramFolder());
+}
 
 bool CUpgradeCheck::StartUpgradeProgram(const QString& folder, const QString& versionUrl) {
     QString error;

@@ -39,7 +39,8 @@ public:
     static QString ReminderText(const QString& newVersion);
     static QString ReminderTitle();
 
-    // When the upgrade program runs already it is asked to the front: true.
+    // When the upgrade program of this program folder runs already it is asked to the front:
+    // true.
     static bool RaiseUpgradeProgram();
     // Starts it with the description's address; false when it could not be started.
     static bool StartUpgradeProgram(const QString& folder, const QString& versionUrl);

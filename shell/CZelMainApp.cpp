@@ -1,7 +1,10 @@
 #include "CZelMainApp.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QEvent>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QTextStream>
 #include <QTimer>
 
@@ -14,6 +17,7 @@
 #include "CSkinImageCache.h"
 #include "CSkinMenu.h"
 #include "CSkinMessageBox.h"
+#include "CTrayIcon.h"
 #include "CUserLoginDlg.h"
 #include "CZazizIva.h"
 #include "CZelMainDlg.h"
@@ -75,26 +79,59 @@ void CZelMainApp::InitDetailInfo() {
     g_bDetailInfo = value == QLatin1String("50") ? 1 : 0;
 }
 
+QString CZelMainApp::ProgramFolderProblem(const QString& programDir) {
+    // Asked of the file system itself: permission bits do not tell about a folder on a
+    // read-only medium, nor about a process that may ignore them.
+    QTemporaryFile probe(programDir + QStringLiteral(".tqb-write-check-XXXXXX"));
+    if (probe.open()) return {};
+    return QStringLiteral(
+               "本程序无法在程序目录“%1”中创建文件（%2），无法保存账目和设置。\r\n"
+               "请把本程序安装到可以写入的目录，或让当前用户可以写入该目录后再启动。")
+        .arg(QDir::toNativeSeparators(programDir), probe.errorString());
+}
+
 int CZelMainApp::InitInstance(IPageFactory* pages) {
     g_strAppDir = GetModuleDir();
+    // From here on every modal moment gives way to the end of the session.
+    CSessionEnd sessionEnd;
+    CSessionEnd::SetForcedExitCode(0);
+    connect(&sessionEnd, &CSessionEnd::EndRequested, this, &CZelMainApp::OnSessionEnd);
     logLine(QStringLiteral("TQBMain %1 启动，程序目录 %2")
                 .arg(CZelMainDlg::ProgramVersion(), g_strAppDir));
     CIniFile ini(iniPath(g_strAppDir));
     const QString name = InstanceName(g_strAppDir);
     const int restart = ini.GetInt(QStringLiteral("SYSCONFIG"), QStringLiteral("RESTART"), 0);
-    if (restart == 1 && !CInstanceChannel::WaitUntilFree(name, kRestartWaitMs)) {
-        logLine(QStringLiteral("CZelMainApp::InitInstance 重新启动时上一个程序仍在运行"));
-        SkinMessageBox(ProductTitle(),
-                       QStringLiteral("程序正在重新启动，但上一次运行还没有结束。\r\n"
-                                      "请稍后再打开本程序。"),
-                       0x30, 0);
-        return 1;
+    if (restart == 1) {
+        QDeadlineTimer waited(kRestartWaitMs);
+        while (!CInstanceChannel::WaitUntilFree(name, 100)) {
+            processEvents();
+            if (m_bEndRequested) return ExitInstance(0);
+            if (!waited.hasExpired()) continue;
+            logLine(QStringLiteral("CZelMainApp::InitInstance 重新启动时上一个程序仍在运行"));
+            CSessionEnd::SetForcedExitCode(1);
+            SkinMessageBox(ProductTitle(),
+                           QStringLiteral("程序正在重新启动，但上一次运行还没有结束。\r\n"
+                                          "请稍后再打开本程序。"),
+                           0x30, 0);
+            return ExitInstance(1);
+        }
     }
     if (!m_channel.Claim(name)) {
         // Another copy runs from this folder: it shows whatever window it has up.
         if (!CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 3000))
             logLine(QStringLiteral("CZelMainApp::InitInstance 无法通知正在运行的程序"));
         return 0;
+    }
+    connect(&m_channel, &CInstanceChannel::CommandReceived, this, &CZelMainApp::OnCommand);
+    // Before the first file is written: a folder that takes none is named now, not at the
+    // first save.
+    if (const QString problem = ProgramFolderProblem(g_strAppDir); !problem.isEmpty()) {
+        QTextStream(stderr) << problem << Qt::endl;
+        logLine(QStringLiteral("TQBMain 启动失败：%1").arg(problem));
+        CSessionEnd::SetForcedExitCode(StartFailedCode);
+        if (!m_bEndRequested) SkinMessageBox(ProductTitle(), problem, 0x30, 0);
+        disconnect(&m_channel, nullptr, this, nullptr);
+        return ExitInstance(StartFailedCode);
     }
     if (qEnvironmentVariableIntValue("TQB_STARTUP_PROBE") == 1)
         installEventFilter(new CStartupProbe(this));
@@ -108,20 +145,15 @@ int CZelMainApp::InitInstance(IPageFactory* pages) {
     const bool autoLogin = qEnvironmentVariableIntValue("TQB_AUTO_LOGIN") == 1;
     dlg.SetLoginHandler(
         [autoLogin](CZelMainDlg& d) { return CZelMainDlg::DialogLogin(d, autoLogin); });
-    CSessionEnd sessionEnd;
-    connect(&sessionEnd, &CSessionEnd::EndRequested, &dlg, [this, &dlg] {
-        // During the login the dialog's cancel ends the program; afterwards the exit path.
-        if (QWidget* w = activeModalWidget(); w && !dlg.isVisible() && !dlg.HasShutDown())
-            w->close();
-        else
-            dlg.OnSessionEnd();
-    });
     m_pMainDlg = &dlg;
-    connect(&m_channel, &CInstanceChannel::CommandReceived, this, &CZelMainApp::OnCommand);
     connect(&dlg, &CZelMainDlg::ProgramEnded, this, [] { QCoreApplication::exit(0); });
     int code = 0;
-    if (!dlg.OnInitDialog()) {
-        code = dlg.StartFailed() ? 2 : 0;
+    if (m_bEndRequested) {
+        // Ended before the main window began: nothing was opened yet.
+    } else if (!dlg.OnInitDialog()) {
+        code = dlg.StartFailed() ? StartFailedCode : 0;
+    } else if (m_bEndRequested) {
+        dlg.ExitProgram();
     } else if (!dlg.HasShutDown()) {
         dlg.show();
         dlg.raise();
@@ -134,6 +166,21 @@ int CZelMainApp::InitInstance(IPageFactory* pages) {
     return ExitInstance(code);
 }
 
+void CZelMainApp::OnSessionEnd() {
+    logLine(QStringLiteral("CZelMainApp::OnSessionEnd"));
+    EndProgram();
+}
+
+void CZelMainApp::EndProgram() {
+    m_bEndRequested = true;
+    if (m_pMainDlg) {
+        m_pMainDlg->OnSessionEnd();
+        return;
+    }
+    // Before the main window exists only a message box can be up: it answers "cancel".
+    for (int i = 0; i < 16 && activeModalWidget(); ++i) activeModalWidget()->close();
+}
+
 int CZelMainApp::ExitInstance(int code) {
     m_channel.Release();
     CSkinMenu::ReleaseInstance();
@@ -142,25 +189,25 @@ int CZelMainApp::ExitInstance(int code) {
     return code;
 }
 
+void CZelMainApp::ShowProgramWindow(CZelMainDlg* mainDlg) {
+    QWidget* login = activeModalWidget();
+    // Before the main window is up (the login, the start-failure box) the open dialog is what
+    // the user has; afterwards the main window with any dialog hidden with it into the tray.
+    if (mainDlg && (!login || mainDlg->Tray())) {
+        mainDlg->BringToFront();
+        return;
+    }
+    if (login) CTrayIcon::BringBack(login);
+}
+
 void CZelMainApp::OnCommand(const QString& command) {
     logLine(QStringLiteral("CZelMainApp::OnCommand %1").arg(command));
     if (command == QLatin1String(CInstanceChannel::CommandShow)) {
-        // The login dialog while it is up, else the main window, even when hidden or minimised.
-        QWidget* w = activeModalWidget();
-        if (!w) w = m_pMainDlg;
-        if (!w) return;
-        if (w->isMinimized())
-            w->showNormal();
-        else
-            w->show();
-        w->raise();
-        w->activateWindow();
+        ShowProgramWindow(m_pMainDlg);
         return;
     }
     if (command == QLatin1String(CInstanceChannel::CommandQuit)) {
-        // Dialogs still open answer "cancel"; the program then ends on its normal path.
-        for (int i = 0; i < 16 && activeModalWidget(); ++i) activeModalWidget()->close();
-        if (m_pMainDlg) m_pMainDlg->ExitProgram();
+        EndProgram();
         return;
     }
 }

@@ -18,6 +18,8 @@ public:
     static constexpr const char* kInstanceGuid = "{4A7C19E2_6B30_4F85_A1D4_2E9C70B3F516}";
     // How long a restarted program waits for its predecessor to end.
     static constexpr int kRestartWaitMs = 30000;
+    // The exit code of a start that could not open the books or the program folder.
+    static constexpr int StartFailedCode = 2;
 
     CZelMainApp(int& argc, char** argv);
     ~CZelMainApp() override;
@@ -29,6 +31,11 @@ public:
     // The program folder, with a trailing '/'.
     static QString GetModuleDir();
     static QString InstanceName(const QString& programDir);
+    // Why files cannot be created in the program folder, for the user; empty when they can.
+    static QString ProgramFolderProblem(const QString& programDir);
+    // A second start's "show": the main window whatever hid it (the tray, minimising), raised
+    // and active; before the main window is up, the dialog that is open.
+    static void ShowProgramWindow(CZelMainDlg* mainDlg);
     // Fills g_bDetailInfo from the key DetailInfo, drawing and keeping a value 0 to 99 once.
     void InitDetailInfo();
 
@@ -36,7 +43,14 @@ public:
 
 private:
     void OnCommand(const QString& command);
+    // SIGTERM, SIGHUP, the session manager: open dialogs answer "cancel", then the program
+    // ends on its normal path (with the start-failure code while a start-failure box was up).
+    void OnSessionEnd();
+    // The upgrade program's "quit" and the session's end: open dialogs answer "cancel", then
+    // the program ends on its normal path.
+    void EndProgram();
 
     CInstanceChannel m_channel;
     CZelMainDlg* m_pMainDlg = nullptr;
+    bool m_bEndRequested = false;
 };

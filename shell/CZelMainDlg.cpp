@@ -35,9 +35,11 @@
 #include "CSkinImage.h"
 #include "CSkinImageCache.h"
 #include "CSkinMessageBox.h"
+#include "CSessionEnd.h"
 #include "CSkinShape.h"
 #include "CSysBLL.h"
 #include "CWindowDrag.h"
+#include "CZelMainApp.h"
 #include "CZazizIva.h"
 #include "ITabPage.h"
 #include "ProductTitle.h"
@@ -171,6 +173,7 @@ bool CZelMainDlg::DialogLogin(CZelMainDlg& dlg, bool autoFirstUser) {
         if (noPassword) return DefaultLogin(dlg);
     }
     CUserLoginDlg login(dlg.BusinessDatabase());
+    logLine(QStringLiteral("CZelMainDlg::DialogLogin 等待用户登录"));
     if (login.DoModal() != QDialog::Accepted) return false;
     dlg.m_strLoginUser = login.m_strUserName;
     return true;
@@ -200,13 +203,16 @@ bool CZelMainDlg::OnInitDialog() {
         m_database.CloseDatabase();
         m_bStartFailed = true;
         m_bShutDown = true;
-        SkinMessageBox(ProductTitle(), error, 0x30, 0);
+        // The box gives way to the end of the session (OnSessionEnd closes it) and the
+        // process still ends as a failed start.
+        CSessionEnd::SetForcedExitCode(CZelMainApp::StartFailedCode);
+        if (!m_bEndRequested) SkinMessageBox(ProductTitle(), error, 0x30, 0);
         return false;
     }
     m_bDatabasesOpen = true;
     SetPageHost(this);
 
-    if (!m_fnLogin || !m_fnLogin(*this)) {
+    if (m_bEndRequested || !m_fnLogin || !m_fnLogin(*this)) {
         CloseForGood();
         m_bShutDown = true;
         return false;
@@ -821,14 +827,27 @@ void CZelMainDlg::OnClose() {
 }
 
 void CZelMainDlg::OnSessionEnd() {
-    if (m_bShutDown) return;
+    m_bEndRequested = true;
+    // Each open dialog answers "cancel", the start-failure box and the login included; the
+    // exit follows once their loops have ended.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
-        // Each open dialog answers "cancel"; the exit follows once their loops have ended.
         modal->close();
-        QTimer::singleShot(0, this, &CZelMainDlg::OnSessionEnd);
+        QTimer::singleShot(10, this, &CZelMainDlg::OnSessionEnd);
         return;
     }
+    // During the start OnInitDialog ends the run itself once its dialog has answered.
+    if (m_bShutDown || !m_pTray) return;
     ExitProgram();
+}
+
+void CZelMainDlg::BringToFront() {
+    if (m_pTray)
+        m_pTray->ShowWindow();
+    else
+        CTrayIcon::BringBack(this);
+    // A dialog of the window stays in front of it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        CTrayIcon::BringBack(modal);
 }
 
 void CZelMainDlg::ExitProgram() {

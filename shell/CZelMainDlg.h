@@ -91,8 +91,12 @@ public:
     // open (that dialog comes to the front instead).
     void OnClose();
     // The end of the session (log-out, shut-down, SIGTERM): the exit path without asking,
-    // once any open dialog has ended.
+    // once any open dialog has ended. During the start the open dialog (the login, the
+    // start-failure box) answers "cancel" and the start ends.
     void OnSessionEnd();
+    // Shown whatever hid it (the tray, minimising), raised and active, with its open dialog
+    // in front of it.
+    void BringToFront();
     // The tray menu: 4111 shows the window, 4112 ends the program without asking, 4113
     // restarts it.
     void OnTrayCommand(int id);
@@ -235,6 +239,8 @@ private:
     bool m_bShutDown = false;
     bool m_bDatabasesOpen = false;
     bool m_bStartFailed = false;
+    // The session ends: no further dialog of the start is shown.
+    bool m_bEndRequested = false;
     // Resizing by an edge where the window system does not do it.
     Qt::Edges m_resizeEdges;
     QRect m_rcResizeStart;

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "CInstanceChannel.h"
+#include "CPlatform.h"
 #include "CUpgradeDlg.h"
 #include "CUpgradePackage.h"
 
@@ -21,10 +22,10 @@ CUpgradeApp::Arguments CUpgradeApp::ParseArguments(const QStringList& arguments)
 }
 
 int CUpgradeApp::Run(const QStringList& arguments) {
-    // One upgrade program at a time, found by a fixed name whatever its window is called: a
-    // second start brings the first one to the front.
+    // One upgrade program at a time per program folder, found by its name whatever its window
+    // is called: a second start brings the first one to the front.
     CInstanceChannel channel;
-    const QString name = CUpgradePackage::UpgradeServerName();
+    const QString name = CUpgradePackage::UpgradeServerName(CPlatform::ProgramFolder());
     if (!channel.Claim(name)) {
         CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 2000);
         return 0;

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDevice>
 
 #include "CAppDatabase.h"
@@ -342,11 +344,28 @@ TEST(Schema, UnusableDataFilesAreRefusedAndLeftUntouched) {
          },
          "只读"},
         {"text file", [](TestFolder& d) { d.write("data.info", "just some text\n"); }, "已损坏"},
+        {"another program's database",
+         [](TestFolder& d) {
+             CppSQLite3DB other;
+             other.open(d.file("data.info"));
+             other.execDML(
+                 "create table notes(id integer primary key, body text);"
+                 "insert into notes(body) values('keep me');");
+         },
+         "不是本软件的数据文件"},
+        {"a table of our name with other columns",
+         [](TestFolder& d) {
+             CppSQLite3DB other;
+             other.open(d.file("data.info"));
+             other.execDML("create table Customer(id integer primary key, name text);");
+         },
+         "不是本软件的数据文件"},
     };
     for (const Case& c : cases) {
         TestFolder dir;
         c.prepare(dir);
         const QByteArray before = dir.read("data.info");
+        const bool webBefore = QFile::exists(dir.file("web.info"));
         CAppDatabase app(dir.path());
         QString err;
         const bool ok = app.OpenDatabase(&err) && app.CreateTable(&err);
@@ -359,6 +378,62 @@ TEST(Schema, UnusableDataFilesAreRefusedAndLeftUntouched) {
             << c.what << " " << err.toStdString();
         app.CloseDatabase();
         EXPECT_EQ(dir.read("data.info"), before) << c.what;
+        EXPECT_EQ(QFile::exists(dir.file("web.info")), webBefore) << c.what;
+    }
+}
+
+TEST(Schema, AnOlderBookWithoutNewerTablesIsStillOurs) {
+    TestFolder dir;
+    {
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(startUp(app, nullptr));
+        app.m_db.execDML(
+            "drop table Stocks; drop table SysSetting; drop table Product;"
+            "alter table Customer drop column remark;"
+            "insert into Income(project) values('x');");
+        EXPECT_TRUE(CAppDatabase::IsOwnBook(app.m_db));
+    }
+    CAppDatabase app(dir.path());
+    QString err;
+    ASSERT_TRUE(startUp(app, &err)) << err.toStdString();
+    EXPECT_TRUE(app.m_db.tableExists("Stocks"));
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from SysSetting;"), 11);
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 1);
+}
+
+// A zero-byte data.info beside daily copies lost its content: it is named with the newest copy
+// and how to bring it back, and nothing is made. Without copies it is a first start that was
+// cut short, and the new book is made.
+TEST(Schema, AnEmptyDataFileBesideDailyCopiesIsNotANewBook) {
+    struct Case {
+        const char* what;
+        QStringList copies;  // names in Backup/Auto, each with some bytes
+        bool opens;
+    } cases[] = {
+        {"two daily copies", {"AT20261130.bak", "AT20261205.bak", "MT20261209.bak"}, false},
+        {"no copies", {}, true},
+        {"only copies of other kinds", {"MT20261209.bak", "notes.txt"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        ASSERT_TRUE(dir.write("data.info", QByteArray()));
+        for (const QString& name : c.copies)
+            ASSERT_TRUE(QDir().mkpath(dir.file("Backup/Auto")) &&
+                        dir.write("Backup/Auto/" + name, "copy"));
+        CAppDatabase app(dir.path());
+        QString err;
+        EXPECT_EQ(startUp(app, &err), c.opens) << err.toStdString();
+        if (c.opens) {
+            EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit;"), 11);
+            continue;
+        }
+        for (const char* part :
+             {"data.info", "已损坏", "0 字节", "2026-12-05", "AT20261205.bak", "改名为"})
+            EXPECT_TRUE(err.contains(QString::fromUtf8(part))) << part << err.toStdString();
+        EXPECT_EQ(QFileInfo(dir.file("data.info")).size(), 0);
+        EXPECT_FALSE(QFile::exists(dir.file("web.info")));
+        EXPECT_EQ(dir.read("Backup/Auto/AT20261205.bak"), QByteArray("copy"));
     }
 }
 

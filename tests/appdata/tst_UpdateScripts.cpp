@@ -3,26 +3,18 @@
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
+
 #include "CAppDatabase.h"
 #include "CCodePage.h"
 #include "CSysBLL.h"
 #include "TestFolder.h"
+#include "UpdateScriptFile.h"
 
 namespace {
 
-// One script line: code-page-936 text as Base64.
-QString line(const QString& sql) { return QString::fromLatin1(CCodePage::ToCP936(sql).toBase64()); }
-
-QByteArray utf16File(const QStringList& lines, bool bom = true) {
-    QByteArray out;
-    if (bom) out += "\xFF\xFE";
-    const QString text = lines.join("\r\n");
-    for (const QChar c : text) {
-        out += char(c.unicode() & 0xFF);
-        out += char(c.unicode() >> 8);
-    }
-    return out;
-}
+QString line(const QString& sql) { return ScriptLine(sql); }
+QByteArray utf16File(const QStringList& lines, bool bom = true) { return ScriptFile(lines, bom); }
 
 struct Scripts : ::testing::Test {
     TestFolder dir;
@@ -147,18 +139,24 @@ TEST_F(Scripts, StatementsRunAsSQLiteSplitsThemAndLinesWithoutAMarkAreRead) {
               3);
 }
 
-TEST_F(Scripts, AFailingScriptIsUndoneStopsTheRunAndKeepsTheLastGoodVersion) {
+// A statement that fails (a column that exists already, say, when a script runs again) or a
+// line that cannot be decoded never locks the user out: it is skipped, the rest of the script
+// runs and is committed, later scripts run and the program's version is stored.
+TEST_F(Scripts, AFailingStatementOrLineIsSkippedAndTheRestRuns) {
     const QByteArray gbkJunk("\x81\x20\x81", 3);
     struct Case {
         const char* name;
         QString badLine;
-        const char* logged;
+        const char* logged;  // empty: the line goes without a log line
     } cases[] = {
-        {"statement", line("insert into Nowhere values(1);"),
+        {"no such table", line("insert into Nowhere values(1);"),
          "CZelMainDlg::ExecSrciptFile SQLError no such table: Nowhere\r"},
-        {"base64", "!!not base64!!", "CZelMainDlg::ExecSrciptFile BadLine"},
-        {"code page", QString::fromLatin1(gbkJunk.toBase64()),
-         "CZelMainDlg::ExecSrciptFile BadLine"},
+        {"a column that exists", line("alter table Customer add column remark VARCHAR(10);"),
+         "CZelMainDlg::ExecSrciptFile SQLError duplicate column name: remark\r"},
+        {"a constraint", line("insert into Func(FuncName) values('x');"),
+         "CZelMainDlg::ExecSrciptFile SQLError NOT NULL constraint failed: Func.FuncType\r"},
+        {"base64", "!!not base64!!", ""},
+        {"code page", QString::fromLatin1(gbkJunk.toBase64()), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,36 +174,52 @@ TEST_F(Scripts, AFailingScriptIsUndoneStopsTheRunAndKeepsTheLastGoodVersion) {
                                     line("insert into Unit(unitName) values('three');")})));
         ASSERT_TRUE(folder.write("UpdateScripts/1.0.0.4.sql",
                                  utf16File({line("insert into Unit(unitName) values('four');")})));
+        const qsizetype logBefore = TestLogText().size();
         CAppDatabase app(folder.path());
         app.SetProgramVersion("1.0.0.4");
         QString err;
-        EXPECT_FALSE(app.OpenDatabase(&err));
-        EXPECT_TRUE(err.contains("1.0.0.3.sql")) << err.toStdString();
-        EXPECT_TRUE(err.contains("数据升级失败")) << err.toStdString();
-        EXPECT_FALSE(app.m_db.isOpen());
-        EXPECT_TRUE(TestLogText().contains(QLatin1String(c.logged)));
-
-        CppSQLite3DB db;
-        db.open(folder.file("data.info"));
+        ASSERT_TRUE(app.OpenDatabase(&err) && app.CreateTable(&err)) << err.toStdString();
+        const QString log = TestLogText().mid(logBefore);
+        if (*c.logged)
+            EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << log.toStdString();
+        else
+            EXPECT_FALSE(log.contains("ExecSrciptFile")) << log.toStdString();
         QStringList added;
-        CppSQLite3Query q = db.execQuery("select unitName from Unit where id > 11 order by id;");
+        CppSQLite3Query q =
+            app.m_db.execQuery("select unitName from Unit where id > 11 order by id;");
         for (; !q.eof(); q.nextRow()) added << q.fieldValue("unitName");
-        EXPECT_EQ(added, QStringList({"one"}));
-        EXPECT_EQ(db.execScalarStr("select Version from SystemInfo;"), QString("1.0.0.2"));
-        db.close();
-
-        // Mended, the next start runs only what has not run yet.
-        ASSERT_TRUE(folder.write("UpdateScripts/1.0.0.3.sql",
-                                 utf16File({line("insert into Unit(unitName) values('two');")})));
-        CAppDatabase again(folder.path());
-        again.SetProgramVersion("1.0.0.4");
-        ASSERT_TRUE(again.OpenDatabase(&err)) << err.toStdString();
-        added.clear();
-        q = again.m_db.execQuery("select unitName from Unit where id > 11 order by id;");
-        for (; !q.eof(); q.nextRow()) added << q.fieldValue("unitName");
-        EXPECT_EQ(added, QStringList({"one", "two", "four"}));
-        EXPECT_EQ(again.m_db.execScalarStr("select Version from SystemInfo;"), QString("1.0.0.4"));
+        EXPECT_EQ(added, QStringList({"one", "two", "three", "four"}));
+        EXPECT_EQ(app.m_db.execScalarStr("select Version from SystemInfo;"), QString("1.0.0.4"));
+        EXPECT_TRUE(app.m_db.isAutoCommit());
     }
+}
+
+// A file that will not take the script's work (here: full) is not a failing statement: the
+// script is undone, the version stays and the start reports it; the next start runs it.
+TEST_F(Scripts, AScriptTheFileCannotTakeIsUndoneAndWaits) {
+    oldInstallation("1.0.0.1");
+    script("1.0.0.2.sql", utf16File({line("insert into Unit(unitName) values('small');")}));
+    script("1.0.0.3.sql",
+           utf16File({line("insert into Unit(unitName) values('first');"),
+                      line("insert into Unit(unitName) select hex(randomblob(3000)) from (with "
+                           "recursive n(x) as (select 1 union all select x + 1 from n where x < "
+                           "400) select x from n);")}));
+    CAppDatabase app(dir.path());
+    app.SetProgramVersion("1.0.0.1");
+    QString err;
+    ASSERT_TRUE(app.OpenDatabase(&err)) << err.toStdString();
+    app.SetProgramVersion("1.0.0.3");
+    const qint64 pages = app.m_db.execScalarStr("pragma page_count;").toLongLong();
+    sqlite3_exec(app.m_db.handle(),
+                 QString("pragma max_page_count = %1;").arg(pages + 5).toUtf8().constData(),
+                 nullptr, nullptr, nullptr);
+    EXPECT_FALSE(app.RunUpdateScripts("1.0.0.1", &err));
+    EXPECT_TRUE(err.contains("数据升级失败")) << err.toStdString();
+    EXPECT_TRUE(err.contains("1.0.0.3.sql")) << err.toStdString();
+    EXPECT_TRUE(app.m_db.isAutoCommit());
+    EXPECT_EQ(app.m_db.execScalarStr("select Version from SystemInfo;"), QString("1.0.0.2"));
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit where unitName='small';"), 1);
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit where unitName='first';"), 0);
 }
 
 TEST_F(Scripts, AProfileTableWithoutItsRowCountsAsCurrent) {
@@ -256,39 +270,35 @@ TEST_F(Scripts, AnOlderProgramRunsNothing) {
     EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit;"), 11);
 }
 
-// Scripts that are cut short, noise, or that try to leave their transaction, reach other files,
-// change how the book is kept or remove the book's tables: each is refused whole with the
-// script's name and the reason, the book keeps its data and its version, and no other file is
-// made. Scripts before it stay done.
-TEST_F(Scripts, HostileAndBrokenScriptsAreRefusedWhole) {
-    const QByteArray good = utf16File({line("insert into Unit(unitName) values('ok');")});
-    QByteArray surrogate = utf16File({line("insert into Unit(unitName) values('s');")});
-    surrogate.insert(10, QByteArray("\x00\xD8", 2));  // a lone high surrogate
-    QByteArray noise(3001, 0);
-    for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+// Statements that would end the runner's transaction, reach other files, change how the book
+// is kept or take a table or column of the book away are not run: each is logged like a
+// failing statement and skipped, the statements around it run, the script is committed and
+// the version stored. The book keeps its data and its layout, and no other file is made.
+TEST_F(Scripts, StatementsThatMayNotRunAreSkippedAndTheStartGoesOn) {
     struct Case {
         const char* what;
-        QByteArray script;
-        const char* reason;  // a part of the message
+        QString statement;
+        const char* logged;  // a part of the log line
     } cases[] = {
-        {"cut in the middle of a character", good.left(good.size() - 1), "文件不完整"},
-        {"noise", noise, "文件不完整"},
-        {"noise of even length", noise.left(3000), "无法解码"},
-        {"a lone surrogate", surrogate, "无法解码"},
-        {"attach another file",
-         utf16File({line("attach database '" + dir.file("evil.db") + "' as evil;")}),
-         "不允许的语句 ATTACH"},
-        {"drop a table of the book", utf16File({line("drop table Income;")}), "Income"},
-        {"drop a column of the book", utf16File({line("alter table Customer drop column remark;")}),
-         "Customer.remark"},
-        {"write the schema", utf16File({line("pragma writable_schema = 1;")}),
-         "不允许的语句 PRAGMA writable_schema"},
-        {"change the journal", utf16File({line("pragma journal_mode = off;")}),
-         "不允许的语句 PRAGMA journal_mode"},
-        {"load an extension", utf16File({line("select load_extension('/tmp/x.so');")}),
-         "load_extension"},
-        {"roll back then write", utf16File({line("rollback; delete from Unit;"), "!!"}),
-         "无法解码"},
+        {"attach another file", "attach database '" + dir.file("evil.db") + "' as evil;",
+         "不允许的语句 ATTACH/DETACH"},
+        {"drop a table of the book", "drop table Income;", "不允许的语句 DROP TABLE Income"},
+        {"in other letters", "DROP TABLE IF EXISTS income;", "不允许的语句 DROP TABLE Income"},
+        {"rename a table of the book", "alter table Income rename to Kept;", "Income，已撤销"},
+        {"drop a column of the book", "alter table Customer drop column remark;",
+         "Customer.remark，已撤销"},
+        {"rename a column of the book", "alter table Customer rename column remark to note;",
+         "Customer.remark，已撤销"},
+        {"write the schema", "pragma writable_schema = 1;", "不允许的语句 PRAGMA writable_schema"},
+        {"change the journal", "pragma journal_mode = off;", "不允许的语句 PRAGMA journal_mode"},
+        {"load an extension", "select load_extension('/tmp/x.so');", "load_extension"},
+        {"commit", "commit;", "不允许的语句 COMMIT"},
+        {"roll back", "rollback;", "不允许的语句 ROLLBACK"},
+        {"begin", "begin;", "不允许的语句 BEGIN"},
+        // The conflict rule rolls the whole transaction back: the script starts over
+        // without the statement, so nothing before it runs twice.
+        {"a conflict that rolls back", "insert or rollback into Unit(id, unitName) values(1, 'x');",
+         "UNIQUE constraint failed: Unit.id"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -299,23 +309,80 @@ TEST_F(Scripts, HostileAndBrokenScriptsAreRefusedWhole) {
             a.m_db.execDML("update SystemInfo set Version='1.0.0.1';");
             a.m_db.execDML("insert into Income(project, money) values('kept', 5);");
         }
-        ASSERT_TRUE(folder.write("UpdateScripts/1.0.0.2.sql", good));
-        ASSERT_TRUE(folder.write("UpdateScripts/1.0.0.3.sql", c.script));
+        ASSERT_TRUE(folder.write(
+            "UpdateScripts/1.0.0.2.sql",
+            utf16File({line("insert into Unit(unitName) values('before');"), line(c.statement),
+                       line("insert into Unit(unitName) values('after');")})));
+        ASSERT_TRUE(folder.write("UpdateScripts/1.0.0.3.sql",
+                                 utf16File({line("insert into Unit(unitName) values('next');")})));
+        const qsizetype logBefore = TestLogText().size();
         CAppDatabase app(folder.path());
         app.SetProgramVersion("1.0.0.3");
         QString err;
-        EXPECT_FALSE(app.OpenDatabase(&err));
-        EXPECT_TRUE(err.contains("1.0.0.3.sql")) << err.toStdString();
-        EXPECT_TRUE(err.contains(QString::fromUtf8(c.reason))) << err.toStdString();
+        ASSERT_TRUE(app.OpenDatabase(&err) && app.CreateTable(&err)) << err.toStdString();
+        const QString log = TestLogText().mid(logBefore);
+        EXPECT_TRUE(log.contains("CZelMainDlg::ExecSrciptFile SQLError")) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << log.toStdString();
+        app.CloseDatabase();
 
         CppSQLite3DB db;
         db.open(folder.file("data.info"));
         EXPECT_EQ(db.execScalarStr("pragma integrity_check;"), QString("ok"));
-        EXPECT_EQ(db.execScalarStr("select Version from SystemInfo;"), QString("1.0.0.2"));
-        EXPECT_EQ(db.execScalar("select count(*) from Income;"), 1);
-        EXPECT_EQ(db.execScalar("select count(*) from Unit where unitName = 'ok';"), 1);
-        EXPECT_EQ(db.execScalar("select count(*) from Unit;"), 12);
+        EXPECT_EQ(db.execScalarStr("pragma journal_mode;"), QString("delete"));
+        EXPECT_EQ(db.execScalarStr("select Version from SystemInfo;"), QString("1.0.0.3"));
+        EXPECT_EQ(db.execScalarStr("select project from Income;"), QString("kept"));
+        EXPECT_EQ(db.execScalarStr("select unitName from Unit where id = 1;"), QString("包"));
+        QStringList added;
+        CppSQLite3Query q = db.execQuery("select unitName from Unit where id > 11 order by id;");
+        for (; !q.eof(); q.nextRow()) added << q.fieldValue("unitName");
+        EXPECT_EQ(added, QStringList({"before", "after", "next"}));
         EXPECT_TRUE(CAppDatabase::MissingColumns(db).isEmpty());
+        EXPECT_FALSE(db.tableExists("Kept"));
         EXPECT_FALSE(QFile::exists(folder.file("evil.db")));
+    }
+}
+
+// A script file cut short runs nothing of it (its last statement may be a harmful piece of the
+// one meant); lines of noise or with a broken character are skipped. The start goes on.
+TEST_F(Scripts, BrokenScriptFilesRunNothingBroken) {
+    const QByteArray good = utf16File({line("insert into Unit(unitName) values('ok');")});
+    QByteArray surrogate = utf16File({line("insert into Unit(unitName) values('s');"),
+                                      line("insert into Unit(unitName) values('t');")});
+    surrogate.insert(10, QByteArray("\x00\xD8", 2));  // a lone high surrogate in the first line
+    QByteArray noise(3001, 0);
+    for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    struct Case {
+        const char* what;
+        QByteArray script;
+        QStringList ran;
+        bool fileError;
+    } cases[] = {
+        {"cut in the middle of a character", good.left(good.size() - 1), {}, true},
+        {"noise", noise, {}, true},
+        {"noise of even length", noise.left(3000), {}, false},
+        {"a lone surrogate", surrogate, {"t"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        {
+            CAppDatabase a(folder.path());
+            ASSERT_TRUE(a.OpenDatabase(nullptr) && a.CreateTable(nullptr));
+            a.m_db.execDML("update SystemInfo set Version='1.0.0.1';");
+        }
+        ASSERT_TRUE(folder.write("UpdateScripts/1.0.0.2.sql", c.script));
+        const qsizetype logBefore = TestLogText().size();
+        CAppDatabase app(folder.path());
+        app.SetProgramVersion("1.0.0.2");
+        QString err;
+        ASSERT_TRUE(app.OpenDatabase(&err) && app.CreateTable(&err)) << err.toStdString();
+        EXPECT_EQ(TestLogText().mid(logBefore).contains("CZelMainDlg::ExecSrciptFile FileError"),
+                  c.fileError);
+        QStringList added;
+        CppSQLite3Query q =
+            app.m_db.execQuery("select unitName from Unit where id > 11 order by id;");
+        for (; !q.eof(); q.nextRow()) added << q.fieldValue("unitName");
+        EXPECT_EQ(added, c.ran);
+        EXPECT_EQ(app.m_db.execScalarStr("select Version from SystemInfo;"), QString("1.0.0.2"));
     }
 }

@@ -1,31 +1,64 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <cstdio>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include "CAppDatabase.h"
 #include "CIniFile.h"
 #include "CInstanceChannel.h"
+#include "CPlatform.h"
+#include "CTrayIcon.h"
 #include "CZelMainApp.h"
 #include "CppSQLite3DB.h"
+#include "MainWindowKit.h"
 #include "TestFolder.h"
 #include "UiWait.h"
+#include "UpdateScriptFile.h"
 
 namespace {
+
+// Exit code of a child that should run without overriding file permissions and cannot.
+constexpr int kCannotDropOverrides = 97;
+
+// Run as root, the program would write into a folder whatever its permission bits say: the
+// child gives up the capabilities that override them (they stay given up across exec).
+void dropFileOverrides() {
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        if (::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && ::geteuid() == 0)
+            ::_exit(kCannotDropOverrides);
+}
 
 // The program itself, run in a program folder of the test's own, on the offscreen platform and
 // with a decimal-comma locale.
 class Program {
 public:
-    explicit Program(const TestFolder& dir) : m_dir(dir) {
+    struct Options {
+        bool autoLogin = true;
+        // The program may not write into folders whose permissions forbid it, even as root.
+        bool keepPermissions = false;
+    };
+    explicit Program(const TestFolder& dir) : Program(dir.path(), {}) {}
+    Program(const QString& folder, Options options) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TQB_PROGRAM_DIR", dir.path());
-        env.insert("TQB_AUTO_LOGIN", "1");
+        env.insert("TQB_PROGRAM_DIR", folder);
+        if (options.autoLogin)
+            env.insert("TQB_AUTO_LOGIN", "1");
+        else
+            env.remove("TQB_AUTO_LOGIN");
         env.insert("LC_ALL", "de_DE.UTF-8");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        if (options.keepPermissions) m_process.setChildProcessModifier(dropFileOverrides);
     }
     ~Program() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -38,38 +71,96 @@ public:
         m_process.waitForStarted(30000);
     }
     bool running() const { return m_process.state() == QProcess::Running; }
+    // What it wrote to its standard error so far.
+    QString errors() {
+        m_errors += m_process.readAllStandardError();
+        return QString::fromUtf8(m_errors);
+    }
+    void terminate() { m_process.terminate(); }
     // The exit code, or -1 when it did not end normally in time.
     int waitForExit(int ms = 60000) {
-        if (!m_process.waitForFinished(ms)) return -1;
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(ms)) return -1;
+        errors();
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 
 private:
-    const TestFolder& m_dir;
     QProcess m_process;
+    QByteArray m_errors;
 };
 
-QString nameOf(const TestFolder& dir) { return CZelMainApp::InstanceName(dir.path()); }
+QString nameOf(const QString& folder) { return CZelMainApp::InstanceName(folder); }
+QString nameOf(const TestFolder& dir) { return nameOf(dir.path()); }
 
-QString logOf(const TestFolder& dir) {
+QString logOf(const QString& folder) {
     QString all;
     for (const char* f : {"log1.txt", "log2.txt", "log3.txt"}) {
-        const QByteArray bytes = dir.read(QLatin1String(f));
+        QFile file(folder + QLatin1String(f));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QByteArray bytes = file.readAll();
         if (bytes.size() >= 2)
             all += QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
                                       (bytes.size() - 2) / 2);
     }
     return all;
 }
+QString logOf(const TestFolder& dir) { return logOf(dir.path()); }
 
 // The program has shown its main window for the given time in this folder and takes commands
 // from its event loop.
-bool isUp(const TestFolder& dir, int times = 1) {
-    return logOf(dir).count("主窗口已显示") >= times && CInstanceChannel::IsHeld(nameOf(dir));
+bool isUp(const QString& folder, int times = 1) {
+    return logOf(folder).count("主窗口已显示") >= times && CInstanceChannel::IsHeld(nameOf(folder));
 }
+bool isUp(const TestFolder& dir, int times = 1) { return isUp(dir.path(), times); }
 
 QString iniValue(const TestFolder& dir, const char* key) {
     return CIniFile(dir.file("TQBMain.ini")).GetString("SYSCONFIG", QLatin1String(key));
+}
+
+// Every file under the folder with its bytes; the log and the settings file only when asked.
+QMap<QString, QByteArray> filesOf(const QString& folder, bool all) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(folder).relativeFilePath(path);
+        if (!all && (name.startsWith("log") || name == "TQBMain.ini")) continue;
+        QFile f(path);
+        files[name] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    }
+    return files;
+}
+
+// A book of this program as an installation of the given version left it.
+void makeBook(const QString& folder, const QString& version) {
+    CAppDatabase book(folder);
+    ASSERT_TRUE(book.OpenDatabase(nullptr) && book.CreateTable(nullptr));
+    book.m_db.execDML(QString("update SystemInfo set Version='%1';").arg(version));
+}
+
+void makeForeignFile(const QString& folder) {
+    CppSQLite3DB other;
+    other.open(folder + "data.info");
+    other.execDML(
+        "create table notes(id integer primary key, body text);"
+        "insert into notes(body) values('another program''s note');");
+}
+
+void makeUnwritable(const QString& folder) {
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                      QFileDevice::ReadOther | QFileDevice::ExeOther);
+}
+
+void makeWritable(const QString& folder) {
+    QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::WriteOwner);
+}
+
+QStringList unitsAdded(CppSQLite3DB& db) {
+    QStringList added;
+    CppSQLite3Query q = db.execQuery("select unitName from Unit where id > 11 order by id;");
+    for (; !q.eof(); q.nextRow()) added << q.fieldValue("unitName");
+    return added;
 }
 
 TEST(MainProcess, RunsUntilAskedToQuitAndKeepsItsDataAcrossStarts) {
@@ -154,6 +245,259 @@ TEST(MainProcess, AHandWrittenDetailValueIsKept) {
     EXPECT_TRUE(CInstanceChannel::Send(nameOf(dir), CInstanceChannel::CommandQuit, 5000));
     EXPECT_EQ(p.waitForExit(), 0);
     EXPECT_EQ(iniValue(dir, "DetailInfo"), "050");
+}
+
+// The start's own checks, each as the user meets it: a start that cannot go on names the file
+// or folder in its message (on standard error too), waits for the user, ends with the
+// start-failure code and leaves every file as it was; a start that can go on does, and the
+// book shows what it did.
+TEST(MainProcess, StartCases) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& folder)> prepare;
+        bool keepPermissions;
+        int exitCode;
+        // On standard error for a start that failed, in the log for one that went on; "%1"
+        // stands for the program folder.
+        QStringList message;
+        std::function<void(CppSQLite3DB& book)> check;
+    };
+    const QString programVersion = CPlatform::FileVersionOf(TQB_BUILD_DIR "/app/TQBMain");
+    const std::vector<Case> cases = {
+        {"another program's database",
+         makeForeignFile,
+         false,
+         CZelMainApp::StartFailedCode,
+         {"data.info", "不是本软件的数据文件"},
+         {}},
+        {"a program folder it cannot write",
+         makeUnwritable,
+         true,
+         CZelMainApp::StartFailedCode,
+         {"无法在程序目录", "%1"},
+         {}},
+        {"an empty data file beside daily copies",
+         [](const QString& folder) {
+             QDir().mkpath(folder + "Backup/Auto");
+             QFile(folder + "data.info").open(QIODevice::WriteOnly);
+             for (const char* copy : {"AT20261130.bak", "AT20261205.bak"}) {
+                 QFile f(folder + "Backup/Auto/" + copy);
+                 f.open(QIODevice::WriteOnly);
+                 f.write("an older copy");
+             }
+         },
+         false,
+         CZelMainApp::StartFailedCode,
+         {"data.info", "0 字节", "2026-12-05", "AT20261205.bak"},
+         {}},
+        {"an empty data file without copies",
+         [](const QString& folder) { QFile(folder + "data.info").open(QIODevice::WriteOnly); },
+         false,
+         0,
+         {"主窗口已显示"},
+         [](CppSQLite3DB& book) { EXPECT_EQ(book.execScalar("select count(*) from Unit;"), 11); }},
+        {"a failing statement",
+         [](const QString& folder) {
+             makeBook(folder, "0.0.0.1");
+             QDir().mkpath(folder + "UpdateScripts");
+             QFile f(folder + "UpdateScripts/0.0.0.2.sql");
+             f.open(QIODevice::WriteOnly);
+             f.write(ScriptFile({ScriptLine("insert into Unit(unitName) values('one');"),
+                                 ScriptLine("alter table Customer add column remark VARCHAR(9);"),
+                                 ScriptLine("insert into Unit(unitName) values('two');")}));
+         },
+         false,
+         0,
+         {"执行脚本：0.0.0.2.sql",
+          "CZelMainDlg::ExecSrciptFile SQLError duplicate column name: remark", "主窗口已显示"},
+         [&](CppSQLite3DB& book) {
+             EXPECT_EQ(unitsAdded(book), QStringList({"one", "two"}));
+             EXPECT_EQ(book.execScalarStr("select Version from SystemInfo;"), programVersion);
+         }},
+        {"a statement that is not run",
+         [](const QString& folder) {
+             makeBook(folder, "0.0.0.1");
+             {
+                 CppSQLite3DB book;
+                 book.open(folder + "data.info");
+                 book.execDML("insert into Income(project, money) values('kept', 7);");
+             }
+             QDir().mkpath(folder + "UpdateScripts");
+             QFile f(folder + "UpdateScripts/0.0.0.2.sql");
+             f.open(QIODevice::WriteOnly);
+             f.write(ScriptFile({ScriptLine("insert into Unit(unitName) values('one');"),
+                                 ScriptLine("drop table Income;"),
+                                 ScriptLine("insert into Unit(unitName) values('two');")}));
+         },
+         false,
+         0,
+         {"CZelMainDlg::ExecSrciptFile SQLError", "不允许的语句 DROP TABLE Income", "主窗口已显示"},
+         [&](CppSQLite3DB& book) {
+             EXPECT_EQ(book.execScalarStr("select project from Income;"), QString("kept"));
+             EXPECT_EQ(unitsAdded(book), QStringList({"one", "two"}));
+             EXPECT_EQ(book.execScalarStr("select Version from SystemInfo;"), programVersion);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString folder = dir.file("program/");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        c.prepare(folder);
+        const QMap<QString, QByteArray> before = filesOf(folder, c.keepPermissions);
+        Program p(folder, {.autoLogin = true, .keepPermissions = c.keepPermissions});
+        p.start();
+        QStringList message;
+        for (const QString& part : c.message)
+            message << QString(part).replace("%1", QDir::toNativeSeparators(folder));
+        if (c.exitCode == CZelMainApp::StartFailedCode) {
+            // The message waits for the user in its box; the test answers it as the upgrade
+            // program would, by asking the program to quit.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return p.errors().contains(message[0]) || !p.running(); }, 60000));
+            if (!p.running() && p.waitForExit() == kCannotDropOverrides) {
+                // Only as root without the right to give up rights: nothing can make a folder
+                // unwritable for the program then.
+                std::printf("[ SKIPPED ROW ] %s: file permissions cannot be made to hold\n",
+                            c.what);
+                makeWritable(folder);
+                continue;
+            }
+            EXPECT_TRUE(p.running()) << "the message waits for the user";
+            EXPECT_TRUE(
+                CInstanceChannel::Send(nameOf(folder), CInstanceChannel::CommandQuit, 5000));
+            EXPECT_EQ(p.waitForExit(), c.exitCode);
+            for (const QString& part : message)
+                EXPECT_TRUE(p.errors().contains(part)) << part.toStdString() << "\n"
+                                                       << p.errors().toStdString();
+            EXPECT_EQ(filesOf(folder, c.keepPermissions), before);
+            makeWritable(folder);
+            continue;
+        }
+        TQB_TRY_VERIFY_T(isUp(folder), 60000);
+        EXPECT_TRUE(CInstanceChannel::Send(nameOf(folder), CInstanceChannel::CommandQuit, 5000));
+        EXPECT_EQ(p.waitForExit(), c.exitCode);
+        const QString log = logOf(folder);
+        for (const QString& part : message) EXPECT_TRUE(log.contains(part)) << part.toStdString();
+        CppSQLite3DB book;
+        book.open(folder + "data.info");
+        EXPECT_EQ(book.execScalarStr("pragma integrity_check;"), QString("ok"));
+        c.check(book);
+    }
+}
+
+// The end of the session (SIGTERM from a log-out or a shut-down) ends the program within three
+// seconds whatever is up: the start-failure box (with the start-failure code), the login
+// dialog, the main window. The files stay as they were at that moment, but for the exit path's
+// own writes once the main window was up.
+TEST(MainProcess, TheSessionsEndEndsEveryModalMoment) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& folder)> prepare;
+        bool keepPermissions;
+        bool autoLogin;
+        const char* shown;  // on standard error or in the log once the moment has come
+        int exitCode;
+        bool filesKept;
+    };
+    const std::vector<Case> cases = {
+        {"the start-failure box", makeForeignFile, false, true, "不是本软件的数据文件",
+         CZelMainApp::StartFailedCode, true},
+        {"the box of a folder it cannot write", makeUnwritable, true, true, "无法在程序目录",
+         CZelMainApp::StartFailedCode, true},
+        {"the login dialog", {}, false, false, "CZelMainDlg::DialogLogin 等待用户登录", 0, true},
+        {"the main window", {}, false, true, "主窗口已显示", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString folder = dir.file("program/");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (c.prepare) c.prepare(folder);
+        Program p(folder, {.autoLogin = c.autoLogin, .keepPermissions = c.keepPermissions});
+        p.start();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return p.errors().contains(c.shown) || !p.running() ||
+                       (logOf(folder).contains(c.shown) &&
+                        CInstanceChannel::IsHeld(nameOf(folder)));
+            },
+            60000));
+        if (!p.running() && p.waitForExit() == kCannotDropOverrides) {
+            std::printf("[ SKIPPED ROW ] %s: file permissions cannot be made to hold\n", c.what);
+            makeWritable(folder);
+            continue;
+        }
+        const QMap<QString, QByteArray> before = filesOf(folder, c.keepPermissions);
+        QElapsedTimer clock;
+        clock.start();
+        p.terminate();
+        EXPECT_EQ(p.waitForExit(3000), c.exitCode);
+        EXPECT_LE(clock.elapsed(), 3000);
+        if (c.filesKept) EXPECT_EQ(filesOf(folder, c.keepPermissions), before);
+        EXPECT_FALSE(CInstanceChannel::IsHeld(nameOf(folder)));
+        makeWritable(folder);
+    }
+}
+
+// A second start brings the running window back whatever hid it: hidden into the tray (its
+// native window hidden directly), minimised, or behind another window. The first program here
+// is the main window of this test process, answering on the program's own channel; the second
+// start is the program itself.
+TEST(MainProcess, ASecondStartBringsBackTheWindowWhateverHidIt) {
+    ASSERT_TRUE(LinkSkinImages());
+    CTrayIcon::SetTrayAvailable(true);
+    RecordingFactory pages;
+    CZelMainDlg dlg(&pages);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CInstanceChannel channel;
+    ASSERT_TRUE(channel.Claim(CZelMainApp::InstanceName(TestProgramFolder())));
+    QObject::connect(&channel, &CInstanceChannel::CommandReceived, &dlg, [&](const QString& c) {
+        if (c == QLatin1String(CInstanceChannel::CommandShow)) CZelMainApp::ShowProgramWindow(&dlg);
+    });
+    QWidget other;
+    other.resize(200, 100);
+    struct Case {
+        const char* what;
+        std::function<void()> hide;
+    } cases[] = {
+        {"hidden into the tray",
+         [&] {
+             QTest::mouseClick(dlg.HideButton(), Qt::LeftButton);
+             EXPECT_FALSE(dlg.windowHandle()->isVisible());
+         }},
+        {"minimised",
+         [&] {
+             dlg.showMinimized();
+             EXPECT_TRUE(dlg.isMinimized());
+         }},
+        {"behind another window",
+         [&] {
+             other.show();
+             other.activateWindow();
+             EXPECT_SOON(QApplication::activeWindow() == &other);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.hide();
+        Program second(TestProgramFolder(), {.autoLogin = true, .keepPermissions = false});
+        second.start();
+        // Waiting with the event loop running: the first program reads "show" meanwhile.
+        TQB_TRY_VERIFY_T(!second.running(), 30000);
+        EXPECT_EQ(second.waitForExit(), 0);
+        EXPECT_SOON(dlg.isVisible() && dlg.windowHandle()->isVisible() && !dlg.isMinimized() &&
+                    QApplication::activeWindow() == &dlg)
+            << dlg.isVisible() << dlg.windowHandle()->isVisible() << dlg.isMinimized()
+            << QApplication::activeWindow() << " focus " << QGuiApplication::focusWindow()
+            << " handle " << dlg.windowHandle() << " popup " << QApplication::activePopupWidget()
+            << " modal " << QApplication::activeModalWidget();
+        other.hide();
+    }
+    dlg.ExitProgram();
+    CTrayIcon::SetTrayAvailable(std::nullopt);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The program `upgrade` itself: one running copy, found by its fixed name whatever its window
-// is called; a second start brings the first to the front and ends.
+// The program `upgrade` itself: one running copy per program folder, found by its name whatever
+// its window is called; a second start brings the first to the front and ends.
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -25,13 +25,13 @@ QProcess* StartUpgrade(QObject* owner) {
 
 TEST(UpgradeProgram, OneCopyAtATime) {
     QObject owner;
-    // Any title: the main program finds the upgrade program by its fixed name.
+    // Any title: the main program finds the upgrade program by its name.
     CIniFile(CUpgradePackage::SettingsFileOf(TestProgramFolder()))
         .WriteString("MainApp", "Title", "Another title");
-    EXPECT_FALSE(CUpgradePackage::ShowRunningUpgradeProgram());
+    EXPECT_FALSE(CUpgradePackage::ShowRunningUpgradeProgram(TestProgramFolder()));
     QProcess* first = StartUpgrade(&owner);
     ASSERT_TRUE(first->waitForStarted(10000));
-    const QString name = CUpgradePackage::UpgradeServerName();
+    const QString name = CUpgradePackage::UpgradeServerName(TestProgramFolder());
     bool held = false;
     for (int i = 0; i < 400 && !held; ++i) {
         held = CInstanceChannel::IsHeld(name);
@@ -39,7 +39,10 @@ TEST(UpgradeProgram, OneCopyAtATime) {
     }
     ASSERT_TRUE(held) << first->readAllStandardError().toStdString() << " exit "
                       << first->exitCode();
-    EXPECT_TRUE(CUpgradePackage::ShowRunningUpgradeProgram());
+    EXPECT_TRUE(CUpgradePackage::ShowRunningUpgradeProgram(TestProgramFolder()));
+    // An installation in another folder is not held up by it.
+    TestFolder other;
+    EXPECT_FALSE(CUpgradePackage::ShowRunningUpgradeProgram(other.path()));
 
     QProcess* second = StartUpgrade(&owner);
     EXPECT_TRUE(second->waitForFinished(20000)) << "a second copy ends at once";
