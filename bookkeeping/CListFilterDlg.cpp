@@ -1,14 +1,13 @@
 #include "CListFilterDlg.h"
 
-#include <QDate>
-#include <QDateEdit>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 
 #include "BookHost.h"
 #include "CBaseDataPickerDlg.h"
-#include "CDateRangePopupDlg.h"
+#include "CDateRangeDlg.h"
 #include "CGridUtil.h"
 #include "CSaleBill.h"
 #include "CSkinBtn.h"
@@ -65,6 +64,7 @@ CListFilterDlg::CListFilterDlg(int bIncome, QWidget* parent) : QWidget(parent), 
 }
 
 CListFilterDlg::~CListFilterDlg() {
+    qApp->removeEventFilter(this);
     delete m_pProjectPicker;
     delete m_pCustomerPicker;
     delete m_pDatePopup;
@@ -148,25 +148,59 @@ void CListFilterDlg::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void CListFilterDlg::hideEvent(QHideEvent* event) {
+    // The popups are windows of their own: they would stay on the screen without the bar.
+    HidePopups();
+    QWidget::hideEvent(event);
+}
+
 void CListFilterDlg::HidePopups() {
-    delete m_pDatePopup;
+    CloseDatePopup();
     if (m_pProjectPicker) m_pProjectPicker->hide();
     if (m_pCustomerPicker) m_pCustomerPicker->hide();
 }
 
+void CListFilterDlg::CloseDatePopup() {
+    if (!m_pDatePopup) return;
+    qApp->removeEventFilter(this);
+    CDateRangeDlg* popup = m_pDatePopup;
+    m_pDatePopup = nullptr;
+    popup->hide();
+    // Later: the close may come from inside one of the popup's own replies.
+    popup->deleteLater();
+}
+
 void CListFilterDlg::OnButtonDate() {
     if (!m_pDatePopup) {
-        m_pDatePopup = new CDateRangePopupDlg(this);
-        m_pDatePopup->StartPicker()->setDate(QDate::fromString(m_strFrom, Qt::ISODate));
-        m_pDatePopup->EndPicker()->setDate(QDate::fromString(m_strTo, Qt::ISODate));
-        connect(m_pDatePopup, &CDateRangePopupDlg::RangeChanged, this,
-                [this](const QString& from, const QString& to) {
-                    m_strFrom = from;
-                    m_strTo = to;
-                    emit DateRangePicked(from, to);
-                });
+        m_pDatePopup = new CDateRangeDlg;
+        m_pDatePopup->Create(this);
+        connect(m_pDatePopup, &CDateRangeDlg::RangeChosen, this, &CListFilterDlg::OnSetDateRange);
+        m_pDatePopup->InitRange(m_strFrom, m_strTo);
+        // A press anywhere else closes it, as the focus leaving its anchor would.
+        qApp->installEventFilter(this);
     }
-    m_pDatePopup->ShowUnder(m_editDateAnchor);
+    // Shown again after its OK with the range it showed last.
+    m_pDatePopup->ShowAt(m_editDateAnchor, 0, 0);
+}
+
+void CListFilterDlg::OnSetDateRange(const QString& from, const QString& to) {
+    m_strFrom = from;
+    m_strTo = to;
+    emit DateRangePicked(from, to);
+}
+
+bool CListFilterDlg::InsideDatePopup(QObject* object) const {
+    // The year and month lists are windows of their own inside the popup.
+    for (auto* w = qobject_cast<QWidget*>(object); w; w = w->parentWidget())
+        if (w == m_pDatePopup || w == m_btnDateDrop) return true;
+    return false;
+}
+
+bool CListFilterDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && m_pDatePopup && m_pDatePopup->isVisible() &&
+        watched->isWidgetType() && !InsideDatePopup(watched))
+        CloseDatePopup();
+    return QWidget::eventFilter(watched, event);
 }
 
 CBaseDataPickerDlg* CListFilterDlg::MakePicker(const QString& mode) {

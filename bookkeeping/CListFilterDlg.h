@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "CDateRangePopupDlg.h"
+#include "CDateRangeDlg.h"
 
 class CBaseDataPickerDlg;
 class CSkinBtn;
@@ -36,13 +36,18 @@ public:
     void OnButtonDate();
     void OnButtonProject();
     void OnButtonCustomer();
+    // The range confirmed in the date popup: kept for the pickers, then handed to the list.
+    void OnSetDateRange(const QString& from, const QString& to);
 
     CSkinBtn* DateDropButton() const { return m_btnDateDrop; }
     CSkinBtn* ProjectDropButton() const { return m_btnProjectDrop; }
     CSkinBtn* CustomerDropButton() const { return m_btnCustomerDrop; }
     CBaseDataPickerDlg* ProjectPicker() const { return m_pProjectPicker; }
     CBaseDataPickerDlg* CustomerPicker() const { return m_pCustomerPicker; }
-    CDateRangePopupDlg* DatePopup() const { return m_pDatePopup; }
+    // The period popup (two calendars, OK and Cancel): made at a press of the date drop
+    // button, hidden by its OK, Cancel and Esc (and then shown again as it was at the next
+    // press), closed for good by a press anywhere else.
+    CDateRangeDlg* DatePopup() const { return m_pDatePopup; }
     // The header over a grid column (2 to 7), for the layout checks.
     QWidget* Header(int col) const;
 
@@ -53,6 +58,7 @@ public:
 signals:
     // "project" or "customer" and the chosen row's text (a first row "全部..." included).
     void FilterPicked(const QString& kind, const QString& text);
+    // A period confirmed with the date popup's OK: once per choice.
     void DateRangePicked(const QString& from, const QString& to);
     // A press in the bar: the page hides its own popups.
     void Pressed();
@@ -62,9 +68,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ComputeColumnWidths(int nLess);
+    void CloseDatePopup();
+    bool InsideDatePopup(QObject* object) const;
     CBaseDataPickerDlg* MakePicker(const QString& mode);
 
     int m_bIncome;
@@ -83,5 +93,5 @@ private:
 
     QPointer<CBaseDataPickerDlg> m_pProjectPicker;
     QPointer<CBaseDataPickerDlg> m_pCustomerPicker;
-    QPointer<CDateRangePopupDlg> m_pDatePopup;
+    QPointer<CDateRangeDlg> m_pDatePopup;
 };

@@ -192,6 +192,9 @@ void CRecordListDlg::InitGrid() {
     g->SetBool(32, true);
     g->SetScrollBarColor(0xEBEBEB, 0xEBEBEB);
     g->SetColor(-1, -1, 0xF0F0F0, 0);
+    // The list only shows what is stored: its amounts take no typing (a number typed into a
+    // row would show there and never be saved). The check boxes and the buttons still act.
+    g->SetModeValue(1);
     static const char* const captions[kColumns + 1] = {"",     " ",    "行号", "日期", "项目",
                                                        "金额", "客户", "操作", "操作", "id"};
     for (int c = 0; c <= kColumns; ++c) g->SetCellText(c, 0, QString::fromUtf8(captions[c]));
@@ -216,9 +219,6 @@ void CRecordListDlg::InitGrid() {
     g->SetCellType(ColDelete, -1, t);
     g->SetTypeCurrencyEx(&t, 0x10C20000, BookHost::MoneyDecimal(), -1e18, 1e18, true, u'.', u',');
     g->SetCellType(ColMoney, -1, t);
-    const QFont tahoma = HostFont(IMainWindowHost::FontTahoma14);
-    g->SetFont(ColDate, -1, tahoma);
-    g->SetFont(ColMoney, -1, tahoma);
     connect(g, &CSpreadGrid::Click, this, &CRecordListDlg::OnGridClick);
     connect(g, &CSpreadGrid::ActiveCellChanged, this, [this](int, int row) { HighlightRow(row); });
     connect(g, &CSpreadGrid::DblClick, this, [this](int, int row) {

@@ -5,14 +5,15 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "CSkinDraw.h"
 #include "CClock.h"
+#include "CSkinShape.h"
 #include "IMainWindowHost.h"
 
 namespace {
 
-constexpr int kMargin = 4;
-constexpr int kLabelWidth = 20;
+// The corner radius of the frame pieces.
+constexpr int kCornerRadius = 4;
+const quint32 kLineColor = 0xB2B2B2;
 
 QString DashText(const QDate& d) {
     return QString::asprintf("%d-%02d-%02d", d.year(), d.month(), d.day());
@@ -32,6 +33,7 @@ CDateRangePopupDlg::CDateRangePopupDlg(QWidget* parent)
 CDateRangePopupDlg::~CDateRangePopupDlg() = default;
 
 bool CDateRangePopupDlg::OnInitDialog() {
+    CSkinDraw::LoadPopupFrame(m_hFrame);
     const QFont font = HostFont(IMainWindowHost::FontSong12b);
     for (QDateEdit* picker : {m_dtpStart, m_dtpEnd}) {
         picker->setFont(font);
@@ -49,7 +51,7 @@ bool CDateRangePopupDlg::OnInitDialog() {
     // Connected after the first values are in, so only the user's changes are reported.
     for (QDateEdit* picker : {m_dtpStart, m_dtpEnd})
         connect(picker, &QDateEdit::dateChanged, this, &CDateRangePopupDlg::OnDateTimeChange);
-    resize(240, m_dtpStart->sizeHint().height() + 2 * kMargin);
+    resize(2 * kPickerWidth + kLabelWidth, kHeight);
     return true;
 }
 
@@ -57,11 +59,9 @@ void CDateRangePopupDlg::ShowUnder(QWidget* anchor) {
     m_pAnchor = anchor;
     if (anchor) {
         const QRect a(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-        // As wide as the anchor plus 90, and never narrower than two readable pickers.
-        const int pickerWidth = m_dtpStart->sizeHint().width();
-        const int w = qMax(a.width() + 90, 2 * pickerWidth + kLabelWidth + 2 * kMargin);
-        const int h = m_dtpStart->sizeHint().height() + 2 * kMargin;
-        QRect r(a.left() - 5, a.top() + a.height(), w, h);
+        // A narrow anchor still gets both pickers whole.
+        const int w = qMax(a.width() + 90, 2 * kPickerWidth + kLabelWidth);
+        QRect r(a.left() - 5, a.top() + a.height(), w, kHeight);
         if (QScreen* screen = anchor->screen()) {
             const QRect avail = screen->availableGeometry();
             if (r.bottom() > avail.bottom()) r.moveBottom(a.top() - 1);
@@ -75,24 +75,29 @@ void CDateRangePopupDlg::ShowUnder(QWidget* anchor) {
 void CDateRangePopupDlg::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     ArrangeControls();
+    CSkinShape::ApplyMask(this, CSkinShape::RoundedRegion(size(), kCornerRadius));
 }
 
 void CDateRangePopupDlg::ArrangeControls() {
-    // The two pickers share the width the popup really has.
-    const int inner = width() - 2 * kMargin;
-    const int pickerWidth = qMax(0, (inner - kLabelWidth) / 2);
-    const int h = height() - 2 * kMargin;
-    m_dtpStart->setGeometry(kMargin, kMargin, pickerWidth, h);
-    m_lblTo->setGeometry(kMargin + pickerWidth, kMargin, kLabelWidth, h);
-    m_dtpEnd->setGeometry(kMargin + pickerWidth + kLabelWidth, kMargin,
-                          inner - pickerWidth - kLabelWidth, h);
+    m_dtpStart->setGeometry(0, 0, kPickerWidth, kHeight - 1);
+    m_lblTo->setGeometry(kPickerWidth, 0, kLabelWidth, kHeight - 1);
+    m_dtpEnd->setGeometry(kPickerWidth + kLabelWidth, 0, kPickerWidth, kHeight - 1);
+}
+
+QImage CDateRangePopupDlg::RenderPicture() const {
+    QImage image(size(), QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    image.fill(CSkinDraw::FromColorRef(0xFAFAFA));
+    QPainter p(&image);
+    CSkinDraw::DrawPopupFrame(&p, m_hFrame, width(), height());
+    p.setPen(QPen(CSkinDraw::FromColorRef(kLineColor), 1));
+    p.drawLine(1, height() - 46, width() - 2, height() - 46);
+    return image;
 }
 
 void CDateRangePopupDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), CSkinDraw::FromColorRef(0xFAFAFA));
-    p.setPen(CSkinDraw::FromColorRef(0xB2B2B2));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.drawImage(0, 0, RenderPicture());
 }
 
 void CDateRangePopupDlg::OnDateTimeChange() {

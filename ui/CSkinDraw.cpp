@@ -5,6 +5,7 @@
 #include <QPixmapCache>
 
 #include "CPlatform.h"
+#include "CSkinImageCache.h"
 
 QColor CSkinDraw::KeyColor() { return QColor(0xFF, 0x00, 0xFF); }
 
@@ -109,4 +110,42 @@ QColor CSkinDraw::BlendColor(const QColor& a, const QColor& b, int weight) {
     const int t = weight & 0xFF;
     auto mix = [t](int x, int y) { return (x * (256 - t) + y * t) / 256; };
     return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
+void CSkinDraw::LoadPopupFrame(QPixmap (&pieces)[FramePieces]) {
+    static const char* const names[FramePieces] = {"topleft",    "topmid",    "topright",
+                                                   "bottomleft", "bottommid", "bottomright",
+                                                   "leftmid",    "rightmid"};
+    CSkinImageCache* cache = CSkinImageCache::GetInstance();
+    for (int i = 0; i < FramePieces; ++i)
+        pieces[i] = cache->GetBitmap(
+            QStringLiteral("\\picfile\\dialog\\frame_%1.bmp").arg(QLatin1String(names[i])));
+}
+
+bool CSkinDraw::DrawPopupFrame(QPainter* p, const QPixmap (&pieces)[FramePieces], int w, int h) {
+    bool any = false;
+    for (int i : {FrameTopLeft, FrameTopRight, FrameTopMid, FrameBottomLeft, FrameBottomMid,
+                  FrameBottomRight})
+        any = any || !pieces[i].isNull();
+    if (!p || !any) return false;
+    auto size = [&](int i) { return pieces[i].isNull() ? QSize(0, 0) : pieces[i].size(); };
+    auto piece = [&](int i, const QRect& r, const QColor& key) {
+        if (!pieces[i].isNull() && !r.isEmpty()) DrawAlphaBitmap(p, pieces[i], r, key, 255);
+    };
+    const QSize tl = size(FrameTopLeft), tr = size(FrameTopRight);
+    const QSize bl = size(FrameBottomLeft), br = size(FrameBottomRight);
+    const QSize bm = size(FrameBottomMid);
+    const QColor key = KeyColor(), black(0, 0, 0);
+    // Later pieces lie over earlier ones where a short popup makes them meet.
+    piece(FrameTopLeft, QRect(QPoint(0, 0), tl), key);
+    piece(FrameTopRight, QRect(QPoint(w - tr.width(), 0), tr), key);
+    piece(FrameTopMid, QRect(QPoint(tl.width(), 0), QPoint(w - tr.width() - 1, tr.height() - 1)),
+          black);
+    piece(FrameBottomLeft, QRect(QPoint(0, h - bl.height()), bl), key);
+    piece(FrameBottomRight, QRect(QPoint(w - br.width(), h - br.height()), br), key);
+    piece(FrameBottomMid,
+          QRect(QPoint(bl.width() - 4, h - bm.height()), QPoint(w - br.width() - 1, h - 1)), black);
+    piece(FrameLeftMid, QRect(QPoint(0, 26), QPoint(4, h - 41)), key);
+    piece(FrameRightMid, QRect(QPoint(w - 5, 26), QPoint(w - 1, h - 41)), key);
+    return true;
 }

@@ -45,4 +45,23 @@ public:
                                const QRect& source);
     // Per channel a * (1 - t) + b * t with t = (weight & 0xFF) / 256, truncated.
     static QColor BlendColor(const QColor& a, const QColor& b, int weight);
+
+    // The eight pieces of the popup frame under "\picfile\dialog\", in this order.
+    enum FramePiece {
+        FrameTopLeft,
+        FrameTopMid,
+        FrameTopRight,
+        FrameBottomLeft,
+        FrameBottomMid,
+        FrameBottomRight,
+        FrameLeftMid,
+        FrameRightMid,
+        FramePieces
+    };
+    // Loads the eight frame pieces through the image cache.
+    static void LoadPopupFrame(QPixmap (&pieces)[FramePieces]);
+    // The frame of the drop-down popups over a w x h picture: corners at their own size, the
+    // top and bottom middles stretched between them, the sides from y 26 to h - 40. Nothing
+    // is drawn, and false returned, when the six top and bottom pieces are all missing.
+    static bool DrawPopupFrame(QPainter* p, const QPixmap (&pieces)[FramePieces], int w, int h);
 };

@@ -1,5 +1,6 @@
 #include "CSkinShape.h"
 
+#include <QPainter>
 #include <QVector>
 #include <QWidget>
 
@@ -41,6 +42,19 @@ QRegion CSkinShape::CornerRegion(const QImage& image, const QColor& key, int cor
     region -= KeyPixels(image, key, QRect(0, h - corner, corner, corner));
     region -= KeyPixels(image, key, QRect(w - corner, h - corner, corner, corner));
     return region;
+}
+
+QRegion CSkinShape::RoundedRegion(const QSize& size, int radius) {
+    const QColor key(0xFF, 0x00, 0xFF);
+    QImage shape(size, QImage::Format_RGB32);
+    if (shape.isNull()) return QRegion();
+    shape.fill(key);
+    QPainter p(&shape);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(shape.rect()), radius, radius);
+    p.end();
+    return CornerRegion(shape, key, 0);
 }
 
 QRegion CSkinShape::KeyedRegion(const QImage& image, const QColor& key) {

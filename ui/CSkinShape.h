@@ -18,6 +18,9 @@ public:
     // The image's rectangle less every key-coloured pixel found in its four corner squares of
     // the given size (0 or less: the default of 36).
     static QRegion CornerRegion(const QImage& image, const QColor& key, int corner = 0);
+    // A rectangle of the size less its corners outside a rounded outline of the radius, as
+    // the popup frames draw it.
+    static QRegion RoundedRegion(const QSize& size, int radius);
     // The image's rectangle less every key-coloured pixel anywhere in it.
     static QRegion KeyedRegion(const QImage& image, const QColor& key);
     // The key-coloured pixels of the image inside the given area, as a region.

@@ -10,15 +10,8 @@
 
 #include "CSelectListCtrl.h"
 #include "CSkinDraw.h"
-#include "CSkinImageCache.h"
 #include "CSkinShape.h"
 #include "IMainWindowHost.h"
-
-namespace {
-
-enum { TopLeft, TopMid, TopRight, BottomLeft, BottomMid, BottomRight, LeftMid, RightMid };
-
-}  // namespace
 
 CSuggestListDlg::CSuggestListDlg(QWidget* parent)
     : CFocuslessPopup(parent), m_pList(new CSelectListCtrl(this)) {
@@ -45,14 +38,7 @@ CSuggestListDlg::~CSuggestListDlg() {
     if (m_pTarget) m_pTarget->removeEventFilter(this);
 }
 
-void CSuggestListDlg::LoadFramePieces() {
-    static const char* const names[8] = {"topleft",   "topmid",      "topright", "bottomleft",
-                                         "bottommid", "bottomright", "leftmid",  "rightmid"};
-    CSkinImageCache* cache = CSkinImageCache::GetInstance();
-    for (int i = 0; i < 8; ++i)
-        m_hFrame[i] = cache->GetBitmap(
-            QStringLiteral("\\picfile\\dialog\\frame_%1.bmp").arg(QLatin1String(names[i])));
-}
+void CSuggestListDlg::LoadFramePieces() { CSkinDraw::LoadPopupFrame(m_hFrame); }
 
 void CSuggestListDlg::SetItems(const std::vector<CIdNameItem>& items, int current) {
     m_items = items;
@@ -192,45 +178,16 @@ bool CSuggestListDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QImage CSuggestListDlg::RenderFrame() const {
-    const int w = width(), h = height();
     QImage image(size(), QImage::Format_RGB32);
     image.fill(Qt::white);
-    bool any = false;
-    for (int i : {TopLeft, TopRight, TopMid, BottomLeft, BottomMid, BottomRight})
-        any = any || !m_hFrame[i].isNull();
-    if (!any) return image;
     QPainter p(&image);
-    const QColor black(0, 0, 0);
-    auto piece = [&](int i, const QRect& r, const QColor& key) {
-        if (!m_hFrame[i].isNull() && !r.isEmpty())
-            CSkinDraw::DrawAlphaBitmap(&p, m_hFrame[i], r, key, 255);
-    };
-    auto sz = [&](int i) { return m_hFrame[i].isNull() ? QSize(0, 0) : m_hFrame[i].size(); };
-    const QSize tl = sz(TopLeft), tr = sz(TopRight), bl = sz(BottomLeft), br = sz(BottomRight);
-    const QColor key = CSkinDraw::KeyColor();
-    // The sides first, so the corner pieces cover their ends on short lists.
-    piece(LeftMid, QRect(QPoint(0, 26), QPoint(4, h - 41)), key);
-    piece(RightMid, QRect(QPoint(w - 5, 26), QPoint(w - 1, h - 41)), key);
-    piece(TopMid, QRect(QPoint(tl.width(), 0), QPoint(w - tr.width() - 1, tr.height() - 1)), black);
-    piece(BottomMid,
-          QRect(QPoint(bl.width() - 4, h - bl.height()), QPoint(w - br.width() - 1, h - 1)), black);
-    piece(TopLeft, QRect(QPoint(0, 0), tl), key);
-    piece(TopRight, QRect(QPoint(w - tr.width(), 0), tr), key);
-    piece(BottomLeft, QRect(QPoint(0, h - bl.height()), bl), key);
-    piece(BottomRight, QRect(QPoint(w - br.width(), h - br.height()), br), key);
+    CSkinDraw::DrawPopupFrame(&p, m_hFrame, width(), height());
     return image;
 }
 
 QRegion CSuggestListDlg::Shape() const {
     // The frame's own rounded outline; the corners outside it are cut away.
-    QImage shape(size(), QImage::Format_RGB32);
-    shape.fill(CSkinDraw::KeyColor());
-    QPainter p(&shape);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-    p.end();
-    return CSkinShape::CornerRegion(shape, CSkinDraw::KeyColor(), 0);
+    return CSkinShape::RoundedRegion(size(), kCornerRadius);
 }
 
 void CSuggestListDlg::UpdateShape() { CSkinShape::ApplyMask(this, Shape()); }

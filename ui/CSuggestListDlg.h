@@ -8,6 +8,7 @@
 
 #include "CFocuslessPopup.h"
 #include "CIdNameItem.h"
+#include "CSkinDraw.h"
 
 class CSelectListCtrl;
 class QKeyEvent;
@@ -72,7 +73,7 @@ private:
     CSelectListCtrl* m_pList;
     QPointer<QWidget> m_pTarget;
     // top-left, top-middle, top-right, bottom-left, bottom-middle, bottom-right, left, right
-    QPixmap m_hFrame[8];
+    QPixmap m_hFrame[CSkinDraw::FramePieces];
     int m_nItemCount = 0;
     std::vector<CIdNameItem> m_items;
 };

@@ -1,4 +1,3 @@
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -14,6 +13,7 @@
 #include "BookFixture.h"
 #include "CBaseDataPickerDlg.h"
 #include "CDateEditDlg.h"
+#include "CDateRangeDlg.h"
 #include "CEntryEditDlg.h"
 #include "CGrapChexBox.h"
 #include "CImageTextBtn.h"
@@ -199,16 +199,51 @@ TEST_F(RecordListTest, FiltersByProjectCustomerAndPeriod) {
     EXPECT_EQ(projectsShown(), QStringList{QStringLiteral("卖货收款")});
     EXPECT_EQ(m_list->SummaryText(2), QStringLiteral("张三"));
 
-    // The period: forty days back brings the older entry of 张三 in.
+    // The period: two months back brings the older entry of 张三 in, once OK confirms it.
+    QSignalSpy replies(bar, &CListFilterDlg::DateRangePicked);
     QTest::mouseClick(bar->DateDropButton(), Qt::LeftButton);
-    CDateRangePopupDlg* range = bar->DatePopup();
+    CDateRangeDlg* range = bar->DatePopup();
     ASSERT_SOON(range && range->isVisible());
-    range->grab().save(ScreenshotPath(QStringLiteral("recordlist_date_filter.png")));
-    range->StartPicker()->setDate(m_today.addDays(-45));
-    EXPECT_EQ(m_list->DateFrom(), day(45));
+    for (int i = 0; i < 2; ++i) QTest::mouseClick(range->MonthStepper(0, 0), Qt::LeftButton);
+    EXPECT_EQ(replies.count(), 0);
+    QTest::mouseClick(range->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(replies.count(), 1);
+    const QDate from = QDate(m_today.year(), m_today.month(), 1).addMonths(-2);
+    EXPECT_EQ(m_list->DateFrom(), from.toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(m_list->DateTo(), day(0));
     EXPECT_EQ(projectsShown(), (QStringList{QStringLiteral("卖货收款"), QStringLiteral("服务费")}));
     EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("40.00元"));
-    range->hide();
+    EXPECT_FALSE(range->isVisible());
+}
+
+// The list shows what is stored: keys typed into an amount cell, of a listed row or of an
+// empty row below the list, change neither the screen nor the book. Every cell of a row is
+// drawn in the row's font.
+TEST_F(RecordListTest, CellsTakeNoTypingAndShareTheRowFont) {
+    addIncome(QStringLiteral("卖货收款"), 12.5, QStringLiteral("张三"), 0);
+    addIncome(QStringLiteral("服务费"), 1234.5, QStringLiteral("李四"), 0);
+    open();
+    ASSERT_EQ(m_list->RowCount(), 2);
+    const int emptyRow = 4;
+    for (int row : {1, emptyRow}) {
+        clickCell(grid(), LC::ColMoney, row);
+        ASSERT_EQ(QApplication::focusWidget(), grid()) << row;
+        TypeText(grid(), QStringLiteral("99"));
+        PressKey(Qt::Key_Return);
+        clickCell(grid(), LC::ColProject, row);
+    }
+    EXPECT_EQ(cell(LC::ColMoney, 1), QStringLiteral("1,234.50"));
+    EXPECT_TRUE(cell(LC::ColMoney, emptyRow).isEmpty());
+    EXPECT_EQ(count("select count(*) from Income"), 2);
+    EXPECT_EQ(number("select sum(money) from Income"), 1247.0);
+    EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("1247.00元"));
+    EXPECT_FALSE(m_list->IsPanelOpen());
+
+    const QFont rowFont = grid()->GetFont(LC::ColNumber, 1);
+    for (int row : {1, 2, emptyRow})
+        for (int col = LC::ColCheck; col <= LC::ColId; ++col)
+            EXPECT_EQ(grid()->GetFont(col, row), rowFont) << col << "," << row;
+    m_list->grab().save(ScreenshotPath(QStringLiteral("recordlist_rows.png")));
 }
 
 // One row: the question, then the entry, its rows and their stock are gone. A failed delete

@@ -1,5 +1,6 @@
-// The two-picker period popup: its first values, the report of every change, and closing on
-// a click outside but not on its pickers' own calendars.
+// The two-picker period popup: its first values, the report of every change, its look (the
+// popup frame, rounded corners, the dividing line, one picker row high), and closing on a click
+// outside but not on its pickers' own calendars.
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QApplication>
 #include <QCalendarWidget>
@@ -14,6 +15,8 @@
 
 #include "CDateRangePopupDlg.h"
 #include "PinnedToday.h"
+#include "PopupTestKit.h"
+#include "SkinTestTree.h"
 #include "TestFolder.h"
 #include "UiWait.h"
 
@@ -22,6 +25,9 @@ namespace {
 class DateRangePopupTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        static const bool quiet = (QuietMaskWarnings(), true);
+        Q_UNUSED(quiet);
+        LinkGeneratedSkin();
         PinToday(QDate(2011, 5, 20));
         page = std::make_unique<QWidget>();
         page->setGeometry(100, 100, 500, 300);
@@ -51,15 +57,17 @@ TEST_F(DateRangePopupTest, StartsOnTheMonthSoFarAndReportsBothDates) {
     EXPECT_EQ(popup->StartPicker()->date(), QDate(2011, 5, 1));
     EXPECT_EQ(popup->EndPicker()->date(), QDate(2011, 5, 20));
     EXPECT_EQ(changed.count(), 0);
-    // Laid out for its real size: both pickers whole, side by side, inside the popup.
-    const QRect start = popup->StartPicker()->geometry();
-    const QRect end = popup->EndPicker()->geometry();
-    EXPECT_GE(start.width(), popup->StartPicker()->sizeHint().width());
-    EXPECT_GE(end.width(), popup->EndPicker()->sizeHint().width());
-    EXPECT_LT(start.right(), popup->Label()->geometry().left());
-    EXPECT_LE(end.right(), popup->width());
-    EXPECT_EQ(popup->geometry().top(), anchor->mapToGlobal(QPoint(0, anchor->height())).y());
-    popup->grab().save(ScreenshotPath(QStringLiteral("date_range_popup.png")));
+    // One picker row under the anchor, 5 pixels to its left; the pickers side by side.
+    const QRect a(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    EXPECT_EQ(popup->geometry(), QRect(a.left() - 5, a.bottom() + 1, 220, 25));
+    EXPECT_EQ(popup->StartPicker()->geometry(), QRect(0, 0, 100, 24));
+    EXPECT_EQ(popup->Label()->geometry(), QRect(100, 0, 20, 24));
+    EXPECT_EQ(popup->EndPicker()->geometry(), QRect(120, 0, 100, 24));
+    // A wide anchor widens it by 90 pixels.
+    anchor->resize(200, 24);
+    popup->ShowUnder(anchor);
+    EXPECT_EQ(popup->width(), 290);
+    EXPECT_TRUE(SaveShapedShot(popup.get(), QStringLiteral("date_range_popup.png")));
 
     popup->EndPicker()->setFocus();
     popup->EndPicker()->setSelectedSection(QDateTimeEdit::DaySection);
@@ -90,6 +98,30 @@ TEST_F(DateRangePopupTest, OwnCalendarKeepsItOpenAClickOutsideClosesIt) {
 
     QTest::mouseClick(popup.get(), Qt::LeftButton, {}, QPoint(-20, 150));
     ASSERT_SOON(!popup->isVisible());
+}
+
+// The picture: 0xFAFAFA inside the popup frame's pieces, the grey line 46 pixels above the
+// bottom (seen once the popup is taller than its row), and the corners cut round.
+TEST_F(DateRangePopupTest, WearsThePopupFrame) {
+    popup->ShowUnder(anchor);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.get()));
+    popup->resize(220, 80);
+    const QImage picture = popup->RenderPicture();
+    ASSERT_EQ(picture.size(), QSize(220, 80));
+    const QRgb inside = picture.pixel(110, 50);
+    EXPECT_EQ(inside & 0xFFFFFF, 0xFAFAFAu);
+    EXPECT_EQ(picture.pixel(110, 80 - 46) & 0xFFFFFF, 0xB2B2B2u);
+    EXPECT_EQ(picture.pixel(1, 80 - 46) & 0xFFFFFF, 0xB2B2B2u);
+    EXPECT_EQ(picture.pixel(110, 80 - 45) & 0xFFFFFF, 0xFAFAFAu);
+    // The frame's top piece lies along the top edge and its sides down the left and right.
+    EXPECT_NE(picture.pixel(110, 0), inside);
+    EXPECT_NE(picture.pixel(0, 30), inside);
+    EXPECT_NE(picture.pixel(219, 30), inside);
+    const QRegion shape = popup->mask();
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+    EXPECT_FALSE(shape.contains(QPoint(219, 79)));
+    EXPECT_TRUE(shape.contains(QPoint(4, 4)));
+    EXPECT_TRUE(shape.contains(QPoint(110, 0)));
 }
 
 }  // namespace
