@@ -71,7 +71,13 @@ QString DetailState(bool income) { return Host().DetailState(income); }
 
 void SetDetailState(bool income, const QString& state) { Host().SetDetailState(income, state); }
 
-void ShowHint(QWidget* field, const QString& text) { ShowFieldHint(field, text); }
+void ShowHint(QWidget* field, const QString& text, const FieldHintSpot& spot) {
+    ShowFieldHint(field, text, spot);
+}
+
+void ShowHint(QWidget* field, const QRect& area, const QString& text, const FieldHintSpot& spot) {
+    ShowFieldHint(field, area, text, spot);
+}
 
 void HideHint() { HideFieldHint(); }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
+
+#include "CFieldHint.h"
 
 class CppSQLite3DB;
 class QWidget;
@@ -36,8 +39,9 @@ void RecordUses(const QStringList& codes);
 QString DetailState(bool income);
 void SetDetailState(bool income, const QString& state);
 
-// One validation hint at a time beside the field.
-void ShowHint(QWidget* field, const QString& text);
+// One validation hint at a time beside the field, at the form's own spot.
+void ShowHint(QWidget* field, const QString& text, const FieldHintSpot& spot);
+void ShowHint(QWidget* field, const QRect& area, const QString& text, const FieldHintSpot& spot);
 void HideHint();
 QString CurrentHintText();
 

@@ -21,6 +21,9 @@
 #include "TqbNumber.h"
 
 namespace {
+
+// Hints of the name edit point near its bottom-left corner.
+const FieldHintSpot kNameHint = FieldHintSpot::BottomLeft(20, 10, 2000);
 constexpr int kWidth = 440;
 constexpr int kHeight = 240;
 
@@ -248,7 +251,7 @@ void CAddProductDlg::OnOK() {
     CSysBLL::GetSafeString(name);
     name = name.trimmed();
     if (name.isEmpty()) {
-        BookHost::ShowHint(m_editName, QStringLiteral("品名及规格不能为空！"));
+        BookHost::ShowHint(m_editName, QStringLiteral("品名及规格不能为空！"), kNameHint);
         m_editName->setFocus();
         return;
     }
@@ -271,17 +274,17 @@ void CAddProductDlg::OnOK() {
     } catch (const CppSQLite3Exception& e) {
         CZazizIva::WriteLog(QStringLiteral("addProduct %1").arg(e.errorMessage()),
                             CZazizIva::enLogLevel1, true);
-        BookHost::ShowHint(m_editName, QStringLiteral("保存失败，请重试！"));
+        BookHost::ShowHint(m_editName, QStringLiteral("保存失败，请重试！"), kNameHint);
         m_editName->setFocus();
         return;
     }
     if (result == 2) {
-        BookHost::ShowHint(m_editName, QStringLiteral("品名及规格已经存在！"));
+        BookHost::ShowHint(m_editName, QStringLiteral("品名及规格已经存在！"), kNameHint);
         m_editName->setFocus();
         return;
     }
     if (result != 0) {
-        BookHost::ShowHint(m_editName, QStringLiteral("保存失败，请重试！"));
+        BookHost::ShowHint(m_editName, QStringLiteral("保存失败，请重试！"), kNameHint);
         m_editName->setFocus();
         return;
     }

@@ -28,6 +28,9 @@
 
 namespace {
 
+// Hints of the name edit point near its bottom-left corner.
+const FieldHintSpot kNameHint = FieldHintSpot::BottomLeft(20, 10, 2000);
+
 constexpr int kRowHeight = 24;
 constexpr int kCodeRole = Qt::UserRole + 1;
 
@@ -596,7 +599,7 @@ QString CleanName(const QString& typed) {
 void CBaseDataPickerDlg::SaveUnit() {
     const QString text = CleanName(m_editName->text());
     if (text.isEmpty()) {
-        BookHost::ShowHint(m_editName, QStringLiteral("单位不能为空！"));
+        BookHost::ShowHint(m_editName, QStringLiteral("单位不能为空！"), kNameHint);
         m_editName->setFocus();
         return;
     }
@@ -606,7 +609,7 @@ void CBaseDataPickerDlg::SaveUnit() {
     } catch (const CppSQLite3Exception& e) {
         CZazizIva::WriteLog(QStringLiteral("addUnit %1").arg(e.errorMessage()),
                             CZazizIva::enLogLevel1, true);
-        BookHost::ShowHint(m_editName, QStringLiteral("保存失败，请重试！"));
+        BookHost::ShowHint(m_editName, QStringLiteral("保存失败，请重试！"), kNameHint);
         m_editName->setFocus();
         return;
     }
@@ -631,14 +634,14 @@ void CBaseDataPickerDlg::SaveUnit() {
 void CBaseDataPickerDlg::SaveCustomer() {
     const QString text = CleanName(m_editName->text());
     if (text.isEmpty()) {
-        BookHost::ShowHint(m_editName, QStringLiteral("客户不能为空！"));
+        BookHost::ShowHint(m_editName, QStringLiteral("客户不能为空！"), kNameHint);
         m_editName->setFocus();
         return;
     }
     const int result = CSaleBill().addCustomer(BookHost::Database(), text, 0, {}, {}, {}, {}, {},
                                                {}, {}, {}, {}, {}, {}, {});
     if (result != 0 && result != 2) {
-        BookHost::ShowHint(m_editName, QStringLiteral("保存失败，请重试！"));
+        BookHost::ShowHint(m_editName, QStringLiteral("保存失败，请重试！"), kNameHint);
         m_editName->setFocus();
         return;
     }
@@ -654,13 +657,13 @@ void CBaseDataPickerDlg::SaveCustomer() {
 void CBaseDataPickerDlg::SaveProject() {
     const QString text = CleanName(m_editName->text());
     if (text.isEmpty()) {
-        BookHost::ShowHint(m_editName, QStringLiteral("项目不能为空！"));
+        BookHost::ShowHint(m_editName, QStringLiteral("项目不能为空！"), kNameHint);
         m_editName->setFocus();
         return;
     }
     const int result = CSaleBill().addProject(BookHost::Database(), text, m_nType);
     if (result != 0 && result != 2) {
-        BookHost::ShowHint(m_editName, QStringLiteral("保存失败，请重试！"));
+        BookHost::ShowHint(m_editName, QStringLiteral("保存失败，请重试！"), kNameHint);
         m_editName->setFocus();
         return;
     }

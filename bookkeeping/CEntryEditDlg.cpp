@@ -317,7 +317,7 @@ bool CEntryEditDlg::eventFilter(QObject* watched, QEvent* event) {
 
 void CEntryEditDlg::Hint(QWidget* field, const QString& text) {
     field->setFocus();
-    BookHost::ShowHint(field, text);
+    BookHost::ShowHint(field, text, FieldHintSpot::BottomLeft(20, 10, 2000));
 }
 
 int CEntryEditDlg::CountDetailRows() const { return m_pRows->CountDetailRows(); }

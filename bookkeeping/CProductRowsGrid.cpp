@@ -206,15 +206,20 @@ void CProductRowsGrid::SelectCellText(int col, int row) {
     if (type.IsEditable()) m_grid->SetEditSel(0, -1);
 }
 
-void CProductRowsGrid::CellHint(int col, int row, const QString& text) {
+void CProductRowsGrid::CellHint(int col, int row, const QString& text, const FieldHintSpot& spot,
+                                int spotRow) {
     m_grid->setFocus();
     SelectCellText(col, row);
     HighlightActiveRow();
-    // The hint points at the cell's editor when it is open, else at the grid.
-    QWidget* anchor = m_grid;
-    for (QLineEdit* editor : m_grid->findChildren<QLineEdit*>())
-        if (editor->isVisible()) anchor = editor;
-    BookHost::ShowHint(anchor, text);
+    QRect cell;
+    const bool spotFound = spotRow > 0 && m_grid->GetCellRect(col, spotRow, &cell);
+    if (!spotFound) {
+        if (!m_grid->GetCellRect(col, row, &cell))
+            cell = m_grid->rect();
+        else if (spotRow > 0)
+            cell.translate(0, cell.height());  // the last row: where the next one would be
+    }
+    BookHost::ShowHint(m_grid, cell, text, spot);
 }
 
 int CProductRowsGrid::CountDetailRows() const {
@@ -242,7 +247,8 @@ bool CProductRowsGrid::CollectDetailRows(std::vector<BillDetailRow>& rows) {
         if (name.isEmpty()) continue;
         const double quantity = CellNumber(ColQuantity, r);
         if (qAbs(quantity) < 0.000001) {
-            CellHint(ColQuantity, r, QStringLiteral("请输入非零数值"));
+            CellHint(ColQuantity, r, QStringLiteral("请输入非零数值"),
+                     FieldHintSpot::AboveAt(0.8, 10, 2000));
             rows.clear();
             return false;
         }
@@ -274,7 +280,7 @@ bool CProductRowsGrid::CheckDetailRows(const std::vector<BillDetailRow>& rows) {
             const int maxRows = m_grid->GetMaxRows();
             for (int r = 1; r <= maxRows; ++r) {
                 if (Cleaned(Cell(ColName, r)) == name) {
-                    CellHint(ColName, r, fault);
+                    CellHint(ColName, r, fault, FieldHintSpot::AboveAt(0.8, 0, 3000));
                     break;
                 }
             }
@@ -356,9 +362,11 @@ int CProductRowsGrid::LookupProductByCode() {
         WipeRow(row, true);
         SetCell(ColLookedCode, row, QString());
         Changed();
+        // The hint points at the barcode cell of the row below, clear of the typed code.
         CellHint(ColCode, row,
                  QStringLiteral("该货品代码没有对应的货品，请修改货品代码\r\n"
-                                "或在品名规格字段直接录入以新增该货品！  \r\n"));
+                                "或在品名规格字段直接录入以新增该货品！  \r\n"),
+                 FieldHintSpot::AboveAt(0.8, 10, 3000), row + 1);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BillDetailRow.h"
+#include "CFieldHint.h"
 
 class CBaseDataPickerDlg;
 class CSpreadGrid;
@@ -121,7 +122,10 @@ private:
     void OnGridFocusLost();
     void WipeRow(int row, bool keepCode);
     void SelectCellText(int col, int row);
-    void CellHint(int col, int row, const QString& text);
+    // Selects the cell and shows the hint at the spot of the cell `spotRow` (the row itself,
+    // or the one below it).
+    void CellHint(int col, int row, const QString& text, const FieldHintSpot& spot,
+                  int spotRow = 0);
     double CellNumber(int col, int row) const;
     int LastFilledRow() const;
     QString PriceField() const;

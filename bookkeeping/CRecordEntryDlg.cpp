@@ -455,7 +455,7 @@ bool CRecordEntryDlg::eventFilter(QObject* watched, QEvent* event) {
 void CRecordEntryDlg::Hint(QWidget* field, const QString& text) {
     // The focus first: leaving a field takes its hint away.
     field->setFocus();
-    BookHost::ShowHint(field, text);
+    BookHost::ShowHint(field, text, FieldHintSpot::BottomLeft(20, 10, 2000));
 }
 
 QString CRecordEntryDlg::NextBillCode() {

@@ -680,7 +680,9 @@ QString CRecordListDlg::CollectCheckedIds() {
     for (int r = 1; r < m_nRowCounter; ++r)
         if (m_pListGrid->GetCellData(ColCheck, r) == QStringLiteral("1"))
             ids << CGridUtil::GetGridCellText(m_pListGrid, ColId, r);
-    if (ids.isEmpty()) BookHost::ShowHint(m_chkAll, QStringLiteral("请选择要操作的行"));
+    if (ids.isEmpty())
+        BookHost::ShowHint(m_chkAll, QStringLiteral("请选择要操作的行"),
+                           FieldHintSpot::TopLeft(5, 5, 2000));
     return ids.join(u',');
 }
 

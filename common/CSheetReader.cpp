@@ -144,6 +144,7 @@ bool isRelationshipId(const QXmlStreamAttribute& a) {
 
 bool CSheetReader::Open(const QString& path, int sheet) {
     m_cells.clear();
+    m_unsolved.clear();
     m_sheetNames.clear();
     m_nSheet = 0;
     m_nFirstRow = m_nFirstColumn = m_nRows = m_nColumns = 0;
@@ -170,6 +171,7 @@ bool CSheetReader::Open(const QString& path, int sheet) {
     }
     if (!opened) {
         m_cells.clear();
+        m_unsolved.clear();
         return false;
     }
     measure();
@@ -178,6 +180,10 @@ bool CSheetReader::Open(const QString& path, int sheet) {
 
 QString CSheetReader::CellText(int row, int column) const {
     return m_cells.value(qMakePair(row, column));
+}
+
+bool CSheetReader::IsUnsolvedFormula(int row, int column) const {
+    return m_unsolved.contains(qMakePair(row, column));
 }
 
 void CSheetReader::put(int row, int column, const QString& text) {
@@ -397,9 +403,14 @@ bool CSheetReader::openXlsx(const QString& path, int sheet) {
         const QString type = attrs.value(QLatin1String("t")).toString();
         const int style = attrs.value(QLatin1String("s")).toInt();
         QString value, inlineText;
+        bool formula = false, hasValue = false;
         while (xml.readNextStartElement()) {
-            if (xml.name() == QLatin1String("v")) {
+            if (xml.name() == QLatin1String("f")) {
+                formula = true;
+                xml.skipCurrentElement();
+            } else if (xml.name() == QLatin1String("v")) {
                 value = xml.readElementText();
+                hasValue = true;
             } else if (xml.name() == QLatin1String("is")) {
                 while (xml.readNextStartElement()) {
                     if (xml.name() == QLatin1String("t")) {
@@ -445,6 +456,9 @@ bool CSheetReader::openXlsx(const QString& path, int sheet) {
                 text = numberText(number);
         }
         put(row, column, text);
+        if (formula && !hasValue && row > 0 && column > 0 && row <= m_nMaxRow &&
+            column <= m_nMaxColumn)
+            m_unsolved.insert({row, column});
     }
     if (xml.hasError()) {
         m_strError =

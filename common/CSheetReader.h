@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +11,8 @@
 // addressed as in the spreadsheet, from row 1 and column 1, and read as text: numbers with up
 // to 15 significant digits ("12.5", "13800000000"), dates as "yyyy-MM-dd" (with
 // " hh:mm:ss" when they hold a time), booleans as "TRUE" or "FALSE", error cells empty;
-// a formula cell reads as the result the file holds for it. Cells beyond the format's limits
+// a formula cell reads as the result the file holds for it (one that holds none reads empty
+// and is told by IsUnsolvedFormula). Cells beyond the format's limits
 // (65536 rows and 256 columns in .xls, 1048576 and 16384 in .xlsx) are not read.
 class CSheetReader {
 public:
@@ -32,6 +34,9 @@ public:
     int ColumnCount() const { return m_nColumns; }
     // The text of a cell; empty for an empty cell or one outside the sheet.
     QString CellText(int row, int column) const;
+    // True for a formula cell the file keeps no result for (written by a program that does not
+    // calculate): its text is empty, though the formula may stand for any value.
+    bool IsUnsolvedFormula(int row, int column) const;
 
 private:
     bool openXls(const QString& path, int sheet);
@@ -41,6 +46,7 @@ private:
     void measure();
 
     QHash<QPair<int, int>, QString> m_cells;
+    QSet<QPair<int, int>> m_unsolved;
     QStringList m_sheetNames;
     int m_nSheet = 0;
     int m_nMaxRow = 0;

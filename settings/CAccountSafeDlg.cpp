@@ -149,7 +149,8 @@ void CAccountSafeDlg::OnButtonSaveEmail() {
     HideFieldHint();
     const QString text = m_editEmail->text().trimmed();
     if (!IsValidEmail(text)) {
-        ShowFieldHint(m_editEmail, QStringLiteral("请输入您的有效邮箱地址！"));
+        ShowFieldHint(m_editEmail, QStringLiteral("请输入您的有效邮箱地址！"),
+                      FieldHintSpot::TopLeft(5, 5, 5000));
         m_editEmail->setFocus();
         return;
     }

@@ -14,6 +14,10 @@
 #include "ProductTitle.h"
 #include "RecordFuncUse.h"
 
+namespace {
+const FieldHintSpot kNameHint = FieldHintSpot::TopLeft(5, 5, 2000);
+}  // namespace
+
 CCustomerInfoDlg::CCustomerInfoDlg(QWidget* parent) : CInfoPageBase(parent) {
     setObjectName(QStringLiteral("customerPage"));
     m_pAddBtn->setText(QStringLiteral("添加客户"));
@@ -103,7 +107,7 @@ QWidget* CCustomerInfoDlg::FirstAddField() const { return m_pName; }
 void CCustomerInfoDlg::SaveAddRow() {
     const QString name = Clean(m_pName->text());
     if (name.isEmpty()) {
-        Hint(m_pName, QStringLiteral("客户名称不能为空"));
+        Hint(m_pName, QStringLiteral("客户名称不能为空"), kNameHint);
         m_pName->setFocus();
         return;
     }
@@ -111,10 +115,10 @@ void CCustomerInfoDlg::SaveAddRow() {
         Db(), name, 1, Clean(m_pPerson->text()), Clean(m_pPhone->text()), Clean(m_pMobile->text()),
         {}, {}, {}, {}, Clean(m_pRemark->text()), {}, {}, {}, {});
     if (result == 2) {
-        Hint(m_pName, QStringLiteral("客户名称已经存在"));
+        Hint(m_pName, QStringLiteral("客户名称已经存在"), kNameHint);
         m_pName->setFocus();
     } else if (result < 0) {
-        Hint(m_pName, QStringLiteral("添加失败，请稍候重试.."));
+        Hint(m_pName, QStringLiteral("添加失败，请稍候重试.."), kNameHint);
     } else {
         ClearAddRow();
         ReportSaved();

@@ -196,7 +196,8 @@ void CDataBackupDlg::OnButtonBackup() {
     const QString name = CClock::Now().toString(QStringLiteral("'MT'yyyyMMddHHmmss'.bak'"));
     const QString target = folder + u'/' + name;
     if (folder.size() < 2 || !QFileInfo(folder).isDir()) {
-        ShowFieldHint(m_editFolder, QStringLiteral("您选择的数据备份路径不存在！"));
+        ShowFieldHint(m_editFolder, QStringLiteral("您选择的数据备份路径不存在！"),
+                      FieldHintSpot::TopLeft(3, 0, 3000));
         m_editFolder->setFocus();
         m_editFolder->selectAll();
         return;
@@ -288,9 +289,13 @@ void CDataBackupDlg::OnButtonChooseFile() {
 void CDataBackupDlg::OnButtonRestore() { RestoreFrom(m_editFile->text().trimmed(), false); }
 
 void CDataBackupDlg::ShowRestoreHint(const QString& text) {
+    // A wrong path points at the box's top edge, the other answers into the box.
+    const FieldHintSpot spot = text == QLatin1String("数据文件路径错误")
+                                   ? FieldHintSpot::TopLeft(3, 0, 3000)
+                                   : FieldHintSpot::TopLeft(5, 5, 3000);
     ShowFieldHint(m_editFile->isVisible() ? static_cast<QWidget*>(m_editFile)
                                           : static_cast<QWidget*>(m_radioAuto),
-                  text);
+                  text, spot);
 }
 
 void CDataBackupDlg::RestoreFrom(const QString& path, bool fromAuto) {

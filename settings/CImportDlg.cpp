@@ -179,7 +179,8 @@ void CImportDlg::OnButtonTemplate() {
 void CImportDlg::OnButtonImport() {
     const QString path = m_pPath->text().trimmed();
     if (path.isEmpty()) {
-        ShowFieldHint(m_pPath, QStringLiteral("请选择需要导入的数据"));
+        ShowFieldHint(m_pPath, QStringLiteral("请选择需要导入的数据"),
+                      FieldHintSpot::TopRight(3000));
         m_pPath->setFocus();
         return;
     }

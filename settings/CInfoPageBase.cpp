@@ -116,7 +116,9 @@ QString CInfoPageBase::CellText(int col, int row) const {
     return CGridUtil::GetGridCellText(m_pGrid, col, row);
 }
 
-void CInfoPageBase::Hint(QWidget* field, const QString& text) { ShowFieldHint(field, text); }
+void CInfoPageBase::Hint(QWidget* field, const QString& text, const FieldHintSpot& spot) {
+    ShowFieldHint(field, text, spot);
+}
 
 void CInfoPageBase::ReportSaved() {
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
@@ -341,7 +343,7 @@ void CInfoPageBase::RepaintBand() { repaint(); }
 void CInfoPageBase::DeleteSelected() {
     const int n = CheckedCount();
     if (n == 0) {
-        Hint(m_pSelectAll, QStringLiteral("请选择要删除的项"));
+        Hint(m_pSelectAll, QStringLiteral("请选择要删除的项"), FieldHintSpot::TopLeft(5, 5, 2000));
         return;
     }
     const QString caption = ProductTitle() + QStringLiteral("提示");
@@ -400,7 +402,7 @@ QString CInfoPageBase::CollectCheckedIds() const {
 void CInfoPageBase::ExportSelected() {
     const QString ids = CollectCheckedIds();
     if (ids.isEmpty()) {
-        Hint(m_pSelectAll, QStringLiteral("请选择要导出的项"));
+        Hint(m_pSelectAll, QStringLiteral("请选择要导出的项"), FieldHintSpot::TopLeft(5, 5, 2000));
         return;
     }
     ExportIds(ids);

@@ -10,6 +10,7 @@
 
 #include "CIdNameItem.h"
 #include "ISetCenterPage.h"
+#include "CFieldHint.h"
 
 class CFlatEdit;
 class CGrapChexBox;
@@ -120,7 +121,7 @@ protected:
     // The status text the centre shows in its band.
     void ReportSaved();
     // The balloon beside a field.
-    static void Hint(QWidget* field, const QString& text);
+    static void Hint(QWidget* field, const QString& text, const FieldHintSpot& spot);
     static QString Clean(QString text);
     // Sorts rows by the 0-based fields a, b (positions, -1 absent) and c (length), keeping
     // the order of rows that are equal on all three.

@@ -173,7 +173,7 @@ void CModifyUserDlg::OnLeaveBox(int box) {
 
 void CModifyUserDlg::ShowHint(QWidget* box, const QString& text) {
     box->setFocus();
-    ShowFieldHint(box, text);
+    ShowFieldHint(box, text, FieldHintSpot::TopLeft(5, 5, 3000, true));
 }
 
 bool CModifyUserDlg::SavePassword() {

@@ -116,7 +116,7 @@ void COtherSetDlg::LoadSettings() {
                       .arg(shownPrice);
         // The hint needs the page on the screen; the settings centre shows it right after.
         QTimer::singleShot(0, this, [at, text] {
-            if (at->isVisible()) ShowFieldHint(at, text);
+            if (at->isVisible()) ShowFieldHint(at, text, FieldHintSpot::BottomLeft(20, 10, 2000));
         });
     }
 

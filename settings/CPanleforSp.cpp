@@ -226,7 +226,7 @@ void CPanleforSp::SaveRow() {
             if (active.eof()) hint = QStringLiteral("该品名属于已删除的商品，请换一个名称");
             active.finalize();
         }
-        ShowFieldHint(field, hint);
+        ShowFieldHint(field, hint, FieldHintSpot::TopLeft(5, 5, 2000, true));
         field->setFocus();
         field->selectAll();
         update();

@@ -27,6 +27,8 @@
 
 namespace {
 
+const FieldHintSpot kNameHint = FieldHintSpot::BottomLeft(20, 10, 2000);
+
 double Num(const QString& text) {
     double v = 0;
     return TqbNumber::parseAmount(text, v) ? v : TqbNumber::leadingDouble(text);
@@ -248,7 +250,7 @@ void CProductInfoDlg::SaveAddRow() {
     const double inPrice = number(m_pInPrice);
     const double outPrice = number(m_pOutPrice);
     if (name.isEmpty()) {
-        Hint(m_pName, QStringLiteral("品名及规格不能为空！"));
+        Hint(m_pName, QStringLiteral("品名及规格不能为空！"), kNameHint);
         m_pName->setFocus();
         return;
     }
@@ -267,10 +269,10 @@ void CProductInfoDlg::SaveAddRow() {
         ClearAddRow();
         RecordFuncUse(QStringLiteral("3036"));
     } else if (result == 2) {
-        Hint(m_pName, QStringLiteral("品名及规格已经存在！"));
+        Hint(m_pName, QStringLiteral("品名及规格已经存在！"), kNameHint);
         m_pName->setFocus();
     } else {
-        Hint(m_pName, QStringLiteral("添加失败，请稍候重试.."));
+        Hint(m_pName, QStringLiteral("添加失败，请稍候重试.."), kNameHint);
     }
 }
 

@@ -13,6 +13,15 @@
 
 namespace {
 
+// The reason of a row whose cell is a formula without a stored result, naming the column by
+// its header.
+QString UnsolvedFormulaReason(const QString& header, int column) {
+    const QString name = header.trimmed().isEmpty() ? QStringLiteral("第%1列").arg(column + 1)
+                                                    : QStringLiteral("“%1”").arg(header.trimmed());
+    return QStringLiteral("%1是公式，文件中没有它的计算结果，请用Excel打开并保存后再导入")
+        .arg(name);
+}
+
 QString Clean(QString text) {
     CSysBLL::GetSafeString(text);
     return text;
@@ -82,9 +91,18 @@ CSheetImport::Result CSheetImport::Run(CppSQLite3DB& db, const QString& path, in
         old.finalize();
         for (int r = first + 1; first > 0 && r <= last; ++r) {
             QStringList raw, f;
+            QString unsolved;
             for (int k = 0; k < columns; ++k) {
                 raw << sheet.CellText(r, c0 + k).trimmed();
                 f << Clean(raw.last().left(limits[k]));
+                if (unsolved.isEmpty() && sheet.IsUnsolvedFormula(r, c0 + k))
+                    unsolved = UnsolvedFormulaReason(sheet.CellText(first, c0 + k), k);
+            }
+            // A formula the file keeps no result for could stand for any value: the row is
+            // not guessed at, it goes to the failed rows.
+            if (!unsolved.isEmpty()) {
+                res.failed << (f << unsolved);
+                continue;
             }
             if (mode == Products) {
                 // Figures are read before cleaning, which would turn "1,234.5" into two words.

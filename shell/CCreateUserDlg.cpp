@@ -295,8 +295,8 @@ void CCreateUserDlg::OnEmailKillFocus() {
     update(m_rcEmailMark);
 }
 
-void CCreateUserDlg::Balloon(QWidget* field, const QString& text) {
-    ShowFieldHint(field, text);
+void CCreateUserDlg::Balloon(QWidget* field, const QString& text, const FieldHintSpot& spot) {
+    ShowFieldHint(field, text, spot);
     if (field->isEnabled()) field->setFocus();
 }
 
@@ -321,7 +321,8 @@ void CCreateUserDlg::CreateUser() {
     if (sys.IsAdminUser(m_db, m_strUserName)) {
         address = cleaned(m_editEmail->text());
         if (!address.isEmpty() && !IsValidEmail(address))
-            return Balloon(m_editEmail, QStringLiteral("Email邮箱格式不正确，请重新输入！"));
+            return Balloon(m_editEmail, QStringLiteral("Email邮箱格式不正确，请重新输入！"),
+                           FieldHintSpot::TopLeft(5, 10, 3000, true));
     }
     try {
         if (name != m_strUserName &&
@@ -408,11 +409,16 @@ int CCreateUserDlg::SendPasswordMail(const QString& to, const QString& subject, 
     return 0;
 }
 
+namespace {
+// The retrieval's answers point near the bottom of the e-mail box.
+const FieldHintSpot kRetrieveHint = FieldHintSpot::BottomLeft(5, 10, 3000, true);
+}  // namespace
+
 void CCreateUserDlg::RetrievePassword() {
     CSysBLL sys;
     QString address = m_editEmail->text();
     if (sys.ValidateSafeEmail(m_db, address) == 0) {
-        Balloon(m_editEmail, QStringLiteral("您输入的邮箱不正确"));
+        Balloon(m_editEmail, QStringLiteral("您输入的邮箱不正确"), kRetrieveHint);
         m_editEmail->clear();
         return;
     }
@@ -421,11 +427,13 @@ void CCreateUserDlg::RetrievePassword() {
     const QString list = sys.GetUserPsw(m_db);
     m_btnOK->setEnabled(false);
     if (SendPasswordMail(address, MailSubject(), MailBody(list), QString())) {
-        ShowFieldHint(m_editEmail, QStringLiteral("密码已发送到您的邮箱，请及时查收！"));
+        ShowFieldHint(m_editEmail, QStringLiteral("密码已发送到您的邮箱，请及时查收！"),
+                      kRetrieveHint);
         RecordFuncUse(QStringLiteral("3025"));
         m_pCloseTimer->start(3000);
     } else {
-        ShowFieldHint(m_editEmail, QStringLiteral("找回密码失败，请联系客户服务中心解决问题！"));
+        ShowFieldHint(m_editEmail, QStringLiteral("找回密码失败，请联系客户服务中心解决问题！"),
+                      kRetrieveHint);
         m_btnOK->setEnabled(true);
     }
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "CSkinDlg.h"
+#include "CFieldHint.h"
 
 class CppSQLite3DB;
 class CImageTextBtn;
@@ -71,7 +72,9 @@ private:
     void OnConfirmKillFocus();
     void OnEmailKillFocus();
     void OnContactSupport();
-    void Balloon(QWidget* field, const QString& text);
+    // The dialog's balloons hang below their point, 3000 ms; most point at (5, 5) of the field.
+    void Balloon(QWidget* field, const QString& text,
+                 const FieldHintSpot& spot = FieldHintSpot::TopLeft(5, 5, 3000, true));
 
     CppSQLite3DB& m_db;
     QString m_strIni;

@@ -237,7 +237,8 @@ void CUserLoginDlg::OnOK() {
             accept();
             return;
         }
-        ShowFieldHint(m_editPassword, QStringLiteral("密码错误！请确认用户身份和密码是否正确?"));
+        ShowFieldHint(m_editPassword, QStringLiteral("密码错误！请确认用户身份和密码是否正确?"),
+                      FieldHintSpot::BottomLeft(5, 10, 5000));
         m_editPassword->setFocus();
         m_editPassword->selectAll();
     } catch (const CppSQLite3Exception& e) {

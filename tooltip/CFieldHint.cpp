@@ -3,16 +3,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cmath>
+
 #include "CHtmlDrawer.h"
 #include "CPPToolTip.h"
 
 namespace {
 
-// The hints stay at least this long, and then until the mouse leaves them.
-constexpr unsigned kHintAutoPop = 3000;
-
 QPointer<CPPToolTip> g_tip;
 QString g_text;
+QPoint g_point;
 
 CPPToolTip* HintTip() {
     if (!g_tip) {
@@ -20,27 +20,28 @@ CPPToolTip* HintTip() {
         g_tip->Create(nullptr, true);
         g_tip->SetDefaultBehaviour(CPPToolTip::BehaviourKeepInTool |
                                    CPPToolTip::BehaviourKeepOverTip);
-        g_tip->SetTimeValue(CPPToolTip::TimeAutoPop, kHintAutoPop);
     }
     return g_tip;
 }
 
 }  // namespace
 
-void ShowFieldHint(QWidget* field, const QString& text) {
+void ShowFieldHint(QWidget* field, const QString& text, const FieldHintSpot& spot) {
+    if (!field) return;
+    ShowFieldHint(field, field->rect(), text, spot);
+}
+
+void ShowFieldHint(QWidget* field, const QRect& area, const QString& text,
+                   const FieldHintSpot& spot) {
     if (!field) return;
     CPPToolTip* tip = HintTip();
-    const QString html = CHtmlDrawer::EscapeText(text);
-    const int x = std::min(16, field->width() / 2);
+    const QPoint local(area.left() + int(std::lround(spot.fx * area.width())) + spot.dx,
+                       area.top() + int(std::lround(spot.fy * area.height())) + spot.dy);
     g_text = text;
-    tip->SetDirection(CPPToolTip::SideAbove);
-    tip->ShowHelpTooltip(field->mapToGlobal(QPoint(x, 0)), html);
-    // Without room above, the balloon goes below the field rather than over it.
-    if ((tip->ActualDirection() & 0x30) == CPPToolTip::SideBelow) {
-        tip->SetDirection(CPPToolTip::SideBelow);
-        tip->ShowHelpTooltip(field->mapToGlobal(QPoint(x, field->height())), html);
-        tip->SetDirection(CPPToolTip::SideAbove);
-    }
+    g_point = field->mapToGlobal(local);
+    tip->SetTimeValue(CPPToolTip::TimeAutoPop, spot.autoPopMs);
+    tip->SetDirection(spot.below ? CPPToolTip::SideBelow : CPPToolTip::SideAbove);
+    tip->ShowHelpTooltip(g_point, CHtmlDrawer::EscapeText(text));
 }
 
 void HideFieldHint() {
@@ -55,4 +56,10 @@ QString CurrentFieldHintText() {
 QRect CurrentFieldHintRect() {
     if (CurrentFieldHintText().isEmpty()) return {};
     return g_tip->TipRegion().boundingRect().translated(g_tip->pos());
+}
+
+QPoint CurrentFieldHintPoint() { return g_point; }
+
+unsigned CurrentFieldHintAutoPop() {
+    return g_tip ? g_tip->GetTimeValue(CPPToolTip::TimeAutoPop) : 0;
 }

@@ -170,35 +170,11 @@ bool CNumberEdit::TypeText(const QString& typed) {
 QString CNumberEdit::NormalisedText(const QString& text) const {
     if (text.isEmpty() || text == QLatin1String("-")) return QString();
     const int point = int(text.indexOf(u'.'));
-    if (point < 0) return text;
-    const int after = int(text.size()) - 1 - point;
-    if (after == 0) return point > 0 ? text + u'0' : text;
-    if (after <= m_nDecimalPlaces) return text;
-
-    // Too many decimals (a value handed in, or a point typed in front of digits): round half
-    // up on the digits themselves, so long amounts keep every digit.
-    const bool negative = text.startsWith(u'-');
-    const QString intPart = text.mid(negative ? 1 : 0, point - (negative ? 1 : 0));
-    for (QChar c : intPart + text.mid(point + 1))
-        if (!IsDigit(c)) return text;
-    QString digits = intPart + text.mid(point + 1, m_nDecimalPlaces);
-    const bool roundUp = text.at(point + 1 + m_nDecimalPlaces) >= u'5';
-    int intLen = int(intPart.size());
-    if (roundUp) {
-        int i = int(digits.size()) - 1;
-        while (i >= 0 && digits.at(i) == u'9') digits[i--] = u'0';
-        if (i >= 0) {
-            digits[i] = QChar(digits.at(i).unicode() + 1);
-        } else {
-            digits.prepend(u'1');
-            ++intLen;
-        }
-    }
-    QString out = negative ? QStringLiteral("-") : QString();
-    out += digits.left(intLen);
-    if (m_nDecimalPlaces > 0) out += u'.' + digits.mid(intLen);
-    if (out.isEmpty() || out == QLatin1String("-")) out += u'0';
-    return out;
+    if (point <= 0) return text;
+    // A value with more places than the field allows stays as it is: a stored price must not
+    // change because the user only tabbed through the field.
+    if (point == int(text.size()) - 1) return text + u'0';
+    return text;
 }
 
 void CNumberEdit::TakeSnapshot() {

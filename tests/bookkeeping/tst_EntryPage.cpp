@@ -100,6 +100,11 @@ TEST_F(EntryPageTest, ChecksStopTheSaveWithTheirHints) {
         EXPECT_EQ(m_page->OnSaveEntry(0), -1) << c.what;
         EXPECT_EQ(BookHost::CurrentHintText(), c.hint) << c.what;
         EXPECT_TRUE(c.field(m_page)->hasFocus()) << c.what;
+        // The page's balloons point near the field's bottom-left corner and go after 2 s.
+        QWidget* field = c.field(m_page);
+        EXPECT_EQ(CurrentFieldHintPoint(), field->mapToGlobal(QPoint(20, field->height() - 10)))
+            << c.what;
+        EXPECT_EQ(CurrentFieldHintAutoPop(), 2000u) << c.what;
     }
     EXPECT_EQ(count("select count(*) from Payout"), 0);
 }
@@ -200,13 +205,24 @@ TEST_F(EntryPageTest, RowChecksRefuseTheSave) {
         const char* what;
         QList<Row> rows;
         QString hint;
+        int col;       // the cell the balloon points at, in row 1
+        int up;        // pixels above the cell's top
+        unsigned pop;  // its auto-pop time
     } cases[] = {
-        {"zero quantity", {{"米", "袋", "0", ""}}, "请输入非零数值"},
-        {"empty quantity", {{"米", "袋", "", ""}}, "请输入非零数值"},
-        {"two units", {{"米", "袋", "1", ""}, {"米", "斤", "1", ""}}, "同一件商品只支持一个单位"},
+        {"zero quantity", {{"米", "袋", "0", ""}}, "请输入非零数值", Col::ColQuantity, 10, 2000},
+        {"empty quantity", {{"米", "袋", "", ""}}, "请输入非零数值", Col::ColQuantity, 10, 2000},
+        {"two units",
+         {{"米", "袋", "1", ""}, {"米", "斤", "1", ""}},
+         "同一件商品只支持一个单位",
+         Col::ColName,
+         0,
+         3000},
         {"two barcodes",
          {{"米", "袋", "1", "1"}, {"米", "袋", "1", "2"}},
-         "同一件商品，商品条码必须一致"},
+         "同一件商品，商品条码必须一致",
+         Col::ColName,
+         0,
+         3000},
     };
     for (const Case& c : cases) {
         m_page->OnClearRows();
@@ -219,6 +235,13 @@ TEST_F(EntryPageTest, RowChecksRefuseTheSave) {
         m_page->AmountEdit()->SetValue(QStringLiteral("1"));
         EXPECT_EQ(m_page->OnSaveEntry(0), -1) << c.what;
         EXPECT_EQ(BookHost::CurrentHintText(), c.hint) << c.what;
+        QRect cellRect;
+        ASSERT_TRUE(grid->GetCellRect(c.col, 1, &cellRect));
+        EXPECT_EQ(CurrentFieldHintPoint(),
+                  grid->mapToGlobal(QPoint(cellRect.left() + qRound(0.8 * cellRect.width()),
+                                           cellRect.top() - c.up)))
+            << c.what;
+        EXPECT_EQ(CurrentFieldHintAutoPop(), c.pop) << c.what;
         if (QString(c.what) == "two units")
             ShotWithHint(m_page, QStringLiteral("entry_row_check_hint.png"));
     }

@@ -70,6 +70,40 @@ QString CellKind(const QString& xlsx, const QString& ref) {
                : QStringLiteral("n");
 }
 
+// Turns a cell of the first sheet into a formula the file keeps no result for, as programs
+// that write workbooks without calculating them leave it.
+bool MakeUnsolvedFormula(const QString& xlsx, const QString& ref, const QString& formula) {
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(xlsx).constData(), 0, &error);
+    if (!zip) return false;
+    const char* part = "xl/worksheets/sheet1.xml";
+    QByteArray xml;
+    zip_stat_t st;
+    if (zip_stat(zip, part, 0, &st) == 0) {
+        zip_file_t* f = zip_fopen(zip, part, 0);
+        xml.resize(qsizetype(st.size));
+        zip_fread(f, xml.data(), st.size);
+        zip_fclose(f);
+    }
+    QString text = QString::fromUtf8(xml);
+    const QRegularExpression cell(QStringLiteral("<c r=\"%1\"[^>]*(/>|>.*?</c>)").arg(ref),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    if (!cell.match(text).hasMatch()) {
+        zip_discard(zip);
+        return false;
+    }
+    text.replace(cell, QStringLiteral("<c r=\"%1\"><f>%2</f></c>").arg(ref, formula));
+    const QByteArray patched = text.toUtf8();
+    zip_source_t* src =
+        zip_source_buffer(zip, patched.constData(), zip_uint64_t(patched.size()), 0);
+    if (!src || zip_file_add(zip, part, src, ZIP_FL_OVERWRITE) < 0) {
+        if (src) zip_source_free(src);
+        zip_discard(zip);
+        return false;
+    }
+    return zip_close(zip) == 0;
+}
+
 class Import : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -107,18 +141,27 @@ TEST_F(Import, ProductRowsTable) {
         {{"饼干", "", "个", "1", "1", "x1"}, "销售价不是数字"},
         {{QString(60, u'长'), QString(30, u'9'), "", "", "", ""}, {}},
         {{"糖果", "", "", "1,234.5", "", ""}, {}},
+        // Row 9: its stock becomes a formula without a stored result below.
+        {{"蛋糕", "", "个", "5", "1", "1"},
+         "“库存数量”是公式，文件中没有它的计算结果，请用Excel打开并保存后再导入"},
     };
     QList<QStringList> rows{header.split(u',')};
     for (const Case& c : cases) rows << c.row;
-    const CSheetImport::Result r =
-        CSheetImport::Run(db(), Xlsx(rows, "import-products.xlsx"), CSheetImport::Products);
+    const QString file = Xlsx(rows, "import-products.xlsx");
+    ASSERT_TRUE(MakeUnsolvedFormula(file, QStringLiteral("D9"), QStringLiteral("E9*2")));
+    const CSheetImport::Result r = CSheetImport::Run(db(), file, CSheetImport::Products);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.added, 3);
     EXPECT_EQ(r.updated, 1);
-    ASSERT_EQ(r.failed.size(), 3);
-    EXPECT_EQ(r.failed[0].last(), QStringLiteral("品名规格为空"));
-    EXPECT_EQ(r.failed[1].last(), QStringLiteral("库存数量不是数字"));
-    EXPECT_EQ(r.failed[2].last(), QStringLiteral("销售价不是数字"));
+    QStringList reasons;
+    for (const QStringList& f : r.failed) reasons << f.last();
+    QStringList expected;
+    for (const Case& c : cases)
+        if (!c.reason.isEmpty()) expected << c.reason;
+    EXPECT_EQ(reasons, expected);
+    // The formula's row is never stored with a guessed stock of 0.
+    EXPECT_EQ(Scalar("select count(*) from Product where productName = '蛋糕';"),
+              QStringLiteral("0"));
     // The update keeps what the file does not hold (the remark) and sets the stock.
     EXPECT_EQ(Scalar("select remark || '|' || curStock || '|' || productCode from Product where "
                      "productName = '牛奶';"),

@@ -114,6 +114,10 @@ TEST_F(LoginTest, PasswordWrongThenRightThenRemembered) {
             QTest::keyClicks(d->PasswordEdit(), "wrong");
             QTest::mouseClick(d->LoginButton(), Qt::LeftButton);
             EXPECT_EQ(CurrentFieldHintText(), QString("密码错误！请确认用户身份和密码是否正确?"));
+            // (left + 5, bottom - 10) of the password box, the balloon's own auto-pop time.
+            EXPECT_EQ(CurrentFieldHintPoint(),
+                      d->PasswordEdit()->mapToGlobal(QPoint(5, d->PasswordEdit()->height() - 10)));
+            EXPECT_EQ(CurrentFieldHintAutoPop(), 5000u);
             EXPECT_TRUE(d->isVisible());
             EXPECT_EQ(d->PasswordEdit()->selectedText(), QString("wrong"));
             EXPECT_TRUE(SaveShapedShot(d, "login_wrong_password.png"));

@@ -37,31 +37,71 @@ struct Form {
 
 }  // namespace
 
-TEST(FieldHint, ShowsBesideTheFieldAndIsReplaced) {
+TEST(FieldHint, ShowsAtTheFormsSpotAndIsReplaced) {
     Form form;
-    ShowFieldHint(form.amount, QStringLiteral("金额不能为空！"));
+    ShowFieldHint(form.amount, QStringLiteral("金额不能为空！"),
+                  FieldHintSpot::BottomLeft(20, 10, 2000));
     EXPECT_EQ(CurrentFieldHintText(), QStringLiteral("金额不能为空！"));
     const QRect r = CurrentFieldHintRect();
     const QRect field(form.amount->mapToGlobal(QPoint(0, 0)), form.amount->size());
+    const QPoint at(field.left() + 20, field.top() + field.height() - 10);
+    EXPECT_EQ(CurrentFieldHintPoint(), at);
+    EXPECT_EQ(CurrentFieldHintAutoPop(), 2000u);
     EXPECT_FALSE(r.isEmpty());
-    // Above the field, its anchor reaching the field's top edge.
-    EXPECT_LE(r.bottom(), field.top());
-    EXPECT_GE(r.bottom(), field.top() - 2);
-    EXPECT_LT(r.left(), field.left() + 20);
+    // Above the point, its anchor reaching down to it.
+    EXPECT_LE(r.bottom(), at.y());
+    EXPECT_GE(r.bottom(), at.y() - 2);
+    EXPECT_LT(r.left(), at.x());
 
-    ShowFieldHint(form.name, QStringLiteral("<b>名称</b>不能为空"));
+    ShowFieldHint(form.name, QStringLiteral("<b>名称</b>不能为空"),
+                  FieldHintSpot::TopLeft(5, 5, 3000));
     EXPECT_EQ(CurrentFieldHintText(), QStringLiteral("<b>名称</b>不能为空"));
     EXPECT_GT(CurrentFieldHintRect().top(), r.top());
+    EXPECT_EQ(CurrentFieldHintAutoPop(), 3000u);
 
     HideFieldHint();
     EXPECT_TRUE(CurrentFieldHintText().isEmpty());
     EXPECT_TRUE(CurrentFieldHintRect().isEmpty());
 }
 
+TEST(FieldHint, EachSpotPointsWhereItSays) {
+    Form form;
+    const QRect field(form.amount->mapToGlobal(QPoint(0, 0)), form.amount->size());
+    struct Case {
+        const char* name;
+        FieldHintSpot spot;
+        QPoint at;
+        bool below;
+    };
+    const Case cases[] = {
+        {"top-left, hanging below", FieldHintSpot::TopLeft(5, 5, 3000, true),
+         field.topLeft() + QPoint(5, 5), true},
+        {"bottom-left, above", FieldHintSpot::BottomLeft(5, 10, 5000),
+         QPoint(field.left() + 5, field.top() + field.height() - 10), false},
+        {"top-right corner", FieldHintSpot::TopRight(3000),
+         QPoint(field.left() + field.width(), field.top()), false},
+        {"above a share of the width", FieldHintSpot::AboveAt(0.8, 10, 2000),
+         QPoint(field.left() + qRound(0.8 * field.width()), field.top() - 10), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowFieldHint(form.amount, QStringLiteral("请输入非零数值"), c.spot);
+        EXPECT_EQ(CurrentFieldHintPoint(), c.at);
+        EXPECT_EQ(CurrentFieldHintAutoPop(), c.spot.autoPopMs);
+        const QRect r = CurrentFieldHintRect();
+        if (c.below)
+            EXPECT_GE(r.top(), c.at.y());
+        else
+            EXPECT_LE(r.bottom(), c.at.y());
+    }
+    HideFieldHint();
+}
+
 TEST(FieldHint, KeyRemovesTheHint) {
     Form form;
     form.amount->setFocus();
-    ShowFieldHint(form.amount, QStringLiteral("请输入非零数值"));
+    ShowFieldHint(form.amount, QStringLiteral("请输入非零数值"),
+                  FieldHintSpot::AboveAt(0.8, 10, 2000));
     ASSERT_FALSE(CurrentFieldHintText().isEmpty());
     QTest::keyClick(form.amount, Qt::Key_A);
     EXPECT_TRUE(CurrentFieldHintText().isEmpty());
@@ -82,7 +122,8 @@ public:
         lay->addWidget(ok);
         connect(ok, &QPushButton::clicked, this, [this] {
             if (amount->text().isEmpty())
-                ShowFieldHint(amount, QStringLiteral("金额不能为空！"));
+                ShowFieldHint(amount, QStringLiteral("金额不能为空！"),
+                              FieldHintSpot::BottomLeft(20, 10, 2000));
             else
                 accept();
         });
@@ -105,10 +146,10 @@ TEST(FieldHint, DialogShowsTheHintBesideTheEdit) {
     QTest::keyClick(dlg.amount, Qt::Key_Return);
     ASSERT_EQ(CurrentFieldHintText(), QStringLiteral("金额不能为空！"));
     const QRect hint = CurrentFieldHintRect();
-    const QRect field(dlg.amount->mapToGlobal(QPoint(0, 0)), dlg.amount->size());
-    EXPECT_LE(hint.bottom(), field.top());
-    EXPECT_GE(hint.bottom(), field.top() - 2);
-    EXPECT_LE(hint.left(), field.left() + 16);
+    const QPoint at = dlg.amount->mapToGlobal(QPoint(20, dlg.amount->height() - 10));
+    EXPECT_LE(hint.bottom(), at.y());
+    EXPECT_GE(hint.bottom(), at.y() - 2);
+    EXPECT_LE(hint.left(), at.x());
     EXPECT_TRUE(dlg.amount->hasFocus());  // the balloon takes no focus
 
     // The form with its balloon, as the user sees it.
@@ -143,10 +184,9 @@ TEST(FieldHint, NearTheScreenTopTheHintGoesBelow) {
     window.move(100, 0);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ShowFieldHint(edit, QStringLiteral("名称不能为空"));
+    ShowFieldHint(edit, QStringLiteral("名称不能为空"), FieldHintSpot::TopLeft(5, 5, 2000));
     const QRect hint = CurrentFieldHintRect();
-    const QRect field(edit->mapToGlobal(QPoint(0, 0)), edit->size());
-    EXPECT_GE(hint.top(), field.bottom());
+    EXPECT_GE(hint.top(), edit->mapToGlobal(QPoint(5, 5)).y());
     EXPECT_GE(hint.top(), 0);
     HideFieldHint();
 }
