@@ -270,6 +270,12 @@ void CSkinBtn::paintEvent(QPaintEvent*) {
     PaintButton(p);
 }
 
+QRect CSkinBtn::TextRect() const {
+    QRect textRect = rect().translated(m_ptTextOffset);
+    if (m_bCheckMode) textRect.setLeft(textRect.left() + 18);
+    return textRect;
+}
+
 void CSkinBtn::PaintButton(QPainter& p) {
     const QRect rc = rect();
     const int state = CurrentState();
@@ -315,10 +321,9 @@ void CSkinBtn::PaintButton(QPainter& p) {
                                    CSkinDraw::KeyColor(), 255);
     }
 
-    QRect textRect = rc.translated(m_ptTextOffset);
+    const QRect textRect = TextRect();
     int align = Qt::AlignHCenter;
     if (m_bCheckMode) {
-        textRect.setLeft(textRect.left() + 18);
         align = Qt::AlignLeft;
     } else if (m_bAlignLeft) {
         align = Qt::AlignLeft;

@@ -5,6 +5,7 @@
 #include <QPixmapCache>
 
 #include "CPlatform.h"
+#include "CUiFonts.h"
 
 QColor CSkinDraw::KeyColor() { return QColor(0xFF, 0x00, 0xFF); }
 
@@ -13,12 +14,7 @@ QColor CSkinDraw::FromColorRef(quint32 colorRef) {
 }
 
 QFont CSkinDraw::SkinFont(int pixelHeight, int weight, bool underline) {
-    QFont f;
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                   QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-                   QStringLiteral("Noto Sans SC"), QStringLiteral("Droid Sans Fallback")});
-    f.setPixelSize(qMax(1, pixelHeight));
-    f.setWeight(QFont::Weight(weight <= 0 ? 400 : qBound(100, weight, 900)));
+    QFont f = CUiFonts::Font(QStringLiteral("宋体"), pixelHeight, weight);
     f.setUnderline(underline);
     return f;
 }

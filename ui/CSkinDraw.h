@@ -17,7 +17,7 @@ public:
     static QColor KeyColor();
     // A Windows COLORREF (0x00BBGGRR) as a colour: 0xFFC757 is a light blue.
     static QColor FromColorRef(quint32 colorRef);
-    // The interface font "宋体" at a pixel height, falling back to the installed CJK fonts.
+    // The interface font "宋体" at a pixel height, as CUiFonts maps it.
     // weight: 0 means normal (400); other values on the 100..900 scale.
     static QFont SkinFont(int pixelHeight, int weight = 0, bool underline = false);
 

@@ -265,14 +265,19 @@ void CSkinStatic::paintEvent(QPaintEvent*) {
     DrawRequiredMark(p, r);
 }
 
+QRect CSkinStatic::TextRect() const {
+    QRect textRect = rect();
+    if (m_nRequired && !m_mark.isNull() && !m_nRightAlign) textRect.setLeft(kMarkIndent);
+    return textRect;
+}
+
 void CSkinStatic::DrawLabel(QPainter& p, const QRect& r) {
     if (!m_picture.isNull()) CSkinDraw::DrawAlphaBitmap(&p, m_picture, r, m_crPictureKey, 255);
     QFont font = m_font;
     p.setFont(font);
     p.setPen(CurrentTextColor());
     const QString t = text();
-    QRect textRect = r;
-    if (m_nRequired && !m_mark.isNull() && !m_nRightAlign) textRect.setLeft(kMarkIndent);
+    const QRect textRect = TextRect();
     if (m_nRightAlign) {
         const QString shown = QFontMetrics(font).elidedText(t, Qt::ElideRight, textRect.width());
         p.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shown);
