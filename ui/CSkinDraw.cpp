@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QTextLayout>
 
 #include "CPlatform.h"
 #include "CUiFonts.h"
@@ -105,4 +106,32 @@ QColor CSkinDraw::BlendColor(const QColor& a, const QColor& b, int weight) {
     const int t = weight & 0xFF;
     auto mix = [t](int x, int y) { return (x * (256 - t) + y * t) / 256; };
     return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
+QString CSkinDraw::ElideWrapped(const QFont& font, const QSize& box, const QString& text) {
+    const QFontMetrics fm(font);
+    // The lines as the wrapping breaks them.
+    QStringList lines;
+    for (const QString& paragraph : QString(text).remove(u'\r').split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(box.width());
+            lines << paragraph.mid(line.textStart(), line.textLength());
+            any = true;
+        }
+        layout.endLayout();
+        if (!any) lines << QString();
+    }
+    const int fitting =
+        box.height() < fm.height() ? 1 : (box.height() - fm.height()) / fm.lineSpacing() + 1;
+    if (lines.size() <= fitting) return text;
+    QStringList shown = lines.mid(0, fitting - 1);
+    shown << fm.elidedText(lines.mid(fitting - 1).join(QString()), Qt::ElideRight,
+                           qMax(0, box.width()));
+    return shown.join(u'\n');
 }

@@ -45,4 +45,7 @@ public:
                                const QRect& source);
     // Per channel a * (1 - t) + b * t with t = (weight & 0xFF) / 256, truncated.
     static QColor BlendColor(const QColor& a, const QColor& b, int weight);
+    // The text as word-wrapped drawing into a box of that size shows it: whole when it fits,
+    // else cut after the last line that fits, which then ends in "…".
+    static QString ElideWrapped(const QFont& font, const QSize& box, const QString& text);
 };

@@ -43,6 +43,7 @@
 #include "CMsgLeadDlg.h"
 #include "CNotifyPopupDlg.h"
 #include "CPageFactory.h"
+#include "ProductTitle.h"
 #include "CReportDlg.h"
 #include "CSetCenterDlg.h"
 #include "CSkinBtn.h"
@@ -386,14 +387,27 @@ TEST_F(TextFit, EveryWindowOfTheJourneyShowsItsTextsWhole) {
                            "请确认该文件是否存在？"),
             0x20, 1);
     });
-    {
-        const QStringList news{
-            QStringLiteral("有新版本可以升级了：V1.0.4.0\r\n升级不会影响您的数据")};
+    // The popups in the corner: the upgrade reminder and a list of messages.
+    const struct {
+        const char* name;
+        QString title;
+        QString message;
+    } popups[] = {
+        {"notify_upgrade", ProductTitle() + QStringLiteral("升级提醒"),
+         ProductTitle() + QStringLiteral("最新版本:V1.0.4.0  \r\n升级不会影响您已有的数据")},
+        {"notify_list", QStringLiteral("消息提醒"),
+         QStringLiteral("7~您的商品“%1”库存不足，请及时进货~x").arg(longName)},
+    };
+    for (const auto& n : popups) {
+        const QStringList messages{n.message};
         QPointer<CNotifyPopupDlg> popup =
-            CNotifyPopupDlg::ShowNotifyPopup(QStringLiteral("升级提醒"), &news, nullptr, 0, 0);
+            CNotifyPopupDlg::ShowNotifyPopup(n.title, &messages, nullptr, 0, 0);
         ASSERT_TRUE(popup);
         QTest::qWait(100);
-        Look(QStringLiteral("notify_popup"), popup);
+        Look(QLatin1String(n.name), popup);
+        // The stock message is longer than the popup: it ends in "…", whole in the tooltip.
+        if (n.message.startsWith(u'7'))
+            EXPECT_EQ(popup->toolTip(), n.message.section(u'~', 1, 1));
         popup->close();
     }
 
