@@ -260,6 +260,8 @@ void CSkinBtn::DrawCaption(QPainter& p, const QRect& rect, const QString& text,
     p.setPen(colour);
     const QString shown = p.fontMetrics().elidedText(text, Qt::ElideRight, qMax(0, rect.width()),
                                                      Qt::TextShowMnemonic);
+    CSkinDraw::TipWhenElided(const_cast<CSkinBtn*>(this), shown != text,
+                             QString(text).remove(u'&'));
     p.drawText(rect, alignment | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
                shown);
     p.restore();
@@ -273,6 +275,8 @@ void CSkinBtn::paintEvent(QPaintEvent*) {
 QRect CSkinBtn::TextRect() const {
     QRect textRect = rect().translated(m_ptTextOffset);
     if (m_bCheckMode) textRect.setLeft(textRect.left() + 18);
+    // The caption stops short of the report style's arrow.
+    if (m_bReportArrow) textRect.setRight(qMin(textRect.right(), rect().right() - 17));
     return textRect;
 }
 

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QTextLayout>
+#include <QVariant>
+#include <QWidget>
 
 #include "CPlatform.h"
 #include "CUiFonts.h"
@@ -134,4 +136,13 @@ QString CSkinDraw::ElideWrapped(const QFont& font, const QSize& box, const QStri
     shown << fm.elidedText(lines.mid(fitting - 1).join(QString()), Qt::ElideRight,
                            qMax(0, box.width()));
     return shown.join(u'\n');
+}
+
+void CSkinDraw::TipWhenElided(QWidget* w, bool elided, const QString& whole) {
+    static const char* const kOurs = "tqbElidedTip";
+    const QString ours = w->property(kOurs).toString();
+    if (!w->toolTip().isEmpty() && w->toolTip() != ours) return;
+    const QString tip = elided ? whole : QString();
+    if (w->toolTip() != tip) w->setToolTip(tip);
+    w->setProperty(kOurs, tip);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QPainter;
+class QWidget;
 
 // Drawing helpers shared by the skinned controls: Windows colour values, the interface font,
 // skin file paths under the program folder, and bitmap drawing with the magenta colour key.
@@ -48,4 +49,7 @@ public:
     // The text as word-wrapped drawing into a box of that size shows it: whole when it fits,
     // else cut after the last line that fits, which then ends in "…".
     static QString ElideWrapped(const QFont& font, const QSize& box, const QString& text);
+    // A text drawn cut short with "…" shows whole as the widget's tooltip, unless the widget
+    // has a tooltip of its own; drawn whole again, the tooltip goes.
+    static void TipWhenElided(QWidget* w, bool elided, const QString& whole);
 };

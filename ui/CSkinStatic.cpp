@@ -278,15 +278,18 @@ void CSkinStatic::DrawLabel(QPainter& p, const QRect& r) {
     p.setPen(CurrentTextColor());
     const QString t = text();
     const QRect textRect = TextRect();
+    QString shown;
     if (m_nRightAlign) {
-        const QString shown = QFontMetrics(font).elidedText(t, Qt::ElideRight, textRect.width());
+        shown = QFontMetrics(font).elidedText(t, Qt::ElideRight, textRect.width());
         p.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     } else if (m_nMultiLine) {
-        p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t);
+        shown = CSkinDraw::ElideWrapped(font, textRect.size(), t);
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
     } else {
-        const QString shown = QFontMetrics(font).elidedText(t, Qt::ElideRight, textRect.width());
+        shown = QFontMetrics(font).elidedText(t, Qt::ElideRight, textRect.width());
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
+    CSkinDraw::TipWhenElided(this, shown != t, t);
 }
 
 void CSkinStatic::DrawFrame(QPainter& p, const QRect& r) {

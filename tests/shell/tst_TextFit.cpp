@@ -194,6 +194,9 @@ protected:
     // Checks every window on the screen and saves the step's screenshot.
     void Look(const QString& step, QWidget* shotOf = nullptr) {
         QApplication::processEvents();
+        // Drawn once, so that texts cut short have their tooltips.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !w->inherits("QMenu") && w->width() > 1) (void)w->grab();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && !w->inherits("QMenu") && w->width() > 1)
                 for (const Cut& c : CutTexts(w, step))
@@ -269,6 +272,42 @@ TEST_F(TextFit, WindowsFamiliesAreTheSetUpsFonts) {
     const QList<QGlyphRun> runs = layout.glyphRuns();
     ASSERT_FALSE(runs.isEmpty());
     for (const QGlyphRun& run : runs) EXPECT_EQ(run.rawFont().familyName(), cjk);
+}
+
+// A skinned label or button whose text is cut short with "…" shows it whole as its tooltip;
+// one that shows its text whole, or has a tooltip of its own, keeps its tooltip as it was.
+TEST_F(TextFit, TextsCutShortShowWholeAsTooltips) {
+    const QString name = QStringLiteral("农夫山泉天然矿泉水 550ml×24瓶 整箱装");
+    QWidget window;
+    window.resize(400, 200);
+    auto* label = new CSkinStatic(&window);
+    auto* wrapped = new CSkinStatic(&window);
+    wrapped->SetMultiLine(1);
+    auto* button = new CSkinBtn(&window);
+    auto* ownTip = new CSkinBtn(&window);
+    ownTip->SetToolTipText(QStringLiteral("选择项目"));
+    const struct {
+        QWidget* widget;
+        QSize size;
+        QString tip;
+    } cases[] = {
+        {label, {80, 20}, name},
+        {label, {380, 20}, QString()},
+        {wrapped, {80, 34}, name},
+        {wrapped, {120, 200}, QString()},
+        {button, {60, 24}, name},
+        {button, {380, 24}, QString()},
+        {ownTip, {60, 24}, QStringLiteral("选择项目")},
+    };
+    window.show();
+    for (const auto& c : cases) {
+        if (auto* l = qobject_cast<CSkinStatic*>(c.widget)) l->setText(name);
+        if (auto* b = qobject_cast<CSkinBtn*>(c.widget)) b->setText(name);
+        c.widget->resize(c.size);
+        (void)window.grab();
+        EXPECT_EQ(c.widget->toolTip(), c.tip)
+            << Describe(c.widget).toStdString() << " " << c.size.width() << "x" << c.size.height();
+    }
 }
 
 TEST_F(TextFit, EveryWindowOfTheJourneyShowsItsTextsWhole) {
@@ -406,8 +445,7 @@ TEST_F(TextFit, EveryWindowOfTheJourneyShowsItsTextsWhole) {
         QTest::qWait(100);
         Look(QLatin1String(n.name), popup);
         // The stock message is longer than the popup: it ends in "…", whole in the tooltip.
-        if (n.message.startsWith(u'7'))
-            EXPECT_EQ(popup->toolTip(), n.message.section(u'~', 1, 1));
+        if (n.message.startsWith(u'7')) EXPECT_EQ(popup->toolTip(), n.message.section(u'~', 1, 1));
         popup->close();
     }
 
@@ -422,7 +460,7 @@ TEST_F(TextFit, EveryWindowOfTheJourneyShowsItsTextsWhole) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
         QTest::mouseClick(box->CalendarButton(), Qt::LeftButton);
         TQB_TRY_VERIFY(box->Calendar() && box->Calendar()->isVisible());
-        Look(QStringLiteral("date_edit"), &owner);
+        Look(QStringLiteral("date_edit"), box->Calendar());
         box->Calendar()->hide();
         for (int mode : {CDateRangeDlg::ModeRange, CDateRangeDlg::ModeSingle}) {
             auto* picker = new CDateRangeDlg;
@@ -431,7 +469,7 @@ TEST_F(TextFit, EveryWindowOfTheJourneyShowsItsTextsWhole) {
             picker->InitRange(today, today);
             picker->ShowAt(box, 0, 0);
             TQB_TRY_VERIFY(picker->isVisible());
-            Look(QStringLiteral("date_range_%1").arg(mode), &owner);
+            Look(QStringLiteral("date_range_%1").arg(mode), picker);
             picker->hide();
         }
     }
