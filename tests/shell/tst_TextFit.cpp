@@ -43,6 +43,9 @@
 #include "CMsgLeadDlg.h"
 #include "CNotifyPopupDlg.h"
 #include "CPageFactory.h"
+#include "CRecordListDlg.h"
+#include "CSpreadGrid.h"
+#include "CEntryEditDlg.h"
 #include "ProductTitle.h"
 #include "CReportDlg.h"
 #include "CSetCenterDlg.h"
@@ -354,6 +357,22 @@ TEST_F(TextFit, EveryWindowOfTheJourneyShowsItsTextsWhole) {
     ClickTab(strip, 0);
     QTest::qWait(100);
     Look(QStringLiteral("income"), &dlg);
+
+    // The row editor of the income list: 修改 on the entry.
+    CRecordListDlg* list = nullptr;
+    for (auto* l : dlg.findChildren<CRecordListDlg*>())
+        if (l->isVisible()) list = l;
+    ASSERT_NE(list, nullptr);
+    {
+        QRect cell;
+        ASSERT_TRUE(list->Grid()->GetCellRect(CRecordListDlg::ColEdit, 1, &cell));
+        QTest::mouseClick(list->Grid()->viewport(), Qt::LeftButton, {},
+                          cell.center() - list->Grid()->viewport()->geometry().topLeft());
+        TQB_TRY_VERIFY(list->EditPanel() && list->EditPanel()->isVisible());
+        Look(QStringLiteral("row_editor"), &dlg);
+        QTest::mouseClick(list->EditPanel()->CancelButton(), Qt::LeftButton);
+        TQB_TRY_VERIFY(!list->EditPanel()->isVisible());
+    }
 
     // 报表 and its three views.
     ClickTab(strip, 2);
