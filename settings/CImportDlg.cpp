@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QUrl>
 
@@ -116,11 +117,26 @@ void CImportDlg::LayoutControls() {
     place(m_pPath, 20, 58, 340, 83);
     place(m_pBrowse, 350, 58, 410, 83);
     place(m_pTip, 20, 88, 90, 108);
-    place(m_pTip1, 20, 108, 272, 133);
-    const int w = 13 * int(m_pTemplateName->text().size());
-    place(m_pTemplateName, 272, 108, 272 + w, 133);
-    place(m_pTip2, 272 + w, 108, 272 + w + 55, 133);
-    place(m_pTemplateLink, 20, 133, 220, 158);
+    // The hint reads as one sentence of three pieces, each as wide as its text needs at least;
+    // when the font makes it longer than the dialog, the template's name and the end of the
+    // sentence go on to a line of their own and the link below moves down.
+    auto textWidth = [](const QFont& font, const QString& text) {
+        return QFontMetrics(font).horizontalAdvance(text) + 2;
+    };
+    const int tip1 = qMax(252, textWidth(m_pTip1->TextFont(), m_pTip1->text()));
+    const int name = qMax(13 * int(m_pTemplateName->text().size()),
+                          textWidth(m_pTemplateName->TextFont(), m_pTemplateName->text()));
+    const int tip2 = qMax(55, textWidth(m_pTip2->TextFont(), m_pTip2->text()));
+    int x = 20 + tip1;
+    int y = 108;
+    if (x + name + tip2 > R - 10) {
+        x = 20;
+        y += 25;
+    }
+    place(m_pTip1, 20, 108, 20 + tip1, 133);
+    place(m_pTemplateName, x, y, x + name, y + 25);
+    place(m_pTip2, x + name, y, x + name + tip2, y + 25);
+    place(m_pTemplateLink, 20, y + 25, 220, y + 50);
     place(m_pCancel, R - 80, B - 30, R - 10, B - 5);
     place(m_pImport, R - 160, B - 30, R - 90, B - 5);
 }

@@ -10,6 +10,7 @@
 
 #include "CClock.h"
 #include "CImageTextBtn.h"
+#include "CSkinDraw.h"
 #include "CSkinDlg.h"
 #include "CWindowSkin.h"
 #include "IMainWindowHost.h"
@@ -287,11 +288,18 @@ void CNotifyPopupDlg::OnDrawText(QPainter* p, const QRect& r) {
     p->save();
     p->setFont(QFont(QStringLiteral("宋体"), 10));
     p->setPen(fromColorRef(0x643228));
-    const QString text = ShownText();
+    const QString whole = ShownText();
+    // A message longer than the popup ends in "…" and shows whole as the popup's tooltip.
+    auto fitted = [&](const QRect& box) {
+        const QString shown = CSkinDraw::ElideWrapped(p->font(), box.size(), whole);
+        setToolTip(shown == whole ? QString() : whole);
+        return shown;
+    };
     if (m_nMode != kList) {
-        p->drawText(QRect(QPoint(10, r.top() + 32), QPoint(r.right() - 10, r.bottom() - 40)),
-                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        const QRect box(QPoint(10, r.top() + 32), QPoint(r.right() - 10, r.bottom() - 40));
+        p->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, fitted(box));
     } else {
+        const QString& text = whole;
         QRect box(QPoint(5 + 2, 39 + 2), QPoint(r.right() - 5 - 2, r.bottom() - 47 - 2));
         const int h = p->boundingRect(box, Qt::AlignHCenter | Qt::TextWordWrap, text).height();
         const int shrink = (box.height() - h) / 2;
@@ -299,7 +307,7 @@ void CNotifyPopupDlg::OnDrawText(QPainter* p, const QRect& r) {
         if (box.top() > r.height() / 2) box.translate(0, box.top() - r.height() / 2);
         if (box.top() < 30) box.translate(0, 35);
         if (box.bottom() > r.bottom() - 48) box.setBottom(r.bottom() - 48);
-        p->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        p->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, fitted(box));
     }
     p->restore();
 }

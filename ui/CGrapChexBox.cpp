@@ -61,6 +61,10 @@ int CGrapChexBox::PictureIndex() const {
     return index + 1;
 }
 
+QRect CGrapChexBox::TextRect() const {
+    return QRect(17, 1, qMax(0, width() - 17), qMax(0, height() - 1));
+}
+
 void CGrapChexBox::PaintButton(QPainter& p) {
     if (!m_bRadio) {
         if (!m_hStrip.isNull())
@@ -73,8 +77,8 @@ void CGrapChexBox::PaintButton(QPainter& p) {
     p.save();
     p.setFont(m_captionFont);
     p.setPen(Qt::black);
-    p.drawText(QRect(17, 1, qMax(0, width() - 17), qMax(0, height() - 1)),
-               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
+    p.drawText(TextRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic,
+               text());
     p.restore();
 }
 

@@ -36,6 +36,9 @@ public:
     // What the next paint shows: the strip cell's x for a check box, the frame number 1..6
     // for a radio box.
     int PictureIndex() const;
+    QFont TextFont() const override { return m_captionFont; }
+    // Right of the picture.
+    QRect TextRect() const override;
 
 protected:
     void PaintButton(QPainter& p) override;

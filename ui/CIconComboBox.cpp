@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include "CSkinDraw.h"
+#include "CUiFonts.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ QPixmap CIconComboBox::IconAt(int icon) const {
 void CIconComboBox::SetPointFont(int tenths) {
     if (tenths <= 0) return;
     QFont font(QStringLiteral("Arial"));
-    font.setFamilies({QStringLiteral("Arial"), CSkinDraw::SkinFont(12).family()});
+    font.setFamilies(CUiFonts::Families(QStringLiteral("Arial")));
     font.setPointSizeF(tenths / 10.0);
     m_font = font;
     setFont(m_font);

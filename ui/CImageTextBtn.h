@@ -30,6 +30,7 @@ public:
     QColor StateTextColor(int state) const { return m_crText[state]; }
     bool IsHovering() const { return m_bHover; }
     bool IsPressed() const { return m_bPressed; }
+    QFont TextFont() const { return m_font; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

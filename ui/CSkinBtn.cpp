@@ -260,6 +260,8 @@ void CSkinBtn::DrawCaption(QPainter& p, const QRect& rect, const QString& text,
     p.setPen(colour);
     const QString shown = p.fontMetrics().elidedText(text, Qt::ElideRight, qMax(0, rect.width()),
                                                      Qt::TextShowMnemonic);
+    CSkinDraw::TipWhenElided(const_cast<CSkinBtn*>(this), shown != text,
+                             QString(text).remove(u'&'));
     p.drawText(rect, alignment | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
                shown);
     p.restore();
@@ -268,6 +270,14 @@ void CSkinBtn::DrawCaption(QPainter& p, const QRect& rect, const QString& text,
 void CSkinBtn::paintEvent(QPaintEvent*) {
     QPainter p(this);
     PaintButton(p);
+}
+
+QRect CSkinBtn::TextRect() const {
+    QRect textRect = rect().translated(m_ptTextOffset);
+    if (m_bCheckMode) textRect.setLeft(textRect.left() + 18);
+    // The caption stops short of the report style's arrow.
+    if (m_bReportArrow) textRect.setRight(qMin(textRect.right(), rect().right() - 17));
+    return textRect;
 }
 
 void CSkinBtn::PaintButton(QPainter& p) {
@@ -315,10 +325,9 @@ void CSkinBtn::PaintButton(QPainter& p) {
                                    CSkinDraw::KeyColor(), 255);
     }
 
-    QRect textRect = rc.translated(m_ptTextOffset);
+    const QRect textRect = TextRect();
     int align = Qt::AlignHCenter;
     if (m_bCheckMode) {
-        textRect.setLeft(textRect.left() + 18);
         align = Qt::AlignLeft;
     } else if (m_bAlignLeft) {
         align = Qt::AlignLeft;

@@ -52,6 +52,9 @@ public:
     void SetRightAlign(int flag);
     void SetToolTipText(const QString& text);
     QString GetToolTipText() const { return m_strToolTip; }
+    // The font and the box the caption is painted in (longer captions end in "…").
+    virtual QFont TextFont() const { return CaptionFont(); }
+    virtual QRect TextRect() const;
 
     // Check mode: the checked and unchecked picture pairs (normal, hover) as foreground.
     void SetCheckBitmaps(const QString& checkedNormal, const QString& checkedHover,

@@ -3,9 +3,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QTextLayout>
+#include <QVariant>
+#include <QWidget>
 
 #include "CPlatform.h"
 #include "CSkinImageCache.h"
+#include "CUiFonts.h"
 
 QColor CSkinDraw::KeyColor() { return QColor(0xFF, 0x00, 0xFF); }
 
@@ -14,12 +18,7 @@ QColor CSkinDraw::FromColorRef(quint32 colorRef) {
 }
 
 QFont CSkinDraw::SkinFont(int pixelHeight, int weight, bool underline) {
-    QFont f;
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                   QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-                   QStringLiteral("Noto Sans SC"), QStringLiteral("Droid Sans Fallback")});
-    f.setPixelSize(qMax(1, pixelHeight));
-    f.setWeight(QFont::Weight(weight <= 0 ? 400 : qBound(100, weight, 900)));
+    QFont f = CUiFonts::Font(QStringLiteral("宋体"), pixelHeight, weight);
     f.setUnderline(underline);
     return f;
 }
@@ -148,4 +147,41 @@ bool CSkinDraw::DrawPopupFrame(QPainter* p, const QPixmap (&pieces)[FramePieces]
     piece(FrameLeftMid, QRect(QPoint(0, 26), QPoint(4, h - 41)), key);
     piece(FrameRightMid, QRect(QPoint(w - 5, 26), QPoint(w - 1, h - 41)), key);
     return true;
+}
+
+QString CSkinDraw::ElideWrapped(const QFont& font, const QSize& box, const QString& text) {
+    const QFontMetrics fm(font);
+    // The lines as the wrapping breaks them.
+    QStringList lines;
+    for (const QString& paragraph : QString(text).remove(u'\r').split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(box.width());
+            lines << paragraph.mid(line.textStart(), line.textLength());
+            any = true;
+        }
+        layout.endLayout();
+        if (!any) lines << QString();
+    }
+    const int fitting =
+        box.height() < fm.height() ? 1 : (box.height() - fm.height()) / fm.lineSpacing() + 1;
+    if (lines.size() <= fitting) return text;
+    QStringList shown = lines.mid(0, fitting - 1);
+    shown << fm.elidedText(lines.mid(fitting - 1).join(QString()), Qt::ElideRight,
+                           qMax(0, box.width()));
+    return shown.join(u'\n');
+}
+
+void CSkinDraw::TipWhenElided(QWidget* w, bool elided, const QString& whole) {
+    static const char* const kOurs = "tqbElidedTip";
+    const QString ours = w->property(kOurs).toString();
+    if (!w->toolTip().isEmpty() && w->toolTip() != ours) return;
+    const QString tip = elided ? whole : QString();
+    if (w->toolTip() != tip) w->setToolTip(tip);
+    w->setProperty(kOurs, tip);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QPainter;
+class QWidget;
 
 // Drawing helpers shared by the skinned controls: Windows colour values, the interface font,
 // skin file paths under the program folder, and bitmap drawing with the magenta colour key.
@@ -17,7 +18,7 @@ public:
     static QColor KeyColor();
     // A Windows COLORREF (0x00BBGGRR) as a colour: 0xFFC757 is a light blue.
     static QColor FromColorRef(quint32 colorRef);
-    // The interface font "宋体" at a pixel height, falling back to the installed CJK fonts.
+    // The interface font "宋体" at a pixel height, as CUiFonts maps it.
     // weight: 0 means normal (400); other values on the 100..900 scale.
     static QFont SkinFont(int pixelHeight, int weight = 0, bool underline = false);
 
@@ -64,4 +65,10 @@ public:
     // top and bottom middles stretched between them, the sides from y 26 to h - 40. Nothing
     // is drawn, and false returned, when the six top and bottom pieces are all missing.
     static bool DrawPopupFrame(QPainter* p, const QPixmap (&pieces)[FramePieces], int w, int h);
+    // The text as word-wrapped drawing into a box of that size shows it: whole when it fits,
+    // else cut after the last line that fits, which then ends in "…".
+    static QString ElideWrapped(const QFont& font, const QSize& box, const QString& text);
+    // A text drawn cut short with "…" shows whole as the widget's tooltip, unless the widget
+    // has a tooltip of its own; drawn whole again, the tooltip goes.
+    static void TipWhenElided(QWidget* w, bool elided, const QString& whole);
 };

@@ -265,23 +265,31 @@ void CSkinStatic::paintEvent(QPaintEvent*) {
     DrawRequiredMark(p, r);
 }
 
+QRect CSkinStatic::TextRect() const {
+    QRect textRect = rect();
+    if (m_nRequired && !m_mark.isNull() && !m_nRightAlign) textRect.setLeft(kMarkIndent);
+    return textRect;
+}
+
 void CSkinStatic::DrawLabel(QPainter& p, const QRect& r) {
     if (!m_picture.isNull()) CSkinDraw::DrawAlphaBitmap(&p, m_picture, r, m_crPictureKey, 255);
     QFont font = m_font;
     p.setFont(font);
     p.setPen(CurrentTextColor());
     const QString t = text();
-    QRect textRect = r;
-    if (m_nRequired && !m_mark.isNull() && !m_nRightAlign) textRect.setLeft(kMarkIndent);
+    const QRect textRect = TextRect();
+    QString shown;
     if (m_nRightAlign) {
-        const QString shown = QFontMetrics(font).elidedText(t, Qt::ElideRight, textRect.width());
+        shown = QFontMetrics(font).elidedText(t, Qt::ElideRight, textRect.width());
         p.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     } else if (m_nMultiLine) {
-        p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t);
+        shown = CSkinDraw::ElideWrapped(font, textRect.size(), t);
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
     } else {
-        const QString shown = QFontMetrics(font).elidedText(t, Qt::ElideRight, textRect.width());
+        shown = QFontMetrics(font).elidedText(t, Qt::ElideRight, textRect.width());
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
+    CSkinDraw::TipWhenElided(this, shown != t, t);
 }
 
 void CSkinStatic::DrawFrame(QPainter& p, const QRect& r) {

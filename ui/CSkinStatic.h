@@ -71,6 +71,11 @@ public:
     bool IsLink() const { return m_bLinkMode; }
     QString GetLink() const { return m_strLink; }
     int GetDrawMode() const { return m_nDrawMode; }
+    // The label's text as painted: its font, its box, and whether it wraps in the box (else
+    // a longer text ends in "…").
+    QFont TextFont() const { return m_font; }
+    QRect TextRect() const;
+    bool WrapsText() const { return m_nMultiLine != 0 && !m_nRightAlign; }
     // The number of bar segments the progress mode draws now, and its text.
     int ProgressSegments() const;
     QString ProgressText() const;

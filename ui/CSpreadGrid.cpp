@@ -7,6 +7,7 @@
 
 #include "CSpreadGridDelegate.h"
 #include "CSpreadGridHeader.h"
+#include "CUiFonts.h"
 
 namespace {
 
@@ -91,15 +92,7 @@ CSpreadGrid::~CSpreadGrid() {
 }
 
 QFont CSpreadGrid::GridFont(int pixelSize, int weight, const QString& face) {
-    QStringList families{face};
-    for (const char* f :
-         {"宋体", "SimSun", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Droid Sans Fallback"}) {
-        const QString name = QString::fromUtf8(f);
-        if (!families.contains(name)) families.append(name);
-    }
-    QFont font;
-    font.setFamilies(families);
-    font.setPixelSize(qMax(1, pixelSize));
+    QFont font = CUiFonts::Font(face, pixelSize);
     font.setWeight(QFont::Weight(weight <= 0 ? 400 : qBound(1, weight, 1000)));
     return font;
 }

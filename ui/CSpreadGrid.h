@@ -154,7 +154,7 @@ public:
     // Track and button colours of the scroll bars.
     bool SetScrollBarColor(quint32 track, quint32 buttons);
 
-    // The program's grid font: "宋体", falling back to the installed CJK font.
+    // The program's grid font: "宋体" (or the face given), as CUiFonts maps it.
     static QFont GridFont(int pixelSize = 12, int weight = 400,
                           const QString& face = QStringLiteral("宋体"));
 

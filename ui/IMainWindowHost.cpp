@@ -1,17 +1,13 @@
 #include "IMainWindowHost.h"
 
 #include "CSkinDraw.h"
+#include "CUiFonts.h"
 
 namespace {
 IMainWindowHost* g_pHost = nullptr;
 
 QFont Tahoma(int pixelHeight, int weight) {
-    QFont f;
-    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                   QStringLiteral("Liberation Sans"), QStringLiteral("WenQuanYi Micro Hei")});
-    f.setPixelSize(pixelHeight);
-    f.setWeight(QFont::Weight(weight));
-    return f;
+    return CUiFonts::Font(QStringLiteral("Tahoma"), pixelHeight, weight);
 }
 }  // namespace
 
