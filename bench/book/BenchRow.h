@@ -25,6 +25,14 @@ struct Times {
     double p50 = 0, p95 = 0;
 };
 
+// The median and the 95th percentile (nearest rank: of 9 runs the 9th, of 20 the 19th).
+inline Times Percentiles(std::vector<double> ms) {
+    if (ms.empty()) return {};
+    std::sort(ms.begin(), ms.end());
+    const size_t rank = std::clamp<size_t>((ms.size() * 95 + 99) / 100, 1, ms.size());
+    return {ms[ms.size() / 2], ms[rank - 1]};
+}
+
 // Runs work runs times (between, untimed, before each) and gives the median and the 95th
 // percentile of its wall time.
 inline Times Measure(int runs, const std::function<void()>& work,
@@ -37,10 +45,7 @@ inline Times Measure(int runs, const std::function<void()>& work,
         work();
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    std::sort(ms.begin(), ms.end());
-    // The nearest rank: of 9 runs the 9th, of 20 the 19th.
-    const size_t rank = (ms.size() * 95 + 99) / 100;
-    return {ms[ms.size() / 2], ms[std::clamp<size_t>(rank, 1, ms.size()) - 1]};
+    return Percentiles(ms);
 }
 
 inline QString Ms(const Times& t) {

@@ -42,13 +42,6 @@ struct Answer {
     }
 };
 
-// Percentiles of a set of run times.
-bench::Times percentiles(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    const size_t rank = std::clamp<size_t>((ms.size() * 95 + 99) / 100, 1, ms.size());
-    return {ms[ms.size() / 2], ms[rank - 1]};
-}
-
 // Runs both ways once and checks that they agree, then times them taking turns (so that a
 // burst of load elsewhere falls on both alike); one row graded on the ratio of the medians.
 bool compare(const QString& name, int runs, const std::function<Answer()>& library,
@@ -70,7 +63,7 @@ bool compare(const QString& name, int runs, const std::function<Answer()>& libra
         plain();
         p.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    return bench::RowRatio(name, percentiles(l), percentiles(p), limit, same,
+    return bench::RowRatio(name, bench::Percentiles(l), bench::Percentiles(p), limit, same,
                            QStringLiteral("plain SQL"));
 }
 

@@ -165,9 +165,7 @@ int main(int argc, char** argv) {
         },
         [&] { bare.ClearRange(1, 1, 9, bare.GetMaxRows()); });
     Print("all time of one project, to the last row", allList, allLib);
-    std::sort(stalls.begin(), stalls.end());
-    const Times stall{stalls[stalls.size() / 2],
-                      stalls[std::min(stalls.size() - 1, (stalls.size() * 95 + 99) / 100 - 1)]};
+    const Times stall = Percentiles(stalls);
     RowWithin(QStringLiteral("record list: all time of one project, longest hold of the window"),
               stall, nullptr, 100);
     std::printf("  check: %d rows listed, total %s\n", list.RowCount(),

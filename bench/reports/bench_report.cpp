@@ -235,12 +235,7 @@ int main(int argc, char** argv) {
             s.page(false);
             back.push_back(double(t.nsecsElapsed()) / 1e6);
         }
-        const auto times = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            return bench::Times{v[v.size() / 2],
-                                v[std::clamp<size_t>((v.size() * 95 + 99) / 100, 1, v.size()) - 1]};
-        };
-        const bench::Times a = times(there), b = times(back);
+        const bench::Times a = bench::Percentiles(there), b = bench::Percentiles(back);
         const bool slowerThere = a.p95 >= b.p95;
         const bench::Times library = bench::Measure(runs, [&] { s.library(slowerThere); }, {});
         bench::RowWithin(QStringLiteral("view: statistics %1").arg(QString::fromUtf8(s.name)),
