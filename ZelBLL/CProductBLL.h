@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include "CppSQLite3DB.h"
@@ -80,4 +81,32 @@ public:
     // Makes the indexes of sale rows the ranking reads; a book without them (new, or older)
     // gets them here. Errors reach the caller; the ranking then reads the ledger without them.
     static void EnsureSalesIndexes(CppSQLite3DB& db);
+};
+
+// Adds or updates the products of one import, row after row, with what addProduct would do
+// for (name, code, quantity, inPrice, outPrice, unit, remark, 3, quantity, 1). An import of
+// thousands of rows reads the settings, the product names and the units once and reuses its
+// compiled statements, where addProduct asks the database for each of them on every row. The
+// book must not change beside it while it lives; it runs inside the caller's transaction,
+// which a database error (thrown to the caller) must roll back whole.
+class ZELBLL_EXPORT CProductImport {
+public:
+    explicit CProductImport(CppSQLite3DB& db);  // throws CppSQLite3Exception
+    ~CProductImport();
+    CProductImport(const CProductImport&) = delete;
+    CProductImport& operator=(const CProductImport&) = delete;
+
+    // 0 added (or a deleted product of the name revived), 2 updated; throws on a database error.
+    int Add(QString name, QString code, double quantity, double inPrice, double outPrice,
+            QString unit, QString remark);
+
+private:
+    CppSQLite3DB& m_db;
+    int m_nDecimals;
+    QSet<QString> m_active;   // names of products not deleted
+    QSet<QString> m_deleted;  // names of deleted products
+    QSet<QString> m_units;
+    CppSQLite3Statement m_addProduct;
+    CppSQLite3Statement m_addOpening;
+    CppSQLite3Statement m_addUnit;
 };

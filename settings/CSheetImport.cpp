@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <memory>
+
 #include "CProductBLL.h"
 #include "CSaleBill.h"
 #include "CSheetReader.h"
@@ -71,7 +73,6 @@ CSheetImport::Result CSheetImport::Run(CppSQLite3DB& db, const QString& path, in
                         .arg(int(MaxRows));
         return res;
     }
-    CProductBLL products;
     CSaleBill bills;
     try {
         CppSQLite3Transaction tx(db);
@@ -89,6 +90,8 @@ CSheetImport::Result CSheetImport::Run(CppSQLite3DB& db, const QString& path, in
             kept.insert(old.getStringField(0), fields);
         }
         old.finalize();
+        std::unique_ptr<CProductImport> productRows;
+        if (mode == Products) productRows = std::make_unique<CProductImport>(db);
         for (int r = first + 1; first > 0 && r <= last; ++r) {
             QStringList raw, f;
             QString unsolved;
@@ -124,8 +127,7 @@ CSheetImport::Result CSheetImport::Run(CppSQLite3DB& db, const QString& path, in
                 }
                 // The remark is not in the file: an updated product keeps its own.
                 const QString remark = kept.value(f[0]).value(0);
-                const int result =
-                    products.addProduct(db, f[0], f[1], v[0], v[1], v[2], f[2], remark, 3, v[0], 1);
+                const int result = productRows->Add(f[0], f[1], v[0], v[1], v[2], f[2], remark);
                 if (result == 0)
                     ++res.added;
                 else if (result == 2)

@@ -1,16 +1,11 @@
 #pragma once
 
-// What the page benchmarks share: the smallest page host a page can live under, and timing
-// helpers that report the median and the 95th percentile.
+// What the page benchmarks share: the smallest page host a page can live under, and the
+// timing and reporting of BenchRow.h.
 
-#include <QElapsedTimer>
-
-#include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <functional>
-#include <vector>
 
+#include "BenchRow.h"
 #include "CAppDatabase.h"
 #include "IPageHost.h"
 
@@ -51,28 +46,5 @@ private:
     std::atomic<int> m_busy{0};
     QString m_state[2] = {QStringLiteral("展开"), QStringLiteral("收起")};
 };
-
-struct Times {
-    double p50 = 0, p95 = 0;
-};
-
-Times Measure(int runs, const std::function<void()>& work, const std::function<void()>& between) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        if (between) between();
-        QElapsedTimer t;
-        t.start();
-        work();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 95 / 100)]};
-}
-
-void Print(const char* name, Times page, Times library) {
-    std::printf("%-36s page p50 %8.3f p95 %8.3f ms | library p50 %8.3f p95 %8.3f ms | x%.2f\n",
-                name, page.p50, page.p95, library.p50, library.p95,
-                library.p50 > 0 ? page.p50 / library.p50 : 0.0);
-}
 
 }  // namespace bench

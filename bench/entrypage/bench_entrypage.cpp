@@ -4,7 +4,8 @@
 //
 //   bench_entrypage [folder [scale]]
 //
-// A folder that already holds a generated book (data.info) is reused.
+// A folder that already holds a generated book (data.info) is reused; the saves go to a copy
+// of it (folder/scratch/). One BENCHROW line per goal.
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include "CppSQLite3Transaction.h"
 #include "IPageHost.h"
 
+#include "BenchBook.h"
 #include "BenchPageHost.h"
 
 using namespace bench;
@@ -35,24 +37,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     QTemporaryDir temp;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
-    const double scale = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 1.0;
-    QDir().mkpath(folder);
-    const bool reuse = QFileInfo::exists(folder + "/data.info");
-    CAppDatabase app(folder + QLatin1Char('/'));
-    QString err;
-    if (!app.OpenDatabase(&err) || !app.CreateTable(&err)) {
-        std::fprintf(stderr, "%s\n", qPrintable(err));
-        return 1;
-    }
-    const BookPlan plan = BookPlan().Scaled(scale, 20);
+    const QString folder = BookFolder(argc, argv, temp);
+    const BookPlan plan = BookPlan().Scaled(BookScale(argc, argv));
+    if (!OpenBook(folder, plan)) return 1;
+    // The saves go to a copy, so the book stays as it was built for the other benchmarks.
+    const std::unique_ptr<CAppDatabase> copy = OpenScratchCopy(folder);
+    if (!copy) return 1;
+    CAppDatabase& app = *copy;
     CBookGenerator gen(plan);
-    if (!reuse) {
-        QElapsedTimer t;
-        t.start();
-        gen.Build(app.m_db);
-        std::printf("book built in %.1f s\n", t.elapsed() / 1000.0);
-    }
     CSysBLL().UpdateSysSetting(app.m_db, QStringLiteral("testIncProduct"), QStringLiteral("1"));
     std::printf("book: %d entries, %d product rows, %d products\n",
                 app.m_db.execScalar("select (select count(*) from Income)+(select count(*) from "
@@ -78,7 +70,7 @@ int main(int argc, char** argv) {
                     CSysBLL().GetSysSetting(app.m_db, QStringLiteral("testIncProduct"));
                 },
                 {});
-    Print("open the income page", openPage, openLib);
+    RowWithin(QStringLiteral("open the income page"), openPage, &openLib, 100);
 
     // Saving one entry with five rows of known products.
     CRecordEntryDlg page(QStringLiteral("收入"));
@@ -120,7 +112,8 @@ int main(int argc, char** argv) {
             tx.commit();
         },
         [&] { libRows = fiveRows(++n); });
-    Print("save an entry with 5 product rows", savePage, saveLib);
+    RowWithin(QStringLiteral("income page: save an entry with 5 product rows"), savePage, &saveLib,
+              100);
     // Checked after the timing: every saved entry has its five rows.
     const int lastId = app.m_db.execScalar("select max(id) from Income");
     std::printf("  check: last entry has %d detail rows\n",
@@ -149,6 +142,7 @@ int main(int argc, char** argv) {
                     if (!q.eof()) q.getStringField("productName");
                 },
                 {});
-    Print("barcode look-up", codePage, codeLib);
+    RowWithin(QStringLiteral("income page: barcode look-up"), codePage, &codeLib, 100);
+    QDir(folder + QStringLiteral("scratch")).removeRecursively();
     return 0;
 }

@@ -1,8 +1,8 @@
 // Times the record list on the ten-year shop book: reloading one month (query, total and grid
-// fill) and the whole history of one project, each against the library queries plus a bare
-// fill of a grid with the same texts. Only the work itself is timed. A long list fills in
-// steps between events; its reload is timed to the last row, and the longest time the window
-// could not answer (the first step, or any later one) is reported too.
+// fill) and the whole history of one project, each against plain SQL read by column plus a
+// bare fill of a grid with the same texts. One BENCHROW line per goal. Only the work itself is
+// timed. A long list fills in steps between events; its reload is timed to the last row, and the
+// longest time the window could not answer (the first step, or any later one) is reported too.
 //
 //   bench_recordlist [folder [scale]]
 //
@@ -29,32 +29,41 @@
 #include "CppSQLite3Transaction.h"
 #include "IPageHost.h"
 
+#include "BenchBook.h"
 #include "BenchPageHost.h"
 
 using namespace bench;
 
 namespace {
 
-// The library's part of a reload: the list query read to its end, the total, and the same
-// texts written into a plain grid.
+// What a reload cannot do without: the entries of the period in the list's order, read by
+// column with plain SQL, their total, and the same texts written into a plain grid. limit > 0
+// reads only the first that many entries (a first screen).
 void BareReload(CppSQLite3DB& db, CSpreadGrid& grid, const QString& from, const QString& to,
-                const QString& project) {
-    CSaleBill bill;
-    CppSQLite3Query q = bill.QueryIncomeList(db, from, to, project, QString());
+                const QString& project, int limit = 0) {
+    const QString where =
+        QStringLiteral("incomeDate>='%1' and incomeDate<='%2'%3")
+            .arg(from, to,
+                 project.isEmpty() ? QString() : QStringLiteral(" and project='%1'").arg(project));
+    CppSQLite3Query q = db.execQuery(
+        QStringLiteral("select incomeDate,project,money,customer,id from Income where %1 order by "
+                       "incomeDate desc,id desc%2;")
+            .arg(where, limit > 0 ? QStringLiteral(" limit %1").arg(limit) : QString()));
     int row = 0;
     while (!q.eof()) {
         ++row;
         if (row > grid.GetMaxRows()) grid.SetMaxRows(row * 2);
         grid.SetCellText(2, row, QString::number(row));
-        grid.SetCellText(3, row, q.getStringField(QStringLiteral("incomeDate")));
-        grid.SetCellText(4, row, q.getStringField(QStringLiteral("project")));
-        grid.SetCellText(5, row, q.getStringField(QStringLiteral("money")));
-        grid.SetCellText(6, row, q.getStringField(QStringLiteral("customer")));
-        grid.SetCellText(9, row, q.getStringField(QStringLiteral("id")));
+        grid.SetCellText(3, row, q.getStringField(0));
+        grid.SetCellText(4, row, q.getStringField(1));
+        grid.SetCellText(5, row, q.getStringField(2));
+        grid.SetCellText(6, row, q.getStringField(3));
+        grid.SetCellText(9, row, q.getStringField(4));
         q.nextRow();
     }
     q.finalize();
-    bill.queryTotalMoney(db, from, to, project, QString(), 1);
+    db.execScalarStr(QStringLiteral("select sum(money) from Income where %1;").arg(where));
+    grid.repaint();
 }
 
 // A reload as the user waits for it: LoadList, then the events until the last row is in.
@@ -79,24 +88,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     QTemporaryDir temp;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
-    const double scale = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 1.0;
-    QDir().mkpath(folder);
-    const bool reuse = QFileInfo::exists(folder + "/data.info");
-    CAppDatabase app(folder + QLatin1Char('/'));
-    QString err;
-    if (!app.OpenDatabase(&err) || !app.CreateTable(&err)) {
-        std::fprintf(stderr, "%s\n", qPrintable(err));
-        return 1;
-    }
-    const BookPlan plan = BookPlan().Scaled(scale, 20);
-    CBookGenerator gen(plan);
-    if (!reuse) {
-        QElapsedTimer t;
-        t.start();
-        gen.Build(app.m_db);
-        std::printf("book built in %.1f s\n", t.elapsed() / 1000.0);
-    }
+    const QString folder = BookFolder(argc, argv, temp);
+    const std::unique_ptr<CAppDatabase> opened =
+        OpenBook(folder, BookPlan().Scaled(BookScale(argc, argv)));
+    if (!opened) return 1;
+    CAppDatabase& app = *opened;
     BenchHost host(app);
     const QString last = app.m_db.execScalarStr("select max(incomeDate) from Income");
     const QString from = last.left(8) + QStringLiteral("01");
@@ -125,14 +121,36 @@ int main(int argc, char** argv) {
     const Times monthLib = Measure(
         50, [&] { BareReload(app.m_db, bare, from, last, QString()); },
         [&] { bare.ClearRange(1, 1, 9, bare.GetMaxRows()); });
-    Print("reload a month", monthList, monthLib);
+    RowWithin(QStringLiteral("record list: reload a month"), monthList, &monthLib, 100);
     std::printf("  check: %d rows listed, total %s\n", list.RowCount(),
                 qPrintable(list.SummaryText(3)));
 
+    // The whole history of the busiest project: the first screen (LoadList, then painted),
+    // and the longest the window is kept from answering until the last row is in.
     list.OnFilterPicked(QStringLiteral("project"), project);
     list.OnDateRange(QStringLiteral("1900-01-01"), QStringLiteral("2999-12-31"));
+    const int allRuns = 11;
+    const Times firstScreen = Measure(
+        allRuns,
+        [&] {
+            list.LoadList();
+            list.repaint();
+        },
+        [&] {
+            while (list.IsFilling()) QCoreApplication::processEvents();
+        });
+    while (list.IsFilling()) QCoreApplication::processEvents();
+    const Times firstScreenLib = Measure(
+        allRuns,
+        [&] {
+            BareReload(app.m_db, bare, QStringLiteral("1900-01-01"), QStringLiteral("2999-12-31"),
+                       project, 20);
+        },
+        [&] { bare.ClearRange(1, 1, 9, bare.GetMaxRows()); });
+    RowWithin(QStringLiteral("record list: all time of one project, first screen"), firstScreen,
+              &firstScreenLib, 100);
     std::vector<double> stalls;
-    const Times allList = Measure(5,
+    const Times allList = Measure(allRuns,
                                   [&] {
                                       double stall = 0;
                                       ReloadToEnd(list, &stall);
@@ -140,16 +158,16 @@ int main(int argc, char** argv) {
                                   },
                                   {});
     const Times allLib = Measure(
-        5,
+        allRuns,
         [&] {
             BareReload(app.m_db, bare, QStringLiteral("1900-01-01"), QStringLiteral("2999-12-31"),
                        project);
         },
         [&] { bare.ClearRange(1, 1, 9, bare.GetMaxRows()); });
-    Print("all time of one project", allList, allLib);
-    std::sort(stalls.begin(), stalls.end());
-    std::printf("  longest stall of the window while filling: p50 %.3f ms, max %.3f ms\n",
-                stalls[stalls.size() / 2], stalls.back());
+    Print("all time of one project, to the last row", allList, allLib);
+    const Times stall = Percentiles(stalls);
+    RowWithin(QStringLiteral("record list: all time of one project, longest hold of the window"),
+              stall, nullptr, 100);
     std::printf("  check: %d rows listed, total %s\n", list.RowCount(),
                 qPrintable(list.SummaryText(3)));
 
@@ -161,7 +179,6 @@ int main(int argc, char** argv) {
                                     emit list.Grid()->Click(3, clicked);
                                 },
                                 {});
-    std::printf("%-36s p50 %8.3f p95 %8.3f ms\n", "click a row of the long list", click.p50,
-                click.p95);
+    RowWithin(QStringLiteral("record list: click a row of the long list"), click, nullptr, 100);
     return 0;
 }

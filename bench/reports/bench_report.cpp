@@ -38,23 +38,6 @@
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double timeMs(const std::function<void()>& work, int runs) {
-    work();
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    return median(times);
-}
-
 // What one way of reading gave: the rows, the fields in their order (to check that the two
 // ways agree row for row) and the fields whatever their order.
 struct Read {
@@ -198,74 +181,65 @@ int main(int argc, char** argv) {
         QString err;
         return walk(bill.QueryDetailData(db, date, err), 5);
     };
-    // Each switch goes there and back (two loads), timed against the same two loads made by
-    // the library alone: the page's share is filling the chart or grid and painting.
+    // Each switch goes there and back (two loads); the library alone makes the same loads.
     struct Switch {
         const char* name;
         std::function<void(bool)> page;
         std::function<void(bool)> library;
-        bool goal;  // one of the switches the page must answer within 2x of its queries
     };
     std::vector<Switch> switches = {
         {"chart: by day <-> by month",
          [&](bool there) { query("图形", there ? "按月" : "按日", "2020"); },
-         [&](bool there) { there ? monthChart("2020") : dayChart("2020"); }, true},
+         [&](bool there) { there ? monthChart("2020") : dayChart("2020"); }},
         {"chart by day: year 2016 <-> 2024",
          [&](bool there) { query("图形", "按日", there ? "2016" : "2024"); },
-         [&](bool there) { dayChart(there ? "2016" : "2024"); }, true},
+         [&](bool there) { dayChart(there ? "2016" : "2024"); }},
         {"chart by month: year 2019 <-> 2023",
          [&](bool there) { query("图形", "按月", there ? "2019" : "2023"); },
-         [&](bool there) { monthChart(there ? "2019" : "2023"); }, true},
+         [&](bool there) { monthChart(there ? "2019" : "2023"); }},
         {"table: by day <-> by month",
          [&](bool there) { query("表格", there ? "按月" : "按日", "2021"); },
-         [&](bool there) { table("2021", there ? 0 : 1); }, true},
+         [&](bool there) { table("2021", there ? 0 : 1); }},
         {"table by day: year 2017 <-> 2022",
          [&](bool there) { query("表格", "按日", there ? "2017" : "2022"); },
-         [&](bool there) { table(there ? "2017" : "2022", 1); }, true},
+         [&](bool there) { table(there ? "2017" : "2022", 1); }},
         {"table by month: year 2016 <-> 2024",
          [&](bool there) { query("表格", "按月", there ? "2016" : "2024"); },
-         [&](bool there) { table(there ? "2016" : "2024", 0); }, true},
+         [&](bool there) { table(there ? "2016" : "2024", 0); }},
         {"chart <-> table by day",
          [&](bool there) { query(there ? "表格" : "图形", "按日", "2022"); },
-         [&](bool there) { there ? table("2022", 1) : dayChart("2022"); }, false},
+         [&](bool there) { there ? table("2022", 1) : dayChart("2022"); }},
         {"details: month 2020-06 <-> day 2020-06-15",
          [&](bool there) {
              page->FundDetailView()->LoadDetails(there ? "2020-06" : "2020-06-15");
              QCoreApplication::processEvents();
          },
-         [&](bool there) { details(there ? "2020-06" : "2020-06-15"); }, false},
+         [&](bool there) { details(there ? "2020-06" : "2020-06-15"); }},
     };
-    std::printf("\n%-42s %9s %10s %7s  %s\n", "switch there and back (median of 15)", "page ms",
-                "queries ms", "ratio", "goal: <= 2x and < 150 ms each way");
     const QString only = qEnvironmentVariable("TQB_BENCH_ONLY");
     const auto chosen = [&](const char* name) {
         return only.isEmpty() || QString::fromUtf8(name).contains(only);
     };
+    // Each way of a switch timed on its own; the slower way is graded, against the library's
+    // queries of that way.
     for (const Switch& s : switches) {
         if (!chosen(s.name)) continue;
-        double slowestWay = 0;
-        const double pageMs = timeMs(
-            [&] {
-                QElapsedTimer t;
-                t.start();
-                s.page(true);
-                const double there = t.nsecsElapsed() / 1e6;
-                t.restart();
-                s.page(false);
-                slowestWay = std::max({slowestWay, there, t.nsecsElapsed() / 1e6});
-            },
-            runs);
-        const double libraryMs = timeMs(
-            [&] {
-                s.library(true);
-                s.library(false);
-            },
-            runs);
-        const double ratio = libraryMs > 0 ? pageMs / libraryMs : 0;
-        const bool met = (!s.goal || ratio <= 2.0) && slowestWay < 150;
-        std::printf("%-42s %9.2f %10.2f %7.2f  %s (slowest way %.1f ms)%s\n", s.name, pageMs,
-                    libraryMs, ratio, met ? "met" : "NOT MET", slowestWay,
-                    s.goal ? "" : " [150 ms only]");
+        s.page(false);
+        std::vector<double> there, back;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            s.page(true);
+            there.push_back(double(t.nsecsElapsed()) / 1e6);
+            t.restart();
+            s.page(false);
+            back.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        const bench::Times a = bench::Percentiles(there), b = bench::Percentiles(back);
+        const bool slowerThere = a.p95 >= b.p95;
+        const bench::Times library = bench::Measure(runs, [&] { s.library(slowerThere); }, {});
+        bench::RowWithin(QStringLiteral("view: statistics %1").arg(QString::fromUtf8(s.name)),
+                         slowerThere ? a : b, &library, 150);
     }
 
     // The library's statistics queries against the plain SQL they stand for: the statement
@@ -328,17 +302,20 @@ int main(int argc, char** argv) {
              ") order by Date,Type",
          true},
     };
-    std::printf("\n%-42s %9s %10s %7s  %s\n", "library query (median of 25)", "library ms",
-                "plain ms", "ratio", "goal: <= 1.5x");
     for (const Pair& p : pairs) {
         if (!chosen(p.name)) continue;
         const Read a = p.library(), b = plainWalk(handle, p.sql);
         const bool same = p.ordered ? a.sameOrder(b) : a.sameRows(b);
-        const double la = timeMs([&] { p.library(); }, 25);
-        const double pb = timeMs([&] { plainWalk(handle, p.sql); }, 25);
-        std::printf("%-42s %9.3f %10.3f %7.2f  %s%s, %lld rows\n", p.name, la, pb,
-                    pb > 0 ? la / pb : 0, pb > 0 && la / pb <= 1.5 ? "met" : "NOT MET",
-                    same ? "" : " (RESULTS DIFFER)", a.rows);
+        const bench::Times la = bench::Measure(25, [&] { p.library(); }, {});
+        const bench::Times pb = bench::Measure(25, [&] { plainWalk(handle, p.sql); }, {});
+        if (p.ordered)
+            bench::RowRatio(QStringLiteral("statistics query: %1").arg(QString::fromUtf8(p.name)),
+                            la, pb, 1.5, same, QStringLiteral("plain SQL"));
+        else
+            // No goal: the least any statement can do, which leaves out the order.
+            std::printf("%-42s library %s, plain %s, %.2fx%s, %lld rows\n", p.name,
+                        qPrintable(bench::Ms(la)), qPrintable(bench::Ms(pb)),
+                        pb.p50 > 0 ? la.p50 / pb.p50 : 0, same ? "" : " (RESULTS DIFFER)", a.rows);
     }
     // How SQLite runs each statement the library sends.
     std::printf("\nquery plans of the library's statements:\n");

@@ -1,7 +1,6 @@
-// Times the sales ranking on the ten-year shop book: the view's load of a year and of all
-// time, as chart and as table, against the library query it makes (timed alone, same
-// period), and that query against the product statistics' sales-only statement it replaced,
-// whose rows it must give back unchanged. Runs offscreen.
+// Times the sales ranking on the ten-year shop book: the view's load of several periods, as
+// chart and as table, and the library's ranking query, each against plain SQL giving the same
+// rows (checked first, untimed). One BENCHROW line per goal. Runs offscreen.
 //
 //   bench_salesrank [folder [scale]]
 //
@@ -81,28 +80,29 @@ int main(int argc, char** argv) {
                    {"the year 2020", "2020-01-01", "2020-12-31"},
                    {"2020-07-01 .. 2021-06-30", "2020-07-01", "2021-06-30"},
                    {"June 2024", "2024-06-01", "2024-06-30"}};
+    // Plain SQL for the ranking: the sales of each product in the period summed, with its
+    // search code; opening rows are stock, no sales.
+    const auto plain = [&](const Period& p) {
+        return db.execQuery(
+            QStringLiteral(
+                "select P.searchCode,B.* from (select ProductName,ProductCode,UnitName,"
+                "sum(InAmount),sum(InCount),sum(OutCount),sum(SaleAmount) from Stocks where "
+                "BillDate>='%1' and BillDate<='%2' and OutCount<>0 and BillType<>'期初' group "
+                "by ProductName) B join Product P on P.productName=B.ProductName")
+                .arg(p.from, p.to));
+    };
 
-    std::printf(
-        "\nlibrary, median of %d runs          ranking query   replaced statement   "
-        "same rows\n",
-        runs);
     for (const Period& p : periods) {
         QStringList mine = walk(products.querySalesRanking(db, p.from, p.to), true);
-        QStringList old = walk(products.queryStocksByName(db, QString(), p.from, p.to, 1), true);
+        QStringList theirs = walk(plain(p), true);
         std::sort(mine.begin(), mine.end());
-        std::sort(old.begin(), old.end());
-        const double newMs =
-            bench::Measure(runs, [&] { walk(products.querySalesRanking(db, p.from, p.to), false); },
-                           {})
-                .p50;
-        const double oldMs =
-            bench::Measure(
-                runs,
-                [&] { walk(products.queryStocksByName(db, QString(), p.from, p.to, 1), false); },
-                {})
-                .p50;
-        std::printf("%-36s %10.1f ms %15.1f ms   %s (%lld rows)\n", p.name, newMs, oldMs,
-                    mine == old ? "yes" : "NO", qlonglong(mine.size()));
+        std::sort(theirs.begin(), theirs.end());
+        const bench::Times lib = bench::Measure(
+            runs, [&] { walk(products.querySalesRanking(db, p.from, p.to), false); }, {});
+        const bench::Times ref = bench::Measure(runs, [&] { walk(plain(p), false); }, {});
+        std::printf("  ranking query of %s: %lld rows\n", p.name, qlonglong(mine.size()));
+        bench::RowRatio(QStringLiteral("sales ranking query, %1").arg(QLatin1String(p.name)), lib,
+                        ref, 1.5, mine == theirs, QStringLiteral("plain SQL"));
     }
 
     bench::BenchHost host(book);
@@ -113,33 +113,31 @@ int main(int argc, char** argv) {
     window.show();
     QCoreApplication::processEvents();
 
-    std::printf(
-        "\nview fill (Query, then painted), median of %d      view ms   query ms   ratio  "
-        "goal: <= 2x and < 150 ms\n",
-        runs);
+    // The view's fill (Query, then painted) as chart and as table, by amount and by count; the
+    // slowest of the four is graded.
     const struct {
         const char* view;
         const char* series;
     } modes[] = {{"图形", "销售额"}, {"图形", "销售量"}, {"表格", "销售额"}, {"表格", "销售量"}};
     for (const Period& p : periods) {
-        const double libraryMs =
-            bench::Measure(runs, [&] { walk(products.querySalesRanking(db, p.from, p.to), false); },
-                           {})
-                .p50;
+        const bench::Times query = bench::Measure(runs, [&] { walk(plain(p), false); }, {});
+        bench::Times slowest;
         for (const auto& m : modes) {
             const QString viewText = QString::fromUtf8(m.view);
             const QString series = QString::fromUtf8(m.series);
+            view->Query(viewText, p.from, p.to, series);
             const bench::Times t = bench::Measure(runs,
                                                   [&] {
                                                       view->Query(viewText, p.from, p.to, series);
                                                       view->repaint();
                                                   },
                                                   {});
-            const double ratio = libraryMs > 0 ? t.p50 / libraryMs : 0;
-            std::printf("%-26s %s %s  p50 %8.1f p95 %8.1f %9.1f %7.2f  %s\n", p.name, m.view,
-                        m.series, t.p50, t.p95, libraryMs, ratio,
-                        ratio <= 2.0 && t.p95 < 150 ? "met" : "NOT MET");
+            std::printf("  view %s %s %s: p50 %.1f p95 %.1f ms\n", p.name, m.view, m.series, t.p50,
+                        t.p95);
+            if (t.p95 > slowest.p95) slowest = t;
         }
+        bench::RowWithin(QStringLiteral("view: sales ranking, %1").arg(QLatin1String(p.name)),
+                         slowest, &query, 150);
     }
     delete view;
     return 0;

@@ -4,14 +4,15 @@
 //     search by pinyin initials, against the library's product query plus a bare fill of a
 //     grid with the same cells;
 //   - the suggestions shown while typing the initials, against the library's name query;
-//   - the import, against reading every cell of the file plus the library's inserts of the
-//     same rows in one transaction.
-// Only the work itself is timed; the checks run outside.
+//   - the import, against reading every cell of the file plus plain inserts of the same rows
+//     (statements prepared once) in one transaction; both must leave the same rows.
+// Only the work itself is timed; the checks run outside. One BENCHROW line per goal.
 //
 //   bench_settings [products [runs [page|import]]]
 
 #include <QApplication>
 #include <QDir>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -29,6 +30,7 @@
 #include "CSheetWriter.h"
 #include "CSpreadGrid.h"
 #include "CSuggestListDlg.h"
+#include "CSysBLL.h"
 #include "CppSQLite3Transaction.h"
 
 #include "BenchPageHost.h"
@@ -71,18 +73,99 @@ bool WriteFixture(const QString& path, const std::vector<CBookGenerator::Product
     return true;
 }
 
-// The library's product query, every field the page shows read out.
+// The library's product query, every field the page shows read by its column, as the page
+// reads them (select * from Product: id, productName, productCode, searchCode, unit, curStock,
+// inPrice, outPrice, isDelete, ...).
 QList<QStringList> QueryRows(CppSQLite3DB& db, const QString& filter) {
     QList<QStringList> rows;
     QString err;
     CppSQLite3Query q = CProductBLL().QueryProductInfo(db, filter, err);
     for (; !q.eof(); q.nextRow())
-        rows.append({q.getStringField("productCode"), q.getStringField("productName"),
-                     q.getStringField("unit"), q.getStringField("curStock"),
-                     q.getStringField("inPrice"), q.getStringField("outPrice"),
-                     q.getStringField("isDelete"), q.getStringField("id")});
+        rows.append({q.getStringField(2), q.getStringField(1), q.getStringField(4),
+                     q.getStringField(5), q.getStringField(6), q.getStringField(7),
+                     q.getStringField(8), q.getStringField(0)});
     q.finalize();
     return rows;
+}
+
+// What an import leaves in the book: its products, their opening rows and the units, figures
+// to six places (a plain insert may store 52.699999999999996 where the library writes 52.7).
+QString Digest(CppSQLite3DB& db) {
+    QString text;
+    for (const char* sql :
+         {"select productName,productCode,unit,searchCode,printf('%.6f',curStock),"
+          "printf('%.6f',inPrice),printf('%.6f',outPrice),isDelete,remark from Product order by "
+          "productName;",
+          "select BillType,BillDate,ProductName,ProductCode,SearchCode,UnitName,"
+          "printf('%.6f',LastCount),printf('%.6f',LastPrice),printf('%.6f',LastAmount),IsSystem,"
+          "IsVirtual,IsCale,CreateDate,SortID from Stocks order by ProductName;",
+          "select unitName,searchCode from Unit order by unitName;"})
+        for (CppSQLite3Query q = db.execQuery(QString::fromLatin1(sql)); !q.eof(); q.nextRow()) {
+            for (int c = 0; c < q.numFields(); ++c) text += q.fieldValue(c) + u'|';
+            text += u'\n';
+        }
+    return text;
+}
+
+// The plain way of the import: every cell of the file read, then the same rows written with
+// statements prepared once, in one transaction. The search codes are worked out once a name.
+void PlainImport(CppSQLite3DB& db, const QString& xlsx) {
+    CSheetReader sheet;
+    sheet.Open(xlsx);
+    std::vector<QStringList> rows;
+    for (int r = sheet.FirstRow() + 1; r <= sheet.RowCount(); ++r) {
+        QStringList f;
+        for (int c = 0; c < 6; ++c) f << sheet.CellText(r, sheet.FirstColumn() + c);
+        rows.push_back(f);
+    }
+    auto searchCode = [](const QString& text) {
+        QString code;
+        CSysBLL().GetFirstPY(text, code);
+        return code;
+    };
+    CppSQLite3Transaction tx(db);
+    QSet<QString> units;
+    for (CppSQLite3Query q = db.execQuery(QStringLiteral("select unitName from Unit;")); !q.eof();
+         q.nextRow())
+        units.insert(q.getStringField(0));
+    CppSQLite3Statement addUnit =
+        db.compileStatement(QStringLiteral("insert into Unit(unitName,searchCode,createDate) "
+                                           "values(?,?,datetime('now','localtime'));"));
+    CppSQLite3Statement addProduct = db.compileStatement(QStringLiteral(
+        "insert into Product(productName,productCode,unit,searchCode,curStock,inPrice,outPrice,"
+        "isDelete,createDate,remark) values(?,?,?,?,?,?,?,0,datetime('now','localtime'),'');"));
+    CppSQLite3Statement addOpening = db.compileStatement(QStringLiteral(
+        "insert into Stocks(BillType,BillDate,ProductName,ProductCode,SearchCode,UnitName,"
+        "LastCount,LastPrice,LastAmount,IsSystem,IsVirtual,IsCale,CreateDate,LastUpdateDate,"
+        "SortID) values('期初','1970-01-01',?,?,?,?,?,?,?,1,0,1,'1970-01-01',"
+        "strftime('%Y-%m-%d %H:%M:%S','now','localtime'),1);"));
+    for (const QStringList& f : rows) {
+        const QString code = searchCode(f[0]);
+        const double count = f[3].toDouble(), inPrice = f[4].toDouble();
+        if (!f[2].isEmpty() && !units.contains(f[2])) {
+            addUnit.bind(1, f[2]);
+            addUnit.bind(2, searchCode(f[2]));
+            addUnit.execDML();
+            units.insert(f[2]);
+        }
+        addProduct.bind(1, f[0]);
+        addProduct.bind(2, f[1]);
+        addProduct.bind(3, f[2]);
+        addProduct.bind(4, code);
+        addProduct.bind(5, count);
+        addProduct.bind(6, inPrice);
+        addProduct.bind(7, f[5].toDouble());
+        addProduct.execDML();
+        addOpening.bind(1, f[0]);
+        addOpening.bind(2, f[1]);
+        addOpening.bind(3, code);
+        addOpening.bind(4, f[2]);
+        addOpening.bind(5, count);
+        addOpening.bind(6, inPrice);
+        addOpening.bind(7, count * inPrice);
+        addOpening.execDML();
+    }
+    tx.commit();
 }
 
 // The same cells as the page's grid, written into a plain grid of that many rows, painted.
@@ -106,7 +189,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
-    const int runs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5;
+    const int runs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : kRuns;
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     QTemporaryDir temp;
     BookPlan plan;
@@ -134,29 +217,16 @@ int main(int argc, char** argv) {
             });
         std::printf("  check: %d added, %d products stored\n", added,
                     book->m_db.execScalar("select count(*) from Product"));
+        const QString imported = Digest(book->m_db);
         const Times importLib = Measure(
-            runs,
-            [&] {
-                CSheetReader sheet;
-                sheet.Open(xlsx);
-                std::vector<QStringList> rows;
-                for (int r = sheet.FirstRow() + 1; r <= sheet.RowCount(); ++r) {
-                    QStringList f;
-                    for (int c = 0; c < 6; ++c) f << sheet.CellText(r, sheet.FirstColumn() + c);
-                    rows.push_back(f);
-                }
-                CProductBLL bll;
-                CppSQLite3Transaction tx(book->m_db);
-                for (const QStringList& f : rows)
-                    bll.addProduct(book->m_db, f[0], f[1], f[3].toDouble(), f[4].toDouble(),
-                                   f[5].toDouble(), f[2], QString(), 3, f[3].toDouble(), 1);
-                tx.commit();
-            },
+            runs, [&] { PlainImport(book->m_db, xlsx); },
             [&] {
                 book.reset();
                 book = FreshBook(temp.path() + QStringLiteral("/library"));
             });
-        Print("import 20,000 products (.xlsx)", importPage, importLib);
+        const bool same = Digest(book->m_db) == imported;
+        RowRatio(QStringLiteral("import of %1 products (.xlsx)").arg(count), importPage, importLib,
+                 2.0, same, QStringLiteral("reader + plain prepared inserts"));
     }
     if (only == QLatin1String("import")) return 0;
 
@@ -197,7 +267,8 @@ int main(int argc, char** argv) {
     const Times openLib = Measure(
         pageRuns, [&] { BareFill(grid.get(), QueryRows(book->m_db, QString())); }, freshGrid);
     grid.reset();
-    Print("open the product page", openPage, openLib);
+    RowWithin(QStringLiteral("open the product page (%1 products)").arg(count), openPage, &openLib,
+              100);
 
     // A search by the pinyin initials of 矿泉水 after the whole list was shown: until the list
     // is painted, and until the use of the search is counted as well.
@@ -225,8 +296,10 @@ int main(int argc, char** argv) {
     const Times searchLib = Measure(
         pageRuns, [&] { BareFill(grid.get(), QueryRows(book->m_db, initials)); }, freshGrid);
     grid.reset();
-    Print("search by pinyin initials", searchPage, searchLib);
-    Print("  the same, the use counted", searchCounted, searchLib);
+    RowWithin(QStringLiteral("product page: search by pinyin initials"), searchPage, &searchLib,
+              100);
+    RowWithin(QStringLiteral("product page: the same, the use counted"), searchCounted, &searchLib,
+              100);
 
     // The suggestions while the initials are typed.
     const Times suggestPage = Measure(
@@ -249,7 +322,8 @@ int main(int argc, char** argv) {
                     q.finalize();
                 },
                 {});
-    Print("suggestions for the initials", suggestPage, suggestLib);
+    RowWithin(QStringLiteral("product page: suggestions for the initials"), suggestPage,
+              &suggestLib, 100);
     page.reset();
     return 0;
 }

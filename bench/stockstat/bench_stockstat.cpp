@@ -1,6 +1,7 @@
-// Times the product purchase and sale statistics on the ten-year shop book: the view of one year
-// (the list and its totals filled) against the library query it makes, the details of one product
-// against theirs, and the library's query against the statement it replaced. Runs offscreen.
+// Times the product purchase and sale statistics on the ten-year shop book: the view of a year
+// and of ten years (the list and its totals filled and painted) and the details of the busiest
+// product, each against plain SQL giving the same rows; and the library's queries against that
+// plain SQL (the same rows checked first, untimed). One BENCHROW line per goal. Offscreen.
 //
 //   bench_stockstat [folder]
 //
@@ -11,8 +12,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,52 +29,56 @@
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-// The median wall time of the runs; the median processor time of this thread goes to cpuMs
-// (other programs running at the same time stretch the first, hardly the second).
-double timeMs(const std::function<void()>& work, int runs, double* cpuMs = nullptr) {
-    work();
-    std::vector<double> times, cpu;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        const double c0 = threadCpuMs();
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-        cpu.push_back(threadCpuMs() - c0);
+// Every field of every row read by its column, as the view reads them; with keep, the rows as
+// texts (sums to six places: added in another order they may differ in the last bit), sorted.
+QStringList walk(CppSQLite3Query q, bool keep = false) {
+    QStringList rows;
+    for (; !q.isNull() && !q.eof(); q.nextRow()) {
+        QString row;
+        for (int f = 0; f < q.numFields(); ++f) {
+            const QString text = q.fieldValue(f);
+            if (keep) {
+                bool number = false;
+                const double v = text.toDouble(&number);
+                row += (number && text.contains(u'.') ? QString::number(v, 'f', 6) : text) + u'|';
+            }
+        }
+        if (keep) rows << row;
     }
-    if (cpuMs) *cpuMs = median(cpu);
-    return median(times);
-}
-
-// Walks every row and field, as the view does; the number of rows.
-int walk(CppSQLite3Query q) {
-    int rows = 0;
-    for (; !q.isNull() && !q.eof(); q.nextRow(), ++rows)
-        for (int f = 0; f < q.numFields(); ++f) q.fieldValue(f);
+    rows.sort();
     return rows;
 }
 
-// The statement of the product statistics before this change: every movement of the product
-// index walked for the period, the opening rows included.
-QString oldStatement(const QString& from, const QString& to) {
+// Plain SQL for the product statistics of a period: every product with a purchase or a sale in
+// it (opening rows are stock, no movement), its sums, and its search code.
+QString plainStatistics(const QString& from, const QString& to) {
     return QStringLiteral(
-               "select P.searchCode ,B.* from Product P left join ( select "
-               "ProductName,productCode,unitName,sum(InAmount) as Inmoney , sum(Incount) as Innum "
-               ", sum(OutCount) as Outnum ,sum(SaleAmount) as Outmoney from Stocks where "
-               "BillDate >= '%1' and BillDate <= '%2'  group by ProductName) B on "
-               "P.ProductName = B.ProductName where B.ProductName like '%%' escape '\\'")
+               "select P.searchCode,B.* from (select ProductName,productCode,unitName,"
+               "sum(InAmount) as Inmoney,sum(InCount) as Innum,sum(OutCount) as Outnum,"
+               "sum(SaleAmount) as Outmoney from Stocks where BillDate>='%1' and BillDate<='%2' "
+               "and BillType<>'期初' group by ProductName) B join Product P on "
+               "P.productName=B.ProductName")
         .arg(from, to);
+}
+
+// Plain SQL for the movements of one product in a period.
+QString plainDetails(const QString& name, const QString& from, const QString& to) {
+    return QStringLiteral(
+               "select BillDate,CompanyName,BillType,InCount,InPrice,InAmount,OutCount,SalePrice,"
+               "SaleAmount,substr(BillCode,5,10) as d from Stocks where ProductName='%1' and "
+               "BillDate>='%2' and BillDate<='%3' and BillType<>'期初' order by BillDate,d")
+        .arg(QString(name).replace(u'\'', QStringLiteral("''")), from, to);
+}
+
+// The library's query against the plain one: the same rows (checked first, untimed), then
+// both timed taking turns after a warm-up; one row graded on the ratio of the medians.
+void compare(const QString& name, const std::function<CppSQLite3Query()>& library,
+             const std::function<CppSQLite3Query()>& plain, int runs) {
+    const QStringList mine = walk(library(), true), theirs = walk(plain(), true);
+    const bench::Times lib = bench::Measure(runs, [&] { walk(library()); }, {});
+    const bench::Times ref = bench::Measure(runs, [&] { walk(plain()); }, {});
+    std::printf("  %s: %lld rows\n", qPrintable(name), qlonglong(mine.size()));
+    bench::RowRatio(name, lib, ref, 1.5, mine == theirs, QStringLiteral("plain SQL"));
 }
 
 }  // namespace
@@ -85,11 +88,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir temp;
     const QString folder = bench::BookFolder(argc, argv, temp);
-    const std::unique_ptr<CAppDatabase> opened = bench::OpenBook(folder, BookPlan());
+    const std::unique_ptr<CAppDatabase> opened =
+        bench::OpenBook(folder, BookPlan().Scaled(bench::BookScale(argc, argv)));
     if (!opened) return 1;
     CAppDatabase& book = *opened;
     CppSQLite3DB& db = book.m_db;
-    CSysBLL::EnsureIndexes(db);
     std::printf("book: %s, %d movement rows, %d products\n", qPrintable(book.DataFile()),
                 db.execScalar("select count(*) from Stocks;"),
                 db.execScalar("select count(*) from Product;"));
@@ -105,77 +108,65 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     CProductBLL products;
-    const int runs = 9;
-    const QString from = QStringLiteral("2024-01-01"), to = QStringLiteral("2024-12-31");
+    const int runs = 11;
+    const struct {
+        const char* name;
+        QString from, to;
+    } periods[] = {{"a month", "2024-06-01", "2024-06-30"},
+                   {"a year", "2024-01-01", "2024-12-31"},
+                   {"ten years", "1900-01-01", "2099-12-31"}};
 
-    // The library's query of a year, before and after.
-    int listed = 0, listedBefore = 0;
-    double libraryCpu = 0, viewCpu = 0;
-    const double libraryMs =
-        timeMs([&] { listed = walk(products.queryStocksByName(db, QString(), from, to, 0)); }, runs,
-               &libraryCpu);
-    const double beforeMs =
-        timeMs([&] { listedBefore = walk(db.execQuery(oldStatement(from, to))); }, runs);
-    // The same for a month and for all ten years.
-    const QString monthFrom = QStringLiteral("2024-06-01"), monthTo = QStringLiteral("2024-06-30");
-    const QString allFrom = QStringLiteral("1900-01-01"), allTo = QStringLiteral("2099-12-31");
-    const double monthMs = timeMs(
-        [&] { walk(products.queryStocksByName(db, QString(), monthFrom, monthTo, 0)); }, runs);
-    const double monthBeforeMs =
-        timeMs([&] { walk(db.execQuery(oldStatement(monthFrom, monthTo))); }, runs);
-    const double allMs =
-        timeMs([&] { walk(products.queryStocksByName(db, QString(), allFrom, allTo, 0)); }, runs);
-    const double allBeforeMs =
-        timeMs([&] { walk(db.execQuery(oldStatement(allFrom, allTo))); }, runs);
-    // The view of a year: the query, the rows built and sorted, the grid and totals filled.
-    stat->SetPeriod(from, to);
-    const double viewMs = timeMs(
+    // The library's queries against plain SQL giving the same rows.
+    for (const auto& p : periods)
+        compare(
+            QStringLiteral("product statistics query of %1").arg(QLatin1String(p.name)),
+            [&] { return products.queryStocksByName(db, QString(), p.from, p.to, 0); },
+            [&] { return db.execQuery(plainStatistics(p.from, p.to)); }, runs);
+    // The product with the most movements of all.
+    const QString busiest = db.execScalarStr(QStringLiteral(
+        "select ProductName from Stocks group by ProductName order by count(*) desc limit 1;"));
+    compare(
+        QStringLiteral("product details query, ten years"),
         [&] {
-            stat->SetPeriod(from, to);
-            QCoreApplication::processEvents();
+            return products.queryStockforDetail(db, busiest, periods[2].from, periods[2].to,
+                                                QString(), QString());
         },
-        runs, &viewCpu);
+        [&] { return db.execQuery(plainDetails(busiest, periods[2].from, periods[2].to)); }, runs);
 
-    // The details of the product with the most movements in the year.
-    const QString busiest = db.execScalarStr(
-        QStringLiteral("select ProductName from Stocks where BillDate between '%1' and '%2' "
-                       "group by ProductName order by count(*) desc limit 1;")
-            .arg(from, to));
-    int movements = 0;
-    const double detailQueryMs = timeMs(
-        [&] {
-            movements =
-                walk(products.queryStockforDetail(db, busiest, from, to, QString(), QString()));
-        },
-        runs);
-    const QString request = QStringLiteral("1~%1~%2~%3").arg(busiest, from, to);
-    const double detailViewMs = timeMs(
-        [&] {
-            detail->ShowProduct(request);
-            QCoreApplication::processEvents();
-        },
-        runs);
-
-    std::printf(
-        "\nproducts listed for %s..%s: %d (before: %d, the opening rows' products "
-        "no longer among them)\n",
-        qPrintable(from), qPrintable(to), listed, listedBefore);
-    std::printf("%-44s %10s %10s\n", "library query (median of 9)", "before ms", "now ms");
-    std::printf("%-44s %10.2f %10.2f\n", "product statistics of a month", monthBeforeMs, monthMs);
-    std::printf("%-44s %10.2f %10.2f  (processor %.2f ms)\n", "product statistics of a year",
-                beforeMs, libraryMs, libraryCpu);
-    std::printf("%-44s %10.2f %10.2f\n\n", "product statistics of ten years", allBeforeMs, allMs);
-    std::printf("%-44s %10s\n", "view (median of 9)", "ms");
-    std::printf("%-44s %10.2f  ratio %.2fx  %s  (processor %.2f ms, ratio %.2fx)\n",
-                "view: product statistics of a year", viewMs,
-                libraryMs > 0 ? viewMs / libraryMs : 0,
-                viewMs <= 2 * libraryMs && viewMs < 150 ? "met (<= 2x, < 150 ms)" : "NOT MET",
-                viewCpu, libraryCpu > 0 ? viewCpu / libraryCpu : 0);
-    std::printf("%-44s %10.2f  (%d movements)\n", "library: details of the busiest product",
-                detailQueryMs, movements);
-    std::printf("%-44s %10.2f  ratio %.2fx  %s\n", "view: details of the busiest product",
-                detailViewMs, detailQueryMs > 0 ? detailViewMs / detailQueryMs : 0,
-                detailViewMs < 150 ? "under 150 ms" : "over 150 ms");
+    // The views: the query, the rows built and sorted, the grid and totals filled and painted.
+    for (const auto& p : {periods[1], periods[2]}) {
+        stat->SetPeriod(p.from, p.to);
+        QCoreApplication::processEvents();
+        const bench::Times view = bench::Measure(runs,
+                                                 [&] {
+                                                     stat->SetPeriod(p.from, p.to);
+                                                     QCoreApplication::processEvents();
+                                                     stat->repaint();
+                                                 },
+                                                 {});
+        const bench::Times query =
+            bench::Measure(runs, [&] { walk(db.execQuery(plainStatistics(p.from, p.to))); }, {});
+        bench::RowWithin(
+            QStringLiteral("view: product statistics of %1").arg(QLatin1String(p.name)), view,
+            &query, 150);
+    }
+    for (const auto& p : {periods[1], periods[2]}) {
+        const QString request = QStringLiteral("1~%1~%2~%3").arg(busiest, p.from, p.to);
+        detail->ShowProduct(request);
+        QCoreApplication::processEvents();
+        const bench::Times view = bench::Measure(runs,
+                                                 [&] {
+                                                     detail->ShowProduct(request);
+                                                     QCoreApplication::processEvents();
+                                                     detail->repaint();
+                                                 },
+                                                 {});
+        const bench::Times query = bench::Measure(
+            runs, [&] { walk(db.execQuery(plainDetails(busiest, p.from, p.to))); }, {});
+        bench::RowWithin(QStringLiteral("view: product details of the busiest product, %1")
+                             .arg(QLatin1String(p.name)),
+                         view, &query, 150);
+    }
     delete stat;
     delete detail;
     return 0;

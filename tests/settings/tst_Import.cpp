@@ -11,6 +11,7 @@
 
 #include <zip.h>
 
+#include "CAppDatabase.h"
 #include "CCustomerInfoDlg.h"
 #include "CGrapChexBox.h"
 #include "CProductInfoDlg.h"
@@ -22,9 +23,12 @@
 #include "CSheetReader.h"
 #include "CSheetWriter.h"
 #include "CSkinEdit.h"
+#include "CSysBLL.h"
+#include "CppSQLite3Transaction.h"
 #include "PopupTestKit.h"
 #include "SettingsTestKit.h"
 #include "SkinTestTree.h"
+#include "TestFolder.h"
 #include "TestPageHost.h"
 #include "UiWait.h"
 
@@ -431,3 +435,87 @@ TEST_F(Import, TemplatesAreRealWorkbooksWithTheHeaders) {
 }
 
 }  // namespace
+
+// The import adds its products through its own prepared statements and a list of the names
+// the book holds; what it leaves must be what the library's product writes leave, row for row,
+// for every kind of row: new products and units, a name twice in the file, a product the book
+// has, a deleted one revived, figures beyond the decimal places, texts that get cleaned.
+TEST(ImportRows, SameRowsAsTheLibrarysProductWrites) {
+    const QList<QStringList> rows = {
+        {"可乐", "6901", "箱", "12", "2.5", "3"},
+        {"雪碧", "6902", "箱", "1.23456", "2.125", "3.3"},
+        {"矿泉水", "", "瓶", "0", "1", "1.5"},
+        {"可乐", "6903", "件", "5", "2.4", "3.1"},
+        {"牛奶", "6904", "盒", "7", "3", "4"},
+        {"旧货", "6905", "", "3", "0.1", "0.3"},
+        {"Tom's 茶|包", "69~06", "新|单位", "-2", "17", "3.1"},
+        {"零库存", "", "", "", "", ""},
+    };
+    auto prepare = [](CAppDatabase& app) {
+        CppSQLite3DB& db = app.m_db;
+        db.execDML("update SysSetting set SettingVal='2' where SettingType='CountDecimalDot';");
+        CProductBLL bll;
+        bll.addProduct(db, QStringLiteral("牛奶"), QStringLiteral("1"), 2, 1, 1,
+                       QStringLiteral("盒"), QStringLiteral("冷藏"), 2, 2, 0);
+        bll.addProduct(db, QStringLiteral("旧货"), QString(), 4, 1, 1, QStringLiteral("个"),
+                       QStringLiteral("停售"), 2, 4, 0);
+        db.execDML("update Product set isDelete=1,curStock=0 where productName='旧货';");
+    };
+    auto digest = [](CppSQLite3DB& db) {
+        QString text;
+        for (const char* sql :
+             {"select id,productName,productCode,unit,searchCode,curStock,inPrice,outPrice,"
+              "isDelete,remark,typeof(remark),typeof(curStock) from Product order by id;",
+              "select id,SortID,BillType,BillDate,ProductName,ProductCode,SearchCode,UnitName,"
+              "LastCount,LastPrice,LastAmount,typeof(LastAmount),IsSystem,IsVirtual,IsCale,"
+              "CreateDate from Stocks order by id;",
+              "select id,unitName,searchCode from Unit order by id;"})
+            for (CppSQLite3Query q = db.execQuery(QString::fromLatin1(sql)); !q.eof();
+                 q.nextRow()) {
+                for (int c = 0; c < q.numFields(); ++c) text += q.fieldValue(c) + u'|';
+                text += u'\n';
+            }
+        return text;
+    };
+
+    TestFolder imported, written;
+    CAppDatabase a(imported.path()), b(written.path());
+    ASSERT_TRUE(a.OpenDatabase() && a.CreateTable());
+    ASSERT_TRUE(b.OpenDatabase() && b.CreateTable());
+    prepare(a);
+    prepare(b);
+
+    CSheetWriter sheet;
+    const QStringList header = CSheetImport::Header(CSheetImport::Products).split(u',');
+    for (int c = 0; c < header.size(); ++c) sheet.SetText(1, c + 1, header[c]);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) sheet.SetText(r + 2, c + 1, rows[r][c]);
+    const QString path = imported.path() + QStringLiteral("/rows.xlsx");
+    ASSERT_TRUE(sheet.Save(path));
+    const CSheetImport::Result r = CSheetImport::Run(a.m_db, path, CSheetImport::Products);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+
+    // The same rows, one library write each, with the remark an updated product keeps.
+    int added = 0, updated = 0;
+    {
+        CppSQLite3Transaction tx(b.m_db);
+        CProductBLL bll;
+        for (QStringList f : rows) {
+            for (QString& t : f) CSysBLL::GetSafeString(t);
+            const QString remark =
+                b.m_db.execScalarStr(QStringLiteral("select remark from Product where "
+                                                    "productName='%1' and isDelete<>1;")
+                                         .arg(f[0]));
+            const double stock = f[3].toDouble();
+            const int result = bll.addProduct(b.m_db, f[0], f[1], stock, f[4].toDouble(),
+                                              f[5].toDouble(), f[2], remark, 3, stock, 1);
+            (result == 0 ? added : updated)++;
+        }
+        tx.commit();
+    }
+    EXPECT_EQ(r.added, added);
+    EXPECT_EQ(r.updated, updated);
+    EXPECT_TRUE(r.failed.isEmpty());
+    EXPECT_EQ(digest(a.m_db), digest(b.m_db));
+    EXPECT_EQ(a.m_db.execScalar("select count(*) from Product where productName='可乐';"), 1);
+}
