@@ -51,6 +51,11 @@ private:
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Sizes in pixels as the tests expect them, whatever scaling the user's session asks for.
+    qputenv("QT_FONT_DPI", "96");
+    for (const char* scaling : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                                "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY"})
+        qunsetenv(scaling);
     PinnedFonts fonts;
     QApplication app(argc, argv);
     if (!fonts.Load()) return 1;
