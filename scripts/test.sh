@@ -1,7 +1,9 @@
 #!/bin/sh
 # Sets everything up, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs the
 # whole test suite through CTest; then runs it again in a plain optimized build, where a test
-# that reads freed memory or hides a race behind the sanitizers' slower timing shows up.
+# that reads freed memory or hides a race behind the sanitizers' slower timing shows up. Both
+# builds always run, so a failure in one does not hide the other's results; the script fails
+# afterwards when either did.
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
 sh "$top/scripts/setup.sh" test
@@ -12,21 +14,36 @@ if command -v ccache >/dev/null 2>&1; then
     launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
 fi
 jobs=$(nproc)
-
-start=$(date +%s)
-cmake -S "$top" -B "$top/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQB_SANITIZE=ON \
-    -DTQB_BUILD_BENCH=OFF $launcher >/dev/null
-cmake --build "$top/build/test"
 # Leak checks are set per test (off for widget tests); address and UB checks stay on everywhere.
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd "$top/build/test" && ctest --output-on-failure -j "$jobs")
-sanitized=$(($(date +%s) - start))
 
-start=$(date +%s)
-cmake -S "$top" -B "$top/build/plain" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTQB_SANITIZE=OFF -DTQB_BUILD_BENCH=OFF $launcher >/dev/null
-cmake --build "$top/build/plain"
-(cd "$top/build/plain" && ctest --output-on-failure -j "$jobs")
-plain=$(($(date +%s) - start))
+# Configures, builds and tests one build folder; prints its outcome and time, returns non-zero
+# when the build or a test failed.
+run_build() {
+    name=$1
+    dir=$2
+    shift 2
+    start=$(date +%s)
+    rc=0
+    cmake -S "$top" -B "$dir" -G Ninja -DTQB_BUILD_BENCH=OFF $launcher "$@" >/dev/null &&
+        cmake --build "$dir" &&
+        (cd "$dir" && ctest --output-on-failure -j "$jobs") || rc=$?
+    took=$(($(date +%s) - start))
+    if [ "$rc" -eq 0 ]; then
+        echo "test.sh: $name build and run passed in ${took} s"
+    else
+        echo "test.sh: $name build and run FAILED (exit $rc) after ${took} s"
+    fi
+    summary="$summary
+test.sh: $name: $([ "$rc" -eq 0 ] && echo passed || echo "FAILED (exit $rc)"), ${took} s"
+    return "$rc"
+}
 
-echo "test.sh: sanitizer build and run ${sanitized} s, plain build and run ${plain} s"
+summary=""
+failed=0
+run_build sanitizer "$top/build/test" -DCMAKE_BUILD_TYPE=Debug -DTQB_SANITIZE=ON || failed=1
+run_build plain "$top/build/plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQB_SANITIZE=OFF ||
+    failed=1
+
+echo "$summary"
+exit "$failed"

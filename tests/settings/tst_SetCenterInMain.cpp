@@ -3,13 +3,17 @@
 #include <QFile>
 #include <QPushButton>
 
+#include "CAccountSafeDlg.h"
+#include "CCreateUserDlg.h"
 #include "CImageTextBtn.h"
 #include "CMainTabCtrl.h"
 #include "CMsgLeadDlg.h"
 #include "CPageFactory.h"
 #include "CProductInfoDlg.h"
 #include "CSetCenterDlg.h"
+#include "CShadeDlg.h"
 #include "CSkinEdit.h"
+#include "CSkinStatic.h"
 #include "CZelMainDlg.h"
 #include "PopupTestKit.h"
 #include "SettingsTestKit.h"
@@ -62,6 +66,71 @@ TEST(SetCenterInMainWindow, SettingsTabOpensTheCentreWithItsTipAndProducts) {
     EXPECT_EQ(dlg.GetCurrentPage(), centre);
     EXPECT_EQ(centre->ShownPage(), products);
     EXPECT_SOON(!products->AddRowShown());
+}
+
+// The account page as the main window makes it: "立即设置" opens the shell's create-user form
+// under the main window's shade, and what the form stores shows on the page at once.
+TEST(SetCenterInMainWindow, TheAccountPageSetsTheFirstPasswordWithTheCreateUserForm) {
+    QuietMaskWarnings();
+    ASSERT_TRUE(LinkSkinImages());
+    QFile::remove(TestProgramFolder() + "data.info");
+    QFile::remove(TestProgramFolder() + "web.info");
+    CPageFactory pages;
+    CZelMainDlg dlg(&pages);
+    StartMainWindow(dlg);
+    if (::testing::Test::HasFatalFailure()) return;
+    {
+        auto tip = WhenModal<CMsgLeadDlg>([](CMsgLeadDlg* d) {
+            QTest::mouseClick(d->findChildren<CSkinBtn*>().last(), Qt::LeftButton);
+        });
+        ClickTab(dlg.TabCtrl(), 3);
+        EXPECT_SOON(tip.Done());
+    }
+    auto* centre = qobject_cast<CSetCenterDlg*>(dlg.GetCurrentPage());
+    ASSERT_NE(centre, nullptr);
+    QTest::mouseClick(centre, Qt::LeftButton, {},
+                      centre->TaskRect(CSetCenterDlg::TaskAccount).center());
+    auto* account = qobject_cast<CAccountSafeDlg*>(centre->ShownPage());
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->PasswordFlag(), 0);
+    ASSERT_TRUE(account->SetPasswordButton()->isVisible());
+
+    bool formFailed = false, shaded = false;
+    QString formUser, message;
+    auto box = AnswerMessageBox(true, &message);
+    auto form = WhenModal<CCreateUserDlg>(
+        [&](CCreateUserDlg* d) {
+            const auto shades = dlg.findChildren<CShadeDlg*>();
+            shaded = !shades.isEmpty() && shades.first()->isVisible();
+            formUser = d->UserNameEdit()->text();
+            d->UserNameEdit()->selectAll();
+            d->UserNameEdit()->insert("店主");
+            QTest::keyClicks(d->PasswordEdit(), "secret");
+            QTest::keyClicks(d->ConfirmEdit(), "secret");
+            QTest::keyClicks(d->EmailEdit(), "owner@shop.cn");
+            QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+        },
+        &formFailed);
+    QTest::mouseClick(account->SetPasswordButton(), Qt::LeftButton);
+    EXPECT_SOON(form.Done());
+    EXPECT_FALSE(formFailed);
+    EXPECT_EQ(formUser, QStringLiteral("老板"));
+    EXPECT_TRUE(shaded);
+    EXPECT_EQ(message, QStringLiteral("恭喜您！密码设置成功！"));
+    const auto shades = dlg.findChildren<CShadeDlg*>();
+    EXPECT_TRUE(shades.isEmpty() || !shades.first()->isVisible());
+
+    CppSQLite3DB& db = dlg.BusinessDatabase();
+    EXPECT_EQ(db.execScalarStr("select Password from [User] where UserName = '店主';"),
+              QStringLiteral("secret"));
+    EXPECT_EQ(db.execScalarStr("select Email from SystemInfo;"), QStringLiteral("owner@shop.cn"));
+    EXPECT_EQ(account->PasswordFlag(), 1);
+    EXPECT_EQ(account->UserName(), QStringLiteral("店主"));
+    EXPECT_FALSE(account->SetPasswordButton()->isVisible());
+    EXPECT_TRUE(account->ChangePasswordLink()->isVisible());
+    EXPECT_TRUE(account->EmailLabel()->isVisible());
+    EXPECT_EQ(account->EmailLabel()->text(), QStringLiteral("owner@shop.cn"));
+    SaveShapedShot(&dlg, "settings_main_account.png");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "CIniFile.h"
 #include "CImageTextBtn.h"
 #include "CMainTabCtrl.h"
 #include "CMsgLeadDlg.h"
@@ -15,6 +16,7 @@
 #include "CNumberEdit.h"
 #include "CPageFactory.h"
 #include "CRecordEntryDlg.h"
+#include "CRecordListDlg.h"
 #include "CZelMainDlg.h"
 #include "MainWindowKit.h"
 #include "PopupTestKit.h"
@@ -105,6 +107,57 @@ TEST_F(EntryInMainWindow, IncomeAndExpenseAreRecordedFromTheirTabs) {
     EXPECT_EQ(db.execQuery("select money from Payout").getFloatField("money"), 20.0);
     EXPECT_EQ(db.execScalar("select count(*) from Income"), 1);
     SaveShapedShot(&dlg, "journey_payout_saved.png");
+}
+
+// Each tab's product-detail grid opens the way it was left: the exit stores the state of both
+// (clicking alone stores nothing), each under its own name.
+TEST_F(EntryInMainWindow, TheExitStoresWhetherEachDetailGridIsOpen) {
+    CPageFactory pages;
+    CZelMainDlg dlg(&pages);
+    StartMainWindow(dlg);
+    if (HasFatalFailure()) return;
+    BubbleCloser bubbles;
+    CppSQLite3DB& db = dlg.BusinessDatabase();
+    // The expense grid was left open the last time, the income grid closed.
+    CSysBLL().updateFuncStauts(db, QStringLiteral("支出商品明细"), QStringLiteral("展开"));
+    auto stored = [](CppSQLite3DB& book, const char* grid) {
+        return book.execScalarStr(
+            QStringLiteral("select status from FuncStatus where funcName = '%1';")
+                .arg(QString::fromUtf8(grid)));
+    };
+    auto toggle = [](CRecordEntryDlg* page) {
+        auto* list = page->findChild<CRecordListDlg*>();
+        ASSERT_TRUE(list);
+        QTest::mouseClick(list->DetailButton(), Qt::LeftButton);
+    };
+
+    auto* income = qobject_cast<CRecordEntryDlg*>(dlg.GetCurrentPage());
+    ASSERT_TRUE(income);
+    EXPECT_FALSE(income->IsDetailShown());
+    toggle(income);
+    EXPECT_TRUE(income->IsDetailShown());
+
+    CMainTabCtrl* strip = dlg.TabCtrl();
+    ClickAt(strip, CMainTabCtrl::ClickRect(strip->rect(), 1).center());
+    TQB_TRY_VERIFY(dlg.GetCurrentPage() && dlg.GetCurrentPage() != income);
+    auto* payout = qobject_cast<CRecordEntryDlg*>(dlg.GetCurrentPage());
+    ASSERT_TRUE(payout);
+    EXPECT_TRUE(payout->IsDetailShown());
+    toggle(payout);
+    EXPECT_FALSE(payout->IsDetailShown());
+    EXPECT_EQ(stored(db, "收入商品明细"), QStringLiteral("收起"));
+    EXPECT_EQ(stored(db, "支出商品明细"), QStringLiteral("展开"));
+
+    // The close button ends the program without asking.
+    CIniFile ini(TestProgramFolder() + "TQBMain.ini");
+    ASSERT_TRUE(ini.WriteString("SYSCONFIG", "ExitMode", "1"));
+    ASSERT_TRUE(ini.WriteString("SYSCONFIG", "ExitValue", "1"));
+    QTest::mouseClick(dlg.CloseButton(), Qt::LeftButton);
+    ASSERT_TRUE(dlg.HasShutDown());
+    CppSQLite3DB book;
+    book.open(TestProgramFolder() + "data.info");
+    EXPECT_EQ(stored(book, "收入商品明细"), QStringLiteral("展开"));
+    EXPECT_EQ(stored(book, "支出商品明细"), QStringLiteral("收起"));
 }
 
 }  // namespace

@@ -236,15 +236,32 @@ TEST(MainProcess, ARestartWaitsUntilItsPredecessorHasEnded) {
     EXPECT_EQ(successor.waitForExit(), 0);
 }
 
-TEST(MainProcess, AHandWrittenDetailValueIsKept) {
-    TestFolder dir;
-    ASSERT_TRUE(CIniFile(dir.file("TQBMain.ini")).WriteString("SYSCONFIG", "DetailInfo", "050"));
-    Program p(dir);
-    p.start();
-    TQB_TRY_VERIFY_T(isUp(dir), 60000);
-    EXPECT_TRUE(CInstanceChannel::Send(nameOf(dir), CInstanceChannel::CommandQuit, 5000));
-    EXPECT_EQ(p.waitForExit(), 0);
-    EXPECT_EQ(iniValue(dir, "DetailInfo"), "050");
+// A value written by hand is kept, and only the exact text "50" turns detailed counting on at
+// the first start: each use is a row of its own (the exit's "1024" among them) instead of the
+// day's counter.
+TEST(MainProcess, OnlyADetailValueOf50CountsEachUseOnItsOwn) {
+    struct Case {
+        const char* value;
+        bool detailed;
+    };
+    for (const Case& c : {Case{"50", true}, Case{"050", false}}) {
+        SCOPED_TRACE(c.value);
+        TestFolder dir;
+        ASSERT_TRUE(
+            CIniFile(dir.file("TQBMain.ini")).WriteString("SYSCONFIG", "DetailInfo", c.value));
+        Program p(dir);
+        p.start();
+        TQB_TRY_VERIFY_T(isUp(dir), 60000);
+        EXPECT_TRUE(CInstanceChannel::Send(nameOf(dir), CInstanceChannel::CommandQuit, 5000));
+        EXPECT_EQ(p.waitForExit(), 0);
+        EXPECT_EQ(iniValue(dir, "DetailInfo"), c.value);
+        CppSQLite3DB web;
+        web.open(dir.file("web.info"));
+        EXPECT_EQ(web.execScalar("select count(*) from funcUseDetail where FunNo = '1024';"),
+                  c.detailed ? 1 : 0);
+        EXPECT_EQ(web.execScalar("select count(*) from OperateInfo where FunNo = '1024';"),
+                  c.detailed ? 0 : 1);
+    }
 }
 
 // The start's own checks, each as the user meets it: a start that cannot go on names the file

@@ -1,6 +1,8 @@
-// Rendered balloon texts compared with the committed pictures. With TQB_UPDATE_GOLDEN set the
-// pictures are written again instead (look at them before committing).
+// Rendered balloon texts compared with the committed pictures. They are drawn with the widget
+// tests' own font whatever the machine has installed (support/main_gui.cpp). With
+// TQB_UPDATE_GOLDEN set the pictures are written again instead (look at them before committing).
 #include <QDir>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -89,6 +91,17 @@ TEST(HtmlGolden, RenderingsMatchThePictures) {
         EXPECT_LE(std::abs(img.width() - expected.width()), 2) << g.name;
         EXPECT_LE(std::abs(img.height() - expected.height()), 2) << g.name;
         EXPECT_LT(DifferentShare(img, expected), 0.03) << g.name;
+    }
+}
+
+// Every family the samples and the default style sheet name comes out in the tests' font, so no
+// picture depends on what the machine maps those names to.
+TEST(HtmlGolden, EveryFamilyOfTheSamplesDrawsWithTheTestsFont) {
+    for (const char* family : {"Verdana", "Arial", "Courier", "宋体"}) {
+        QFont font(QString::fromUtf8(family));
+        font.setPixelSize(16);
+        EXPECT_TRUE(QFontInfo(font).family().startsWith(QStringLiteral("WenQuanYi Micro Hei")))
+            << family << " -> " << QFontInfo(font).family().toStdString();
     }
 }
 
