@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CAppDatabase.h"
 #include "CAutoBackup.h"
 #include "CCloseAskDlg.h"
 #include "CGrapRadioBox.h"
@@ -48,7 +49,8 @@ TEST_F(MainClose, QuestionHidesIntoTheTrayThenTheSettingsEndTheProgram) {
     RecordingFactory pages;
     CZelMainDlg dlg(&pages);
     start(dlg);
-    // The start-up copy.
+    // The start-up copy, made in steps after the window shows.
+    TQB_TRY_VERIFY(!dlg.AutoCopy().IsRunning());
     EXPECT_TRUE(QFile::exists(todaysCopy()));
     QFile::remove(todaysCopy());
 
@@ -83,6 +85,59 @@ TEST_F(MainClose, QuestionHidesIntoTheTrayThenTheSettingsEndTheProgram) {
     CppSQLite3DB web;
     web.open(TestProgramFolder() + "web.info");
     EXPECT_EQ(web.execScalar("select count(*) from OperateInfo where FunNo='1024';"), 1);
+}
+
+TEST_F(MainClose, StartUpCopyRunsAfterTheWindowShowsAndTheExitCopyReplacesIt) {
+    {
+        CAppDatabase book(TestProgramFolder());
+        ASSERT_TRUE(book.OpenDatabase());
+        ASSERT_TRUE(book.CreateTable());
+        book.m_db.execDML("begin;");
+        for (int i = 0; i < 2000; ++i)
+            book.m_db.execDML(QStringLiteral("insert into Income(project, money, billCode) "
+                                             "values('卖货收款', %1, printf('%.120d', %1));")
+                                  .arg(i));
+        book.m_db.execDML("commit;");
+    }
+    const QString autoDir = TestProgramFolder() + "Backup/Auto/";
+    const auto autoFiles = [&] { return QDir(autoDir).entryList(QDir::Files | QDir::Hidden); };
+    const auto incomes = [](const QString& file) {
+        CppSQLite3DB db;
+        db.openReadOnly(file);
+        return db.execScalar("select count(*) from Income;");
+    };
+    for (const bool exitEarly : {false, true}) {
+        SCOPED_TRACE(exitEarly ? "exit while the copy runs" : "copy runs to its end");
+        QDir(TestProgramFolder() + "Backup").removeRecursively();
+        RecordingFactory pages;
+        CZelMainDlg dlg(&pages);
+        dlg.AutoCopy().SetPagesPerStep(4);
+        ASSERT_TRUE(dlg.OnInitDialog());
+        // Nothing of the copy is done before the window is there.
+        EXPECT_TRUE(dlg.AutoCopy().IsRunning());
+        EXPECT_EQ(dlg.AutoCopy().Steps(), 0);
+        EXPECT_FALSE(QFile::exists(todaysCopy()));
+        dlg.show();
+        if (!exitEarly) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+            TQB_TRY_VERIFY(!dlg.AutoCopy().IsRunning());
+            EXPECT_GT(dlg.AutoCopy().Steps(), 10);
+            EXPECT_LT(dlg.AutoCopy().LongestStepMs(), 50);
+            EXPECT_EQ(autoFiles(), QStringList{CAutoBackup::FileNameOf(QDate::currentDate())});
+            EXPECT_EQ(incomes(todaysCopy()), 2000);
+            dlg.BusinessDatabase().execDML("insert into Income(project, money) values('晚班', 1);");
+        }
+        // The exit copy, made after the window is gone, holds the last save; the stepped one
+        // still running is dropped with its temporary file.
+        EXPECT_EQ(dlg.AutoCopy().IsRunning(), exitEarly);
+        dlg.Tray()->ExitAction()->trigger();
+        EXPECT_TRUE(dlg.HasShutDown());
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(autoFiles(), QStringList{CAutoBackup::FileNameOf(QDate::currentDate())});
+        EXPECT_EQ(incomes(todaysCopy()), 2001);
+        EXPECT_FALSE(QFile::exists(todaysCopy() + "-wal"));
+        EXPECT_FALSE(QFile::exists(TestProgramFolder() + "data.info-wal"));
+    }
 }
 
 TEST_F(MainClose, CloseWhileADialogIsOpenWaitsForIt) {
