@@ -259,11 +259,12 @@ bool CDataFileCopy::MakeSelfContained(const QString& file, QString* error) {
         return false;
     }
     const QByteArray head = f.read(20);
-    if (head.size() < 20 || !head.startsWith(QByteArray("SQLite format 3", 16)) ||
-        (head[18] != 2 && head[19] != 2))
-        return true;
-    bool ok = f.seek(18) && f.write(QByteArray("\x01\x01", 2)) == 2 && f.flush() &&
-              ::fsync(f.handle()) == 0;
+    if (head.size() < 20 || !head.startsWith(QByteArray("SQLite format 3", 16))) return true;
+    // Synced either way: a copy written without syncs is on the disk whole once this returns.
+    bool ok = true;
+    if (head[18] == 2 || head[19] == 2)
+        ok = f.seek(18) && f.write(QByteArray("\x01\x01", 2)) == 2 && f.flush();
+    ok = ok && ::fsync(f.handle()) == 0;
     if (!ok) setError(error, f.errorString());
     return ok;
 }

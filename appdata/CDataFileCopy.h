@@ -44,7 +44,8 @@ public:
 
     // A copy of a book in write-ahead-log mode says so in its header, and SQLite would then
     // open a "-wal" file beside the copy. Marks a closed copy (nothing beside it) as a file of
-    // the rollback journal, so that it stays one self-contained file wherever it is opened.
+    // the rollback journal, so that it stays one self-contained file wherever it is opened;
+    // and syncs it.
     static bool MakeSelfContained(const QString& file, QString* error = nullptr);
 
     // Puts from in the place of the closed book at dataFile. The book's write-ahead log and

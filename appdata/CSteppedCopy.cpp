@@ -31,6 +31,10 @@ bool CSteppedCopy::Start(CppSQLite3DB& db, const QString& target, QString* error
     if (m_strTemp.isEmpty() ||
         sqlite3_open_v2(QFile::encodeName(m_strTemp).constData(), &m_pTarget, SQLITE_OPEN_READWRITE,
                         nullptr) != SQLITE_OK ||
+        // No journal and no sync for the temporary file: a broken copy is thrown away whole,
+        // and the sync of all its pages comes on the check's thread, not in the last step.
+        sqlite3_exec(m_pTarget, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr,
+                     nullptr, nullptr) != SQLITE_OK ||
         !(m_pBackup = sqlite3_backup_init(m_pTarget, "main", m_pSource, "main"))) {
         if (error && m_pTarget) *error = QString::fromUtf8(sqlite3_errmsg(m_pTarget));
         release();
@@ -49,7 +53,10 @@ void CSteppedCopy::step() {
     }
     QElapsedTimer t;
     t.start();
-    const int rc = sqlite3_backup_step(m_pBackup, m_nPagesPerStep);
+    int rc;
+    do {
+        rc = sqlite3_backup_step(m_pBackup, m_nPagesPerStep);
+    } while (rc == SQLITE_OK && t.elapsed() < m_nSliceMs);
     ++m_nSteps;
     m_dLongestStepMs = qMax(m_dLongestStepMs, t.nsecsElapsed() / 1e6);
     // Busy or locked: the book is being written this moment; the next step tries again.
@@ -68,14 +75,14 @@ void CSteppedCopy::step() {
     m_pTarget = nullptr;
     sqlite3_close(m_pSource);
     m_pSource = nullptr;
-    if (error.isEmpty() && !CDataFileCopy::MakeSelfContained(m_strTemp, &error) && error.isEmpty())
-        error = QStringLiteral("无法写入备份文件");
     if (!error.isEmpty()) {
         finish(false, error);
         return;
     }
-    // The check reads every page of the copy: on a big book that takes seconds, away from the
-    // window's thread. The connection is the thread's alone until it ends.
+    // Marking, syncing and checking read or write every page of the copy: on a big book that
+    // takes seconds, away from the window's thread. The connection (opened here, so that an
+    // abandon can interrupt it) reads nothing before the thread uses it, and is the thread's
+    // alone until it ends.
     if (sqlite3_open_v2(QFile::encodeName(m_strTemp).constData(), &m_pCheck, SQLITE_OPEN_READONLY,
                         nullptr) != SQLITE_OK) {
         finish(false, QStringLiteral("备份文件校验失败"));
@@ -84,13 +91,16 @@ void CSteppedCopy::step() {
     m_state = Checking;
     m_bCheckOk = false;
     sqlite3* check = m_pCheck;
-    m_pChecker = QThread::create([this, check] {
+    const QString temp = m_strTemp;
+    m_pChecker = QThread::create([this, check, temp] {
+        bool ok = CDataFileCopy::MakeSelfContained(temp);
         sqlite3_stmt* st = nullptr;
-        bool ok = false;
-        if (sqlite3_prepare_v2(check, "PRAGMA quick_check;", -1, &st, nullptr) == SQLITE_OK &&
+        if (ok && sqlite3_prepare_v2(check, "PRAGMA quick_check;", -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
             ok = text && qstrcmp(text, "ok") == 0;
+        } else {
+            ok = false;
         }
         sqlite3_finalize(st);
         m_bCheckOk = ok;

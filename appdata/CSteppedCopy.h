@@ -21,7 +21,9 @@ class QThread;
 class CSteppedCopy : public QObject {
     Q_OBJECT
 public:
-    enum { DefaultPagesPerStep = 256 };
+    // A step copies pages in pieces of PagesPerStep until it has taken SliceMs; then the
+    // event loop has its turn.
+    enum { DefaultPagesPerStep = 64, DefaultSliceMs = 8 };
 
     explicit CSteppedCopy(QObject* parent = nullptr);
     ~CSteppedCopy() override;
@@ -38,6 +40,8 @@ public:
     bool IsRunning() const { return m_state != Idle; }
 
     void SetPagesPerStep(int pages) { m_nPagesPerStep = pages > 0 ? pages : -1; }
+    // 0: one piece per step.
+    void SetSliceMs(int ms) { m_nSliceMs = qMax(0, ms); }
     // Of the last copy: the steps taken and the longest of them (milliseconds).
     int Steps() const { return m_nSteps; }
     double LongestStepMs() const { return m_dLongestStepMs; }
@@ -67,6 +71,7 @@ private:
     QString m_strTemp;
     QString m_strTarget;
     int m_nPagesPerStep = DefaultPagesPerStep;
+    int m_nSliceMs = DefaultSliceMs;
     int m_nSteps = 0;
     double m_dLongestStepMs = 0;
 };

@@ -255,9 +255,17 @@ void CZelMainDlg::AutoBackup(int cleanup) {
     if (!m_database.m_db.isOpen()) return;
     CAutoBackup backup(m_database.ProgramFolder());
     if (cleanup == 0) {
+        if (!m_bCopyAfterPaint) {
+            // The first paint starts it: the user sees the window before the copy's first step.
+            m_bCopyAfterPaint = true;
+            update();
+            return;
+        }
+        m_bCopyAfterPaint = false;
         backup.StartAutoBackup(m_database.m_db, m_autoCopy);
         return;
     }
+    m_bCopyAfterPaint = false;
     m_autoCopy.Abandon();
     backup.AutoBackup(m_database.m_db, cleanup);
 }
@@ -610,6 +618,10 @@ void CZelMainDlg::paintEvent(QPaintEvent*) {
                           CSkinShape::CornerRegion(img, CSkinDraw::KeyColor(), kCornerSquare));
     QPainter p(this);
     p.drawImage(0, 0, img);
+    if (m_bCopyAfterPaint)
+        QTimer::singleShot(0, this, [this] {
+            if (m_bCopyAfterPaint && m_bDatabasesOpen && !m_bShutDown) AutoBackup(0);
+        });
 }
 
 void CZelMainDlg::resizeEvent(QResizeEvent* event) {

@@ -99,8 +99,9 @@ public:
     void OnTrayCommand(int id);
     CTrayIcon* Tray() const { return m_pTray; }
     // The daily automatic copy of data.info (cleanup: also remove the old copies). Without
-    // cleanup (at start-up) the copy runs in steps from the event loop after the window shows;
-    // with it (at exit) it runs at once, in place of a stepped copy still running.
+    // cleanup (at start-up) the copy starts once the window has painted itself and runs in
+    // steps from the event loop; with it (at exit) it runs at once, in place of a stepped copy
+    // still running.
     void AutoBackup(int cleanup);
     CSteppedCopy& AutoCopy() { return m_autoCopy; }
     // Ends the program on the normal path without any question (the upgrade program's "quit",
@@ -239,6 +240,7 @@ private:
     CTrayIcon* m_pTray = nullptr;
     bool m_bShutDown = false;
     bool m_bDatabasesOpen = false;
+    bool m_bCopyAfterPaint = false;
     bool m_bStartFailed = false;
     // Resizing by an edge where the window system does not do it.
     Qt::Edges m_resizeEdges;

@@ -97,6 +97,7 @@ protected:
 TEST_F(SteppedCopyTest, CopyInStepsIsTheBookAndOneSelfContainedFile) {
     CSteppedCopy copy;
     copy.SetPagesPerStep(8);
+    copy.SetSliceMs(0);
     ASSERT_TRUE(copy.Start(app->m_db, target()));
     EXPECT_TRUE(copy.IsRunning());
     // Nothing is copied before the event loop runs.
@@ -120,6 +121,7 @@ TEST_F(SteppedCopyTest, CopyInStepsIsTheBookAndOneSelfContainedFile) {
 TEST_F(SteppedCopyTest, SavesBetweenStepsAreInTheCopy) {
     CSteppedCopy copy;
     copy.SetPagesPerStep(8);
+    copy.SetSliceMs(0);
     ASSERT_TRUE(copy.Start(app->m_db, target()));
     int saves = 0;
     ASSERT_TRUE(runCopy(copy, [&](int step) {
@@ -144,6 +146,7 @@ TEST_F(SteppedCopyTest, AbandonedCopyLeavesTheOldCopyAndNoTemporaryFile) {
     }
     CSteppedCopy copy;
     copy.SetPagesPerStep(8);
+    copy.SetSliceMs(0);
     ASSERT_TRUE(copy.Start(app->m_db, target()));
     bool finished = false;
     QObject::connect(&copy, &CSteppedCopy::Finished, [&] { finished = true; });

@@ -22,6 +22,23 @@
 
 namespace {
 
+// Calls back at each paint of a widget.
+class PaintSpy : public QObject {
+public:
+    PaintSpy(QWidget* w, std::function<void()> onPaint) : m_fn(std::move(onPaint)) {
+        w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) m_fn();
+        return false;
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+
 class MainClose : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,8 +67,7 @@ TEST_F(MainClose, QuestionHidesIntoTheTrayThenTheSettingsEndTheProgram) {
     CZelMainDlg dlg(&pages);
     start(dlg);
     // The start-up copy, made in steps after the window shows.
-    TQB_TRY_VERIFY(!dlg.AutoCopy().IsRunning());
-    EXPECT_TRUE(QFile::exists(todaysCopy()));
+    TQB_TRY_VERIFY(QFile::exists(todaysCopy()) && !dlg.AutoCopy().IsRunning());
     QFile::remove(todaysCopy());
 
     bool failed = false;
@@ -111,26 +127,44 @@ TEST_F(MainClose, StartUpCopyRunsAfterTheWindowShowsAndTheExitCopyReplacesIt) {
         QDir(TestProgramFolder() + "Backup").removeRecursively();
         RecordingFactory pages;
         CZelMainDlg dlg(&pages);
-        dlg.AutoCopy().SetPagesPerStep(4);
+        dlg.AutoCopy().SetPagesPerStep(1);
+        dlg.AutoCopy().SetSliceMs(0);
         ASSERT_TRUE(dlg.OnInitDialog());
-        // Nothing of the copy is done before the window is there.
-        EXPECT_TRUE(dlg.AutoCopy().IsRunning());
-        EXPECT_EQ(dlg.AutoCopy().Steps(), 0);
+        // Nothing of the copy is done before the window has painted itself.
+        EXPECT_FALSE(dlg.AutoCopy().IsRunning());
         EXPECT_FALSE(QFile::exists(todaysCopy()));
+        bool runningAtPaint = true;
+        PaintSpy spy(&dlg, [&] {
+            if (runningAtPaint) runningAtPaint = dlg.AutoCopy().IsRunning();
+        });
+        bool exitedMidCopy = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            // The tray's exit in the middle of the copy.
+            if (exitEarly && dlg.AutoCopy().IsRunning() && dlg.AutoCopy().Steps() >= 2) {
+                watch.stop();
+                exitedMidCopy = true;
+                dlg.Tray()->ExitAction()->trigger();
+            }
+        });
+        watch.start();
         dlg.show();
+        TQB_TRY_VERIFY(dlg.HasShutDown() ||
+                       (dlg.AutoCopy().Steps() > 0 && !dlg.AutoCopy().IsRunning()));
+        watch.stop();
+        EXPECT_FALSE(runningAtPaint);
+        EXPECT_EQ(exitedMidCopy, exitEarly);
         if (!exitEarly) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-            TQB_TRY_VERIFY(!dlg.AutoCopy().IsRunning());
             EXPECT_GT(dlg.AutoCopy().Steps(), 10);
             EXPECT_LT(dlg.AutoCopy().LongestStepMs(), 50);
             EXPECT_EQ(autoFiles(), QStringList{CAutoBackup::FileNameOf(QDate::currentDate())});
             EXPECT_EQ(incomes(todaysCopy()), 2000);
             dlg.BusinessDatabase().execDML("insert into Income(project, money) values('晚班', 1);");
+            // The exit copy, made after the window is gone, holds the last save.
+            dlg.Tray()->ExitAction()->trigger();
         }
-        // The exit copy, made after the window is gone, holds the last save; the stepped one
-        // still running is dropped with its temporary file.
-        EXPECT_EQ(dlg.AutoCopy().IsRunning(), exitEarly);
-        dlg.Tray()->ExitAction()->trigger();
+        // A stepped copy still running was dropped with its temporary file.
         EXPECT_TRUE(dlg.HasShutDown());
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(autoFiles(), QStringList{CAutoBackup::FileNameOf(QDate::currentDate())});
