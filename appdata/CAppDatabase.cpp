@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 
 #include <array>
 
@@ -303,11 +304,31 @@ int scriptAuthorizer(void* data, int action, const char* a1, const char* a2, con
 CAppDatabase::CAppDatabase(const QString& programFolder)
     : m_strFolder(programFolder), m_strProgramVersion(CPlatform::BuildVersion()) {
     if (!m_strFolder.endsWith(u'/')) m_strFolder += u'/';
+    m_checkpointTimer.setSingleShot(true);
+    m_checkpointTimer.setInterval(IdleCheckpointMs);
+    QObject::connect(&m_checkpointTimer, &QTimer::timeout, [this] { idleCheckpoint(); });
+}
+
+int CAppDatabase::onCommit(void* self, sqlite3* db, const char* name, int pages) {
+    // Folding the log into the book writes and syncs the book: done in a save only when the
+    // log has grown large without a pause; otherwise when the user pauses.
+    if (pages >= CheckpointPages)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    else if (QThread::currentThread() ==
+             static_cast<CAppDatabase*>(self)->m_checkpointTimer.thread())
+        static_cast<CAppDatabase*>(self)->m_checkpointTimer.start();
+    return SQLITE_OK;
+}
+
+void CAppDatabase::idleCheckpoint() {
+    if (!m_db.isOpen() || !m_db.isAutoCommit()) return;
+    sqlite3_wal_checkpoint_v2(m_db.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 CAppDatabase::~CAppDatabase() { CloseDatabase(); }
 
 void CAppDatabase::CloseDatabase() {
+    m_checkpointTimer.stop();
     m_db.close();
     m_dbWeb.close();
 }
@@ -418,6 +439,7 @@ bool CAppDatabase::OpenDatabase(QString* error) {
     const bool opened = openOne(m_db, DataFile(), error);
     m_strCleanStamp.clear();
     if (!opened) return false;
+    sqlite3_wal_hook(m_db.handle(), &CAppDatabase::onCommit, this);
     if (!openOne(m_dbWeb, WebFile(), error)) {
         m_db.close();
         return false;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <vector>
 
@@ -106,4 +109,32 @@ TEST(SaveDurability, OlderBookWithARollbackJournalOpens) {
     CAppDatabase again(dir.path());
     ASSERT_TRUE(again.OpenDatabase());
     EXPECT_EQ(again.m_db.execScalar("select count(*) from Income;"), 2);
+}
+
+TEST(SaveDurability, TheLogIsFoldedIntoTheBookWhenTheProgramPauses) {
+    TestFolder dir;
+    CAppDatabase app(dir.path());
+    ASSERT_TRUE(app.OpenDatabase());
+    ASSERT_TRUE(app.CreateTable());
+    const auto fileHoldsTheBook = [&] {
+        const qint64 pages = app.m_db.execScalarStr("PRAGMA page_count;").toLongLong();
+        const qint64 size = app.m_db.execScalarStr("PRAGMA page_size;").toLongLong();
+        return QFileInfo(dir.file("data.info")).size() == pages * size;
+    };
+    app.m_db.execDML("begin;");
+    for (int i = 0; i < 500; ++i)
+        app.m_db.execDML(QStringLiteral("insert into Income(project, money, billCode) values("
+                                        "'卖货收款', %1, printf('%.200d', %1));")
+                             .arg(i));
+    app.m_db.execDML("commit;");
+    // The save itself only appended to the log.
+    EXPECT_FALSE(fileHoldsTheBook());
+    QElapsedTimer t;
+    t.start();
+    while (!fileHoldsTheBook() && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(fileHoldsTheBook());
+    EXPECT_GE(t.elapsed(), CAppDatabase::IdleCheckpointMs - 100);
 }
