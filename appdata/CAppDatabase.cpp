@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -355,11 +356,31 @@ bool isFileFailure(int code) {
 CAppDatabase::CAppDatabase(const QString& programFolder)
     : m_strFolder(programFolder), m_strProgramVersion(CPlatform::BuildVersion()) {
     if (!m_strFolder.endsWith(u'/')) m_strFolder += u'/';
+    m_checkpointTimer.setSingleShot(true);
+    m_checkpointTimer.setInterval(IdleCheckpointMs);
+    QObject::connect(&m_checkpointTimer, &QTimer::timeout, [this] { idleCheckpoint(); });
+}
+
+int CAppDatabase::onCommit(void* self, sqlite3* db, const char* name, int pages) {
+    // Folding the log into the book writes and syncs the book: done in a save only when the
+    // log has grown large without a pause; otherwise when the user pauses.
+    if (pages >= CheckpointPages)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    else if (QThread::currentThread() ==
+             static_cast<CAppDatabase*>(self)->m_checkpointTimer.thread())
+        static_cast<CAppDatabase*>(self)->m_checkpointTimer.start();
+    return SQLITE_OK;
+}
+
+void CAppDatabase::idleCheckpoint() {
+    if (!m_db.isOpen() || !m_db.isAutoCommit()) return;
+    sqlite3_wal_checkpoint_v2(m_db.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 CAppDatabase::~CAppDatabase() { CloseDatabase(); }
 
 void CAppDatabase::CloseDatabase() {
+    m_checkpointTimer.stop();
     m_db.close();
     m_dbWeb.close();
 }
@@ -374,9 +395,12 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
     const QString shown = QDir::toNativeSeparators(file);
     // Taken before the file is opened; a journal left beside it means it was not closed
     // cleanly whatever the stamp says.
+    // Committed pages that a crash left in the write-ahead log are part of the book but not yet
+    // of its file: the file may then be shorter than the book, and it is not as it was left.
+    const qint64 walBytes = QFileInfo(file + QStringLiteral("-wal")).size();
     const bool leftClean = file == DataFile() && !m_strCleanStamp.isEmpty() &&
                            FileStamp(file) == m_strCleanStamp &&
-                           !QFileInfo::exists(file + QStringLiteral("-journal"));
+                           !QFileInfo::exists(file + QStringLiteral("-journal")) && walBytes == 0;
     const QFileInfo info(file);
     if (info.exists()) {
         // A file we could open only for reading would fail later, in the middle of work.
@@ -410,7 +434,7 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
         const qint64 pages = db.execScalarStr(QStringLiteral("PRAGMA page_count;")).toLongLong();
         const qint64 pageSize = db.execScalarStr(QStringLiteral("PRAGMA page_size;")).toLongLong();
         const qint64 onDisk = QFileInfo(file).size();
-        if (pages * pageSize > onDisk)
+        if (walBytes == 0 && pages * pageSize > onDisk)
             throw CppSQLite3Exception(11, QStringLiteral("database disk image is malformed"));
         // Nothing is written into another program's file.
         if (file == DataFile() && !IsOwnBook(db))
@@ -426,6 +450,25 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
         // The statistics read a large share of a years-old book; a 32 MiB page cache keeps
         // repeated views from going back to the disk.
         db.execDML(QStringLiteral("PRAGMA cache_size = -32768;"));
+        // A save appends to the write-ahead log and syncs that once, where a rollback journal
+        // syncs the journal and the book several times; FULL keeps every committed save
+        // through a power cut. The usage counters are a statistic: their commits are not
+        // synced (a crash of the program loses none of them, a power cut may lose the last).
+        // A file system without shared memory keeps the rollback journal.
+        // The log and its index are made beside the book: a folder that does not let them be
+        // made keeps the book on the rollback journal, as an older version left it.
+        try {
+            if (db.execScalarStr(QStringLiteral("PRAGMA journal_mode = WAL;")) ==
+                QLatin1String("wal"))
+                db.execScalar(QStringLiteral("select count(*) from sqlite_master;"));
+        } catch (const CppSQLite3Exception& e) {
+            logLine(QStringLiteral("CAppDatabase::OpenDatabase WAL %1 %2")
+                        .arg(shown, e.errorMessage()));
+            if (db.execScalarStr(QStringLiteral("PRAGMA journal_mode;")) == QLatin1String("wal"))
+                db.execScalarStr(QStringLiteral("PRAGMA journal_mode = DELETE;"));
+        }
+        db.execDML(file == DataFile() ? QStringLiteral("PRAGMA synchronous = FULL;")
+                                      : QStringLiteral("PRAGMA synchronous = NORMAL;"));
     } catch (const CppSQLite3Exception& e) {
         db.close();
         logLine(QStringLiteral("CAppDatabase::OpenDatabase %1 %2").arg(shown, e.errorMessage()));
@@ -456,6 +499,7 @@ bool CAppDatabase::OpenDatabase(QString* error) {
     const bool opened = openOne(m_db, DataFile(), error);
     m_strCleanStamp.clear();
     if (!opened) return false;
+    sqlite3_wal_hook(m_db.handle(), &CAppDatabase::onCommit, this);
     if (!openOne(m_dbWeb, WebFile(), error)) {
         m_db.close();
         return false;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include "CppSQLite3DB.h"
 
@@ -83,6 +84,10 @@ public:
     QString ProgramVersion() const { return m_strProgramVersion; }
     void SetProgramVersion(const QString& version) { m_strProgramVersion = version; }
 
+    // Pages in data.info's write-ahead log after which a commit folds them into the file at
+    // once; below it they are folded in when the program has been idle for IdleCheckpointMs.
+    enum { CheckpointPages = 20000, IdleCheckpointMs = 1500 };
+
 private:
     // The tables of the book that exist and the "Table.column" pairs they lack.
     struct Layout {
@@ -96,6 +101,8 @@ private:
     // one: the message names it and the newest copy; empty when the file may be opened.
     QString EmptyBookBesideCopies() const;
     bool openOne(CppSQLite3DB& db, const QString& file, QString* error);
+    static int onCommit(void* self, struct sqlite3* db, const char* name, int pages);
+    void idleCheckpoint();
     void createBusinessTables(bool* created);
     void createUsageTables();
     void ensureSystemInfoRow();
@@ -104,4 +111,5 @@ private:
     QString m_strFolder;
     QString m_strProgramVersion;
     QString m_strCleanStamp;
+    QTimer m_checkpointTimer;
 };

@@ -11,8 +11,10 @@
 
 #include "CClock.h"
 #include "CDataFileCopy.h"
+#include "CSteppedCopy.h"
 #include "CZazizIva.h"
 #include "CppSQLite3DB.h"
+#include "CppSQLite3Exception.h"
 
 namespace {
 
@@ -38,15 +40,16 @@ QDate CAutoBackup::DateOfName(const QString& name) {
 }
 
 bool CAutoBackup::holdsTheBook(CppSQLite3DB& db, const QString& copy) {
-    // Every change of the book is written into its file (no write-ahead log), so the file's
-    // time is the time of its last change. Strictly later: a change in the same tick of the
-    // file system's clock as the copy is not passed over.
+    // A clean close moves every change into the file and removes the write-ahead log, and
+    // the log stays empty until the next change: while it is empty, the file's time is the
+    // time of its last change. Strictly later: a change in the same tick of the file system's
+    // clock as the copy is not passed over.
     if (!db.isOpen()) return false;
     const char* file = sqlite3_db_filename(db.handle(), "main");
     if (!file || !*file || !db.isAutoCommit()) return false;
     const QString book = QFile::decodeName(file);
     if (QFileInfo::exists(book + QStringLiteral("-journal")) ||
-        QFileInfo::exists(book + QStringLiteral("-wal")))
+        QFileInfo(book + QStringLiteral("-wal")).size() > 0)
         return false;
     const QFileInfo copyInfo(copy);
     const QFileInfo bookInfo(book);
@@ -64,6 +67,15 @@ bool CAutoBackup::AutoBackup(CppSQLite3DB& db, int cleanup) {
     const QString folder = BackupFolder();
     const QString target = folder + u'/' + FileNameOf(today);
     bool ok = false;
+    // The log's pages into the file first: its time is then the time of the last change, and
+    // the close after the exit copy has nothing left to write, so the next start of the day
+    // finds the copy newer than the book.
+    if (db.isOpen() && db.isAutoCommit()) {
+        try {
+            db.execScalarStr(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+        } catch (const CppSQLite3Exception&) {
+        }
+    }
     if (!QDir().mkpath(folder))
         m_strError = QStringLiteral("无法创建目录 %1").arg(folder);
     else if (holdsTheBook(db, target))
@@ -76,6 +88,20 @@ bool CAutoBackup::AutoBackup(CppSQLite3DB& db, int cleanup) {
     }
     if (cleanup == 1) DeleteOldBackups(today);
     return true;
+}
+
+bool CAutoBackup::StartAutoBackup(CppSQLite3DB& db, CSteppedCopy& copy) {
+    m_strError.clear();
+    const QString folder = BackupFolder();
+    const QString target = folder + u'/' + FileNameOf(CClock::Today());
+    if (!QDir().mkpath(folder))
+        m_strError = QStringLiteral("无法创建目录 %1").arg(folder);
+    else if (holdsTheBook(db, target))
+        return false;
+    else if (copy.Start(db, target, &m_strError))
+        return true;
+    logLine(QStringLiteral("CZelMainDlg::AutoBackup %1\r").arg(m_strError));
+    return false;
 }
 
 QStringList CAutoBackup::DeleteOldBackups(const QDate& today) {

@@ -5,14 +5,15 @@
 #include <QStringList>
 
 class CppSQLite3DB;
+class CSteppedCopy;
 
 // The daily automatic copy of the business database: "Backup/Auto/AT<yyyymmdd>.bak" in the
 // program folder, one per calendar day (a later copy of the same day replaces the earlier).
-// The copy is made as every copy of the book is (CDataFileCopy::Backup): a checked temporary
-// file renamed over the day's name, so a failure never leaves a damaged copy and never touches
-// the older ones. Old copies are removed only after today's copy was made:
-// files named exactly AT<8 digits>.bak whose date is more than KeepDays days before today,
-// keeping the KeepNewest newest whatever their age. Dates come from the program's clock.
+// The copy is made as every copy of the book is (CDataFileCopy::Backup, or in steps at start-up):
+// a checked temporary file renamed over the day's name, so a failure never leaves a damaged copy
+// and never touches the older ones. Old copies are removed only after today's copy was made: files
+// named exactly AT<8 digits>.bak whose date is more than KeepDays days before today, keeping the
+// KeepNewest newest whatever their age. Dates come from the program's clock.
 class CAutoBackup {
 public:
     enum { KeepDays = 12, KeepNewest = 3 };
@@ -25,6 +26,10 @@ public:
     // changed (it holds what a new copy would: a second start on a day does not copy the book
     // again). A failure is logged and leaves every file as it was.
     bool AutoBackup(CppSQLite3DB& db, int cleanup);
+    // Starts today's copy of db as steps of copy (CSteppedCopy), unless today's copy already
+    // holds the book. True when a copy was started; false when none is needed or the copy
+    // could not start (logged).
+    bool StartAutoBackup(CppSQLite3DB& db, CSteppedCopy& copy);
     // Removes the automatic copies that are too old, judged against today; the names removed.
     QStringList DeleteOldBackups(const QDate& today);
 

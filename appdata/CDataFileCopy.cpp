@@ -88,25 +88,6 @@ bool onlineCopy(sqlite3* source, const QString& temp, QString* error) {
     return ok;
 }
 
-// A read-only connection of its own on the book's file, through the same file system layer,
-// for the copy to read from: read through the working connection, every page of the book would
-// stay in that connection's cache (kept large for the statistics) for the rest of the run.
-// With a transaction open the working connection copies what it sees itself; nullptr then.
-sqlite3* openOwnReader(CppSQLite3DB& db) {
-    const char* file = sqlite3_db_filename(db.handle(), "main");
-    sqlite3_vfs* vfs = nullptr;
-    if (!file || !*file || !db.isAutoCommit() ||
-        sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK ||
-        !vfs)
-        return nullptr;
-    sqlite3* source = nullptr;
-    if (sqlite3_open_v2(file, &source, SQLITE_OPEN_READONLY, vfs->zName) != SQLITE_OK) {
-        sqlite3_close(source);
-        return nullptr;
-    }
-    return source;
-}
-
 // Whether a finished copy reads back whole.
 bool readsBackWhole(const QString& file, QString* error) {
     sqlite3* copy = nullptr;
@@ -136,10 +117,11 @@ bool CDataFileCopy::Backup(CppSQLite3DB& db, const QString& target, QString* err
     const QFileInfo info(target);
     const QString temp = makeTempFile(info.absolutePath(), info.fileName(), error);
     if (temp.isEmpty()) return false;
-    sqlite3* reader = openOwnReader(db);
+    sqlite3* reader = OpenReader(db);
     const bool copied = onlineCopy(reader ? reader : db.handle(), temp, error);
     if (reader) sqlite3_close(reader);
-    const bool ok = copied && readsBackWhole(temp, error) && ReplaceFile(temp, target, error);
+    const bool ok = copied && MakeSelfContained(temp, error) && readsBackWhole(temp, error) &&
+                    ReplaceFile(temp, target, error);
     if (!ok) QFile::remove(temp);
     return ok;
 }
@@ -245,6 +227,57 @@ bool CDataFileCopy::ReplaceFile(const QString& from, const QString& to, QString*
         return false;
     }
     return true;
+}
+
+sqlite3* CDataFileCopy::OpenReader(CppSQLite3DB& db) {
+    // Read through the working connection, every page of the book would stay in that
+    // connection's cache (kept large for the statistics) for the rest of the run.
+    const char* file = db.isOpen() ? sqlite3_db_filename(db.handle(), "main") : nullptr;
+    sqlite3_vfs* vfs = nullptr;
+    if (!file || !*file || !db.isAutoCommit() ||
+        sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK ||
+        !vfs)
+        return nullptr;
+    sqlite3* source = nullptr;
+    if (sqlite3_open_v2(file, &source, SQLITE_OPEN_READONLY, vfs->zName) != SQLITE_OK) {
+        sqlite3_close(source);
+        return nullptr;
+    }
+    return source;
+}
+
+QString CDataFileCopy::NewTempFile(const QString& folder, const QString& prefix, QString* error) {
+    return makeTempFile(folder, prefix, error);
+}
+
+bool CDataFileCopy::MakeSelfContained(const QString& file, QString* error) {
+    // Bytes 18 and 19 of the header: the file format versions, 2 for the write-ahead log and
+    // 1 for the rollback journal (what SQLite itself writes when it leaves WAL mode).
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite)) {
+        setError(error, f.errorString());
+        return false;
+    }
+    const QByteArray head = f.read(20);
+    if (head.size() < 20 || !head.startsWith(QByteArray("SQLite format 3", 16))) return true;
+    // Synced either way: a copy written without syncs is on the disk whole once this returns.
+    bool ok = true;
+    if (head[18] == 2 || head[19] == 2)
+        ok = f.seek(18) && f.write(QByteArray("\x01\x01", 2)) == 2 && f.flush();
+    ok = ok && ::fsync(f.handle()) == 0;
+    if (!ok) setError(error, f.errorString());
+    return ok;
+}
+
+bool CDataFileCopy::ReplaceBook(const QString& from, const QString& dataFile, QString* error) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const QString side = dataFile + QLatin1String(suffix);
+        if (QFileInfo::exists(side) && !QFile::remove(side)) {
+            setError(error, QStringLiteral("无法删除 %1").arg(QFileInfo(side).fileName()));
+            return false;
+        }
+    }
+    return ReplaceFile(from, dataFile, error);
 }
 
 bool CDataFileCopy::SameFile(const QString& a, const QString& b) {

@@ -3,6 +3,7 @@
 #include <QString>
 
 class CppSQLite3DB;
+struct sqlite3;
 
 // Copies of the business database that never leave a file half-written: a copy is made into a
 // temporary file beside its target and renamed over it only when complete, and a file is
@@ -40,6 +41,23 @@ public:
 
     // Renames from over to in one step (the old to is gone only when from took its place).
     static bool ReplaceFile(const QString& from, const QString& to, QString* error = nullptr);
+
+    // A copy of a book in write-ahead-log mode says so in its header, and SQLite would then
+    // open a "-wal" file beside the copy. Marks a closed copy (nothing beside it) as a file of
+    // the rollback journal, so that it stays one self-contained file wherever it is opened;
+    // and syncs it.
+    static bool MakeSelfContained(const QString& file, QString* error = nullptr);
+
+    // Puts from in the place of the closed book at dataFile. The book's write-ahead log and
+    // journal go first: left beside the new file, SQLite would replay them into it.
+    static bool ReplaceBook(const QString& from, const QString& dataFile, QString* error = nullptr);
+
+    // A read-only connection of its own on db's file through the same file system layer, for
+    // a copy to read from; nullptr when db is closed or has a transaction open.
+    static sqlite3* OpenReader(CppSQLite3DB& db);
+    // A new empty file in folder, named after prefix, that stays; empty path on failure.
+    static QString NewTempFile(const QString& folder, const QString& prefix,
+                               QString* error = nullptr);
 
     // Both paths name the same file (links and relative parts resolved).
     static bool SameFile(const QString& a, const QString& b);

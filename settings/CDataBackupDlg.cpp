@@ -335,8 +335,12 @@ void CDataBackupDlg::RestoreFrom(const QString& path, bool fromAuto) {
             0x30, 0, QString(), QString(), this);
         return;
     }
+    // A file taken from a running book's folder may say it has a write-ahead log; opened as
+    // it is, SQLite would make one beside the copy and later beside data.info.
     const CDataFileCopy::Verdict verdict =
-        CDataFileCopy::VerifyBackupFile(temp, CPlatform::BuildVersion(), &error);
+        CDataFileCopy::MakeSelfContained(temp, &error)
+            ? CDataFileCopy::VerifyBackupFile(temp, CPlatform::BuildVersion(), &error)
+            : CDataFileCopy::Unreadable;
     if (verdict != CDataFileCopy::Valid) {
         QFile::remove(temp);
         // A disk that failed while the file was read says nothing about the file.
@@ -377,7 +381,7 @@ void CDataBackupDlg::RestoreFrom(const QString& path, bool fromAuto) {
         return;
     }
     host->CloseDatabases();
-    ok = CDataFileCopy::ReplaceFile(temp, dataFile, &error);
+    ok = CDataFileCopy::ReplaceBook(temp, dataFile, &error);
     if (!ok) QFile::remove(temp);
     CCommonUtil().ClearReadOnly(dataFile);
     const bool reopened = host->ReopenDatabases();

@@ -77,6 +77,9 @@ CZelMainDlg::CZelMainDlg(IPageFactory* pages, QWidget* parent)
       m_pPages(pages),
       m_fnLogin(&CZelMainDlg::DefaultLogin) {
     g_pMainDlg = this;
+    connect(&m_autoCopy, &CSteppedCopy::Finished, this, [](bool ok, const QString& error) {
+        if (!ok) logLine(QStringLiteral("CZelMainDlg::AutoBackup %1\r").arg(error));
+    });
     setObjectName(QStringLiteral("CZelMainDlg"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -257,6 +260,19 @@ bool CZelMainDlg::OnInitDialog() {
 void CZelMainDlg::AutoBackup(int cleanup) {
     if (!m_database.m_db.isOpen()) return;
     CAutoBackup backup(m_database.ProgramFolder());
+    if (cleanup == 0) {
+        if (!m_bCopyAfterPaint) {
+            // The first paint starts it: the user sees the window before the copy's first step.
+            m_bCopyAfterPaint = true;
+            update();
+            return;
+        }
+        m_bCopyAfterPaint = false;
+        backup.StartAutoBackup(m_database.m_db, m_autoCopy);
+        return;
+    }
+    m_bCopyAfterPaint = false;
+    m_autoCopy.Abandon();
     backup.AutoBackup(m_database.m_db, cleanup);
 }
 
@@ -608,6 +624,10 @@ void CZelMainDlg::paintEvent(QPaintEvent*) {
                           CSkinShape::CornerRegion(img, CSkinDraw::KeyColor(), kCornerSquare));
     QPainter p(this);
     p.drawImage(0, 0, img);
+    if (m_bCopyAfterPaint)
+        QTimer::singleShot(0, this, [this] {
+            if (m_bCopyAfterPaint && m_bDatabasesOpen && !m_bShutDown) AutoBackup(0);
+        });
 }
 
 void CZelMainDlg::resizeEvent(QResizeEvent* event) {
@@ -867,6 +887,8 @@ void CZelMainDlg::ExitProgram() {
         sys.updateFuncStauts(BusinessDatabase(), QStringLiteral("支出商品明细"),
                              m_strPayoutDetailState);
         RecordFuncUse(QStringLiteral("1024"));
+        // The copy reads the whole book: the window is gone before it starts.
+        hide();
         AutoBackup(1);
     }
     if (m_pTray) m_pTray->RemoveTrayIcon();
@@ -907,6 +929,8 @@ void CZelMainDlg::CloseForGood() {
 }
 
 bool CZelMainDlg::CloseDatabases() {
+    // Its reader would keep the book's write-ahead log beside a file about to be replaced.
+    m_autoCopy.Abandon();
     bool ok = true;
     for (CppSQLite3DB* db : {&m_database.m_db, &m_database.m_dbWeb}) {
         if (!db->isOpen()) continue;

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "CAppDatabase.h"
+#include "CSteppedCopy.h"
 #include "IPageFactory.h"
 #include "IPageHost.h"
 
@@ -101,8 +102,12 @@ public:
     // restarts it.
     void OnTrayCommand(int id);
     CTrayIcon* Tray() const { return m_pTray; }
-    // The daily automatic copy of data.info (cleanup: also remove the old copies).
+    // The daily automatic copy of data.info (cleanup: also remove the old copies). Without
+    // cleanup (at start-up) the copy starts once the window has painted itself and runs in
+    // steps from the event loop; with it (at exit) it runs at once, in place of a stepped copy
+    // still running.
     void AutoBackup(int cleanup);
+    CSteppedCopy& AutoCopy() { return m_autoCopy; }
     // Ends the program on the normal path without any question (the upgrade program's "quit",
     // the tray's exit): popups closed, pages taken down, databases closed, event loop left.
     void ExitProgram();
@@ -194,6 +199,7 @@ private:
     QString Skin(const QString& relative) const;
 
     CAppDatabase m_database;
+    CSteppedCopy m_autoCopy;
     IPageFactory* m_pPages;
     LoginHandler m_fnLogin;
     CSkinBtn* m_btnSettings;
@@ -238,6 +244,7 @@ private:
     CTrayIcon* m_pTray = nullptr;
     bool m_bShutDown = false;
     bool m_bDatabasesOpen = false;
+    bool m_bCopyAfterPaint = false;
     bool m_bStartFailed = false;
     // The session ends: no further dialog of the start is shown.
     bool m_bEndRequested = false;

@@ -11,6 +11,13 @@
 //     every tab, the three views of the statistics and every settings page, and reads VmRSS
 //     and VmHWM from /proc after each (goal: the big book adds at most 50 MB).
 //
+//  3. First start of a day against a later start, each to the painted main window (automatic
+//     login): before each first start today's automatic copy is removed, so the start makes
+//     it (in steps, after the window shows); the figures also give how long the copy took
+//     after the window showed, its longest step and the longest the event loop went unanswered
+//     meanwhile (goal: first start at most 1.2 times a later one, no step over 50 ms).
+//     TQB_BENCH_ONLY=daystart runs this part alone.
+//
 //   bench_startup [folder [runs [scale]]]
 //
 // folder holds empty/ and big/ (a temporary folder by default). A big/ that already holds a
@@ -31,6 +38,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -285,6 +293,143 @@ int memoryChild(int argc, char** argv, const QString& folder, const QDate& today
     return app.InitInstance(&pages);
 }
 
+// ---- 3. First and later start of a day to the painted main window (the child)
+
+// Starts the program with the automatic login and prints, in milliseconds since this child
+// began: "SHOWN <ms>" at the main window's first paint, then "COPY <ms> <steps> <longest step
+// ms> <longest gap ms>" once the day's copy is done (or was not needed), where a gap is the
+// time the event loop could not answer (a step, or anything else). Then it ends through the
+// program's exit path, whose copy finds nothing new, as a user's close does.
+class CShownProbe : public QObject {
+public:
+    explicit CShownProbe(const QElapsedTimer& since) : m_since(since) {}
+    double shownMs = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (shownMs < 0 && event->type() == QEvent::Paint &&
+            watched->objectName() == QLatin1String("CZelMainDlg")) {
+            shownMs = m_since.nsecsElapsed() / 1e6;
+            std::printf("SHOWN %.1f\n", shownMs);
+            std::fflush(stdout);
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer& m_since;
+};
+
+int startChild(int argc, char** argv, const QString& folder) {
+    qputenv("TQB_PROGRAM_DIR", folder.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TQB_AUTO_LOGIN", "1");
+    qunsetenv("TQB_STARTUP_PROBE");
+    QElapsedTimer since;
+    since.start();
+    CZelMainApp app(argc, argv);
+    CPageFactory pages;
+    CShownProbe probe(since);
+    app.installEventFilter(&probe);
+    // The loop's answer time while the copy runs: a 1 ms timer that notes how late it came.
+    QElapsedTimer beat;
+    double longestGap = 0;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        if (beat.isValid()) longestGap = std::max(longestGap, beat.nsecsElapsed() / 1e6);
+        beat.start();
+        CZelMainDlg* dlg = MainDlg();
+        if (!dlg || probe.shownMs < 0 || dlg->AutoCopy().IsRunning()) return;
+        poll.stop();
+        std::printf("COPY %.1f %d %.2f %.2f\n", since.nsecsElapsed() / 1e6, dlg->AutoCopy().Steps(),
+                    dlg->AutoCopy().LongestStepMs(), longestGap);
+        std::fflush(stdout);
+        dlg->ExitProgram();
+    });
+    poll.start();
+    return app.InitInstance(&pages);
+}
+
+struct StartFigures {
+    double shownMs = -1, copyMs = -1, longestStepMs = 0, longestGapMs = 0;
+    int steps = 0;
+};
+
+StartFigures runStartChild(const QString& self, const QString& folder) {
+    StartFigures r;
+    QProcess p;
+    p.setProcessEnvironment(programEnvironment(folder));
+    p.start(self, {QStringLiteral("--start-child"), folder});
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    for (const QByteArray& raw : out.split('\n')) {
+        const QList<QByteArray> f = raw.trimmed().split(' ');
+        if (f.size() >= 2 && f[0] == "SHOWN") r.shownMs = f[1].toDouble();
+        if (f.size() >= 5 && f[0] == "COPY") {
+            r.copyMs = f[1].toDouble();
+            r.steps = f[2].toInt();
+            r.longestStepMs = f[3].toDouble();
+            r.longestGapMs = f[4].toDouble();
+        }
+    }
+    if (p.exitCode() != 0 || r.shownMs < 0 || r.copyMs < 0) {
+        std::fprintf(stderr, "start in %s: exit %d\n%s\n%s\n", qPrintable(folder), p.exitCode(),
+                     out.constData(), p.readAllStandardError().constData());
+        r.shownMs = -1;
+    }
+    return r;
+}
+
+double percentile95(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(std::ceil(v.size() * 0.95)) - 1)];
+}
+
+// First starts of the day (today's copy removed before each) against later starts (the copy of
+// the start before is there), taking turns, on the big book.
+bool firstAgainstLaterStart(const QString& self, const QString& folder, int runs) {
+    std::printf(
+        "\nfirst start of the day against a later start, to the painted main window "
+        "(automatic login, %d runs each)\n",
+        runs);
+    std::fflush(stdout);
+    const QString copy =
+        folder + QStringLiteral("Backup/Auto/") + CAutoBackup::FileNameOf(QDate::currentDate());
+    runStartChild(self, folder);  // warm-up; leaves today's copy
+    std::vector<double> first, later, copyMs, steps, gaps;
+    for (int i = 0; i < runs; ++i) {
+        for (const bool isFirst : {i % 2 == 0, i % 2 != 0}) {
+            if (isFirst) QFile::remove(copy);
+            const StartFigures f = runStartChild(self, folder);
+            if (f.shownMs < 0) return false;
+            (isFirst ? first : later).push_back(f.shownMs);
+            if (isFirst) {
+                copyMs.push_back(f.copyMs - f.shownMs);
+                steps.push_back(f.longestStepMs);
+                gaps.push_back(f.longestGapMs);
+            }
+        }
+    }
+    std::printf("  first start:  median %7.1f ms  p95 %7.1f ms\n", median(first),
+                percentile95(first));
+    std::printf("  later start:  median %7.1f ms  p95 %7.1f ms\n", median(later),
+                percentile95(later));
+    std::printf(
+        "  the copy after the window shows: median %.0f ms; longest step median %.2f ms, "
+        "max %.2f ms; longest wait of the event loop max %.2f ms\n",
+        median(copyMs), median(steps), *std::max_element(steps.begin(), steps.end()),
+        *std::max_element(gaps.begin(), gaps.end()));
+    const double ratio = median(later) > 0 ? median(first) / median(later) : 0;
+    std::printf("  first / later = %.2f (goal <= 1.20): %s\n", ratio,
+                ratio <= 1.2 ? "met" : "MISSED");
+    return true;
+}
+
 struct StepFigures {
     QString name;
     double ms = 0;
@@ -332,6 +477,9 @@ int main(int argc, char** argv) {
         return memoryChild(argc, argv, QString::fromLocal8Bit(argv[2]),
                            QDate::fromString(QString::fromLatin1(argv[3]), Qt::ISODate));
 
+    if (argc >= 3 && qstrcmp(argv[1], "--start-child") == 0)
+        return startChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
     const QString root =
@@ -342,6 +490,11 @@ int main(int argc, char** argv) {
     const QString big = root + QStringLiteral("big/");
     QString lastDay;
     if (!prepareFolder(empty, false, scale) || !prepareFolder(big, true, scale, &lastDay)) return 1;
+
+    // TQB_BENCH_ONLY=daystart: only the first and later start of a day.
+    const QString self0 = QCoreApplication::applicationFilePath();
+    if (qEnvironmentVariable("TQB_BENCH_ONLY") == QLatin1String("daystart"))
+        return firstAgainstLaterStart(self0, big, std::max(runs, 9)) ? 0 : 1;
 
     // ---- 1. Start-up
     std::printf("\nstart-up to the login dialog (TQBMain, %d runs each, after one warm-up)\n",
@@ -408,5 +561,6 @@ int main(int argc, char** argv) {
     }
     std::printf("  most the big book adds: RSS %.1f MB, peak (HWM) %.1f MB (goal <= 50 MB): %s\n",
                 worstRss, worstHwm, std::max(worstRss, worstHwm) <= 50 ? "met" : "MISSED");
+    if (!firstAgainstLaterStart(self0, big, std::max(runs, 9))) return 1;
     return 0;
 }

@@ -120,6 +120,8 @@ protected:
                                  QStringLiteral("块"), QString(), 2, 5, 0);
         ASSERT_TRUE(LedgerViolations(db).isEmpty());
         m_pristine = m_dir.file(QStringLiteral("pristine.info"));
+        // The open book keeps its latest pages in its write-ahead log: into the file first.
+        db.execScalarStr(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
         ASSERT_TRUE(QFile::copy(m_book.file(), m_pristine));
         m_before = FingerprintOfFile(m_pristine);
         FaultVfs::Install();

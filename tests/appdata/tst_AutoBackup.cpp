@@ -13,6 +13,7 @@
 #include "CAppDatabase.h"
 #include "CAutoBackup.h"
 #include "CClock.h"
+#include "CSteppedCopy.h"
 #include "TestFolder.h"
 
 namespace {
@@ -143,6 +144,9 @@ TEST_F(AutoBackupTest, TodaysCopyWrittenAfterTheLastChangeIsKept) {
     // A second start on the same day finds the copy of the first exit: copying the book again
     // would make the same copy.
     app->m_db.execDML("insert into Income(project, money) values('早班', 12.5);");
+    // As the next start finds it: the close moved the change from the log into the file.
+    app->CloseDatabase();
+    ASSERT_TRUE(app->OpenDatabase());
     struct Case {
         const char* what;
         int copyAgeSecs;  // the copy's time against now (positive: after the book's change)
@@ -192,4 +196,32 @@ TEST_F(AutoBackupTest, TodaysCopyWrittenAfterTheLastChangeIsKept) {
         check.open(copy);
         EXPECT_EQ(check.execScalar("select count(*) from Income;"), 1);
     }
+}
+
+TEST_F(AutoBackupTest, StartUpCopyStartsOnlyWhenTheBookChangedSinceTodaysCopy) {
+    CAutoBackup backup(dir.path());
+    app->m_db.execDML("insert into Income(project, money) values('早班', 12.5);");
+    // The exit copy; the close after it leaves the file as the copy saw it.
+    ASSERT_TRUE(backup.AutoBackup(app->m_db, 1));
+    const QString copy = autoDir() + "AT20130320.bak";
+    const QDateTime copied = QFileInfo(copy).lastModified();
+    app->CloseDatabase();
+    EXPECT_FALSE(QFileInfo::exists(dir.file("data.info-wal")));
+    EXPECT_LE(QFileInfo(dir.file("data.info")).lastModified(), copied);
+    // The copy must be strictly newer than the book: one tick of the file system's clock.
+    {
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(copied.addSecs(2), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(app->OpenDatabase());
+    CSteppedCopy stepped;
+    EXPECT_FALSE(backup.StartAutoBackup(app->m_db, stepped));
+    EXPECT_FALSE(stepped.IsRunning());
+    // A change since the start: it sits in the log, and the copy is made again.
+    app->m_db.execDML("update Income set money = 13;");
+    EXPECT_TRUE(backup.StartAutoBackup(app->m_db, stepped));
+    EXPECT_TRUE(stepped.IsRunning());
+    stepped.Abandon();
+    EXPECT_EQ(listing(), QStringList{"AT20130320.bak"});
 }

@@ -85,6 +85,10 @@ TEST_F(ClearDataPage, WipesTheBooksKeepsASafetyCopyAndRestarts) {
     CppSQLite3DB old;
     old.open(host.App().ProgramFolder() + "Backup/Safe/" + safety[0]);
     EXPECT_EQ(count(old, "select count(*) from Income;"), 1);
+    // One file, even while it is open.
+    EXPECT_EQ(
+        QDir(host.App().ProgramFolder() + "Backup/Safe").entryList(QDir::Files | QDir::Hidden),
+        safety);
 }
 
 TEST_F(ClearDataPage, AFailedWipeChangesNothingAndSaysSo) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -93,8 +95,14 @@ TEST_F(DataBackupPage, BackupThenRestoreBringsTheOldDataBack) {
     EXPECT_TRUE(page->FileNameLabel()->isVisible());
     EXPECT_EQ(page->FileNameLabel()->text(), QFileInfo(backup).fileName());
     EXPECT_TRUE(page->ViewFileLink()->isVisible());
-    // No temporary file is left beside the backup.
+    // No temporary file and no log is left beside the backup, and none comes when it is opened.
     EXPECT_EQ(QDir(folder() + "Backup/Self").entryList(QDir::Files).size(), 1);
+    {
+        CppSQLite3DB b;
+        b.open(backup);
+        EXPECT_EQ(b.execScalarStr("PRAGMA journal_mode;"), QString("delete"));
+    }
+    EXPECT_EQ(QDir(folder() + "Backup/Self").entryList(QDir::Files | QDir::Hidden).size(), 1);
     page->grab().save(ScreenshotPath("settings_backup_done.png"));
 
     CppSQLite3DB& db = host.BusinessDatabase();
@@ -124,6 +132,32 @@ TEST_F(DataBackupPage, BackupThenRestoreBringsTheOldDataBack) {
     old.open(folder() + "Backup/Safe/" + safety[0]);
     EXPECT_EQ(count(old, "select count(*) from Income;"), 1);
     EXPECT_TRUE(QDir(folder()).entryList({"*.tmp"}, QDir::Files).isEmpty());
+}
+
+TEST_F(DataBackupPage, RestoreNeverPairsTheBookWithItsOldLog) {
+    const QString backup = backupNow();
+    ASSERT_FALSE(backup.isEmpty());
+    // Another reader of the book keeps its log from being folded in and removed at the close:
+    // the entry made after the backup stays in data.info-wal.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dataFile()).constData(), &reader,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "select count(*) from Income;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (int i = 0; i < 50; ++i)
+        host.BusinessDatabase().execDML(
+            "insert into Income(project, money) values('after the backup', 5);");
+    BoxAnswerer boxes(true);
+    restoreFile(backup, boxes);
+    ASSERT_EQ(boxes.Texts().size(), 2) << boxes.Texts().join("|").toStdString();
+    EXPECT_EQ(count(host.BusinessDatabase(), "select count(*) from Income;"), 0);
+    EXPECT_EQ(host.BusinessDatabase().execScalarStr("PRAGMA quick_check;"), QString("ok"));
+    // The reader goes after the book: it would fold its log into the old file only.
+    host.App().CloseDatabase();
+    sqlite3_close(reader);
+    ASSERT_TRUE(host.ReopenDatabases());
+    EXPECT_EQ(count(host.BusinessDatabase(), "select count(*) from Income;"), 0);
 }
 
 TEST_F(DataBackupPage, RefusedRestoresLeaveTheDataFileAsItWas) {

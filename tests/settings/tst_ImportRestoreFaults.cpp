@@ -133,7 +133,8 @@ protected:
         QFile::remove(TestProgramFolder() + QStringLiteral("TQBMain.ini"));
         for (const QString& tmp : QDir(TestProgramFolder()).entryList({"*.tmp"}, QDir::Files))
             QFile::remove(TestProgramFolder() + tmp);
-        for (const char* name : {"data.info", "web.info", "data.info-journal"}) {
+        for (const char* name : {"data.info", "web.info", "data.info-journal", "data.info-wal",
+                                 "data.info-shm", "web.info-wal", "web.info-shm"}) {
             QFile::remove(TestProgramFolder() + QLatin1String(name));
             if (QFile::exists(m_keep.file(QLatin1String(name)))) {
                 ASSERT_TRUE(QFile::copy(m_keep.file(QLatin1String(name)),

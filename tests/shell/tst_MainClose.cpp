@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CAppDatabase.h"
 #include "CAutoBackup.h"
 #include "CCloseAskDlg.h"
 #include "CGrapRadioBox.h"
@@ -20,6 +21,23 @@
 #include "UiWait.h"
 
 namespace {
+
+// Calls back at each paint of a widget.
+class PaintSpy : public QObject {
+public:
+    PaintSpy(QWidget* w, std::function<void()> onPaint) : m_fn(std::move(onPaint)) {
+        w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) m_fn();
+        return false;
+    }
+
+private:
+    std::function<void()> m_fn;
+};
 
 class MainClose : public ::testing::Test {
 protected:
@@ -48,8 +66,8 @@ TEST_F(MainClose, QuestionHidesIntoTheTrayThenTheSettingsEndTheProgram) {
     RecordingFactory pages;
     CZelMainDlg dlg(&pages);
     start(dlg);
-    // The start-up copy.
-    EXPECT_TRUE(QFile::exists(todaysCopy()));
+    // The start-up copy, made in steps after the window shows.
+    TQB_TRY_VERIFY(QFile::exists(todaysCopy()) && !dlg.AutoCopy().IsRunning());
     QFile::remove(todaysCopy());
 
     bool failed = false;
@@ -83,6 +101,77 @@ TEST_F(MainClose, QuestionHidesIntoTheTrayThenTheSettingsEndTheProgram) {
     CppSQLite3DB web;
     web.open(TestProgramFolder() + "web.info");
     EXPECT_EQ(web.execScalar("select count(*) from OperateInfo where FunNo='1024';"), 1);
+}
+
+TEST_F(MainClose, StartUpCopyRunsAfterTheWindowShowsAndTheExitCopyReplacesIt) {
+    {
+        CAppDatabase book(TestProgramFolder());
+        ASSERT_TRUE(book.OpenDatabase());
+        ASSERT_TRUE(book.CreateTable());
+        book.m_db.execDML("begin;");
+        for (int i = 0; i < 2000; ++i)
+            book.m_db.execDML(QStringLiteral("insert into Income(project, money, billCode) "
+                                             "values('卖货收款', %1, printf('%.120d', %1));")
+                                  .arg(i));
+        book.m_db.execDML("commit;");
+    }
+    const QString autoDir = TestProgramFolder() + "Backup/Auto/";
+    const auto autoFiles = [&] { return QDir(autoDir).entryList(QDir::Files | QDir::Hidden); };
+    const auto incomes = [](const QString& file) {
+        CppSQLite3DB db;
+        db.openReadOnly(file);
+        return db.execScalar("select count(*) from Income;");
+    };
+    for (const bool exitEarly : {false, true}) {
+        SCOPED_TRACE(exitEarly ? "exit while the copy runs" : "copy runs to its end");
+        QDir(TestProgramFolder() + "Backup").removeRecursively();
+        RecordingFactory pages;
+        CZelMainDlg dlg(&pages);
+        dlg.AutoCopy().SetPagesPerStep(1);
+        dlg.AutoCopy().SetSliceMs(0);
+        ASSERT_TRUE(dlg.OnInitDialog());
+        // Nothing of the copy is done before the window has painted itself.
+        EXPECT_FALSE(dlg.AutoCopy().IsRunning());
+        EXPECT_FALSE(QFile::exists(todaysCopy()));
+        bool runningAtPaint = true;
+        PaintSpy spy(&dlg, [&] {
+            if (runningAtPaint) runningAtPaint = dlg.AutoCopy().IsRunning();
+        });
+        bool exitedMidCopy = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            // The tray's exit in the middle of the copy.
+            if (exitEarly && dlg.AutoCopy().IsRunning() && dlg.AutoCopy().Steps() >= 2) {
+                watch.stop();
+                exitedMidCopy = true;
+                dlg.Tray()->ExitAction()->trigger();
+            }
+        });
+        watch.start();
+        dlg.show();
+        TQB_TRY_VERIFY(dlg.HasShutDown() ||
+                       (dlg.AutoCopy().Steps() > 0 && !dlg.AutoCopy().IsRunning()));
+        watch.stop();
+        EXPECT_FALSE(runningAtPaint);
+        EXPECT_EQ(exitedMidCopy, exitEarly);
+        if (!exitEarly) {
+            EXPECT_GT(dlg.AutoCopy().Steps(), 10);
+            EXPECT_LT(dlg.AutoCopy().LongestStepMs(), 50);
+            EXPECT_EQ(autoFiles(), QStringList{CAutoBackup::FileNameOf(QDate::currentDate())});
+            EXPECT_EQ(incomes(todaysCopy()), 2000);
+            dlg.BusinessDatabase().execDML("insert into Income(project, money) values('晚班', 1);");
+            // The exit copy, made after the window is gone, holds the last save.
+            dlg.Tray()->ExitAction()->trigger();
+        }
+        // A stepped copy still running was dropped with its temporary file.
+        EXPECT_TRUE(dlg.HasShutDown());
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(autoFiles(), QStringList{CAutoBackup::FileNameOf(QDate::currentDate())});
+        EXPECT_EQ(incomes(todaysCopy()), 2001);
+        EXPECT_FALSE(QFile::exists(todaysCopy() + "-wal"));
+        EXPECT_FALSE(QFile::exists(TestProgramFolder() + "data.info-wal"));
+    }
 }
 
 TEST_F(MainClose, CloseWhileADialogIsOpenWaitsForIt) {

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+
+struct sqlite3;
+struct sqlite3_backup;
+class CppSQLite3DB;
+class QThread;
+
+// A copy of the open book that never holds the window: SQLite's online backup, from a
+// connection of its own, a few hundred pages per step, each step run from the event loop, so
+// that the window paints and the user saves between them (a save restarts the copy at the next
+// step, which then copies what the save wrote). The finished copy is checked with
+// "quick_check" on a thread of its own, marked self-contained, and renamed over its target in
+// one step. A failed or abandoned copy leaves no file behind and target as it was.
+class CSteppedCopy : public QObject {
+    Q_OBJECT
+public:
+    // A step copies pages in pieces of PagesPerStep until it has taken SliceMs; then the
+    // event loop has its turn.
+    enum { DefaultPagesPerStep = 64, DefaultSliceMs = 8 };
+
+    explicit CSteppedCopy(QObject* parent = nullptr);
+    ~CSteppedCopy() override;
+    CSteppedCopy(const CSteppedCopy&) = delete;
+    CSteppedCopy& operator=(const CSteppedCopy&) = delete;
+
+    // Starts copying db into target; the first step runs from the event loop. False, with the
+    // reason in error, when the copy cannot start (db closed or in a transaction, target's
+    // folder not writable); nothing is left behind then. A copy still running is abandoned.
+    bool Start(CppSQLite3DB& db, const QString& target, QString* error = nullptr);
+    // Stops a running copy and removes its temporary file; target stays as it was. Waits
+    // for a running check to stop. Finished is not emitted.
+    void Abandon();
+    bool IsRunning() const { return m_state != Idle; }
+
+    void SetPagesPerStep(int pages) { m_nPagesPerStep = pages > 0 ? pages : -1; }
+    // 0: one piece per step.
+    void SetSliceMs(int ms) { m_nSliceMs = qMax(0, ms); }
+    // Of the last copy: the steps taken and the longest of them (milliseconds).
+    int Steps() const { return m_nSteps; }
+    double LongestStepMs() const { return m_dLongestStepMs; }
+    // The temporary file of a running copy (empty when none).
+    QString TempFile() const { return m_strTemp; }
+
+signals:
+    // Once per copy that was not abandoned: ok when target now holds the checked copy.
+    void Finished(bool ok, const QString& error);
+
+private:
+    enum State { Idle, Copying, Checking };
+
+    void step();
+    void checkDone();
+    void finish(bool ok, const QString& error);
+    void release();
+
+    State m_state = Idle;
+    QTimer m_timer;
+    sqlite3* m_pSource = nullptr;
+    sqlite3* m_pTarget = nullptr;
+    sqlite3_backup* m_pBackup = nullptr;
+    sqlite3* m_pCheck = nullptr;
+    QThread* m_pChecker = nullptr;
+    std::atomic<bool> m_bCheckOk{false};
+    QString m_strTemp;
+    QString m_strTarget;
+    int m_nPagesPerStep = DefaultPagesPerStep;
+    int m_nSliceMs = DefaultSliceMs;
+    int m_nSteps = 0;
+    double m_dLongestStepMs = 0;
+};

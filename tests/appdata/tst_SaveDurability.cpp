@@ -1,0 +1,140 @@
+// The book as the program opens it (write-ahead log, every commit synced): a save that was
+// committed is there after the program is killed, the killed book opens again without being
+// taken for a damaged one, and a book of an older version (rollback journal) opens the same way.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <vector>
+
+#include "CAppDatabase.h"
+#include "CSaleBill.h"
+#include "CppSQLite3Transaction.h"
+#include "KillAtRandom.h"
+#include "TestFolder.h"
+#include "TqbNumber.h"
+
+namespace {
+
+// The child: saves entries with five product rows as the entry page does, reporting each one
+// once its commit has returned, until it is killed.
+[[noreturn]] void SaveForever(const QString& folder, int pipeOut) {
+    CAppDatabase app(folder);
+    if (!app.OpenDatabase()) _exit(2);
+    CSaleBill bill;
+    try {
+        for (int i = 0;; ++i) {
+            std::vector<BillDetailRow> rows;
+            for (int r = 0; r < 5; ++r)
+                rows.push_back(BillDetailRow{QString(), QStringLiteral("货%1").arg((i + r) % 40),
+                                             QStringLiteral("个"), QStringLiteral("2"),
+                                             QStringLiteral("3.50"), QStringLiteral("7.00"),
+                                             QString()});
+            int pf = -1, pr = -1, cr = -1;
+            CppSQLite3Transaction tx(app.m_db);
+            bill.addIncome(app.m_db, QStringLiteral("卖货收款"), QStringLiteral("35.00"),
+                           QStringLiteral("2024-03-05"), pf, pr, cr, QStringLiteral("零售客户"),
+                           rows, QStringLiteral("SRD_%1").arg(i));
+            tx.commit();
+            KillAtRandom::Report(pipeOut);
+        }
+    } catch (const CppSQLite3Exception&) {
+        _exit(2);
+    }
+}
+
+}  // namespace
+
+TEST(SaveDurability, CommittedSavesSurviveAKill) {
+    TestFolder dir;
+    {
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase());
+        ASSERT_TRUE(app.CreateTable());
+        EXPECT_EQ(app.m_db.execScalarStr("PRAGMA journal_mode;"), QString("wal"));
+        EXPECT_EQ(app.m_db.execScalar("PRAGMA synchronous;"), 2);  // FULL
+    }
+    int committed = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const KillAtRandom::Round r = KillAtRandom::Run(
+            [&](int pipeOut) { SaveForever(dir.path(), pipeOut); }, 20 + round * 15, round * 5000);
+        ASSERT_TRUE(r.killed) << "the child stopped by itself, status " << r.status;
+        // The killed program's log holds the saves; the file alone may be shorter than the book.
+        EXPECT_GT(QFileInfo(dir.file("data.info-wal")).size(), 0);
+        CAppDatabase app(dir.path());
+        QString error;
+        ASSERT_TRUE(app.OpenDatabase(&error)) << error.toStdString();
+        committed += r.finished;
+        // Each round's child numbers its bills from 0: every reported one is there.
+        EXPECT_GE(app.m_db.execScalar(QStringLiteral("select count(*) from Income where "
+                                                     "billCode = 'SRD_%1';")
+                                          .arg(r.finished - 1)),
+                  1);
+        EXPECT_GE(app.m_db.execScalar("select count(*) from Income;"), committed);
+        EXPECT_GE(app.m_db.execScalar("select count(*) from IncomeDetail;"), committed * 5);
+        EXPECT_EQ(app.m_db.execScalarStr("PRAGMA quick_check;"), QString("ok"));
+    }
+    // A clean close leaves the book one file again.
+    EXPECT_FALSE(QFileInfo::exists(dir.file("data.info-wal")));
+}
+
+TEST(SaveDurability, OlderBookWithARollbackJournalOpens) {
+    TestFolder dir;
+    {
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase());
+        ASSERT_TRUE(app.CreateTable());
+        app.m_db.execDML("insert into Income(project, money) values('旧账', 8);");
+        app.m_db.execScalarStr("PRAGMA journal_mode = DELETE;");
+    }
+    {
+        QFile f(dir.file("data.info"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_EQ(int(f.read(20).at(18)), 1);
+    }
+    CAppDatabase app(dir.path());
+    QString error;
+    ASSERT_TRUE(app.OpenDatabase(&error)) << error.toStdString();
+    ASSERT_TRUE(app.CreateTable(&error)) << error.toStdString();
+    EXPECT_EQ(app.m_db.execScalarStr("PRAGMA journal_mode;"), QString("wal"));
+    EXPECT_EQ(app.m_db.execScalarStr("select project from Income;"), QString("旧账"));
+    app.m_db.execDML("insert into Income(project, money) values('新账', 9);");
+    app.CloseDatabase();
+    EXPECT_FALSE(QFileInfo::exists(dir.file("data.info-wal")));
+    CAppDatabase again(dir.path());
+    ASSERT_TRUE(again.OpenDatabase());
+    EXPECT_EQ(again.m_db.execScalar("select count(*) from Income;"), 2);
+}
+
+TEST(SaveDurability, TheLogIsFoldedIntoTheBookWhenTheProgramPauses) {
+    TestFolder dir;
+    CAppDatabase app(dir.path());
+    ASSERT_TRUE(app.OpenDatabase());
+    ASSERT_TRUE(app.CreateTable());
+    const auto fileHoldsTheBook = [&] {
+        const qint64 pages = app.m_db.execScalarStr("PRAGMA page_count;").toLongLong();
+        const qint64 size = app.m_db.execScalarStr("PRAGMA page_size;").toLongLong();
+        return QFileInfo(dir.file("data.info")).size() == pages * size;
+    };
+    app.m_db.execDML("begin;");
+    for (int i = 0; i < 500; ++i)
+        app.m_db.execDML(QStringLiteral("insert into Income(project, money, billCode) values("
+                                        "'卖货收款', %1, printf('%.200d', %1));")
+                             .arg(i));
+    app.m_db.execDML("commit;");
+    // The save itself only appended to the log.
+    EXPECT_FALSE(fileHoldsTheBook());
+    QElapsedTimer t;
+    t.start();
+    while (!fileHoldsTheBook() && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(fileHoldsTheBook());
+    EXPECT_GE(t.elapsed(), CAppDatabase::IdleCheckpointMs - 100);
+}

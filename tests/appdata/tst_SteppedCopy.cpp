@@ -1,0 +1,181 @@
+// The copy of the open book made in steps from the event loop: equal to the book, whole after
+// saves between its steps, one self-contained file, and nothing left when it is abandoned.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "CAppDatabase.h"
+#include "CSteppedCopy.h"
+#include "CppSQLite3Query.h"
+#include "TestFolder.h"
+
+namespace {
+
+class SteppedCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = std::make_unique<CAppDatabase>(dir.path());
+        ASSERT_TRUE(app->OpenDatabase());
+        ASSERT_TRUE(app->CreateTable());
+        // Enough pages for many steps of a few pages each.
+        app->m_db.execDML("begin;");
+        for (int i = 0; i < 1500; ++i)
+            app->m_db.execDML(QStringLiteral("insert into Income(project, money, customer, "
+                                             "billCode) values('卖货收款', %1, '客户%2', "
+                                             "printf('%.200d', %1));")
+                                  .arg(i)
+                                  .arg(i % 37));
+        app->m_db.execDML("commit;");
+        QDir().mkpath(dir.path() + "out");
+    }
+    QString target() const { return dir.path() + "out/AT20130320.bak"; }
+    QStringList outFiles() const {
+        return QDir(dir.path() + "out").entryList(QDir::Files | QDir::Hidden);
+    }
+
+    // Runs the event loop until the copy ends; between steps, does what between does.
+    bool runCopy(CSteppedCopy& copy, const std::function<void(int step)>& between = {}) {
+        bool done = false, ok = false;
+        QString error;
+        auto c = QObject::connect(&copy, &CSteppedCopy::Finished, [&](bool okay, const QString& e) {
+            done = true;
+            ok = okay;
+            error = e;
+        });
+        QElapsedTimer t;
+        t.start();
+        int seen = 0;
+        while (!done && t.elapsed() < 30000) {
+            QCoreApplication::processEvents();
+            if (between && copy.Steps() != seen) between(seen = copy.Steps());
+        }
+        QObject::disconnect(c);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return done && ok;
+    }
+
+    // Every row of every table of the book is in the copy and nothing else.
+    void expectEqualToBook(const QString& copyFile) {
+        CppSQLite3DB& db = app->m_db;
+        db.execDML(QStringLiteral("attach '%1' as c;").arg(copyFile));
+        QStringList tables;
+        CppSQLite3Query q =
+            db.execQuery("select name from main.sqlite_master where type='table' order by name;");
+        for (; !q.eof(); q.nextRow()) tables << q.getStringField(0);
+        q.finalize();
+        EXPECT_EQ(db.execScalar("select count(*) from c.sqlite_master;"),
+                  db.execScalar("select count(*) from main.sqlite_master;"));
+        for (const QString& t : tables) {
+            SCOPED_TRACE(t.toStdString());
+            EXPECT_EQ(db.execScalar(QStringLiteral("select count(*) from (select * from main.[%1] "
+                                                   "except select * from c.[%1]);")
+                                        .arg(t)),
+                      0);
+            EXPECT_EQ(db.execScalar(QStringLiteral("select count(*) from (select * from c.[%1] "
+                                                   "except select * from main.[%1]);")
+                                        .arg(t)),
+                      0);
+        }
+        db.execDML("detach c;");
+    }
+
+    // The header says "rollback journal", so SQLite opens no log beside the copy.
+    static int formatVersion(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? int(f.read(20).at(18)) : -1;
+    }
+
+    TestFolder dir;
+    std::unique_ptr<CAppDatabase> app;
+};
+
+TEST_F(SteppedCopyTest, CopyInStepsIsTheBookAndOneSelfContainedFile) {
+    CSteppedCopy copy;
+    copy.SetPagesPerStep(8);
+    copy.SetSliceMs(0);
+    ASSERT_TRUE(copy.Start(app->m_db, target()));
+    EXPECT_TRUE(copy.IsRunning());
+    // Nothing is copied before the event loop runs.
+    EXPECT_EQ(copy.Steps(), 0);
+    EXPECT_FALSE(QFileInfo::exists(target()));
+    ASSERT_TRUE(runCopy(copy));
+    EXPECT_GT(copy.Steps(), 10);
+    EXPECT_FALSE(copy.IsRunning());
+    EXPECT_EQ(outFiles(), QStringList{"AT20130320.bak"});
+    EXPECT_EQ(formatVersion(target()), 1);
+    expectEqualToBook(target());
+    // Opened as any backup is, it stays alone.
+    {
+        CppSQLite3DB c;
+        c.open(target());
+        EXPECT_EQ(c.execScalar("select count(*) from Income;"), 1500);
+    }
+    EXPECT_EQ(outFiles(), QStringList{"AT20130320.bak"});
+}
+
+TEST_F(SteppedCopyTest, SavesBetweenStepsAreInTheCopy) {
+    CSteppedCopy copy;
+    copy.SetPagesPerStep(8);
+    copy.SetSliceMs(0);
+    ASSERT_TRUE(copy.Start(app->m_db, target()));
+    int saves = 0;
+    ASSERT_TRUE(runCopy(copy, [&](int step) {
+        if (step % 7 != 3 || saves >= 3) return;
+        ++saves;
+        app->m_db.execDML("begin;");
+        app->m_db.execDML(
+            QStringLiteral("insert into Income(project, money) values('晚班', %1);").arg(saves));
+        app->m_db.execDML("update Income set money = money + 1 where id % 11 = 0;");
+        app->m_db.execDML("commit;");
+    }));
+    EXPECT_EQ(saves, 3);
+    expectEqualToBook(target());
+}
+
+TEST_F(SteppedCopyTest, AbandonedCopyLeavesTheOldCopyAndNoTemporaryFile) {
+    ASSERT_TRUE(QFile(target()).open(QIODevice::WriteOnly));
+    {
+        QFile f(target());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("yesterday");
+    }
+    CSteppedCopy copy;
+    copy.SetPagesPerStep(8);
+    copy.SetSliceMs(0);
+    ASSERT_TRUE(copy.Start(app->m_db, target()));
+    bool finished = false;
+    QObject::connect(&copy, &CSteppedCopy::Finished, [&] { finished = true; });
+    for (int i = 0; i < 20 && copy.Steps() < 3; ++i) QCoreApplication::processEvents();
+    ASSERT_GE(copy.Steps(), 3);
+    EXPECT_GE(outFiles().size(), 2);  // the copy's temporary file (and its journal)
+    copy.Abandon();
+    EXPECT_FALSE(copy.IsRunning());
+    EXPECT_EQ(outFiles(), QStringList{"AT20130320.bak"});
+    QFile f(target());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("yesterday"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(finished);
+    // The book closes as if no copy had run: no log is left beside it.
+    app->CloseDatabase();
+    EXPECT_FALSE(QFileInfo::exists(dir.file("data.info-wal")));
+}
+
+TEST_F(SteppedCopyTest, CopyThatCannotStartLeavesNothing) {
+    CSteppedCopy copy;
+    app->m_db.execDML("begin;");
+    QString error;
+    EXPECT_FALSE(copy.Start(app->m_db, target(), &error));
+    app->m_db.execDML("rollback;");
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(copy.Start(app->m_db, dir.path() + "missing/AT20130320.bak", &error));
+    EXPECT_FALSE(copy.IsRunning());
+    EXPECT_TRUE(outFiles().isEmpty());
+}
+
+}  // namespace
