@@ -328,7 +328,8 @@ TEST_F(Scripts, StatementsThatMayNotRunAreSkippedAndTheStartGoesOn) {
         CppSQLite3DB db;
         db.open(folder.file("data.info"));
         EXPECT_EQ(db.execScalarStr("pragma integrity_check;"), QString("ok"));
-        EXPECT_EQ(db.execScalarStr("pragma journal_mode;"), QString("delete"));
+        // The program's own journal mode, not the script's.
+        EXPECT_EQ(db.execScalarStr("pragma journal_mode;"), QString("wal"));
         EXPECT_EQ(db.execScalarStr("select Version from SystemInfo;"), QString("1.0.0.3"));
         EXPECT_EQ(db.execScalarStr("select project from Income;"), QString("kept"));
         EXPECT_EQ(db.execScalarStr("select unitName from Unit where id = 1;"), QString("包"));

@@ -8,8 +8,10 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "CAppDatabase.h"
@@ -118,13 +120,58 @@ QString iniValue(const TestFolder& dir, const char* key) {
 }
 
 // Every file under the folder with its bytes; the log and the settings file only when asked.
-QMap<QString, QByteArray> filesOf(const QString& folder, bool all) {
+void eachRow(sqlite3* db, const QByteArray& sql, const std::function<void(sqlite3_stmt*)>& row) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) row(st);
+    sqlite3_finalize(st);
+}
+
+// Every row of every table of a book, as text: what the book holds, whether its latest
+// commits still sit in its write-ahead log or were folded into the file.
+QByteArray bookRows(const QString& path) {
+    sqlite3* db = nullptr;
+    QByteArray rows;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return "(unreadable)";
+    }
+    QStringList tables;
+    eachRow(
+        db, "select name from sqlite_master where type='table' order by name;",
+        [&](sqlite3_stmt* st) {
+            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        });
+    for (const QString& t : tables) {
+        rows += t.toUtf8() + ":\n";
+        eachRow(db, QString("select * from [%1] order by rowid;").arg(t).toUtf8(),
+                [&](sqlite3_stmt* st) {
+                    for (int i = 0; i < sqlite3_column_count(st); ++i)
+                        rows +=
+                            QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, i))) +
+                            '|';
+                    rows += '\n';
+                });
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// The folder's files with their bytes; with `rowsOnly` the books are taken by their rows and
+// their write-ahead logs left out, for a program whose open books may fold their logs in.
+QMap<QString, QByteArray> filesOf(const QString& folder, bool all, bool rowsOnly = false) {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = QDir(folder).relativeFilePath(path);
         if (!all && (name.startsWith("log") || name == "TQBMain.ini")) continue;
+        if (rowsOnly && (name.endsWith(".info-wal") || name.endsWith(".info-shm"))) continue;
+        if (rowsOnly && name.endsWith(".info")) {
+            files[name] = bookRows(path);
+            continue;
+        }
         QFile f(path);
         files[name] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
     }
@@ -445,13 +492,15 @@ TEST(MainProcess, TheSessionsEndEndsEveryModalMoment) {
             makeWritable(folder);
             continue;
         }
-        const QMap<QString, QByteArray> before = filesOf(folder, c.keepPermissions);
+        // A program that got as far as its books keeps them in write-ahead mode.
+        const bool rowsOnly = c.exitCode == 0;
+        const QMap<QString, QByteArray> before = filesOf(folder, c.keepPermissions, rowsOnly);
         QElapsedTimer clock;
         clock.start();
         p.terminate();
         EXPECT_EQ(p.waitForExit(3000), c.exitCode);
         EXPECT_LE(clock.elapsed(), 3000);
-        if (c.filesKept) EXPECT_EQ(filesOf(folder, c.keepPermissions), before);
+        if (c.filesKept) EXPECT_EQ(filesOf(folder, c.keepPermissions, rowsOnly), before);
         EXPECT_FALSE(CInstanceChannel::IsHeld(nameOf(folder)));
         makeWritable(folder);
     }
