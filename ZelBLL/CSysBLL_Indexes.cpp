@@ -7,17 +7,22 @@
 // Indexes change no stored value, so they are made on every open of the database.
 void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
     // The product statistics: the movements without the opening rows by date, with every
-    // column they sum (a short period is one range of it), and the opening rows alone, one per
-    // product (a long period counts them to leave out products that have nothing else). SQLite
-    // takes a partial index only for a query that states its condition word for word.
+    // column they sum (a short period is one range of it), and the same in product order (a
+    // long period is summed in one pass, no sort). SQLite takes a partial index only for a
+    // query that states its condition word for word.
     if (db.tableExists(QStringLiteral("Stocks"))) {
         db.execDML(QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idxStocksPeriod ON Stocks(BillDate, ProductName, "
             "OutCount, SaleAmount, InAmount, InCount, ProductCode, UnitName, BillType) WHERE "
             "BillType <> '期初';"));
         db.execDML(QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS idxStocksOpening ON Stocks(ProductName, BillDate) WHERE "
-            "BillType = '期初';"));
+            "CREATE INDEX IF NOT EXISTS idxStocksMoves ON Stocks(ProductName, BillDate, "
+            "OutCount, SaleAmount, InAmount, InCount, ProductCode, UnitName, BillType) WHERE "
+            "BillType <> '期初';"));
+        // Those of an earlier version that idxStocksMoves took over: all movements in product
+        // order, opening rows included, and the opening rows alone to leave those out again.
+        db.execDML(QStringLiteral("DROP INDEX IF EXISTS idxStocksSums;"));
+        db.execDML(QStringLiteral("DROP INDEX IF EXISTS idxStocksOpening;"));
     }
     struct Index {
         const char* table;
@@ -49,13 +54,8 @@ void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
         // rows; with these the rows that already agree are passed over inside the index.
         {"IncomeDetail", "idxIncomeDetailProductUnit", "productName, productCode, unit"},
         {"PayoutDetail", "idxPayoutDetailProductUnit", "productName, productCode, unit"},
-        // The product statistics of a long period sum every movement per product: in product
-        // order and with every column they read, the sums need neither a sort nor a visit to
-        // the table.
-        {"Stocks", "idxStocksSums",
-         "ProductName, BillDate, OutCount, SaleAmount, InAmount, InCount, ProductCode, UnitName"},
         // The product statistics take each product's name and search code from here, then its
-        // movements of the period (idxStocksPeriod or idxStocksSums).
+        // movements of the period (idxStocksPeriod or idxStocksMoves).
         {"Product", "idxProductNameSearch", "productName, searchCode"},
     };
     // Indexes an earlier version made that the ones above took over: each would only cost
