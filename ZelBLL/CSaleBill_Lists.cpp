@@ -78,18 +78,19 @@ CppSQLite3Query CSaleBill::QueryEntryListPage(CppSQLite3DB& db, int type, QStrin
                                               QString afterDate, qint64 afterId, int limit) {
     const bool income = type == 1;
     const QString date = income ? QStringLiteral("incomeDate") : QStringLiteral("payoutDate");
-    // The next page starts after the last row of the one before in the list's order. The date
-    // is a bound of its own, so that the page is one range of the date indexes; only the rows
-    // of that one date are then told apart by id.
+    // The next page starts after the last row of the one before in the list's order. That
+    // row's date is the page's last day: as the one upper bound of the date it makes the page
+    // one short range of an index (with two, SQLite may take the period's and pass over every
+    // row before the page again); only the rows of that one day are then told apart by id.
+    const QString lastDay = afterDate.isNull() || dateTo < afterDate ? dateTo : afterDate;
     const QString after =
         afterDate.isNull()
             ? QString()
-            : CSqlText::Format(QStringLiteral(" and %s <= '%s' and (%s < '%s' or id < %s)"),
-                               {date, CSqlText::Esc(afterDate), date, CSqlText::Esc(afterDate),
-                                QString::number(afterId)});
+            : CSqlText::Format(QStringLiteral(" and (%s < '%s' or id < %s)"),
+                               {date, CSqlText::Esc(afterDate), QString::number(afterId)});
     const QString sql =
         entryListSql(income, QStringLiteral("id,%1,project,money,customer").arg(date), dateFrom,
-                     dateTo, project, customer, after) +
+                     lastDay, project, customer, after) +
         QStringLiteral(" limit %1;").arg(qMax(1, limit));
     return CSafeQuery::RunShowingSql(db, sql,
                                      income ? QStringLiteral("QueryIncomeList执行查询错误。")

@@ -259,9 +259,9 @@ void CRecordListDlg::LoadList() {
     m_strAfterDate = QString();
     m_nAfterId = 0;
     m_bFilling = rows > 0;
-    // What shows at once is written now; a long list goes on in steps between events, so
-    // the window keeps answering while the history of years fills in.
-    if (m_bFilling) FillRows(m_nFillRows, m_nFillStepMs);
+    // The first screen is written now; a long list goes on in steps between events, so the
+    // window keeps answering while the history of years fills in.
+    if (m_bFilling) FillRows(m_nFillRows, 0);
     g->setUpdatesEnabled(true);
     if (m_bFilling) QTimer::singleShot(0, this, [this, gen = m_nLoadGeneration] { FillMore(gen); });
 

@@ -284,8 +284,8 @@ TEST_F(Lists, ListIndexesReplaceTheOldOnesAndSpareTheSort) {
     };
     const QString page =
         "select id,incomeDate,project,money,customer from Income where incomeDate >= '1900-01-01' "
-        "and incomeDate <= '2999-12-31' and project = '卖货收款' and incomeDate <= '2012-02-15' "
-        "and (incomeDate < '2012-02-15' or id < 3) order by incomeDate desc, id desc limit 200";
+        "and incomeDate <= '2012-02-15' and project = '卖货收款' and (incomeDate < '2012-02-15' "
+        "or id < 3) order by incomeDate desc, id desc limit 200";
     EXPECT_TRUE(plan(page).contains("idxIncomeProjectList")) << plan(page).toStdString();
     EXPECT_FALSE(plan(page).contains("TEMP B-TREE")) << plan(page).toStdString();
     const QString month =
