@@ -177,40 +177,37 @@ CppSQLite3Query CProductBLL::queryStocksByName(CppSQLite3DB& db, QString key, QS
     CSysBLL::GetSafeString(key);
     // The opening row of a product is neither a purchase nor a sale: a product that has nothing
     // else in the period is not listed (its sums, all 0, are not changed by it). Both
-    // statements give one row per product row, in name order, from indexes alone:
-    // - a period of up to three years reads its own movements by date (idxStocksPeriod, whose
-    //   condition is stated word for word, as SQLite takes a partial index only then) and sorts
-    //   them by product;
-    // - a longer one walks the whole ledger in product order (idxStocksSums), as sorting most
-    //   of it costs more than reading the few movements outside the period, and leaves out a
-    //   product whose rows of the period are all opening rows (idxStocksOpening counts those).
-    //   A sale is never an opening row, so the sales alone need no such count.
+    // statements read the movements without the opening rows, one row per product in name
+    // order, from partial indexes alone (SQLite takes one only for a query that states its
+    // condition word for word):
+    // - a period of up to three years reads its own movements by date (idxStocksPeriod) and
+    //   sorts them by product;
+    // - a longer one walks the movements in product order (idxStocksMoves), as sorting most
+    //   of the ledger costs more than passing over the few movements outside the period; a
+    //   period that holds the first and the last movement holds all, and is not tested.
     const QDate from = QDate::fromString(dateFrom, Qt::ISODate);
     const QDate to = QDate::fromString(dateTo, Qt::ISODate);
     const bool shortPeriod = from.isValid() && to.isValid() && from.daysTo(to) <= 3 * 366;
     const QString a = CSqlText::Esc(dateFrom), b = CSqlText::Esc(dateTo);
     const QString sales = salesOnly != 0 ? QStringLiteral(" and S.OutCount <> 0 ") : QString();
-    QString where, having;
-    if (shortPeriod) {
-        where = QStringLiteral("S.BillDate >= '%1' and S.BillDate <= '%2' and S.BillType <> '%3'")
-                    .arg(a, b, kOpening);
-    } else {
-        where = QStringLiteral("S.BillDate >= '%1' and S.BillDate <= '%2'").arg(a, b);
-        if (salesOnly == 0)
-            having = QStringLiteral(
-                         " having count(*) > (select count(*) from Stocks O where O.ProductName "
-                         "= S.ProductName and O.BillType = '%1' and O.BillDate >= '%2' and "
-                         "O.BillDate <= '%3')")
-                         .arg(kOpening, a, b);
+    const QString moves = QStringLiteral("S.BillType <> '%1'").arg(kOpening);
+    QString where =
+        QStringLiteral("S.BillDate >= '%1' and S.BillDate <= '%2' and %3").arg(a, b, moves);
+    QString table = QStringLiteral("Stocks S");
+    if (!shortPeriod && HasIndex(db, QStringLiteral("idxStocksMoves"))) {
+        table += QStringLiteral(" INDEXED BY idxStocksMoves");
+        if (PeriodHoldsAll(db, QStringLiteral("idxStocksPeriod"),
+                           QStringLiteral("BillType <> '%1'").arg(kOpening), dateFrom, dateTo))
+            where = moves;
     }
     const QString sql =
         QStringLiteral(
             "select P.searchCode as searchCode, B.* from (select S.ProductName as ProductName, "
             "S.productCode as productCode, S.unitName as unitName, sum(S.InAmount) as Inmoney, "
             "sum(S.InCount) as Innum, sum(S.OutCount) as Outnum, sum(S.SaleAmount) as Outmoney "
-            "from Stocks S where %1 %2 group by S.ProductName%3) B join Product P on "
+            "from %1 where %2 %3 group by S.ProductName) B join Product P on "
             "P.productName = B.ProductName where B.ProductName like '%4' escape '\\'")
-            .arg(where, sales, having, CSqlText::Contains(key));
+            .arg(table, where, sales, CSqlText::Contains(key));
     return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取stock信息错误\r\n"),
                            QStringLiteral("\r\n"));
 }

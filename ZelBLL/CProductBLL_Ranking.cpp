@@ -48,34 +48,12 @@ CppSQLite3Query CProductBLL::querySalesRanking(CppSQLite3DB& db, QString dateFro
         from.isValid() && to.isValid() && from.daysTo(to) >= 0 && from.daysTo(to) < kLongPeriodDays;
     const QString index = shortPeriod ? QStringLiteral("idxStocksSalesByDate")
                                       : QStringLiteral("idxStocksSalesByProduct");
-    bool indexed = false;
-    try {
-        indexed = db.execScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
-                                               "'index' AND name = '%1';")
-                                    .arg(index)) == 1;
-    } catch (const CppSQLite3Exception&) {
-        indexed = false;
-    }
+    const bool indexed = HasIndex(db, index);
     const QString dates = QStringLiteral("BillDate >= '%1' AND BillDate <= '%2' AND ")
                               .arg(CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo));
-    // Testing the dates is a fifth of the work of a scan of all sales; a period that holds the
-    // first and the last sale (in the order of the very comparisons below, NULL first) holds
-    // every one, and is summed without them.
-    bool wholeBook = false;
-    if (indexed && !shortPeriod) {
-        try {
-            wholeBook =
-                db.execScalar(
-                    QStringLiteral(
-                        "SELECT (SELECT BillDate >= '%1' FROM Stocks INDEXED BY "
-                        "idxStocksSalesByDate WHERE %3 ORDER BY BillDate LIMIT 1) AND (SELECT "
-                        "BillDate <= '%2' FROM Stocks INDEXED BY idxStocksSalesByDate WHERE %3 "
-                        "ORDER BY BillDate DESC LIMIT 1);")
-                        .arg(CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), kSaleRow)) == 1;
-        } catch (const CppSQLite3Exception&) {
-            wholeBook = false;
-        }
-    }
+    const bool wholeBook =
+        indexed && !shortPeriod &&
+        PeriodHoldsAll(db, QStringLiteral("idxStocksSalesByDate"), kSaleRow, dateFrom, dateTo);
     const QString sql =
         QStringLiteral(
             "SELECT P.searchCode, B.* FROM (SELECT ProductName, ProductCode AS productCode, "
@@ -86,4 +64,32 @@ CppSQLite3Query CProductBLL::querySalesRanking(CppSQLite3DB& db, QString dateFro
                  wholeBook ? QString() : dates, kSaleRow);
     return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取stock信息错误\r\n"),
                            QStringLiteral("\r\n"));
+}
+
+bool CProductBLL::HasIndex(CppSQLite3DB& db, const QString& name) {
+    try {
+        return db.execScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
+                                            "'index' AND name = '%1';")
+                                 .arg(CSqlText::Esc(name))) == 1;
+    } catch (const CppSQLite3Exception&) {
+        return false;
+    }
+}
+
+bool CProductBLL::PeriodHoldsAll(CppSQLite3DB& db, const QString& dateIndex,
+                                 const QString& condition, const QString& dateFrom,
+                                 const QString& dateTo) {
+    // In the order of the very comparisons below, NULL first: a row without a date is in no
+    // period, and neither is the whole index then.
+    try {
+        return db.execScalar(
+                   QStringLiteral(
+                       "SELECT (SELECT BillDate >= '%1' FROM Stocks INDEXED BY %3 WHERE %4 "
+                       "ORDER BY BillDate LIMIT 1) AND (SELECT BillDate <= '%2' FROM Stocks "
+                       "INDEXED BY %3 WHERE %4 ORDER BY BillDate DESC LIMIT 1);")
+                       .arg(CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo), dateIndex,
+                            condition)) == 1;
+    } catch (const CppSQLite3Exception&) {
+        return false;
+    }
 }

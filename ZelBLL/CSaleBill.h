@@ -158,6 +158,17 @@ public:
     // given, is false; a failure never shows as an amount.
     QString queryTotalMoney(CppSQLite3DB& db, QString dateFrom, QString dateTo, QString project,
                             QString customer, int type, bool* ok = nullptr);
+    // One page of the same list (type 1 income, other expense): at most limit entries that
+    // come after the entry of afterDate and afterId in the list's order, from the first when
+    // afterDate is null; columns id, the date, project, money, customer. A long list is read a
+    // page at a time, so that no statement stays open between two pages. Empty on failure.
+    CppSQLite3Query QueryEntryListPage(CppSQLite3DB& db, int type, QString dateFrom, QString dateTo,
+                                       QString project, QString customer, QString afterDate,
+                                       qint64 afterId, int limit);
+    // The number of entries of the list and the sum of their money (as the database gives it,
+    // empty when nothing matches) in one pass; false (logged) on failure, with 0 and empty.
+    bool queryListTotals(CppSQLite3DB& db, QString dateFrom, QString dateTo, QString project,
+                         QString customer, int type, int& count, QString& total);
     // The listed entries with one row per detail row, plus one row with empty product columns
     // for each listed entry without detail rows. Empty result for a list that is not digits
     // and commas.

@@ -11,35 +11,49 @@ void logFailure(const QString& head, const CppSQLite3Exception& e, const QString
                         CZazizIva::enLogLevel1, true);
 }
 
-// The statement of an entry list or its total: the period, then project and customer only
-// when they are given, then the ordering.
-QString entryListSql(const QString& head, bool income, const QString& dateFrom,
-                     const QString& dateTo, const QString& project, const QString& customer) {
-    QString sql = CSqlText::Format(head, {CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo)});
+// The entries of a list or its totals: the columns, the period, then project and customer
+// only when they are given.
+QString entrySelectSql(bool income, const QString& columns, const QString& dateFrom,
+                       const QString& dateTo, const QString& project, const QString& customer) {
+    const QString head = income ? QStringLiteral(
+                                      " select %1 from  Income where incomeDate>= "
+                                      "'%s' AND  incomeDate <='%s' ")
+                                : QStringLiteral(
+                                      " select %1 from  Payout where payoutDate>= "
+                                      "'%s'  AND  payoutDate <='%s' ");
+    QString sql =
+        CSqlText::Format(head.arg(columns), {CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo)});
     if (!project.isEmpty())
         sql += CSqlText::Format(QStringLiteral("and  project='%s'"), {CSqlText::Esc(project)});
     if (!customer.isEmpty())
         sql += CSqlText::Format(QStringLiteral("  and customer='%s'"), {CSqlText::Esc(customer)});
-    sql += income ? QStringLiteral("  order by incomeDate desc,id desc; ")
-                  : QStringLiteral("  order by payoutDate desc,id desc; ");
     return sql;
+}
+
+// The same in the list's order, newest date and then highest id first, with more conditions.
+QString entryListSql(bool income, const QString& columns, const QString& dateFrom,
+                     const QString& dateTo, const QString& project, const QString& customer,
+                     const QString& more = QString()) {
+    return entrySelectSql(income, columns, dateFrom, dateTo, project, customer) + more +
+           (income ? QStringLiteral("  order by incomeDate desc,id desc")
+                   : QStringLiteral("  order by payoutDate desc,id desc"));
 }
 
 }  // namespace
 
 CppSQLite3Query CSaleBill::QueryIncomeList(CppSQLite3DB& db, QString dateFrom, QString dateTo,
                                            QString project, QString customer) {
-    const QString sql = entryListSql(
-        QStringLiteral(" select * from  Income where incomeDate>= '%s' AND  incomeDate <='%s' "),
-        true, dateFrom, dateTo, project, customer);
+    const QString sql =
+        entryListSql(true, QStringLiteral("*"), dateFrom, dateTo, project, customer) +
+        QStringLiteral("; ");
     return CSafeQuery::RunShowingSql(db, sql, QStringLiteral("QueryIncomeList执行查询错误。"));
 }
 
 CppSQLite3Query CSaleBill::QueryPayoutList(CppSQLite3DB& db, QString dateFrom, QString dateTo,
                                            QString project, QString customer) {
-    const QString sql = entryListSql(
-        QStringLiteral(" select * from  Payout where payoutDate>= '%s'  AND  payoutDate <='%s' "),
-        false, dateFrom, dateTo, project, customer);
+    const QString sql =
+        entryListSql(false, QStringLiteral("*"), dateFrom, dateTo, project, customer) +
+        QStringLiteral("; ");
     return CSafeQuery::RunShowingSql(db, sql, QStringLiteral("QueryPayoutList执行查询错误。"));
 }
 
@@ -47,18 +61,60 @@ QString CSaleBill::queryTotalMoney(CppSQLite3DB& db, QString dateFrom, QString d
                                    QString project, QString customer, int type, bool* ok) {
     if (ok) *ok = true;
     const bool income = type == 1;
-    const QString sql = entryListSql(
-        income ? QStringLiteral(" select sum(money)  from  Income where incomeDate>= '%s' AND  "
-                                "incomeDate <='%s' ")
-               : QStringLiteral(" select sum(money) from  Payout where payoutDate>= '%s'  AND  "
-                                "payoutDate <='%s'  "),
-        income, dateFrom, dateTo, project, customer);
+    const QString sql =
+        entrySelectSql(income, QStringLiteral("sum(money)"), dateFrom, dateTo, project, customer) +
+        QStringLiteral("; ");
     try {
         return db.execScalarStr(sql);
     } catch (const CppSQLite3Exception& e) {
         logFailure(QString(), e, sql);
         if (ok) *ok = false;
         return QString();
+    }
+}
+
+CppSQLite3Query CSaleBill::QueryEntryListPage(CppSQLite3DB& db, int type, QString dateFrom,
+                                              QString dateTo, QString project, QString customer,
+                                              QString afterDate, qint64 afterId, int limit) {
+    const bool income = type == 1;
+    const QString date = income ? QStringLiteral("incomeDate") : QStringLiteral("payoutDate");
+    // The next page starts after the last row of the one before in the list's order. That
+    // row's date is the page's last day: as the one upper bound of the date it makes the page
+    // one short range of an index (with two, SQLite may take the period's and pass over every
+    // row before the page again); only the rows of that one day are then told apart by id.
+    const QString lastDay = afterDate.isNull() || dateTo < afterDate ? dateTo : afterDate;
+    const QString after =
+        afterDate.isNull()
+            ? QString()
+            : CSqlText::Format(QStringLiteral(" and (%s < '%s' or id < %s)"),
+                               {date, CSqlText::Esc(afterDate), QString::number(afterId)});
+    const QString sql =
+        entryListSql(income, QStringLiteral("id,%1,project,money,customer").arg(date), dateFrom,
+                     lastDay, project, customer, after) +
+        QStringLiteral(" limit %1;").arg(qMax(1, limit));
+    return CSafeQuery::RunShowingSql(db, sql,
+                                     income ? QStringLiteral("QueryIncomeList执行查询错误。")
+                                            : QStringLiteral("QueryPayoutList执行查询错误。"));
+}
+
+bool CSaleBill::queryListTotals(CppSQLite3DB& db, QString dateFrom, QString dateTo, QString project,
+                                QString customer, int type, int& count, QString& total) {
+    const bool income = type == 1;
+    const QString sql = entrySelectSql(income, QStringLiteral("count(*),sum(money)"), dateFrom,
+                                       dateTo, project, customer) +
+                        QStringLiteral("; ");
+    count = 0;
+    total.clear();
+    try {
+        CppSQLite3Query q = db.execQuery(sql);
+        if (!q.eof()) {
+            count = q.getIntField(0);
+            total = q.fieldIsNull(1) ? QString() : q.getStringField(1);
+        }
+        return true;
+    } catch (const CppSQLite3Exception& e) {
+        logFailure(QString(), e, sql);
+        return false;
     }
 }
 

@@ -240,31 +240,14 @@ void CRecordListDlg::LoadList() {
     g->ClearRange(1, 1, kColumns, g->GetMaxRows());
     m_nBlankFrom = 0;
 
-    CSaleBill bill;
+    // The count and the total first, in one pass over an index: the grid takes its size (and
+    // the scroll bar its range) at once, and the rows then come a page at a time.
+    int rows = 0;
+    QString total;
     CppSQLite3DB& db = BookHost::Database();
-    CppSQLite3Query q = m_bIncome ? bill.QueryIncomeList(db, m_strDateFrom, m_strDateTo,
-                                                         m_strProjectFilter, m_strCustomerFilter)
-                                  : bill.QueryPayoutList(db, m_strDateFrom, m_strDateTo,
-                                                         m_strProjectFilter, m_strCustomerFilter);
-    m_pending.clear();
-    m_nFillPos = 0;
-    if (!q.isNull()) {
-        // Columns by number: a look-up by name for each of a hundred thousand rows costs more
-        // than the rows themselves.
-        const int date = q.fieldIndex(DateField());
-        const int project = q.fieldIndex(QStringLiteral("project"));
-        const int money = q.fieldIndex(QStringLiteral("money"));
-        const int customer = q.fieldIndex(QStringLiteral("customer"));
-        const int id = q.fieldIndex(QStringLiteral("id"));
-        while (!q.eof()) {
-            m_pending.push_back({q.getStringField(date), q.getStringField(project),
-                                 q.getStringField(money), q.getStringField(customer),
-                                 q.getStringField(id)});
-            q.nextRow();
-        }
-    }
-    q.finalize();
-    const int rows = int(m_pending.size());
+    if (db.isOpen())
+        CSaleBill().queryListTotals(db, m_strDateFrom, m_strDateTo, m_strProjectFilter,
+                                    m_strCustomerFilter, m_bIncome ? 1 : 2, rows, total);
     // One size for the whole list, not a row at a time; a short list after a long one gives
     // the rows back, so that the scroll bar fits what is listed.
     m_nGridRows = qMax(rows, qMax(13, m_nVisibleRows + 2));
@@ -273,15 +256,15 @@ void CRecordListDlg::LoadList() {
     m_nRowCounter = 1;
     m_nListState = rows + 1;
     m_nListedRows = rows;
-    // What shows at once is written now; a long list goes on in steps between events, so
-    // the window keeps answering while the history of years fills in.
-    FillRows(m_nFillRows, m_nFillStepMs);
+    m_strAfterDate = QString();
+    m_nAfterId = 0;
+    m_bFilling = rows > 0;
+    // The first screen is written now; a long list goes on in steps between events, so the
+    // window keeps answering while the history of years fills in.
+    if (m_bFilling) FillRows(m_nFillRows, 0);
     g->setUpdatesEnabled(true);
-    if (m_nFillPos < rows)
-        QTimer::singleShot(0, this, [this, gen = m_nLoadGeneration] { FillMore(gen); });
+    if (m_bFilling) QTimer::singleShot(0, this, [this, gen = m_nLoadGeneration] { FillMore(gen); });
 
-    const QString total = bill.queryTotalMoney(db, m_strDateFrom, m_strDateTo, m_strProjectFilter,
-                                               m_strCustomerFilter, m_bIncome ? 1 : 2);
     const double sum = total.isEmpty() ? 0.0 : TqbNumber::leadingDouble(total);
     m_btnSummary[1]->setText(QStringLiteral("%1 至 %2").arg(m_strDateFrom, m_strDateTo));
     m_btnSummary[3]->setText(m_strProjectFilter.isEmpty() ? QStringLiteral("全部项目")
@@ -301,35 +284,53 @@ void CRecordListDlg::LoadList() {
     QApplication::restoreOverrideCursor();
 }
 
-void CRecordListDlg::FillRows(int count, int ms) {
+bool CRecordListDlg::FillRows(int count, int ms) {
+    CppSQLite3DB& db = BookHost::Database();
+    // Closed while a backup copies the book: the next step reads on from where this one was.
+    if (!db.isOpen()) return false;
     QElapsedTimer clock;
     clock.start();
     CSpreadGrid* g = m_pListGrid;
     // Rows that arrive while select-all is on are checked like the others.
     const QString checked =
         m_bBatchMode && m_chkAll->GetCheck() ? QStringLiteral("1") : QStringLiteral("0");
-    const int size = int(m_pending.size());
-    int end = qMin(size, m_nFillPos + count);
-    for (int i = m_nFillPos; i < end; ++i) {
-        // Past the rows asked for, go on while the step's time lasts.
-        if (i + 1 == end && end < size && clock.elapsed() < ms) end = qMin(size, end + 100);
-        const ListRow& r = m_pending[size_t(i)];
-        const int row = i + 1;
-        g->SetCellText(ColCheck, row, checked);
-        g->SetCellText(ColNumber, row, QString::number(row));
-        g->SetCellText(ColDate, row, r.date);
-        g->SetCellText(ColProject, row, r.project);
-        g->SetCellText(ColMoney, row, r.money);
-        g->SetCellText(ColCustomer, row, r.customer);
-        g->SetCellText(ColId, row, r.id);
+    const int page = qMin(count, 500);
+    int written = 0;
+    // Past the rows asked for, go on while the step's time lasts. Each page is a statement of
+    // its own, finalised before the next event, so that nothing holds the book open between
+    // steps.
+    while (m_bFilling && (written < count || clock.elapsed() < ms)) {
+        CppSQLite3Query q = CSaleBill().QueryEntryListPage(
+            db, m_bIncome ? 1 : 2, m_strDateFrom, m_strDateTo, m_strProjectFilter,
+            m_strCustomerFilter, m_strAfterDate, m_nAfterId, page);
+        if (q.isNull()) {
+            m_bFilling = false;
+            break;
+        }
+        int got = 0;
+        for (; !q.eof(); q.nextRow(), ++got) {
+            const int row = m_nRowCounter;
+            // Entries stored since the count was taken still get a row of their own.
+            if (row > g->GetMaxRows()) {
+                m_nGridRows = row + page;
+                g->SetMaxRows(m_nGridRows);
+            }
+            m_strAfterDate = q.getStringField(1);
+            m_nAfterId = q.getInt64Field(0);
+            g->SetCellText(ColCheck, row, checked);
+            g->SetCellText(ColNumber, row, QString::number(row));
+            g->SetCellText(ColDate, row, m_strAfterDate);
+            g->SetCellText(ColProject, row, q.getStringField(2));
+            g->SetCellText(ColMoney, row, q.getStringField(3));
+            g->SetCellText(ColCustomer, row, q.getStringField(4));
+            g->SetCellText(ColId, row, q.getStringField(0));
+            ++m_nRowCounter;
+        }
+        q.finalize();
+        written += got;
+        if (got < page) m_bFilling = false;
     }
-    m_nFillPos = end;
-    m_nRowCounter = end + 1;
-    if (m_nFillPos >= int(m_pending.size())) {
-        m_pending.clear();
-        m_pending.shrink_to_fit();
-        m_nFillPos = 0;
-    }
+    return true;
 }
 
 void CRecordListDlg::BlankRowsFrom(int first) {
@@ -346,12 +347,12 @@ void CRecordListDlg::BlankRowsFrom(int first) {
 }
 
 void CRecordListDlg::FillMore(int generation) {
-    if (generation != m_nLoadGeneration || m_pending.empty()) return;
+    if (generation != m_nLoadGeneration || !m_bFilling) return;
     m_pListGrid->setUpdatesEnabled(false);
-    FillRows(m_nFillRows, m_nFillStepMs);
+    const bool read = FillRows(m_nFillRows, m_nFillStepMs);
     m_pListGrid->setUpdatesEnabled(true);
-    if (!m_pending.empty())
-        QTimer::singleShot(0, this, [this, generation] { FillMore(generation); });
+    if (m_bFilling)
+        QTimer::singleShot(read ? 0 : 50, this, [this, generation] { FillMore(generation); });
     else
         emit ListFilled();
 }

@@ -80,7 +80,7 @@ public:
     int RowCount() const { return m_nRowCounter - 1; }
     // Rows of the last load, the ones still to be written included.
     int ListedRows() const { return m_nListedRows; }
-    bool IsFilling() const { return !m_pending.empty(); }
+    bool IsFilling() const { return m_bFilling; }
     // A step of a long fill writes at least rows rows, and more while ms milliseconds last.
     void SetFillStep(int rows, int ms) {
         m_nFillRows = qMax(1, rows);
@@ -117,8 +117,9 @@ private:
     void ShowMainControls(bool b);
     void ShowHeaderControls(bool b);
     void CheckDataExists();
-    // Writes at least count rows of the pending ones, more while ms milliseconds last.
-    void FillRows(int count, int ms);
+    // Reads and writes at least count more rows of the list, more while ms milliseconds last;
+    // false when the book is closed (nothing read).
+    bool FillRows(int count, int ms);
     void FillMore(int generation);
     // The check box and the buttons leave the rows from first to the grid's end.
     void BlankRowsFrom(int first);
@@ -176,14 +177,13 @@ private:
     int m_nPictureTop = 140;
     int m_nFilterTop = 102;
 
-    // The rows of the last load not yet in the grid.
-    struct ListRow {
-        QString date, project, money, customer, id;
-    };
+    // The stepped fill of the last load: the date and id of the last row written, from which
+    // the next page reads on.
     int m_nFillRows = 200;
     int m_nFillStepMs = 25;
-    std::vector<ListRow> m_pending;
-    int m_nFillPos = 0;
+    bool m_bFilling = false;
+    QString m_strAfterDate;
+    qint64 m_nAfterId = 0;
     int m_nLoadGeneration = 0;
     int m_nListedRows = 0;
     int m_nBlankFrom = 0;  // rows made plain by BlankRowsFrom since the last clear

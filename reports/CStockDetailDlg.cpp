@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "CBaseDataPickerDlg.h"
 #include "CGridUtil.h"
@@ -16,6 +17,7 @@
 #include "CSkinDraw.h"
 #include "CSkinStatic.h"
 #include "CSpreadGrid.h"
+#include "CSpreadGridModel.h"
 #include "CStockStatDlg.h"
 #include "IPageHost.h"
 #include "RecordFuncUse.h"
@@ -54,17 +56,15 @@ void SetNumberColumns(CSpreadGrid* g) {
 }  // namespace
 
 CStockDetailDlg::CStockDetailDlg(QWidget* parent)
-    : QWidget(parent),
+    : CStockGridView(kColumns, 11, parent),
       m_pTitle(new CSkinStatic(QStringLiteral("商品: "), this)),
       m_pPrev(new CImageTextBtn(QStringLiteral("上一商品"), this)),
       m_pNext(new CImageTextBtn(QStringLiteral("下一商品"), this)),
       m_pExport(new CImageTextBtn(QStringLiteral("导出"), this)),
       m_pBack(new CImageTextBtn(QStringLiteral("返回"), this)),
       m_pCustomerArrow(new CSkinBtn(this)),
-      m_pBusinessArrow(new CSkinBtn(this)),
-      m_pGrid(new CSpreadGrid(this)),
-      m_pTotals(new CSpreadGrid(this)) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+      m_pBusinessArrow(new CSkinBtn(this)) {
+    CreateGrids();
     m_pTitle->setFont(HostFont(IMainWindowHost::FontSong12));
     // The two step buttons stand side by side in the plain button look: the split-button
     // images carry a drop-down mark that would run through their captions.
@@ -79,7 +79,7 @@ CStockDetailDlg::CStockDetailDlg(QWidget* parent)
     connect(m_pNext, &QPushButton::clicked, this, &CStockDetailDlg::StepNext);
     connect(m_pExport, &QPushButton::clicked, this, [this] { Export(); });
     connect(m_pBack, &QPushButton::clicked, this, [this] {
-        HideLists();
+        HidePopups();
         emit BackRequested();
     });
     connect(m_pCustomerArrow, &QPushButton::clicked, this, &CStockDetailDlg::OpenCustomerList);
@@ -109,39 +109,13 @@ CStockDetailDlg::~CStockDetailDlg() {
 }
 
 void CStockDetailDlg::InitGrids() {
+    InitGridFrame({"行号", "日期", "客户", "业务", "进货", "", "", "销售", "", ""}, ColInCount,
+                  {"数量", "进货价", "进货总额", "数量", "销售价", "销售总额"}, SetNumberColumns);
     CSpreadGrid* g = m_pGrid;
-    StyleGrid(g);
-    g->SetColHeaderRows(2);
-    g->SetMaxCols(kColumns);
-    g->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
-    g->SetRowHeightInPixels(-1, kRowHeight);
-    g->SetRowHeightInPixels(CSpreadGrid::kHeaderRow1, 23);
-    g->SetRowHeightInPixels(CSpreadGrid::kHeaderRow2, 22);
-    const char* top[] = {"行号", "日期", "客户", "业务", "进货", "", "", "销售", "", ""};
-    for (int c = 0; c <= kColumns; ++c)
-        g->SetCellText(c, CSpreadGrid::kHeaderRow1, QString::fromUtf8(top[c]));
-    const char* second[] = {"数量", "进货价", "进货总额", "数量", "销售价", "销售总额"};
-    for (int i = 0; i < 6; ++i)
-        g->SetCellText(ColInCount + i, CSpreadGrid::kHeaderRow2, QString::fromUtf8(second[i]));
     for (int c : {0, 1}) g->AddCellSpan(c, CSpreadGrid::kHeaderRow1, 1, 2);
     g->AddCellSpan(ColInCount, CSpreadGrid::kHeaderRow1, 3, 1);
     g->AddCellSpan(ColOutCount, CSpreadGrid::kHeaderRow1, 3, 1);
     ResetFilters();
-    CSpreadGridCellType t;
-    g->SetCellType(-1, -1, *g->SetTypeStaticText(&t, 0x48));
-    SetNumberColumns(g);
-    g->SetModeValue(1);
-
-    CSpreadGrid* s = m_pTotals;
-    StyleGrid(s);
-    s->SetColHeaderRows(0);
-    s->SetMaxCols(kColumns);
-    s->SetMaxRows(1);
-    s->SetRowHeightInPixels(-1, 25);
-    s->SetCellType(-1, -1, *s->SetTypeStaticText(&t, 0x48));
-    SetNumberColumns(s);
-    s->SetCellText(0, 1, QStringLiteral("合计"));
-    s->SetModeValue(1);
 }
 
 void CStockDetailDlg::ResetFilters() {
@@ -166,7 +140,7 @@ QString CStockDetailDlg::ProductName() const {
 }
 
 void CStockDetailDlg::ShowProduct(const QString& request) {
-    HideLists();
+    HidePopups();
     ResetFilters();
     m_pPrev->setEnabled(true);
     m_pNext->setEnabled(true);
@@ -209,7 +183,7 @@ void CStockDetailDlg::StepNext() { Step(1); }
 void CStockDetailDlg::Step(int delta) {
     const int index = m_nProductIndex + delta;
     if (index < 1 || index > m_nProductCount) return;
-    HideLists();
+    HidePopups();
     ResetFilters();
     m_nProductIndex = index;
     m_pNext->setEnabled(m_nProductIndex < m_nProductCount);
@@ -228,43 +202,58 @@ void CStockDetailDlg::LoadDetails() {
     m_pGrid->setUpdatesEnabled(false);
     m_pGrid->ClearRange(1, 1, kColumns, m_pGrid->GetMaxRows());
     double in[2] = {0, 0}, out[2] = {0, 0};  // quantity and amount of each side
-    int row = 0;
+    // The rows are read first (columns by number, each once), so that the list grows once
+    // and takes them all in one fill.
+    struct Movement {
+        QString date, company, kind, count, price, amount;
+        bool purchase;
+    };
+    std::vector<Movement> rows;
     CppSQLite3Query q = m_product.queryStockforDetail(
         PageHost()->BusinessDatabase(), product, m_strFromDate, m_strToDate, customer, business);
     if (!q.isNull()) {
+        const auto column = [&q](const char* name) {
+            return q.fieldIndex(QString::fromLatin1(name));
+        };
+        const int date = column("BillDate"), company = column("CompanyName"),
+                  kind = column("BillType"), inCount = column("InCount"),
+                  inPrice = column("Inprice"), inAmount = column("InAmount"),
+                  outCount = column("OutCount"), outPrice = column("SalePrice"),
+                  outAmount = column("SaleAmount");
         for (; !q.eof(); q.nextRow()) {
-            const QString kind = q.fieldValue(QStringLiteral("BillType"));
+            Movement m;
+            m.kind = q.fieldValue(kind);
             // The opening stock is neither a purchase nor a sale of the period.
-            if (kind == kOpening) continue;
-            ++row;
-            if (row >= m_nMaxRows) {
-                m_nMaxRows = row;
-                m_pGrid->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
-            }
-            const QString company = q.fieldValue(QStringLiteral("CompanyName"));
-            m_pGrid->SetCellText(ColDate, row, q.fieldValue(QStringLiteral("BillDate")));
-            m_pGrid->SetCellText(ColCustomer, row, company);
-            m_pGrid->SetCellText(ColBusiness, row, kind);
-            if (unfiltered && !company.isEmpty()) m_strCustomers += company + u'~';
-            const bool purchase = kind == kPurchase;
-            const QString count =
-                q.fieldValue(purchase ? QStringLiteral("InCount") : QStringLiteral("OutCount"));
-            const QString price =
-                q.fieldValue(purchase ? QStringLiteral("Inprice") : QStringLiteral("SalePrice"));
-            const QString amount =
-                q.fieldValue(purchase ? QStringLiteral("InAmount") : QStringLiteral("SaleAmount"));
-            const int first = purchase ? ColInCount : ColOutCount;
-            m_pGrid->SetCellText(first, row, count);
-            m_pGrid->SetCellText(first + 1, row, price);
-            m_pGrid->SetCellText(first + 2, row, amount);
-            double* side = purchase ? in : out;
-            side[0] += count.toDouble();
-            side[1] += amount.toDouble();
+            if (m.kind == kOpening) continue;
+            m.purchase = m.kind == kPurchase;
+            m.date = q.fieldValue(date);
+            m.company = q.fieldValue(company);
+            m.count = q.fieldValue(m.purchase ? inCount : outCount);
+            m.price = q.fieldValue(m.purchase ? inPrice : outPrice);
+            m.amount = q.fieldValue(m.purchase ? inAmount : outAmount);
+            if (unfiltered && !m.company.isEmpty()) m_strCustomers += m.company + u'~';
+            double* side = m.purchase ? in : out;
+            side[0] += m.count.toDouble();
+            side[1] += m.amount.toDouble();
+            rows.push_back(std::move(m));
         }
         q.finalize();
     }
-    m_nRowCount = row;
-    if (m_nSelRow > m_nRowCount) m_nSelRow = 1;
+    GrowRows(int(rows.size()));
+    FillList([&](CSpreadGridModel* model) {
+        int row = 0;
+        for (const Movement& m : rows) {
+            ++row;
+            model->SetText(ColDate, row, m.date);
+            model->SetText(ColCustomer, row, m.company);
+            model->SetText(ColBusiness, row, m.kind);
+            const int first = m.purchase ? ColInCount : ColOutCount;
+            model->SetText(first, row, m.count);
+            model->SetText(first + 1, row, m.price);
+            model->SetText(first + 2, row, m.amount);
+        }
+        return row;
+    });
     m_pTotals->SetCellText(ColInCount, 1, QString::asprintf("%0.6f", in[0]));
     m_pTotals->SetCellText(ColInMoney, 1, QString::asprintf("%0.6f", in[1]));
     m_pTotals->SetCellText(ColOutCount, 1, QString::asprintf("%0.6f", out[0]));
@@ -276,10 +265,7 @@ void CStockDetailDlg::LoadDetails() {
 
 void CStockDetailDlg::HighlightRow(int row) {
     if (row <= 0) return;
-    if (m_nSelRow > 0 && m_nSelRow != row)
-        m_pGrid->SetColorRange(0, m_nSelRow, kColumns, m_nSelRow, kCellBack, 0x000000);
-    m_pGrid->SetColorRange(1, row, kColumns, row, kSelectedBack, 0x000000);
-    m_nSelRow = row;
+    CStockGridView::HighlightRow(row);
     // The arrows sit over the grid's header.
     update(QRect(m_rcCustomerBtn.topLeft() - QPoint(1, 1),
                  m_rcBusinessBtn.bottomRight() + QPoint(1, 1)));
@@ -327,17 +313,17 @@ void CStockDetailDlg::OnListSelected(int kind, const QString& text) {
     } else {
         return;
     }
-    HideLists();
+    HidePopups();
     LoadDetails();
 }
 
-void CStockDetailDlg::HideLists() {
+void CStockDetailDlg::HidePopups() {
     if (m_pCustomerPicker) m_pCustomerPicker->hide();
     if (m_pBusinessPicker) m_pBusinessPicker->hide();
 }
 
 int CStockDetailDlg::Export() {
-    HideLists();
+    HidePopups();
     const QString title =
         CStockStatDlg::SafeFileTitle(ProductName().left(10) + QStringLiteral("资料"));
     const int result =
@@ -364,13 +350,8 @@ bool CStockDetailDlg::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void CStockDetailDlg::mousePressEvent(QMouseEvent* event) {
-    HideLists();
-    QWidget::mousePressEvent(event);
-}
-
 void CStockDetailDlg::LayoutControls() {
-    const int l = 0, t = 0, r = width(), b = height();
+    const int l = 0, t = 0, r = width();
     m_rcTitle = QRect(l + 15, t + 10, 350, 25);
     m_pTitle->setGeometry(m_rcTitle);
     int right = r - 10;
@@ -384,17 +365,7 @@ void CStockDetailDlg::LayoutControls() {
     fromRight(m_pPrev, 70, 0);
 
     const int top = t + 46;
-    m_nVisibleRows = std::max(1, (b - 35 - top - 45) / kRowHeight + 2);
-    int bottom = top + (m_nVisibleRows - 1) * kRowHeight + 45;
-    if (bottom + 25 > b - 1) {
-        bottom -= kRowHeight;
-        --m_nVisibleRows;
-    }
-    const int w = (r - 11) - (l + 11);
-    m_pGrid->setGeometry(l + 11, top, w, std::max(0, bottom - top));
-    m_pGrid->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
-    CGridUtil::SetGridColWidths(m_pGrid, w, kColumns + 1, kListWidths);
-    m_nListTop = top - 1;
+    LayoutGrids(top, kListWidths, kTotalsWidths);
 
     // The filter arrows sit at the right end of the "客户" and "业务" captions.
     const auto placeArrow = [&](CSkinBtn* arrow, int col, QRect& stored) {
@@ -406,21 +377,5 @@ void CStockDetailDlg::LayoutControls() {
     };
     placeArrow(m_pCustomerArrow, ColCustomer, m_rcCustomerBtn);
     placeArrow(m_pBusinessArrow, ColBusiness, m_rcBusinessBtn);
-
-    m_pTotals->setGeometry(l + 11, bottom, w, 25);
-    CGridUtil::SetGridColWidths(m_pTotals, w, kColumns + 1, kTotalsWidths);
-    m_nListBottom = bottom + 25;
     update();
-}
-
-void CStockDetailDlg::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    LayoutControls();
-}
-
-void CStockDetailDlg::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(250, 250, 250));
-    p.setPen(QPen(QColor(178, 178, 178), 1));
-    p.drawRect(QRect(QPoint(10, m_nListTop), QPoint(width() - 11, m_nListBottom)));
 }

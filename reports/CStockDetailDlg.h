@@ -8,17 +8,17 @@
 
 #include "CBaseDataPickerDlg.h"
 #include "CProductBLL.h"
+#include "CStockGridView.h"
 
 class CImageTextBtn;
 class CSkinBtn;
 class CSkinStatic;
-class CSpreadGrid;
 
 // Every purchase and sale of one product in a period, with its date, customer, kind of business
 // and the quantity, price and amount of its side, and their totals. Opened from the product
 // statistics over the product of a row; steps to the previous and next product of that list,
 // filters by customer and by kind of business from lists in the grid's header, and exports.
-class CStockDetailDlg : public QWidget {
+class CStockDetailDlg : public CStockGridView {
     Q_OBJECT
 public:
     enum {
@@ -57,7 +57,6 @@ public:
     QString BusinessFilter() const;
     QString ProductName() const;
     int ProductIndex() const { return m_nProductIndex; }
-    int RowCount() const { return m_nRowCount; }
     const QString& FromDate() const { return m_strFromDate; }
     const QString& ToDate() const { return m_strToDate; }
     const QString& Customers() const { return m_strCustomers; }
@@ -71,26 +70,21 @@ public:
     CSkinBtn* BusinessArrow() const { return m_pBusinessArrow; }
     CBaseDataPickerDlg* CustomerList() const { return m_pCustomerPicker; }
     CBaseDataPickerDlg* BusinessList() const { return m_pBusinessPicker; }
-    CSpreadGrid* Grid() const { return m_pGrid; }
-    CSpreadGrid* TotalsGrid() const { return m_pTotals; }
 
 signals:
     // "返回": the page slides the product statistics back in.
     void BackRequested();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void InitGrids();
-    void LayoutControls();
+    void LayoutControls() override;
     void ResetFilters();
     void Step(int delta);
     void HighlightRow(int row);
-    void HideLists();
+    void HidePopups() override;
     CBaseDataPickerDlg* MakeList(int kind);
 
     CSkinStatic* m_pTitle;
@@ -100,8 +94,6 @@ private:
     CImageTextBtn* m_pBack;
     CSkinBtn* m_pCustomerArrow;
     CSkinBtn* m_pBusinessArrow;
-    CSpreadGrid* m_pGrid;
-    CSpreadGrid* m_pTotals;
     QPointer<CBaseDataPickerDlg> m_pCustomerPicker;
     QPointer<CBaseDataPickerDlg> m_pBusinessPicker;
     CProductBLL m_product;
@@ -113,12 +105,6 @@ private:
     QString m_strToDate = QStringLiteral("2020-12-30");
     QString m_strCustomers;
     QString m_strBusinesses;
-    int m_nMaxRows = 11;
-    int m_nVisibleRows = 0;
-    int m_nRowCount = 0;
-    int m_nSelRow = 1;
-    int m_nListTop = 0;
-    int m_nListBottom = 0;
     QRect m_rcTitle;
     QRect m_rcCustomerBtn, m_rcBusinessBtn;
 };

@@ -47,14 +47,12 @@ void SetNumberColumn(CSpreadGrid* g, int col, int decimals, double limit) {
 }  // namespace
 
 CStockStatDlg::CStockStatDlg(QWidget* parent)
-    : QWidget(parent),
+    : CStockGridView(kColumns, 15, parent),
       m_pEdit(new CSkinEdit(this)),
       m_pDrop(new CSkinBtn(this)),
       m_pSearch(new CImageTextBtn(QStringLiteral("查找"), this)),
-      m_pExport(new CImageTextBtn(QStringLiteral("导出"), this)),
-      m_pGrid(new CSpreadGrid(this)),
-      m_pTotals(new CSpreadGrid(this)) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+      m_pExport(new CImageTextBtn(QStringLiteral("导出"), this)) {
+    CreateGrids();
     m_pDrop->SetBitmaps(Skin("\\picfile\\SourceFile\\dropArrow_normal.bmp"),
                         Skin("\\picfile\\SourceFile\\dropArrow_on.bmp"),
                         Skin("\\picfile\\SourceFile\\dropArrow_press.bmp"),
@@ -73,7 +71,7 @@ CStockStatDlg::CStockStatDlg(QWidget* parent)
         m_pEdit->selectAll();
     });
     connect(m_pSearch, &QPushButton::clicked, this, [this] {
-        HidePicker();
+        HidePopups();
         LoadStocks();
         RecordFuncUse(QStringLiteral("2014"));
     });
@@ -100,7 +98,7 @@ CStockStatDlg::CStockStatDlg(QWidget* parent)
                                                       m_pGrid, m_pTotals})
         w->installEventFilter(this);
     new PressWatcher(this, [this](QWidget* w) {
-        if (!Inside(w, m_pPicker) && w != m_pEdit && w != m_pDrop) HidePicker();
+        if (!Inside(w, m_pPicker) && w != m_pEdit && w != m_pDrop) HidePopups();
     });
 }
 
@@ -114,42 +112,21 @@ QString CStockStatDlg::SafeFileTitle(const QString& title) {
 }
 
 void CStockStatDlg::InitGrids() {
+    InitGridFrame({"行号", "商品条码", "品名及规格", "单位", "进货", "", "销售", "", "操作"},
+                  ColInCount, {"数量", "进货总额", "数量", "销售总额"}, [](CSpreadGrid* g) {
+                      for (int c : {ColInCount, ColOutCount})
+                          SetNumberColumn(g, c, CountDecimals(), 9999999.9999);
+                      for (int c : {ColInMoney, ColOutMoney})
+                          SetNumberColumn(g, c, MoneyDecimals(), 1e14);
+                  });
     CSpreadGrid* g = m_pGrid;
-    StyleGrid(g);
-    g->SetColHeaderRows(2);
-    g->SetMaxCols(kColumns);
-    g->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
-    g->SetRowHeightInPixels(-1, kRowHeight);
-    g->SetRowHeightInPixels(CSpreadGrid::kHeaderRow1, 23);
-    g->SetRowHeightInPixels(CSpreadGrid::kHeaderRow2, 22);
-    const char* top[] = {"行号", "商品条码", "品名及规格", "单位", "进货", "", "销售", "", "操作"};
-    for (int c = 0; c <= kColumns; ++c)
-        g->SetCellText(c, CSpreadGrid::kHeaderRow1, QString::fromUtf8(top[c]));
-    const char* second[] = {"数量", "进货总额", "数量", "销售总额"};
-    for (int i = 0; i < 4; ++i)
-        g->SetCellText(ColInCount + i, CSpreadGrid::kHeaderRow2, QString::fromUtf8(second[i]));
     for (int c : {0, 1, 2, 3, 8}) g->AddCellSpan(c, CSpreadGrid::kHeaderRow1, 1, 2);
     g->AddCellSpan(ColInCount, CSpreadGrid::kHeaderRow1, 2, 1);
     g->AddCellSpan(ColOutCount, CSpreadGrid::kHeaderRow1, 2, 1);
     CSpreadGridCellType t;
-    g->SetCellType(-1, -1, *g->SetTypeStaticText(&t, 0x48));
     g->SetCellType(ColUnit, -1, *g->SetTypeEdit(&t, 0, 5, 0, 1));
-    for (int c : {ColInCount, ColOutCount}) SetNumberColumn(g, c, CountDecimals(), 9999999.9999);
-    for (int c : {ColInMoney, ColOutMoney}) SetNumberColumn(g, c, MoneyDecimals(), 1e14);
-    g->SetModeValue(1);
-
-    CSpreadGrid* s = m_pTotals;
-    StyleGrid(s);
-    s->SetColHeaderRows(0);
-    s->SetMaxCols(kColumns);
-    s->SetMaxRows(1);
-    s->SetRowHeightInPixels(-1, 25);
-    s->SetCellType(-1, -1, *s->SetTypeStaticText(&t, 0x48));
-    for (int c : {ColInCount, ColOutCount}) SetNumberColumn(s, c, CountDecimals(), 9999999.9999);
-    for (int c : {ColInMoney, ColOutMoney}) SetNumberColumn(s, c, MoneyDecimals(), 1e14);
-    s->SetCellText(0, 1, QStringLiteral("合计"));
-    s->SetModeValue(1);
-    for (int c = ColInCount; c <= ColOutMoney; ++c) s->SetCellText(c, 1, QStringLiteral("0"));
+    for (int c = ColInCount; c <= ColOutMoney; ++c)
+        m_pTotals->SetCellText(c, 1, QStringLiteral("0"));
 }
 
 void CStockStatDlg::SetPeriod(const QString& from, const QString& to) {
@@ -221,19 +198,10 @@ void CStockStatDlg::FillGrid(const QList<QStringList>& rows) {
                                                    0x993300};
     m_pGrid->SetTypeButton(&button, 0, QStringLiteral("查看详情"), {}, {}, 0, 0, &colors);
     // The grid grows once to the rows it must hold and never shrinks.
-    const int needed = int(std::count_if(rows.begin(), rows.end(),
-                                         [](const QStringList& f) { return f.size() >= 9; }));
-    if (needed > m_nMaxRows) {
-        m_nMaxRows = needed;
-        m_pGrid->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
-    }
-    int row = 0;
-    // The list is read only and was just emptied: the texts and the buttons go straight into
-    // the grid's model, and one change notice covers them all (with thousands of products the
-    // notices of single cells would take longer than the texts).
-    {
-        CSpreadGridModel* model = m_pGrid->GridModel();
-        const QSignalBlocker quiet(model);
+    GrowRows(int(std::count_if(rows.begin(), rows.end(),
+                               [](const QStringList& f) { return f.size() >= 9; })));
+    FillList([&](CSpreadGridModel* model) {
+        int row = 0;
         for (const QStringList& f : rows) {
             if (f.size() < 9) continue;
             ++row;
@@ -250,26 +218,14 @@ void CStockStatDlg::FillGrid(const QList<QStringList>& rows) {
             sums[2] += f[6].toDouble();
             sums[3] += f[7].toDouble();
         }
-    }
-    m_pGrid->GridModel()->NotifyChanged(0, 1, kColumns, std::max(1, row));
-    m_nRowCount = row;
+        return row;
+    });
     for (int i = 0; i < 4; ++i)
         m_pTotals->SetCellText(ColInCount + i, 1, QString::asprintf("%0.6f", sums[i]));
-    if (m_nSelRow > m_nRowCount) m_nSelRow = 1;
-}
-
-void CStockStatDlg::HighlightRow(int row) {
-    int col = 0, active = 0;
-    m_pGrid->GetActiveCell(&col, &active);
-    if (row <= 0) return;
-    if (m_nSelRow > 0 && m_nSelRow != row)
-        m_pGrid->SetColorRange(0, m_nSelRow, kColumns, m_nSelRow, kCellBack, 0x000000);
-    m_pGrid->SetColorRange(1, row, kColumns, row, kSelectedBack, 0x000000);
-    m_nSelRow = row;
 }
 
 void CStockStatDlg::OnOpenDetails() {
-    HidePicker();
+    HidePopups();
     int col = 0, row = 0;
     m_pGrid->GetActiveCell(&col, &row);
     if (col < 0 || row < 1 || row > m_nRowCount) return;
@@ -283,7 +239,7 @@ void CStockStatDlg::OnOpenDetails() {
 }
 
 int CStockStatDlg::Export() {
-    HidePicker();
+    HidePopups();
     // Column kinds: row number, barcode and name and unit as text, the figures as numbers.
     const int result =
         ExportGridToExcel(SafeFileTitle(QStringLiteral("商品进出统计")), m_pGrid,
@@ -309,7 +265,7 @@ void CStockStatDlg::ShowProductPicker(bool all) {
     m_pPicker->LoadProducts(m_pEdit, filter, all, 0, 2);
 }
 
-void CStockStatDlg::HidePicker() {
+void CStockStatDlg::HidePopups() {
     if (m_pPicker && m_pPicker->isVisible()) m_pPicker->hide();
 }
 
@@ -320,7 +276,7 @@ bool CStockStatDlg::eventFilter(QObject* watched, QEvent* event) {
         // The picker never takes the focus: once the edit has lost it for good, the list goes.
         QTimer::singleShot(0, this, [this] {
             if (m_pEdit->hasFocus()) return;
-            HidePicker();
+            HidePopups();
             if (m_pEdit->text().isEmpty()) m_pEdit->SetValueText(AllProducts());
         });
     } else if (event->type() == QEvent::KeyPress) {
@@ -332,7 +288,7 @@ bool CStockStatDlg::eventFilter(QObject* watched, QEvent* event) {
                 if (picking && !m_pPicker->CurrentText().isEmpty()) {
                     m_pPicker->ConfirmSelection();
                 } else {
-                    HidePicker();
+                    HidePopups();
                     LoadStocks();
                     RecordFuncUse(QStringLiteral("2014"));
                 }
@@ -356,43 +312,12 @@ bool CStockStatDlg::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void CStockStatDlg::mousePressEvent(QMouseEvent* event) {
-    HidePicker();
-    QWidget::mousePressEvent(event);
-}
-
 void CStockStatDlg::LayoutControls() {
-    const int l = 0, t = 0, r = width(), b = height();
+    const int l = 0, t = 0, r = width();
     m_pEdit->setGeometry(QRect(QPoint(l + 10, t + 10), QPoint(l + 151, t + 34)));
     m_pDrop->setGeometry(QRect(QPoint(l + 152, t + 10), QPoint(l + 169, t + 34)));
     m_pSearch->setGeometry(QRect(QPoint(l + 180, t + 10), QPoint(l + 239, t + 34)));
     m_pExport->setGeometry(QRect(QPoint(r - 70, t + 10), QPoint(r - 11, t + 34)));
-    const int top = t + 46;
-    m_nVisibleRows = std::max(1, (b - 35 - top - 45) / kRowHeight + 2);
-    int bottom = top + (m_nVisibleRows - 1) * kRowHeight + 45;
-    if (bottom + 25 > b - 1) {
-        bottom -= kRowHeight;
-        --m_nVisibleRows;
-    }
-    const int w = (r - 11) - (l + 11);
-    m_pGrid->setGeometry(l + 11, top, w, std::max(0, bottom - top));
-    m_pGrid->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
-    CGridUtil::SetGridColWidths(m_pGrid, w, kColumns + 1, kListWidths);
-    m_nListTop = top - 1;
-    m_pTotals->setGeometry(l + 11, bottom, w, 25);
-    CGridUtil::SetGridColWidths(m_pTotals, w, kColumns + 1, kTotalsWidths);
-    m_nListBottom = bottom + 25;
+    LayoutGrids(t + 46, kListWidths, kTotalsWidths);
     update();
-}
-
-void CStockStatDlg::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    LayoutControls();
-}
-
-void CStockStatDlg::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(250, 250, 250));
-    p.setPen(QPen(QColor(178, 178, 178), 1));
-    p.drawRect(QRect(QPoint(10, m_nListTop), QPoint(width() - 11, m_nListBottom)));
 }

@@ -7,17 +7,17 @@
 
 #include "CBaseDataPickerDlg.h"
 #include "CProductBLL.h"
+#include "CStockGridView.h"
 
 class CImageTextBtn;
 class CSkinBtn;
 class CSkinEdit;
-class CSpreadGrid;
 
 // Purchases and sales of every product that moved in a period: quantity and amount bought and
 // sold per product, their totals, a product filter with its drop-down list, a "查看详情" button
 // per row that slides in the movements of that product, and an export of the list. The
 // statistics page hands it the period.
-class CStockStatDlg : public QWidget {
+class CStockStatDlg : public CStockGridView {
     Q_OBJECT
 public:
     enum {
@@ -53,10 +53,7 @@ public:
     CSkinBtn* DropButton() const { return m_pDrop; }
     CImageTextBtn* SearchButton() const { return m_pSearch; }
     CImageTextBtn* ExportButton() const { return m_pExport; }
-    CSpreadGrid* Grid() const { return m_pGrid; }
-    CSpreadGrid* TotalsGrid() const { return m_pTotals; }
     CBaseDataPickerDlg* Picker() const { return m_pPicker; }
-    int RowCount() const { return m_nRowCount; }
     int SelectedRow() const { return m_nSelRow; }
     const QString& FromDate() const { return m_strFromDate; }
     const QString& ToDate() const { return m_strToDate; }
@@ -66,34 +63,22 @@ signals:
     void DetailsRequested(const QString& request);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void InitGrids();
-    void LayoutControls();
+    void LayoutControls() override;
     void FillGrid(const QList<QStringList>& rows);
-    void HighlightRow(int row);
     void ShowProductPicker(bool all);
-    void HidePicker();
+    void HidePopups() override;
     QString FilterText() const;
 
     CSkinEdit* m_pEdit;
     CSkinBtn* m_pDrop;
     CImageTextBtn* m_pSearch;
     CImageTextBtn* m_pExport;
-    CSpreadGrid* m_pGrid;
-    CSpreadGrid* m_pTotals;
     QPointer<CBaseDataPickerDlg> m_pPicker;
     CProductBLL m_product;
 
     QString m_strFromDate, m_strToDate;
-    int m_nMaxRows = 15;
-    int m_nVisibleRows = 0;
-    int m_nRowCount = 0;
-    int m_nSelRow = 1;
-    int m_nListTop = 0;
-    int m_nListBottom = 0;
 };

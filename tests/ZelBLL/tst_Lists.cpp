@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CSysBLL.h"
+#include "CppSQLite3Transaction.h"
 #include "EntryBook.h"
 
 namespace {
@@ -73,7 +75,8 @@ TEST_F(Lists, TotalsFollowTheListsFilters) {
     bool ok = true;
     EXPECT_EQ(m_bll.queryTotalMoney(db(), "2012-02-01", "2012-02-29", "", "", 2, &ok), "");
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(TestLogText().contains("\r\nno such table: Payout\r\n select sum(money) from  Payout"));
+    EXPECT_TRUE(
+        TestLogText().contains("\r\nno such table: Payout\r\n select sum(money) from  Payout"));
 }
 
 TEST_F(Lists, EntriesByIdsWithTheirProductRows) {
@@ -176,4 +179,122 @@ TEST_F(Lists, AFailingQueryGivesAnEmptyResultAndOneLogLine) {
     EXPECT_TRUE(log.contains("QueryProjectList执行查询错误。\r\nno such table: Project"));
     EXPECT_TRUE(log.contains("QueryCustomerList执行查询错误。\r\nno such table: Customer"));
     EXPECT_TRUE(log.contains("queryCustomerInfo  \r\nno such table: Customer"));
+}
+
+// A long list is read a page at a time, each page starting after the last row of the one
+// before. On a book where many entries share a date, every filter, page size and period edge
+// gives the rows of the whole list in its order, and the count and the sum of one pass agree
+// with the list and with its total.
+TEST_F(Lists, PagesAndTotalsGiveTheWholeListInOrder) {
+    db().execDML("delete from Income;");
+    const char* projects[] = {"卖货收款", "工资", "服务费"};
+    const char* customers[] = {"", "东方", "西方"};
+    {
+        CppSQLite3Transaction tx(db());
+        for (int i = 0; i < 120; ++i) {
+            // Dates out of order, a handful of entries on each; ids in the order of saving.
+            const QString date =
+                QStringLiteral("2012-03-%1").arg(1 + (i * 7) % 11, 2, 10, QChar(u'0'));
+            income(projects[i % 3], QString::number(i + 0.25), date, customers[(i / 3) % 3], {});
+            if (i % 10 == 0) payout("房租", QString::number(i), date, customers[i % 3], {});
+        }
+        tx.commit();
+    }
+    struct Period {
+        const char* from;
+        const char* to;
+    };
+    // The whole book, one that starts and ends on a day that holds entries, and one of one day.
+    const Period periods[] = {{"1900-01-01", "2999-12-31"},
+                              {"2012-03-02", "2012-03-09"},
+                              {"2012-03-05", "2012-03-05"},
+                              {"2012-04-01", "2012-04-30"}};
+    const QString filters[][2] = {{"", ""}, {"卖货收款", ""}, {"", "东方"}, {"服务费", "西方"}};
+    for (int type : {1, 2}) {
+        for (const Period& p : periods) {
+            for (const auto& f : filters) {
+                const QString trace =
+                    QStringLiteral("type %1 %2..%3 %4/%5").arg(type).arg(p.from, p.to, f[0], f[1]);
+                SCOPED_TRACE(trace.toStdString());
+                const QStringList whole =
+                    ids(type == 1 ? m_bll.QueryIncomeList(db(), p.from, p.to, f[0], f[1])
+                                  : m_bll.QueryPayoutList(db(), p.from, p.to, f[0], f[1]));
+                for (int size : {1, 4, 50}) {
+                    QStringList paged;
+                    QString afterDate;
+                    qint64 afterId = 0;
+                    for (int pages = 0; pages < 1000; ++pages) {
+                        CppSQLite3Query q = m_bll.QueryEntryListPage(
+                            db(), type, p.from, p.to, f[0], f[1], afterDate, afterId, size);
+                        int got = 0;
+                        for (; !q.eof(); q.nextRow(), ++got) {
+                            paged << q.fieldValue("id");
+                            afterId = q.getInt64Field(0);
+                            afterDate = q.getStringField(1);
+                        }
+                        if (got < size) break;
+                    }
+                    EXPECT_EQ(paged, whole) << "page size " << size;
+                }
+                int count = -1;
+                QString total = QStringLiteral("x");
+                ASSERT_TRUE(
+                    m_bll.queryListTotals(db(), p.from, p.to, f[0], f[1], type, count, total));
+                EXPECT_EQ(count, whole.size());
+                EXPECT_EQ(total, m_bll.queryTotalMoney(db(), p.from, p.to, f[0], f[1], type));
+            }
+        }
+    }
+    // A book without the table: no rows, a logged failure, never a count.
+    db().execDML("drop table Payout;");
+    int count = -1;
+    QString total;
+    EXPECT_FALSE(m_bll.queryListTotals(db(), "2012-01-01", "2012-12-31", "", "", 2, count, total));
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(total.isEmpty());
+    EXPECT_TRUE(
+        ids(m_bll.QueryEntryListPage(db(), 2, "2012-01-01", "2012-12-31", "", "", QString(), 0, 10))
+            .isEmpty());
+}
+
+// A book of an earlier version gets the list indexes on its next open and loses the ones they
+// took over; a page of a list and its totals are then read from an index in the list's order,
+// with no sort of the rows.
+TEST_F(Lists, ListIndexesReplaceTheOldOnesAndSpareTheSort) {
+    db().execDML(
+        "drop index if exists idxIncomeProjectList; drop index if exists "
+        "idxIncomeDateList; create index idxIncomeProject on Income(project); create "
+        "index idxIncomeDate on Income(incomeDate);");
+    CSysBLL::EnsureIndexes(db());
+    const auto indexed = [&](const char* name) {
+        return db().execScalar(QStringLiteral("select count(*) from sqlite_master where type = "
+                                              "'index' and name = '%1';")
+                                   .arg(QString::fromLatin1(name)));
+    };
+    for (const char* name : {"idxIncomeProjectList", "idxIncomeCustomerList", "idxIncomeDateList",
+                             "idxPayoutProjectList", "idxPayoutCustomerList", "idxPayoutDateList"})
+        EXPECT_EQ(indexed(name), 1) << name;
+    for (const char* name : {"idxIncomeProject", "idxIncomeDate"})
+        EXPECT_EQ(indexed(name), 0) << name;
+    const auto plan = [&](const QString& sql) {
+        QStringList steps;
+        CppSQLite3Query q = db().execQuery("explain query plan " + sql);
+        for (; !q.eof(); q.nextRow()) steps << q.fieldValue("detail");
+        return steps.join(" / ");
+    };
+    const QString page =
+        "select id,incomeDate,project,money,customer from Income where incomeDate >= '1900-01-01' "
+        "and incomeDate <= '2012-02-15' and project = '卖货收款' and (incomeDate < '2012-02-15' "
+        "or id < 3) order by incomeDate desc, id desc limit 200";
+    EXPECT_TRUE(plan(page).contains("idxIncomeProjectList")) << plan(page).toStdString();
+    EXPECT_FALSE(plan(page).contains("TEMP B-TREE")) << plan(page).toStdString();
+    const QString month =
+        "select id,incomeDate from Income where incomeDate >= '2012-02-01' and "
+        "incomeDate <= '2012-02-29' order by incomeDate desc, id desc limit 200";
+    EXPECT_FALSE(plan(month).contains("TEMP B-TREE")) << plan(month).toStdString();
+    const QString totals =
+        "select count(*), sum(money) from Income where incomeDate >= "
+        "'1900-01-01' and incomeDate <= '2999-12-31' and customer = '东方'";
+    EXPECT_TRUE(plan(totals).contains("COVERING INDEX idxIncomeCustomerList"))
+        << plan(totals).toStdString();
 }

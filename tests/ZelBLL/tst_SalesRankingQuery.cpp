@@ -208,3 +208,52 @@ TEST_F(SalesRankingQuery, APeriodHoldingEverySaleIsSummedWholeAndOnlyThen) {
                   .section(u'|', 6),
               "19.000000|58.200000");
 }
+
+// The product statistics read a short period by date and a long one product by product, the
+// whole book without testing the dates: every way gives the rows of a plain statement over the
+// ledger that uses no index, for periods short and long, holding the first or the last
+// movement or both or neither, and with a date of another form.
+TEST_F(SalesRankingQuery, ProductStatisticsOfEveryPeriodAreThoseOfPlainSql) {
+    FillBook();
+    payout(QStringLiteral("进货支出"), "36", "2014-07-01", QStringLiteral("供应商"),
+           {row("690003", "雪碧 500ml", "瓶", "12", "3", "36")});
+    const auto plain = [&](const char* from, const char* to, int salesOnly) {
+        return sorted(db().execQuery(
+            QStringLiteral(
+                "select P.searchCode, B.* from (select ProductName, ProductCode as productCode, "
+                "UnitName as unitName, sum(InAmount) as Inmoney, sum(InCount) as Innum, "
+                "sum(OutCount) as Outnum, sum(SaleAmount) as Outmoney from Stocks NOT INDEXED "
+                "where BillDate >= '%1' and BillDate <= '%2' and BillType <> '期初' %3 group by "
+                "ProductName) B join Product P on P.productName = B.ProductName")
+                .arg(from, to, salesOnly ? "and OutCount <> 0" : "")));
+    };
+    const struct {
+        const char* from;
+        const char* to;
+    } periods[] = {
+        {"1900-01-01", "2100-12-31"},  // long, holds every movement
+        {"2012-12-31", "2099-12-31"},  // long, from the first movement's very day
+        {"2013-01-01", "2099-12-31"},  // long, without the first movement
+        {"1990-01-01", "2014-06-30"},  // long, without the last movement
+        {"1990-01-01", "2013-12-31"},  // long, without the odd date that sorts after it
+        {"2013-01-02", "2014-06-29"},  // short, neither end
+        {"2012-12-31", "2014-07-01"},  // short, both ends on a movement's day
+        {"2016-01-01", "2030-12-31"},  // long, nothing in it
+        {"2014-01-01", "2013-12-31"},  // empty
+        {"2013-5-3", "2099-12-31"},    // a first day of another form
+    };
+    for (const auto& p : periods)
+        for (int salesOnly : {0, 1}) {
+            SCOPED_TRACE(std::string(p.from) + " .. " + p.to + (salesOnly ? " sales" : ""));
+            const QStringList expected = plain(p.from, p.to, salesOnly);
+            EXPECT_EQ(
+                sorted(m_products.queryStocksByName(db(), QString(), p.from, p.to, salesOnly)),
+                expected);
+        }
+    // The whole book lists the products that moved, not the one with only its opening stock.
+    EXPECT_EQ(plain("1900-01-01", "2100-12-31", 0).size(), 3);
+    // Without the index of movements in product order the answer stays the same.
+    db().execDML("drop index idxStocksMoves;");
+    EXPECT_EQ(sorted(m_products.queryStocksByName(db(), QString(), "1900-01-01", "2100-12-31", 0)),
+              plain("1900-01-01", "2100-12-31", 0));
+}

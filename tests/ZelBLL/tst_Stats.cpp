@@ -170,7 +170,7 @@ TEST_F(StatsBook, EntriesOfAMonthComeByDateIncomesFirstWithOrWithoutDateIndexes)
     for (const bool indexed : {true, false}) {
         SCOPED_TRACE(indexed ? "date indexes" : "no date indexes");
         db.execDML("delete from Income; delete from Payout;");
-        if (!indexed) db.execDML("drop index idxIncomeDate; drop index idxPayoutDate;");
+        if (!indexed) db.execDML("drop index idxIncomeDateList; drop index idxPayoutDateList;");
         payout("2012-05-07", 1, "p1");
         income("2012-05-07", 2, "i1");
         payout("2012-05-03", 3, "p2");

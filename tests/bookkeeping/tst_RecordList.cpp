@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 #include "BookFixture.h"
 #include "CBaseDataPickerDlg.h"
 #include "CDateEditDlg.h"
@@ -688,6 +690,54 @@ TEST_F(RecordListTest, LongListFillsInSteps) {
     m_list->OnSelectAll();
     EXPECT_EQ(m_list->CollectCheckedIds().split(u',').size(), kEntries);
     m_list->grab().save(ScreenshotPath(QStringLiteral("recordlist_long_list.png")));
+}
+
+// The book is closed and opened again (as around a backup) while a long list still fills:
+// the steps in between read nothing and keep their place, and once the book is back the list
+// goes on to its end with every row once, in the order of the library's list, and the total.
+TEST_F(RecordListTest, LongListGoesOnAfterTheBookIsClosedAndReopenedMidFill) {
+    constexpr int kEntries = 900;
+    {
+        CppSQLite3Transaction tx(db());
+        // Many entries on each day, so that pages end in the middle of a day.
+        for (int i = 1; i <= kEntries; ++i)
+            addIncome(QStringLiteral("卖货收款"), i, QStringLiteral("张三"), i % 40);
+        tx.commit();
+    }
+    QStringList expected;
+    {
+        CppSQLite3Query q =
+            CSaleBill().QueryIncomeList(db(), day(400), day(0), QString(), QString());
+        for (; !q.eof(); q.nextRow()) expected << q.fieldValue(QStringLiteral("id"));
+    }
+    ASSERT_EQ(expected.size(), kEntries);
+    // The list alone: the entry page has timers of its own that read the book.
+    auto list = std::make_unique<CRecordListDlg>(1);
+    list->resize(850, 420);
+    list->show();
+    m_list = list.get();
+    m_list->SetFillStep(70, 0);
+    m_list->OnDateRange(day(400), day(0));
+    ASSERT_TRUE(m_list->IsFilling());
+    // The first screen is there when the load returns.
+    const int first = m_list->RowCount();
+    EXPECT_GE(first, 70);
+    EXPECT_EQ(cell(LC::ColId, 1), expected.first());
+    EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("%1.00元").arg(kEntries * (kEntries + 1) / 2));
+
+    ASSERT_TRUE(m_host.CloseDatabases());
+    for (int i = 0; i < 5; ++i) QTest::qWait(60);
+    EXPECT_TRUE(m_list->IsFilling());
+    EXPECT_EQ(m_list->RowCount(), first) << "no rows while the book is closed";
+    ASSERT_TRUE(m_host.ReopenDatabases());
+    EXPECT_SOON(!m_list->IsFilling());
+    ASSERT_EQ(m_list->RowCount(), kEntries);
+    QStringList shown;
+    for (int r = 1; r <= kEntries; ++r) shown << cell(LC::ColId, r);
+    EXPECT_EQ(shown, expected);
+    for (int r : {1, 70, 71, kEntries}) EXPECT_EQ(cell(LC::ColNumber, r), QString::number(r));
+    EXPECT_TRUE(cell(LC::ColId, kEntries + 1).isEmpty());
+    m_list = nullptr;
 }
 
 // The expense list: its filter lists start with "全部支出" and "全部客户", the filter bar's
