@@ -56,6 +56,8 @@ public:
         m_poll.start(10);
     }
     QStringList texts;
+    // Leaves the boxes that come up from now on to others.
+    void Stop() { m_poll.stop(); }
     // Run as each box comes up, before it is answered.
     std::function<void()> onBox;
 
@@ -468,6 +470,7 @@ TEST_F(UpgradeDlgTest, OnlyACheckedPackageIsOfferedOrKept) {
         EXPECT_EQ(name, "TQBSetup1.1.0.1.sh");
         EXPECT_EQ(Option("filePath"), m_folder + "Upgrade/" + name);
         EXPECT_EQ(CUpgradePackage::IsPackageReady(m_folder, name), 1);
+        boxes.Stop();  // the next start's box is answered by its own watcher
         BoxAnswers next({false});
         auto again = Open(m_folder + "Upgrade/" + name);
         ASSERT_TRUE(WaitFor([&] { return !next.texts.isEmpty(); }));
