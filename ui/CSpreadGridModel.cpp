@@ -1,11 +1,18 @@
 #include "CSpreadGridModel.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 namespace {
 
 quint64 HeaderKey(int col, int index) { return (quint64(quint32(index)) << 32) | quint32(col); }
 
 constexpr int kDefaultHeaderHeight = 24;
 constexpr int kMaxHeaderRows = 8;
+// Retired rows are freed in slices of this many rows, for as long as one step between events
+// may take.
+constexpr size_t kRetiredRowsPerSlice = 256;
+constexpr qint64 kReleaseStepMs = 5;
 
 }  // namespace
 
@@ -80,6 +87,8 @@ void CSpreadGridModel::SetMaxRows(int count) {
     } else {
         beginRemoveRows(QModelIndex(), count, m_maxRows - 1);
         m_maxRows = count;
+        for (size_t r = size_t(count); r < m_data.size(); ++r)
+            if (!m_data[r].isEmpty()) RetireRow(m_data[r]);
         m_data.resize(size_t(count));
         m_types.Truncate(m_maxCols, count);
         m_colors.Truncate(m_maxCols, count);
@@ -138,20 +147,46 @@ void CSpreadGridModel::ClearRange(int col1, int row1, int col2, int row2) {
     for (int r = row1; r <= row2; ++r) {
         QList<QString>& cells = m_data[size_t(r - 1)];
         if (cells.isEmpty()) continue;
-        for (int c = col1; c <= col2 && c < cells.size(); ++c) cells[c].clear();
-        bool empty = true;
-        for (const QString& s : cells)
-            if (!s.isEmpty()) {
-                empty = false;
-                break;
-            }
-        if (empty) cells.clear();
+        bool keepsText = false;
+        for (int c = 0; c < cells.size() && !keepsText; ++c)
+            keepsText = (c < col1 || c > col2) && !cells.at(c).isEmpty();
+        if (keepsText) {
+            for (int c = col1; c <= col2 && c < cells.size(); ++c) cells[c].clear();
+        } else {
+            RetireRow(cells);
+        }
     }
     m_types.ClearCells(col1, row1, col2, row2);
     m_colors.ClearCells(col1, row1, col2, row2);
     m_fonts.ClearCells(col1, row1, col2, row2);
     m_borders.ClearCells(col1, row1, col2, row2);
     NotifyChanged(col1, row1, col2, row2);
+}
+
+void CSpreadGridModel::RetireRow(QList<QString>& cells) {
+    m_retired.emplace_back();
+    m_retired.back().swap(cells);
+    if (!m_releaseQueued) {
+        m_releaseQueued = true;
+        QTimer::singleShot(0, this, &CSpreadGridModel::ReleaseRetiredRows);
+    }
+}
+
+void CSpreadGridModel::ReleaseRetiredRows() {
+    m_releaseQueued = false;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const size_t keep =
+            m_retired.size() > kRetiredRowsPerSlice ? m_retired.size() - kRetiredRowsPerSlice : 0;
+        m_retired.resize(keep);
+    } while (!m_retired.empty() && clock.elapsed() < kReleaseStepMs);
+    if (m_retired.empty()) {
+        std::vector<QList<QString>>().swap(m_retired);
+    } else {
+        m_releaseQueued = true;
+        QTimer::singleShot(0, this, &CSpreadGridModel::ReleaseRetiredRows);
+    }
 }
 
 void CSpreadGridModel::SetHeaderRows(int count) {

@@ -109,10 +109,20 @@ public:
     void NotifyChanged(int col1, int row1, int col2, int row2);
 
 private:
+    // Hands a row's storage over to be freed later, leaving the row empty.
+    void RetireRow(QList<QString>& cells);
+    void ReleaseRetiredRows();
+
     int m_maxCols = 0;
     int m_maxRows = 0;
     // Rows are stored lazily: an empty list is a row with no text at all.
     std::vector<QList<QString>> m_data;
+    // Rows that a clear emptied whole or a smaller grid gave up, their texts freed a slice at a
+    // time between events: a list of a hundred thousand rows holds about a million texts, and
+    // freeing them at once (and the allocator gathering up the freed blocks afterwards) would hold
+    // the window.
+    std::vector<QList<QString>> m_retired;
+    bool m_releaseQueued = false;
 
     QList<int> m_headerHeights;
     QList<QList<QString>> m_headerText;

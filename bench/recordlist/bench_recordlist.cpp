@@ -2,12 +2,14 @@
 // fill) and the whole history of one project, each against plain SQL read by column plus a
 // bare fill of a grid with the same texts. One BENCHROW line per goal. Only the work itself is
 // timed. A long list fills in steps between events; its reload is timed to the last row, and the
-// longest time the window could not answer (the first step, or any later one) is reported too.
+// longest time the window could not answer (the first step, any later one, or the freeing of the
+// old rows afterwards) is reported for a load after a short list and for a reload over itself.
 //
 //   bench_recordlist [folder [scale]]
 //
 // A folder that already holds a generated book (data.info) is reused.
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -66,12 +68,15 @@ void BareReload(CppSQLite3DB& db, CSpreadGrid& grid, const QString& from, const 
     grid.repaint();
 }
 
-// A reload as the user waits for it: LoadList, then the events until the last row is in.
-// stall gets the longest single stretch the event loop was kept from running.
-void ReloadToEnd(CRecordListDlg& list, double* stall) {
+// A load as the user waits for it: start (LoadList by default), then the events until the
+// last row is in. stall gets the longest single stretch the event loop was kept from running.
+void ReloadToEnd(CRecordListDlg& list, double* stall, const std::function<void()>& start = {}) {
     QElapsedTimer t;
     t.start();
-    list.LoadList();
+    if (start)
+        start();
+    else
+        list.LoadList();
     double longest = double(t.nsecsElapsed()) / 1e6;
     while (list.IsFilling()) {
         QElapsedTimer step;
@@ -80,6 +85,21 @@ void ReloadToEnd(CRecordListDlg& list, double* stall) {
         longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
     }
     if (stall) *stall = longest;
+}
+
+// Runs what is still queued once the list is full (such as the old rows' storage, freed in
+// steps) and gives the longest of those events.
+double Drain() {
+    QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+    double longest = 0;
+    for (int i = 0; i < 100000; ++i) {
+        QElapsedTimer step;
+        step.start();
+        const bool ran = events->processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
+        if (!ran) break;
+    }
+    return longest;
 }
 
 }  // namespace
@@ -138,8 +158,10 @@ int main(int argc, char** argv) {
         },
         [&] {
             while (list.IsFilling()) QCoreApplication::processEvents();
+            Drain();
         });
     while (list.IsFilling()) QCoreApplication::processEvents();
+    Drain();
     const Times firstScreenLib = Measure(
         allRuns,
         [&] {
@@ -149,14 +171,30 @@ int main(int argc, char** argv) {
         [&] { bare.ClearRange(1, 1, 9, bare.GetMaxRows()); });
     RowWithin(QStringLiteral("record list: all time of one project, first screen"), firstScreen,
               &firstScreenLib, 100);
+    // Loaded after the month (as when the user picks the period), and loaded again over its
+    // own rows (after a save, or the same filter picked again): the second has the long list's
+    // old rows to throw away first.
+    const QString allFrom = QStringLiteral("1900-01-01"), allTo = QStringLiteral("2999-12-31");
+    std::vector<double> loadStalls;
+    for (int i = 0; i < allRuns; ++i) {
+        list.OnDateRange(from, last);
+        while (list.IsFilling()) QCoreApplication::processEvents();
+        Drain();
+        double stall = 0;
+        ReloadToEnd(list, &stall, [&] { list.OnDateRange(allFrom, allTo); });
+        loadStalls.push_back(std::max(stall, Drain()));
+    }
     std::vector<double> stalls;
-    const Times allList = Measure(allRuns,
-                                  [&] {
-                                      double stall = 0;
-                                      ReloadToEnd(list, &stall);
-                                      stalls.push_back(stall);
-                                  },
-                                  {});
+    std::vector<double> toLastRow;
+    for (int i = 0; i < allRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        double stall = 0;
+        ReloadToEnd(list, &stall);
+        toLastRow.push_back(double(t.nsecsElapsed()) / 1e6);
+        stalls.push_back(std::max(stall, Drain()));
+    }
+    const Times allList = Percentiles(toLastRow);
     const Times allLib = Measure(
         allRuns,
         [&] {
@@ -165,9 +203,10 @@ int main(int argc, char** argv) {
         },
         [&] { bare.ClearRange(1, 1, 9, bare.GetMaxRows()); });
     Print("all time of one project, to the last row", allList, allLib);
-    const Times stall = Percentiles(stalls);
     RowWithin(QStringLiteral("record list: all time of one project, longest hold of the window"),
-              stall, nullptr, 100);
+              Percentiles(loadStalls), nullptr, 100);
+    RowWithin(QStringLiteral("record list: reload the all-time list of one project, longest hold"),
+              Percentiles(stalls), nullptr, 100);
     std::printf("  check: %d rows listed, total %s\n", list.RowCount(),
                 qPrintable(list.SummaryText(3)));
 

@@ -318,6 +318,50 @@ TEST_F(GridFixture, ColumnTypeCoversRowsAddedLater) {
     EXPECT_EQ(grid->GetCellData(2, 11), "5.00");
 }
 
+// A long list emptied and written again, as a page reloads it: the cells show the new texts
+// only, at once and after the old rows' storage has been given back between events, also when
+// it is emptied again before that; a row-header text outside the cleared columns stays.
+TEST_F(GridFixture, ClearedLongListShowsOnlyTheRowsWrittenAfter) {
+    constexpr int kOld = 20000, kNew = 7000;
+    grid->SetMaxRows(kOld);
+    auto fill = [&](int rows, const QString& tag) {
+        for (int r = 1; r <= rows; ++r) {
+            grid->SetCellText(1, r, tag + QString::number(r));
+            grid->SetCellText(2, r, QString::number(r % 1000));
+        }
+    };
+    auto expectRows = [&](int rows, const QString& tag) {
+        for (int r : {1, 5, qMax(1, rows), rows + 1, kOld}) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(grid->GetCellData(1, r), r <= rows ? tag + QString::number(r) : QString());
+            EXPECT_EQ(grid->GetCellData(2, r),
+                      r <= rows ? QStringLiteral("%1.00").arg(r % 1000) : QString());
+        }
+        EXPECT_EQ(grid->GetCellData(0, 5), "kept");
+    };
+    fill(kOld, "old");
+    grid->SetCellText(0, 5, "kept");
+    grid->SetCellText(4, 9, "1");
+    grid->ClearRange(1, 1, 4, kOld);
+    expectRows(0, QString());
+    EXPECT_EQ(grid->GetCellData(4, 9), "");
+
+    fill(kNew, "mid");
+    QApplication::processEvents();
+    grid->ClearRange(1, 1, 4, kOld);
+    fill(kNew, "new");
+    expectRows(kNew, "new");
+    for (int i = 0; i < 50; ++i) QApplication::processEvents();
+    expectRows(kNew, "new");
+    grid->grab();
+
+    // Rows given up and added again start empty.
+    grid->SetMaxRows(10);
+    grid->SetMaxRows(kOld);
+    EXPECT_EQ(grid->GetCellData(1, 10), "new10");
+    EXPECT_EQ(grid->GetCellData(1, 11), "");
+}
+
 TEST_F(GridFixture, RowsTakingTurnsWithTypesKeepEachCellsOwnType) {
     // A list page gives each row a check box, two buttons and static cells, alike on every row;
     // the grid keeps one copy of each, and types that differ in any setting stay apart.
