@@ -1,7 +1,7 @@
 #include "CStockGridView.h"
 
-#include <QPainter>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QTimer>
 

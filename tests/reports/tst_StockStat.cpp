@@ -1,7 +1,7 @@
 // The product purchase and sale statistics of the statistics page and the movements of one
 // product, driven as a user would on a small fixed book: the table of a period with its totals,
 // the product filter, the details with their header filters and step buttons, the exports read
-// back.
+// back, a list longer than a screen written in steps.
 
 #include <QApplication>
 #include <QDialogButtonBox>
