@@ -200,14 +200,20 @@ CppSQLite3Query CProductBLL::queryStocksByName(CppSQLite3DB& db, QString key, QS
                            QStringLiteral("BillType <> '%1'").arg(kOpening), dateFrom, dateTo))
             where = moves;
     }
+    // SQLite moves a test of the name into the sums, where it costs a sixth of a pass over ten
+    // years of movements: without a key every joined name matches, so there is none.
+    const QString name = key.isEmpty()
+                             ? QString()
+                             : QStringLiteral(" where B.ProductName like '%1' escape '\\'")
+                                   .arg(CSqlText::Contains(key));
     const QString sql =
         QStringLiteral(
             "select P.searchCode as searchCode, B.* from (select S.ProductName as ProductName, "
             "S.productCode as productCode, S.unitName as unitName, sum(S.InAmount) as Inmoney, "
             "sum(S.InCount) as Innum, sum(S.OutCount) as Outnum, sum(S.SaleAmount) as Outmoney "
             "from %1 where %2 %3 group by S.ProductName) B join Product P on "
-            "P.productName = B.ProductName where B.ProductName like '%4' escape '\\'")
-            .arg(table, where, sales, CSqlText::Contains(key));
+            "P.productName = B.ProductName%4")
+            .arg(table, where, sales, name);
     return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取stock信息错误\r\n"),
                            QStringLiteral("\r\n"));
 }

@@ -78,20 +78,27 @@ public:
     // The sales of each product in the period, with the columns of queryStocksByName: one row
     // per product sold in it, in no particular order. Opening rows ("期初") are no sales.
     CppSQLite3Query querySalesRanking(CppSQLite3DB& db, QString dateFrom, QString dateTo);
+    // The same rows with only what a ranking shows: ProductName, productCode, unitName,
+    // Outnum and Outmoney.
+    CppSQLite3Query querySalesSums(CppSQLite3DB& db, QString dateFrom, QString dateTo);
     // Makes the indexes of sale rows the ranking reads; a book without them (new, or older)
     // gets them here. Errors reach the caller; the ranking then reads the ledger without them.
     static void EnsureSalesIndexes(CppSQLite3DB& db);
 
 private:
+    // The ranking's statement: the columns of B (the sums of one product) and P (its product
+    // row) to answer, and the purchase sums to add to the sales' ("" for none).
+    static CppSQLite3Query QuerySales(CppSQLite3DB& db, const QString& dateFrom,
+                                      const QString& dateTo, const QString& columns,
+                                      const QString& purchaseSums);
     // Whether the book has the index (false when that cannot be read).
     static bool HasIndex(CppSQLite3DB& db, const QString& name);
     // Whether the period holds the first and the last row of a partial index in date order
     // (its condition given word for word, as SQLite takes it only then), so that it holds every
     // row of it and a statement need not test the dates. Testing them is a fifth of the work
     // of a pass over ten years of movements.
-    static bool PeriodHoldsAll(CppSQLite3DB& db, const QString& dateIndex,
-                               const QString& condition, const QString& dateFrom,
-                               const QString& dateTo);
+    static bool PeriodHoldsAll(CppSQLite3DB& db, const QString& dateIndex, const QString& condition,
+                               const QString& dateFrom, const QString& dateTo);
 };
 
 // Adds or updates the products of one import, row after row, with what addProduct would do

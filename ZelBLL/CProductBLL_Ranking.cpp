@@ -39,6 +39,19 @@ void CProductBLL::EnsureSalesIndexes(CppSQLite3DB& db) {
 }
 
 CppSQLite3Query CProductBLL::querySalesRanking(CppSQLite3DB& db, QString dateFrom, QString dateTo) {
+    return QuerySales(db, dateFrom, dateTo, QStringLiteral("P.searchCode, B.*"),
+                      QStringLiteral("sum(InAmount) AS Inmoney, sum(InCount) AS Innum, "));
+}
+
+CppSQLite3Query CProductBLL::querySalesSums(CppSQLite3DB& db, QString dateFrom, QString dateTo) {
+    // Each sum is a pass's worth of work over half a million rows on a big book: the ranking
+    // view shows no purchases and no search code.
+    return QuerySales(db, dateFrom, dateTo, QStringLiteral("B.*"), QString());
+}
+
+CppSQLite3Query CProductBLL::QuerySales(CppSQLite3DB& db, const QString& dateFrom,
+                                        const QString& dateTo, const QString& columns,
+                                        const QString& purchaseSums) {
     const QString day = QStringLiteral("yyyy-MM-dd");
     const QDate from = QDate::fromString(dateFrom, day), to = QDate::fromString(dateTo, day);
     // Without statistics the planner takes a range of dates for a small one, so the index is
@@ -56,11 +69,12 @@ CppSQLite3Query CProductBLL::querySalesRanking(CppSQLite3DB& db, QString dateFro
         PeriodHoldsAll(db, QStringLiteral("idxStocksSalesByDate"), kSaleRow, dateFrom, dateTo);
     const QString sql =
         QStringLiteral(
-            "SELECT P.searchCode, B.* FROM (SELECT ProductName, ProductCode AS productCode, "
-            "UnitName AS unitName, sum(InAmount) AS Inmoney, sum(InCount) AS Innum, "
-            "sum(OutCount) AS Outnum, sum(SaleAmount) AS Outmoney FROM Stocks%1 WHERE %2%3 "
-            "GROUP BY ProductName) B JOIN Product P ON P.ProductName = B.ProductName")
-            .arg(indexed ? QStringLiteral(" INDEXED BY %1").arg(index) : QString(),
+            "SELECT %1 FROM (SELECT ProductName, ProductCode AS productCode, "
+            "UnitName AS unitName, %2sum(OutCount) AS Outnum, sum(SaleAmount) AS Outmoney "
+            "FROM Stocks%3 WHERE %4%5 GROUP BY ProductName) B JOIN Product P ON "
+            "P.ProductName = B.ProductName")
+            .arg(columns, purchaseSums,
+                 indexed ? QStringLiteral(" INDEXED BY %1").arg(index) : QString(),
                  wholeBook ? QString() : dates, kSaleRow);
     return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取stock信息错误\r\n"),
                            QStringLiteral("\r\n"));

@@ -102,8 +102,8 @@ void CSalesRankDlg::LoadRanking() {
     m_arrRanking.clear();
     double quantities = 0, amounts = 0;
     if (PageHost()) {
-        CppSQLite3Query q = m_productBll.querySalesRanking(PageHost()->BusinessDatabase(),
-                                                           m_strFromDate, m_strToDate);
+        CppSQLite3Query q =
+            m_productBll.querySalesSums(PageHost()->BusinessDatabase(), m_strFromDate, m_strToDate);
         if (!q.isNull()) {
             const int code = q.fieldIndex(QStringLiteral("productCode"));
             const int name = q.fieldIndex(QStringLiteral("ProductName"));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "CBaseDataPickerDlg.h"
@@ -200,15 +201,16 @@ void CStockDetailDlg::LoadDetails() {
     const bool unfiltered = customer.isEmpty() && business.isEmpty();
     if (unfiltered) m_strCustomers.clear();
     m_pGrid->setUpdatesEnabled(false);
-    m_pGrid->ClearRange(1, 1, kColumns, m_pGrid->GetMaxRows());
+    ClearList();
     double in[2] = {0, 0}, out[2] = {0, 0};  // quantity and amount of each side
     // The rows are read first (columns by number, each once), so that the list grows once
-    // and takes them all in one fill.
+    // and the fill writes them from a copy of its own.
     struct Movement {
         QString date, company, kind, count, price, amount;
         bool purchase;
     };
-    std::vector<Movement> rows;
+    auto movements = std::make_shared<std::vector<Movement>>();
+    std::vector<Movement>& rows = *movements;
     CppSQLite3Query q = m_product.queryStockforDetail(
         PageHost()->BusinessDatabase(), product, m_strFromDate, m_strToDate, customer, business);
     if (!q.isNull()) {
@@ -240,19 +242,15 @@ void CStockDetailDlg::LoadDetails() {
         q.finalize();
     }
     GrowRows(int(rows.size()));
-    FillList([&](CSpreadGridModel* model) {
-        int row = 0;
-        for (const Movement& m : rows) {
-            ++row;
-            model->SetText(ColDate, row, m.date);
-            model->SetText(ColCustomer, row, m.company);
-            model->SetText(ColBusiness, row, m.kind);
-            const int first = m.purchase ? ColInCount : ColOutCount;
-            model->SetText(first, row, m.count);
-            model->SetText(first + 1, row, m.price);
-            model->SetText(first + 2, row, m.amount);
-        }
-        return row;
+    FillList(int(rows.size()), [movements](CSpreadGridModel* model, int row) {
+        const Movement& m = (*movements)[size_t(row - 1)];
+        model->SetText(ColDate, row, m.date);
+        model->SetText(ColCustomer, row, m.company);
+        model->SetText(ColBusiness, row, m.kind);
+        const int first = m.purchase ? ColInCount : ColOutCount;
+        model->SetText(first, row, m.count);
+        model->SetText(first + 1, row, m.price);
+        model->SetText(first + 2, row, m.amount);
     });
     m_pTotals->SetCellText(ColInCount, 1, QString::asprintf("%0.6f", in[0]));
     m_pTotals->SetCellText(ColInMoney, 1, QString::asprintf("%0.6f", in[1]));
@@ -324,6 +322,7 @@ void CStockDetailDlg::HidePopups() {
 
 int CStockDetailDlg::Export() {
     HidePopups();
+    FinishFill();
     const QString title =
         CStockStatDlg::SafeFileTitle(ProductName().left(10) + QStringLiteral("资料"));
     const int result =

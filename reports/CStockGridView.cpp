@@ -1,7 +1,9 @@
 #include "CStockGridView.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -11,6 +13,16 @@
 #include "StockViewKit.h"
 
 using namespace StockViewKit;
+
+namespace {
+
+// A fill writes at least this many rows at once, a screen on any monitor; the rest goes in
+// steps of kStepRows rows for at most kStepMs milliseconds between events.
+constexpr int kFirstRows = 100;
+constexpr int kStepRows = 500;
+constexpr qint64 kStepMs = 20;
+
+}  // namespace
 
 CStockGridView::CStockGridView(int columns, int rows, QWidget* parent)
     : QWidget(parent), m_nColumns(columns), m_nMaxRows(rows) {
@@ -78,15 +90,52 @@ void CStockGridView::GrowRows(int rows) {
     m_pGrid->SetMaxRows(std::max(m_nMaxRows, m_nVisibleRows));
 }
 
-void CStockGridView::FillList(const std::function<int(CSpreadGridModel*)>& fill) {
+void CStockGridView::ClearList() {
+    ++m_nFillGeneration;
+    m_writeRow = nullptr;
+    m_nFillRows = m_nFilled = 0;
+    // The rows past the last one written are empty already; on a big list clearing them all
+    // would cost as much as the fill.
+    if (m_nWritten > 0) m_pGrid->ClearRange(1, 1, m_nColumns, m_nWritten);
+    m_nWritten = 0;
+}
+
+void CStockGridView::FillList(int rows, std::function<void(CSpreadGridModel*, int)> write) {
+    const int generation = ++m_nFillGeneration;
+    m_writeRow = std::move(write);
+    m_nFillRows = rows;
+    m_nFilled = 0;
+    SetRowCount(rows);
+    FillRows(std::min(rows, std::max(m_nVisibleRows, kFirstRows)));
+    if (m_nFilled < rows) QTimer::singleShot(0, this, [this, generation] { FillStep(generation); });
+}
+
+void CStockGridView::FillStep(int generation) {
+    // A new load or a cleared list drops a fill still running.
+    if (generation != m_nFillGeneration) return;
+    QElapsedTimer clock;
+    clock.start();
+    while (m_nFilled < m_nFillRows && clock.elapsed() < kStepMs)
+        FillRows(std::min(m_nFillRows, m_nFilled + kStepRows));
+    if (m_nFilled < m_nFillRows)
+        QTimer::singleShot(0, this, [this, generation] { FillStep(generation); });
+}
+
+void CStockGridView::FinishFill() { FillRows(m_nFillRows); }
+
+void CStockGridView::FillRows(int upTo) {
+    const int first = m_nFilled + 1;
+    if (upTo < first || !m_writeRow) return;
     CSpreadGridModel* model = m_pGrid->GridModel();
-    int rows = 0;
     {
         const QSignalBlocker quiet(model);
-        rows = fill(model);
+        for (int row = first; row <= upTo; ++row) m_writeRow(model, row);
     }
-    model->NotifyChanged(0, 1, m_nColumns, std::max(1, rows));
-    SetRowCount(rows);
+    m_nFilled = upTo;
+    m_nWritten = std::max(m_nWritten, upTo);
+    model->NotifyChanged(0, first, m_nColumns, upTo);
+    // What the fill wrote from is no longer needed.
+    if (m_nFilled >= m_nFillRows) m_writeRow = nullptr;
 }
 
 void CStockGridView::HighlightRow(int row) {

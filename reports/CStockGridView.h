@@ -34,11 +34,16 @@ protected:
     void LayoutGrids(int top, const double* listWidths, const double* totalsWidths);
     // The list was emptied and rows rows will be written: it grows to them (never shrinks).
     void GrowRows(int rows);
-    // Writes the texts straight into the list's model with one change notice for them all:
-    // the list is read only and was just emptied, and with thousands of rows the notices of
-    // single cells would cost more than the texts. fill writes the rows and returns how many,
-    // the new row count.
-    void FillList(const std::function<int(CSpreadGridModel*)>& fill);
+    // Writes rows rows into the list's model, each by write (the row from 1), with one change
+    // notice per step: the list is read only and was just emptied, and with thousands of rows
+    // the notices of single cells would cost more than the texts. What a screen shows is
+    // written at once, the rest in steps between events, so that a long list is there without
+    // waiting for its last row. write keeps what it writes from (a shared copy) until the end.
+    void FillList(int rows, std::function<void(CSpreadGridModel*, int)> write);
+    // Writes what a fill still has to write: for whatever reads every row of the list.
+    void FinishFill();
+    // Empties the rows a fill wrote since the last clear and drops a fill still running.
+    void ClearList();
     // Puts the selection colour on row (above 0) and takes it from the row that had it.
     void HighlightRow(int row);
     // The row count after a load; a highlight past the end goes back to the first row.
@@ -60,4 +65,14 @@ protected:
     int m_nSelRow = 1;
     int m_nListTop = 0;
     int m_nListBottom = 0;
+
+private:
+    void FillRows(int upTo);
+    void FillStep(int generation);
+
+    std::function<void(CSpreadGridModel*, int)> m_writeRow;
+    int m_nFillRows = 0;  // the rows of the running fill
+    int m_nFilled = 0;    // the rows of it written so far
+    int m_nWritten = 0;   // the last row written since the list was last cleared
+    int m_nFillGeneration = 0;
 };

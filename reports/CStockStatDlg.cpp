@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "CBaseDataPickerDlg.h"
 #include "CGridUtil.h"
@@ -153,7 +154,7 @@ void CStockStatDlg::LoadStocks() {
     const QString filter = FilterText();
     const QString upper = filter.toUpper();
     m_pGrid->setUpdatesEnabled(false);
-    m_pGrid->ClearRange(1, 1, kColumns, m_pGrid->GetMaxRows());
+    ClearList();
     // Each row: name, search code, barcode, unit, amount bought, quantity bought, quantity
     // sold, amount sold, where the filter stands in the name and in the search code, the
     // length of the name.
@@ -197,28 +198,28 @@ void CStockStatDlg::FillGrid(const QList<QStringList>& rows) {
     const CSpreadGridCellType::ButtonColors colors{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
                                                    0x993300};
     m_pGrid->SetTypeButton(&button, 0, QStringLiteral("查看详情"), {}, {}, 0, 0, &colors);
+    auto listed = std::make_shared<QList<QStringList>>();
+    listed->reserve(rows.size());
+    for (const QStringList& f : rows) {
+        if (f.size() < 9) continue;
+        listed->append(f);
+        sums[0] += f[5].toDouble();
+        sums[1] += f[4].toDouble();
+        sums[2] += f[6].toDouble();
+        sums[3] += f[7].toDouble();
+    }
     // The grid grows once to the rows it must hold and never shrinks.
-    GrowRows(int(std::count_if(rows.begin(), rows.end(),
-                               [](const QStringList& f) { return f.size() >= 9; })));
-    FillList([&](CSpreadGridModel* model) {
-        int row = 0;
-        for (const QStringList& f : rows) {
-            if (f.size() < 9) continue;
-            ++row;
-            model->SetText(ColCode, row, f[2]);
-            model->SetText(ColName, row, f[0]);
-            model->SetText(ColUnit, row, f[3]);
-            model->SetText(ColInCount, row, f[5]);
-            model->SetText(ColInMoney, row, f[4]);
-            model->SetText(ColOutCount, row, f[6]);
-            model->SetText(ColOutMoney, row, f[7]);
-            model->Types().Set(ColDetails, row, button);
-            sums[0] += f[5].toDouble();
-            sums[1] += f[4].toDouble();
-            sums[2] += f[6].toDouble();
-            sums[3] += f[7].toDouble();
-        }
-        return row;
+    GrowRows(int(listed->size()));
+    FillList(int(listed->size()), [listed, button](CSpreadGridModel* model, int row) {
+        const QStringList& f = listed->at(row - 1);
+        model->SetText(ColCode, row, f[2]);
+        model->SetText(ColName, row, f[0]);
+        model->SetText(ColUnit, row, f[3]);
+        model->SetText(ColInCount, row, f[5]);
+        model->SetText(ColInMoney, row, f[4]);
+        model->SetText(ColOutCount, row, f[6]);
+        model->SetText(ColOutMoney, row, f[7]);
+        model->Types().Set(ColDetails, row, button);
     });
     for (int i = 0; i < 4; ++i)
         m_pTotals->SetCellText(ColInCount + i, 1, QString::asprintf("%0.6f", sums[i]));
@@ -229,6 +230,7 @@ void CStockStatDlg::OnOpenDetails() {
     int col = 0, row = 0;
     m_pGrid->GetActiveCell(&col, &row);
     if (col < 0 || row < 1 || row > m_nRowCount) return;
+    FinishFill();
     QStringList names;
     for (int r = 1; r <= m_nRowCount; ++r) {
         const QString name = CGridUtil::GetGridCellText(m_pGrid, ColName, r);
@@ -240,6 +242,7 @@ void CStockStatDlg::OnOpenDetails() {
 
 int CStockStatDlg::Export() {
     HidePopups();
+    FinishFill();
     // Column kinds: row number, barcode and name and unit as text, the figures as numbers.
     const int result =
         ExportGridToExcel(SafeFileTitle(QStringLiteral("商品进出统计")), m_pGrid,

@@ -25,15 +25,16 @@
 
 namespace {
 
-// Reads every row and column, as the view does.
-QStringList walk(CppSQLite3Query q, bool keep) {
+// Reads every row and column, as the view does; with keep, the rows as texts, the sums (from
+// column firstSum on) to six places.
+QStringList walk(CppSQLite3Query q, bool keep, int firstSum = 4) {
     QStringList rows;
     for (; !q.eof(); q.nextRow()) {
         QString row;
         for (int i = 0; i < q.numFields(); ++i) {
             const QString text = q.fieldValue(i);
             // The sums to six places: added up in another order they may differ in the last bit.
-            row += (keep && i >= 4 ? QString::number(text.toDouble(), 'f', 6) : text) + u'|';
+            row += (keep && i >= firstSum ? QString::number(text.toDouble(), 'f', 6) : text) + u'|';
         }
         if (keep) rows << row;
     }
@@ -92,6 +93,28 @@ int main(int argc, char** argv) {
                 .arg(p.from, p.to));
     };
 
+    // The view's statement: the same sales sums without the purchases and the search code.
+    const auto plainSums = [&](const Period& p) {
+        return db.execQuery(
+            QStringLiteral("select B.* from (select ProductName,ProductCode,UnitName,"
+                           "sum(OutCount),sum(SaleAmount) from Stocks where BillDate>='%1' and "
+                           "BillDate<='%2' and OutCount<>0 and BillType<>'期初' group by "
+                           "ProductName) B join Product P on P.productName=B.ProductName")
+                .arg(p.from, p.to));
+    };
+
+    for (const Period& p : periods) {
+        QStringList mine = walk(products.querySalesSums(db, p.from, p.to), true, 3);
+        QStringList theirs = walk(plainSums(p), true, 3);
+        std::sort(mine.begin(), mine.end());
+        std::sort(theirs.begin(), theirs.end());
+        const bench::Times lib = bench::Measure(
+            runs, [&] { walk(products.querySalesSums(db, p.from, p.to), false); }, {});
+        const bench::Times ref = bench::Measure(runs, [&] { walk(plainSums(p), false); }, {});
+        bench::RowRatio(QStringLiteral("sales ranking view's query, %1").arg(QLatin1String(p.name)),
+                        lib, ref, 1.5, mine == theirs, QStringLiteral("plain SQL"));
+    }
+
     for (const Period& p : periods) {
         QStringList mine = walk(products.querySalesRanking(db, p.from, p.to), true);
         QStringList theirs = walk(plain(p), true);
@@ -120,7 +143,7 @@ int main(int argc, char** argv) {
         const char* series;
     } modes[] = {{"图形", "销售额"}, {"图形", "销售量"}, {"表格", "销售额"}, {"表格", "销售量"}};
     for (const Period& p : periods) {
-        const bench::Times query = bench::Measure(runs, [&] { walk(plain(p), false); }, {});
+        const bench::Times query = bench::Measure(runs, [&] { walk(plainSums(p), false); }, {});
         bench::Times slowest;
         for (const auto& m : modes) {
             const QString viewText = QString::fromUtf8(m.view);

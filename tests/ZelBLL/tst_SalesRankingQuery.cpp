@@ -2,7 +2,8 @@
 // it stands in for, on a small book with sales over three years, purchases, returns, opening
 // rows and a date of another form, for short and long periods; opening rows are no sales even
 // when an old file gave them a sold quantity; a book without the indexes of sale rows gets
-// them at its next open, and the ranking answers the same without them.
+// them at its next open, and the ranking answers the same without them. The sums the ranking
+// view reads are the rows of plain SQL over the ledger.
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ protected:
     }
     // The rows, numbers to six places, sorted: two statements compared whatever order they
     // answer in and however their sums were added up.
-    QStringList sorted(CppSQLite3Query q) {
+    QStringList sorted(CppSQLite3Query q, int firstNumber = 4) {
         QStringList out;
         for (; !q.eof(); q.nextRow()) {
             QStringList cols;
@@ -58,7 +59,7 @@ protected:
                 const QString text = q.getStringField(i);
                 bool number = false;
                 const double value = text.toDouble(&number);
-                cols << (number && i >= 4 ? QString::number(value, 'f', 6) : text);
+                cols << (number && i >= firstNumber ? QString::number(value, 'f', 6) : text);
             }
             out << cols.join(u'|');
         }
@@ -90,6 +91,17 @@ protected:
             SCOPED_TRACE(std::string(p.from) + " .. " + p.to);
             EXPECT_EQ(sorted(m_products.querySalesRanking(db(), p.from, p.to)),
                       sorted(m_products.queryStocksByName(db(), QString(), p.from, p.to, 1)));
+            // The ranking view's sums: plain SQL over the ledger, no index named.
+            EXPECT_EQ(sorted(m_products.querySalesSums(db(), p.from, p.to), 3),
+                      sorted(db().execQuery(
+                                 QStringLiteral(
+                                     "select B.* from (select ProductName, ProductCode, UnitName, "
+                                     "sum(OutCount), sum(SaleAmount) from Stocks where "
+                                     "BillDate >= '%1' and BillDate <= '%2' and OutCount <> 0 "
+                                     "and BillType <> '期初' group by ProductName) B join "
+                                     "Product P on P.productName = B.ProductName")
+                                     .arg(QLatin1String(p.from), QLatin1String(p.to))),
+                             3));
         }
         EXPECT_EQ(sorted(m_products.querySalesRanking(db(), "1900-01-01", "2100-12-31")).size(),
                   rowsAllTime);

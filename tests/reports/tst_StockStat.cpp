@@ -1,7 +1,7 @@
 // The product purchase and sale statistics of the statistics page and the movements of one
 // product, driven as a user would on a small fixed book: the table of a period with its totals,
 // the product filter, the details with their header filters and step buttons, the exports read
-// back.
+// back, a list longer than a screen written in steps.
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -261,6 +261,46 @@ TEST_F(StockPage, PurchasesAndSalesOfAPeriodWithTotals) {
     EXPECT_EQ(stat->Grid()->GetCellData(2, 1), "");
     EXPECT_EQ(Totals(stat->TotalsGrid(), {4, 5, 6, 7}),
               QStringList({"0.00", "0.00", "0.00", "0.00"}));
+}
+
+// A list longer than a screen: the screen and the totals are there at once, the rest follows
+// between events; a new period drops what an earlier list still had to write, and the details
+// of a row see every product of the list.
+TEST_F(StockPage, ALongListShowsItsFirstScreenAtOnceAndTheRestSoon) {
+    FillBook();
+    CProductBLL product;
+    for (int i = 0; i < 400; ++i) {
+        const QString name = QStringLiteral("饼干%1").arg(i, 3, 10, QLatin1Char('0'));
+        product.addProduct(db(), name, QString(), 0, 1, 2, "包", "", 3, 0, 0);
+        db().execDML(QStringLiteral("insert into Stocks(BillType,BillDate,ProductName,"
+                                    "ProductCode,UnitName,OutCount,SalePrice,SaleAmount) "
+                                    "values('出货','2024-03-10','%1','','包',1,2,2);")
+                         .arg(name));
+    }
+    MakePage();
+    Period("2024-03-01", "2024-03-31");
+    ASSERT_EQ(stat->RowCount(), 403);
+    // Names in the order of their characters' codes: the biscuits come last.
+    EXPECT_EQ(stat->Grid()->GetCellData(CStockStatDlg::ColName, 1), "可乐");
+    EXPECT_EQ(Totals(stat->TotalsGrid(), {4, 5, 6, 7}),
+              QStringList({"15.00", "16.00", "407.00", "817.00"}));
+    ASSERT_SOON(stat->Grid()->GetCellData(CStockStatDlg::ColName, 403) == "饼干399");
+    EXPECT_EQ(stat->Grid()->GetCellData(CStockStatDlg::ColOutMoney, 400), "2.00");
+
+    // The long list again and at once a short one: no row of the long one comes back.
+    Period("2024-03-01", "2024-03-31");
+    Period("2024-04-01", "2024-04-30");
+    ASSERT_EQ(stat->RowCount(), 2);
+    QTest::qWait(100);
+    for (int r : {3, 150, 403}) EXPECT_EQ(stat->Grid()->GetCellData(CStockStatDlg::ColName, r), "");
+
+    // The details of a row opened before the list is whole step through all its products.
+    Period("2024-03-01", "2024-03-31");
+    ClickCell(stat->Grid(), CStockStatDlg::ColDetails, 1);
+    ASSERT_SOON(detail->isVisible() && detail->ProductIndex() == 1);
+    for (int i = 1; i < 403; ++i) detail->StepNext();
+    EXPECT_EQ(detail->ProductIndex(), 403);
+    EXPECT_EQ(detail->Title()->text(), "商品: 饼干399");
 }
 
 TEST_F(StockPage, ProductFilterByKeyboardAndPicker) {
