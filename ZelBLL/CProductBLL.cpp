@@ -429,11 +429,17 @@ int CProductBLL::updateProduct(CppSQLite3DB& db, QString name, QString code, dou
                     "update PayoutDetail set productCode='%1' ,unit='%2' where productName='%3' "
                     "and (productCode is not '%1' or unit is not '%2');")
                     .arg(CSqlText::Esc(code), CSqlText::Esc(unit), n));
-            db.execDML(
-                QStringLiteral(
-                    "update Stocks set productCode='%1' ,UnitName='%2' where productName='%3' "
-                    "and (productCode is not '%1' or UnitName is not '%2');")
-                    .arg(CSqlText::Esc(code), CSqlText::Esc(unit), n));
+            // In three parts, each answered from an index: the movements from idxStocksMoves
+            // (it holds the barcode and unit, and is taken only for a condition stating its own
+            // "BillType <> '期初'"), so only the rows that change are read from the table. As
+            // one statement it read every movement of the product from the table.
+            for (const QString& kinds : {QStringLiteral("BillType <> '%1'").arg(kOpening),
+                                         QStringLiteral("BillType = '%1'").arg(kOpening),
+                                         QStringLiteral("BillType is null")})
+                db.execDML(QStringLiteral("update Stocks set productCode='%1' ,UnitName='%2' where "
+                                          "productName='%3' and %4 and (productCode is not '%1' "
+                                          "or UnitName is not '%2');")
+                               .arg(CSqlText::Esc(code), CSqlText::Esc(unit), n, kinds));
         }
         whole.release();
         return 0;

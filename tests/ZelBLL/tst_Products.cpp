@@ -116,6 +116,29 @@ TEST(AddProduct, ActiveProductIsUpdatedOnlyWithTheFlag) {
     EXPECT_DOUBLE_EQ(p.outPrice, 5);
 }
 
+// The barcode and unit reach every ledger row of the product, whatever its kind: the opening
+// row, sales and purchases, and a row of an old book that names no kind.
+TEST(AddProduct, BarcodeAndUnitReachEveryLedgerRow) {
+    BusinessDatabase b;
+    CProductBLL product;
+    product.addProduct(b.db(), "茶", "1", 10, 3, 5, "盒", "", 2, 10, 0);
+    for (const char* kind : {"'出货'", "'进货'", "null"})
+        b.db().execDML(QString("insert into Stocks(BillType,ProductName,ProductCode,UnitName) "
+                               "values(%1,'茶','1','盒');")
+                           .arg(kind));
+    // Another product's rows stay as they are.
+    b.db().execDML(
+        "insert into Stocks(BillType,ProductName,ProductCode,UnitName) "
+        "values('出货','咖啡','1','盒');");
+
+    EXPECT_EQ(product.addProduct(b.db(), "茶", "2", 1, 0, 9, "罐", "", 1, 0, 1), 2);
+    EXPECT_EQ(Column(b.db().execQuery("select ifnull(BillType,'-') || ProductCode || UnitName "
+                                      "as k from Stocks where ProductName='茶' order by id"),
+                     "k"),
+              QStringList({"期初2罐", "出货2罐", "进货2罐", "-2罐"}));
+    EXPECT_EQ(b.text("select ProductCode || UnitName from Stocks where ProductName='咖啡'"), "1盒");
+}
+
 TEST(AddProduct, SalePricesOfASale) {
     struct Case {
         double storedOut;
