@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "CAppDatabase.h"
+#include "BenchRow.h"
 #include "CAutoBackup.h"
 #include "CBookGenerator.h"
 #include "CClock.h"
@@ -427,6 +428,15 @@ bool firstAgainstLaterStart(const QString& self, const QString& folder, int runs
     const double ratio = median(later) > 0 ? median(first) / median(later) : 0;
     std::printf("  first / later = %.2f (goal <= 1.20): %s\n", ratio,
                 ratio <= 1.2 ? "met" : "MISSED");
+    bench::Row(
+        QStringLiteral("first start of the day to the painted main window"),
+        QString::asprintf("p50 %.2f / p95 %.2f ms", median(first), percentile95(first)),
+        QString::asprintf("p50 %.2f / p95 %.2f ms later start", median(later), percentile95(later)),
+        QString::asprintf("%.2fx", ratio), QStringLiteral("<= 1.2x a later start"), ratio <= 1.2);
+    const double worstStep = *std::max_element(steps.begin(), steps.end());
+    bench::Row(QStringLiteral("the day's copy after the window shows, longest step"),
+               QString::asprintf("max %.2f ms", worstStep), QStringLiteral("-"),
+               QStringLiteral("-"), QStringLiteral("<= 50 ms"), worstStep <= 50);
     return true;
 }
 
@@ -523,6 +533,11 @@ int main(int argc, char** argv) {
     const double ratio = medEmpty > 0 ? medBig / medEmpty : 0;
     std::printf("  big / empty = %.2f (goal <= 1.20): %s\n", ratio,
                 ratio <= 1.2 ? "met" : "MISSED");
+    bench::Row(QStringLiteral("start-up to the login dialog, ten-year book"),
+               QString::asprintf("median %.2f ms", medBig),
+               QString::asprintf("median %.2f ms empty book", medEmpty),
+               QString::asprintf("%.2fx", ratio), QStringLiteral("<= 1.2x an empty book"),
+               ratio <= 1.2);
 
     // ---- 2. Memory
     std::printf("\nresident memory after each step (kB; child process per book)\n");
@@ -561,6 +576,10 @@ int main(int argc, char** argv) {
     }
     std::printf("  most the big book adds: RSS %.1f MB, peak (HWM) %.1f MB (goal <= 50 MB): %s\n",
                 worstRss, worstHwm, std::max(worstRss, worstHwm) <= 50 ? "met" : "MISSED");
+    bench::Row(QStringLiteral("memory the ten-year book adds over a walk of every page"),
+               QString::asprintf("RSS %.1f / peak %.1f MB", worstRss, worstHwm),
+               QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("<= 50 MB"),
+               std::max(worstRss, worstHwm) <= 50);
     if (!firstAgainstLaterStart(self0, big, std::max(runs, 9))) return 1;
     return 0;
 }
