@@ -29,10 +29,6 @@ QString CInstanceChannel::ServerName(const QString& guidText, const QString& pro
     return QStringLiteral("TQB-%1-%2").arg(Stripped(guidText), QString::fromLatin1(hash));
 }
 
-QString CInstanceChannel::FixedServerName(const QString& guidText) {
-    return QStringLiteral("TQB-%1").arg(Stripped(guidText));
-}
-
 QString CInstanceChannel::LockPathOf(const QString& serverName) {
     return QDir(QDir::tempPath()).filePath(serverName + QStringLiteral(".lock"));
 }

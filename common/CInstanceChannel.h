@@ -26,8 +26,6 @@ public:
     // The channel name of a program installed in programDir: the mutex text (a GUID in braces)
     // and the folder, so copies in different folders run side by side.
     static QString ServerName(const QString& guidText, const QString& programDir);
-    // A fixed channel name for programs that must be found whatever their folder.
-    static QString FixedServerName(const QString& guidText);
 
     // Claims the name for this process and starts listening. False when another live process
     // holds it (or the socket cannot be made); nothing is then changed.

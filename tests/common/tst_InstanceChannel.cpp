@@ -1,6 +1,7 @@
 #include "CInstanceChannel.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,7 +14,9 @@
 
 namespace {
 
-QString FreshName() { return CInstanceChannel::FixedServerName(QUuid::createUuid().toString()); }
+QString FreshName() {
+    return CInstanceChannel::ServerName(QUuid::createUuid().toString(), QDir::tempPath());
+}
 
 // Runs the event loop until the flag is set or the time is up.
 bool SpinUntil(const std::atomic<bool>& done, int timeoutMs) {
@@ -34,8 +37,8 @@ TEST(InstanceChannel, NamesDependOnFolderAndGuid) {
     EXPECT_NE(CInstanceChannel::ServerName(guid, a.path()),
               CInstanceChannel::ServerName(guid, b.path()));
     EXPECT_FALSE(CInstanceChannel::ServerName(guid, a.path()).contains('{'));
-    EXPECT_NE(CInstanceChannel::FixedServerName(guid),
-              CInstanceChannel::FixedServerName("{00000000_0000_0000_0000_000000000000}"));
+    EXPECT_NE(CInstanceChannel::ServerName(guid, a.path()),
+              CInstanceChannel::ServerName("{00000000_0000_0000_0000_000000000000}", a.path()));
 }
 
 TEST(InstanceChannel, OnlyOneHolderAndTheNameIsFreedOnRelease) {
