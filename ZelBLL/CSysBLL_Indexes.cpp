@@ -36,9 +36,7 @@ void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
         {"Stocks", "idxStocksProduct", "ProductName, BillType"},
         {"Stocks", "idxStocksItem", "BillItemID, BillType"},
         {"IncomeDetail", "idxIncomeDetailEntry", "incomeId"},
-        {"IncomeDetail", "idxIncomeDetailProduct", "productName"},
         {"PayoutDetail", "idxPayoutDetailEntry", "payoutId"},
-        {"PayoutDetail", "idxPayoutDetailProduct", "productName"},
         {"Project", "idxProjectName", "projectName, projectType"},
         {"Customer", "idxCustomerName", "customerName"},
         // The entry lists of a project, of a customer or of all entries, in the lists' order
@@ -51,7 +49,8 @@ void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
         {"Payout", "idxPayoutCustomerList", "customer, payoutDate, id, money"},
         {"Payout", "idxPayoutDateList", "payoutDate, id, money"},
         // Every entry row re-states its product's barcode and unit on the product's earlier
-        // rows; with these the rows that already agree are passed over inside the index.
+        // rows; with these the rows that already agree are passed over inside the index. They
+        // also find a product's rows by name.
         {"IncomeDetail", "idxIncomeDetailProductUnit", "productName, productCode, unit"},
         {"PayoutDetail", "idxPayoutDetailProductUnit", "productName, productCode, unit"},
         // The product statistics take each product's name and search code from here, then its
@@ -60,8 +59,9 @@ void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
     };
     // Indexes an earlier version made that the ones above took over: each would only cost
     // every save its upkeep.
-    for (const char* old : {"idxIncomeCustomer", "idxIncomeProject", "idxIncomeDate",
-                            "idxPayoutCustomer", "idxPayoutProject", "idxPayoutDate"})
+    for (const char* old :
+         {"idxIncomeCustomer", "idxIncomeProject", "idxIncomeDate", "idxPayoutCustomer",
+          "idxPayoutProject", "idxPayoutDate", "idxIncomeDetailProduct", "idxPayoutDetailProduct"})
         db.execDML(QStringLiteral("DROP INDEX IF EXISTS %1;").arg(QString::fromLatin1(old)));
     for (const Index& i : kIndexes) {
         const QString table = QString::fromLatin1(i.table);
