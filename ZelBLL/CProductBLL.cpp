@@ -20,6 +20,28 @@ double Number(const QString& text) { return TqbNumber::leadingDouble(text); }
 
 void Log(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
 
+// The rows of product `name` whose barcode or unit is not `code` and `unit` (NULL included),
+// stated as six ranges around the one (name, code, unit) key of an index that starts with
+// those three columns. SQLite reads each range from the index and passes over the rows that
+// already agree without touching them; "code IS NOT x OR unit IS NOT y" would walk every row
+// of the product, thirty thousand on a busy product of a big book.
+QString RowsThatDisagree(const QString& nameColumn, const QString& codeColumn,
+                         const QString& unitColumn, const QString& name, const QString& code,
+                         const QString& unit) {
+    const QString n = QStringLiteral("%1='%2'").arg(nameColumn, CSqlText::Esc(name));
+    const QString c = CSqlText::Esc(code), u = CSqlText::Esc(unit);
+    QStringList ranges;
+    ranges << QStringLiteral("%1 IS NULL").arg(codeColumn)
+           << QStringLiteral("%1 < '%2'").arg(codeColumn, c)
+           << QStringLiteral("%1 > '%2'").arg(codeColumn, c);
+    for (const QString& unitRange : {QStringLiteral("%1 IS NULL").arg(unitColumn),
+                                     QStringLiteral("%1 < '%2'").arg(unitColumn, u),
+                                     QStringLiteral("%1 > '%2'").arg(unitColumn, u)})
+        ranges << QStringLiteral("%1 = '%2' AND %3").arg(codeColumn, c, unitRange);
+    for (QString& r : ranges) r = QStringLiteral("(%1 AND %2)").arg(n, r);
+    return ranges.join(QStringLiteral(" OR "));
+}
+
 QString SearchCode(const QString& name) {
     CSysBLL sys;
     QString code;
@@ -419,27 +441,24 @@ int CProductBLL::updateProduct(CppSQLite3DB& db, QString name, QString code, dou
         if (db.execDML(sql) == 0) {
             // Every entry row passes here: rows that already carry the barcode and unit are
             // left alone, or each sale would rewrite the product's whole history.
+            const QString e = CSqlText::Esc(code), u = CSqlText::Esc(unit);
             db.execDML(
-                QStringLiteral(
-                    "update IncomeDetail set productCode='%1',unit='%2' where productName='%3' "
-                    "and (productCode is not '%1' or unit is not '%2');")
-                    .arg(CSqlText::Esc(code), CSqlText::Esc(unit), n));
+                QStringLiteral("update IncomeDetail set productCode='%1',unit='%2' where %3;")
+                    .arg(e, u,
+                         RowsThatDisagree(QStringLiteral("productName"),
+                                          QStringLiteral("productCode"), QStringLiteral("unit"),
+                                          name, code, unit)));
             db.execDML(
-                QStringLiteral(
-                    "update PayoutDetail set productCode='%1' ,unit='%2' where productName='%3' "
-                    "and (productCode is not '%1' or unit is not '%2');")
-                    .arg(CSqlText::Esc(code), CSqlText::Esc(unit), n));
-            // In three parts, each answered from an index: the movements from idxStocksMoves
-            // (it holds the barcode and unit, and is taken only for a condition stating its own
-            // "BillType <> '期初'"), so only the rows that change are read from the table. As
-            // one statement it read every movement of the product from the table.
-            for (const QString& kinds : {QStringLiteral("BillType <> '%1'").arg(kOpening),
-                                         QStringLiteral("BillType = '%1'").arg(kOpening),
-                                         QStringLiteral("BillType is null")})
-                db.execDML(QStringLiteral("update Stocks set productCode='%1' ,UnitName='%2' where "
-                                          "productName='%3' and %4 and (productCode is not '%1' "
-                                          "or UnitName is not '%2');")
-                               .arg(CSqlText::Esc(code), CSqlText::Esc(unit), n, kinds));
+                QStringLiteral("update PayoutDetail set productCode='%1' ,unit='%2' where %3;")
+                    .arg(e, u,
+                         RowsThatDisagree(QStringLiteral("productName"),
+                                          QStringLiteral("productCode"), QStringLiteral("unit"),
+                                          name, code, unit)));
+            db.execDML(QStringLiteral("update Stocks set productCode='%1' ,UnitName='%2' where %3;")
+                           .arg(e, u,
+                                RowsThatDisagree(QStringLiteral("ProductName"),
+                                                 QStringLiteral("ProductCode"),
+                                                 QStringLiteral("UnitName"), name, code, unit)));
         }
         whole.release();
         return 0;

@@ -53,6 +53,7 @@ void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
         // also find a product's rows by name.
         {"IncomeDetail", "idxIncomeDetailProductUnit", "productName, productCode, unit"},
         {"PayoutDetail", "idxPayoutDetailProductUnit", "productName, productCode, unit"},
+        {"Stocks", "idxStocksProductUnit", "ProductName, ProductCode, UnitName"},
         // The product statistics take each product's name and search code from here, then its
         // movements of the period (idxStocksPeriod or idxStocksMoves).
         {"Product", "idxProductNameSearch", "productName, searchCode"},

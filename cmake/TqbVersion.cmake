@@ -11,8 +11,16 @@ endfunction()
 # Installed program folder layout: everything side by side, as the program expects.
 set(TQB_INSTALL_DIR ".")
 
-# A subsystem's static library from the sources in its folder (an interface library while the
-# folder has none yet, so the tree builds at every step).
+# A subsystem's library from the sources in its folder (an interface library while the folder
+# has none yet, so the tree builds at every step). Static in the programs; the test builds make
+# them shared (TQB_SHARED_SUBSYSTEMS), so the suite's many executables do not each carry a copy
+# of every subsystem they link.
+option(TQB_SHARED_SUBSYSTEMS "Build the subsystem libraries as shared libraries (test builds)" OFF)
+if(TQB_SHARED_SUBSYSTEMS)
+    set(TQB_SUBSYSTEM_KIND SHARED)
+else()
+    set(TQB_SUBSYSTEM_KIND STATIC)
+endif()
 function(tqb_subsystem_library name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
@@ -23,7 +31,7 @@ function(tqb_subsystem_library name)
         endif()
     endforeach()
     if(has_cpp)
-        add_library(${name} STATIC ${sources})
+        add_library(${name} ${TQB_SUBSYSTEM_KIND} ${sources})
         target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
         set(${name}_SCOPE PUBLIC PARENT_SCOPE)
     else()

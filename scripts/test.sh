@@ -41,8 +41,12 @@ test.sh: $name: $([ "$rc" -eq 0 ] && echo passed || echo "FAILED (exit $rc)"), $
 
 summary=""
 failed=0
-run_build sanitizer "$top/build/test" -DCMAKE_BUILD_TYPE=Debug -DTQB_SANITIZE=ON || failed=1
-run_build plain "$top/build/plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQB_SANITIZE=OFF ||
+# Both builds make the subsystems shared libraries: the suite's ~140 executables then link them
+# instead of each carrying its own copy, which keeps both build folders to a few GB of disk.
+run_build sanitizer "$top/build/test" -DCMAKE_BUILD_TYPE=Debug -DTQB_SANITIZE=ON \
+    -DTQB_SHARED_SUBSYSTEMS=ON || failed=1
+run_build plain "$top/build/plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQB_SANITIZE=OFF \
+    -DTQB_SHARED_SUBSYSTEMS=ON ||
     failed=1
 
 echo "$summary"
