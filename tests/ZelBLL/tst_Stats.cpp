@@ -183,7 +183,9 @@ TEST_F(StatsBook, EntriesOfAMonthComeByDateIncomesFirstWithOrWithoutDateIndexes)
         EXPECT_EQ(got, QStringList({"2012-05-03|0", "2012-05-03|1", "2012-05-07|0", "2012-05-07|0",
                                     "2012-05-07|1", "2012-05-07|1", "2012-05-31|0"}));
         QStringList projects = rows(bill.QueryDetailData(db, "2012-05-07", err), {"project"});
-        if (indexed) EXPECT_EQ(projects, QStringList({"i1", "i3", "p1", "p3"}));
+        if (indexed) {
+            EXPECT_EQ(projects, QStringList({"i1", "i3", "p1", "p3"}));
+        }
         projects.sort();
         EXPECT_EQ(projects, QStringList({"i1", "i3", "p1", "p3"}));
     }

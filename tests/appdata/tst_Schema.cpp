@@ -489,7 +489,9 @@ TEST(Schema, ABookAsTheProgramLeftItIsNotReadPageByPageAgain) {
         ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(5),
                                   QFileDevice::FileModificationTime));
         f.close();
-        if (c.journal) ASSERT_TRUE(dir.write("data.info-journal", QByteArray()));
+        if (c.journal) {
+            ASSERT_TRUE(dir.write("data.info-journal", QByteArray()));
+        }
         CAppDatabase app(dir.path());
         if (c.stampBeforeDamage) app.SetCleanCloseStamp(before);
         if (c.stampAfterDamage) app.SetCleanCloseStamp(CAppDatabase::FileStamp(file));

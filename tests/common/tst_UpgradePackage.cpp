@@ -107,8 +107,9 @@ TEST(UpgradePackageReady, KeptPackageAndTheInstallFlag) {
     ini.WriteString("Options", "install", "0");
     EXPECT_EQ(CUpgradePackage::IsPackageReady(dir.path(), kept), 1);
     QFile::setPermissions(path, QFile::ReadOwner);
-    if (::geteuid() != 0)  // root writes read-only files all the same
+    if (::geteuid() != 0) {  // root writes read-only files all the same
         EXPECT_EQ(CUpgradePackage::IsPackageReady(dir.path(), kept), 0);
+    }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     ini.WriteString("Options", "install", "1");
     EXPECT_EQ(CUpgradePackage::IsPackageReady(dir.path(), kept), 0);

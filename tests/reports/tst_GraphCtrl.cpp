@@ -167,8 +167,9 @@ TEST_F(GraphCtrl, LargeValuesKeepTheirLabelsInsideTheMargin) {
         ASSERT_EQ(chart.AxisLabels().size(), 10) << top;
         for (const QString& label : chart.AxisLabels()) {
             EXPECT_LE(fm.horizontalAdvance(label) + 2, 50) << label.toStdString();
-            if (std::fabs(top) >= 100000000 * 10.0)
+            if (std::fabs(top) >= 100000000 * 10.0) {
                 EXPECT_TRUE(label.endsWith(QStringLiteral("亿")));
+            }
         }
         // The top label is at least the largest value: the bar never rises above the axis.
         const QRect bar = chart.HitZones()[5].rect;

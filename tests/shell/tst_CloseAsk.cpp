@@ -34,7 +34,9 @@ protected:
         auto wait = WhenModal<CCloseAskDlg>(
             [&](CCloseAskDlg* d) {
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
-                if (shot) EXPECT_TRUE(SaveShapedShot(d, shot));
+                if (shot) {
+                    EXPECT_TRUE(SaveShapedShot(d, shot));
+                }
                 act(d);
             },
             &failed);

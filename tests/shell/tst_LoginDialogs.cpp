@@ -69,7 +69,9 @@ protected:
         auto wait = WhenModal<CUserLoginDlg>(
             [&](CUserLoginDlg* d) {
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
-                if (shot) EXPECT_TRUE(SaveShapedShot(d, shot));
+                if (shot) {
+                    EXPECT_TRUE(SaveShapedShot(d, shot));
+                }
                 act(d);
             },
             &failed);

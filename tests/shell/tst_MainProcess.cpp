@@ -500,7 +500,9 @@ TEST(MainProcess, TheSessionsEndEndsEveryModalMoment) {
         p.terminate();
         EXPECT_EQ(p.waitForExit(3000), c.exitCode);
         EXPECT_LE(clock.elapsed(), 3000);
-        if (c.filesKept) EXPECT_EQ(filesOf(folder, c.keepPermissions, rowsOnly), before);
+        if (c.filesKept) {
+            EXPECT_EQ(filesOf(folder, c.keepPermissions, rowsOnly), before);
+        }
         EXPECT_FALSE(CInstanceChannel::IsHeld(nameOf(folder)));
         makeWritable(folder);
     }

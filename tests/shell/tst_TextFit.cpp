@@ -464,7 +464,9 @@ TEST_F(TextFit, EveryWindowOfTheJourneyShowsItsTextsWhole) {
         QTest::qWait(100);
         Look(QLatin1String(n.name), popup);
         // The stock message is longer than the popup: it ends in "…", whole in the tooltip.
-        if (n.message.startsWith(u'7')) EXPECT_EQ(popup->toolTip(), n.message.section(u'~', 1, 1));
+        if (n.message.startsWith(u'7')) {
+            EXPECT_EQ(popup->toolTip(), n.message.section(u'~', 1, 1));
+        }
         popup->close();
     }
 

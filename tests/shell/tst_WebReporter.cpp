@@ -271,7 +271,9 @@ TEST_F(Services, DetailUploadInBatchesOfFifty) {
         for (int b = 0; b < reqs.size(); ++b) {
             const QByteArray body = reqs[b].body;
             EXPECT_EQ(body.count("\"FOperationDay\""), c.batches[b]) << c.rows << " " << b;
-            if (c.batches[b] == 0) EXPECT_FALSE(body.contains("FOperationDays"));
+            if (c.batches[b] == 0) {
+                EXPECT_FALSE(body.contains("FOperationDays"));
+            }
         }
         if (c.rows == 120) {
             // Newest first: the first entry is the last row added.

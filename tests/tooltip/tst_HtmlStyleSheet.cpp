@@ -65,8 +65,12 @@ TEST(HtmlStyleSheet, Properties) {
         CHtmlStyle s;
         s.crText = 0x123456;
         d.ParseStyleProperties(QString::fromLatin1(c.props), s);
-        if (c.size) EXPECT_EQ(s.size, c.size) << c.props;
-        if (c.color) EXPECT_EQ(s.crText, c.color) << c.props;
+        if (c.size) {
+            EXPECT_EQ(s.size, c.size) << c.props;
+        }
+        if (c.color) {
+            EXPECT_EQ(s.crText, c.color) << c.props;
+        }
         EXPECT_EQ(s.borderStyle, c.borderStyle) << c.props;
         EXPECT_EQ(s.borderWidth, c.borderWidth) << c.props;
     }

@@ -262,7 +262,9 @@ TEST_F(LunarCalendarWidget, TodayAndSelectionLooks) {
     cal->m_nSelDay = 0;
     const QImage feb = cal->grab().toImage();
     for (int row = 1; row <= 5; ++row) {
-        if (cal->HitTestDay(CellCentre(4, row))) EXPECT_TRUE(CellLook(feb, 4, row) == normal);
+        if (cal->HitTestDay(CellCentre(4, row))) {
+            EXPECT_TRUE(CellLook(feb, 4, row) == normal);
+        }
     }
 }
 

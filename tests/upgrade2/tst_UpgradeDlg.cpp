@@ -311,7 +311,9 @@ TEST_F(UpgradeDlgTest, UpToDateAndOffered) {
             EXPECT_EQ(dlg->m_lblResult->CurrentTextColor(), QColor(0, 0, 255));
             EXPECT_EQ(dlg->PackageName(), "TQBSetup.sh");
         }
-        if (*c.web) EXPECT_EQ(dlg->m_lnkWeb->text(), QString::fromUtf8(c.web));
+        if (*c.web) {
+            EXPECT_EQ(dlg->m_lnkWeb->text(), QString::fromUtf8(c.web));
+        }
     }
     CIniFile(CUpgradePackage::SettingsFileOf(m_folder)).WriteString("MainApp", "Web", "");
     Route("/version.xml", Ok(Xml("1.0.10.0", m_server.url("/pkg/TQBSetup.sh")).toUtf8()));
@@ -458,8 +460,9 @@ TEST_F(UpgradeDlgTest, OnlyACheckedPackageIsOfferedOrKept) {
             << boxes.texts.value(0).toStdString();
         if (&c != &cases[0]) {
             EXPECT_TRUE(UpgradeFiles().isEmpty()) << UpgradeFiles().join(',').toStdString();
-            if (!c.offered)
+            if (!c.offered) {
                 EXPECT_EQ(m_server.requests().size(), asked + 1) << "no package is fetched";
+            }
             continue;
         }
         // Kept under the name the link gives it, and offered again at the next start.
