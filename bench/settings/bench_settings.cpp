@@ -1,8 +1,10 @@
 // Times the product page of the settings centre with 20,000 products and the import of
 // 20,000 products from an .xlsx file, each against what it cannot do without:
-//   - opening the page (made, refreshed and painted, as the settings centre shows it) and a
-//     search by pinyin initials, against the library's product query plus a bare fill of a
-//     grid with the same cells;
+//   - opening the page (made, refreshed and painted, as the settings centre shows it, with one
+//     turn of the event loop) and a search by pinyin initials, against the library's product
+//     query plus a bare fill of a grid with the same cells; a long list fills in steps between
+//     events after its first screen, so the longest time the window cannot answer from the
+//     open to the last row is a goal of its own;
 //   - the suggestions shown while typing the initials, against the library's name query;
 //   - the import, against reading every cell of the file plus plain inserts of the same rows
 //     (statements prepared once) in one transaction; both must leave the same rows.
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -256,6 +259,7 @@ int main(int argc, char** argv) {
             page.reset();
             QApplication::processEvents();
         });
+    while (page->IsFilling()) QApplication::processEvents();
     std::printf("  check: the page lists %d products\n", page->RowCount());
     std::unique_ptr<CSpreadGrid> grid;
     auto freshGrid = [&] {
@@ -269,6 +273,36 @@ int main(int argc, char** argv) {
     grid.reset();
     RowWithin(QStringLiteral("open the product page (%1 products)").arg(count), openPage, &openLib,
               100);
+
+    // From the open to the last row: the longest single stretch the event loop was kept from
+    // running (the open itself or any step after it), and the time to the last row.
+    std::vector<double> holds, toLastRow;
+    for (int i = 0; i < pageRuns; ++i) {
+        page.reset();
+        QApplication::processEvents();
+        QElapsedTimer all;
+        all.start();
+        page = std::make_unique<CProductInfoDlg>(&window);
+        page->setGeometry(area);
+        page->Refresh();
+        page->show();
+        page->repaint();
+        double longest = double(all.nsecsElapsed()) / 1e6;
+        while (page->IsFilling()) {
+            QElapsedTimer step;
+            step.start();
+            QApplication::processEvents();
+            longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
+        }
+        toLastRow.push_back(double(all.nsecsElapsed()) / 1e6);
+        holds.push_back(longest);
+    }
+    std::printf("  check: the page lists %d products, its title counts %d\n", page->RowCount(),
+                page->ListedRows());
+    Print("open the product page, to the last row", Percentiles(toLastRow), openLib);
+    RowWithin(QStringLiteral("open the product page (%1 products), longest hold until the last row")
+                  .arg(count),
+              Percentiles(holds), nullptr, 100);
 
     // A search by the pinyin initials of 矿泉水 after the whole list was shown: until the list
     // is painted, and until the use of the search is counted as well.
