@@ -32,9 +32,9 @@ void CSteppedFill::Start(Reader reader, int firstRows, QWidget* quiet) {
 }
 
 void CSteppedFill::Stop() {
+    // The reader stays until the next Start: a read may be what stops the fill.
     ++m_nGeneration;
     m_bRunning = false;
-    m_reader = nullptr;
 }
 
 void CSteppedFill::Finish() {
