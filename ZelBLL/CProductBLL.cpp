@@ -102,6 +102,38 @@ CppSQLite3Query CProductBLL::QueryProductInfo(CppSQLite3DB& db, QString key, QSt
     return CSafeQuery::Run(db, sql, &errText);
 }
 
+CppSQLite3Query CProductBLL::QueryProductOrder(CppSQLite3DB& db, QString key, QString& errText) {
+    CSysBLL::GetSafeString(key);
+    // Every name matches an empty key: the list is then read without testing three patterns
+    // on each row.
+    const QString where =
+        key.isEmpty() ? QStringLiteral("isDelete <> 1")
+                      : QStringLiteral(
+                            "( productName like '%1' escape '\\' or productCode like '%1' "
+                            "escape '\\' or searchCode like '%1' escape '\\') and isDelete <> 1")
+                            .arg(CSqlText::Contains(key));
+    return CSafeQuery::Run(
+        db,
+        QStringLiteral("select id,productName,searchCode from Product where %1 order by "
+                       "searchCode,productName;")
+            .arg(where),
+        &errText);
+}
+
+CppSQLite3Query CProductBLL::QueryProductRows(CppSQLite3DB& db, const QString& ids) {
+    const QString sql = QStringLiteral(
+                            "select id,productCode,productName,unit,curStock,inPrice,outPrice,"
+                            "isDelete,searchCode from Product where id in(%1) and isDelete <> 1;")
+                            .arg(ids);
+    // The list is pasted into the statement, so it may hold nothing but ids.
+    if (!CSysBLL::IsIdList(ids)) {
+        Log(QStringLiteral("QueryProductRows  \r\n%1\r\n%2")
+                .arg(QStringLiteral("编号列表无效"), sql));
+        return EmptyResult();
+    }
+    return CSafeQuery::RunShowingSql(db, sql, QStringLiteral("QueryProductRows  "));
+}
+
 CppSQLite3Query CProductBLL::QueryProductByName(CppSQLite3DB& db, QString name) {
     CSysBLL::GetSafeString(name);
     return CSafeQuery::Run(

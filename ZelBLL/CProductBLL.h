@@ -21,6 +21,13 @@ public:
 
     // Products not deleted whose name, barcode or search code contains the key.
     CppSQLite3Query QueryProductInfo(CppSQLite3DB& db, QString key, QString& errText);
+    // The same list as id, productName and searchCode only, in the same order: what a long
+    // list is ordered and counted by before its rows are read a part at a time.
+    CppSQLite3Query QueryProductOrder(CppSQLite3DB& db, QString key, QString& errText);
+    // The fields the product list shows (id, productCode, productName, unit, curStock,
+    // inPrice, outPrice, isDelete, searchCode) of the products of a comma-separated id list
+    // that are not deleted, in no particular order.
+    CppSQLite3Query QueryProductRows(CppSQLite3DB& db, const QString& ids);
     CppSQLite3Query QueryProductByName(CppSQLite3DB& db, QString name);
     // Products not deleted with the barcode; their number goes to count.
     CppSQLite3Query QueryProductByCode(CppSQLite3DB& db, QString code, int& count);

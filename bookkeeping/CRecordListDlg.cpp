@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
@@ -60,6 +59,8 @@ CRecordListDlg::CRecordListDlg(int bIncome, QWidget* parent) : QWidget(parent), 
     connect(m_pFilterBar, &CListFilterDlg::DateRangePicked, this, &CRecordListDlg::OnDateRange);
     connect(m_pFilterBar, &CListFilterDlg::Pressed, this, &CRecordListDlg::Pressed);
 
+    m_pFill = new CSteppedFill(this);
+    connect(m_pFill, &CSteppedFill::Finished, this, &CRecordListDlg::ListFilled);
     m_pBannerTimer = new QTimer(this);
     m_pBannerTimer->setSingleShot(true);
     m_pBannerTimer->setInterval(800);
@@ -234,7 +235,7 @@ void CRecordListDlg::InitGrid() {
 void CRecordListDlg::LoadList() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // A fill still running for an earlier load is dropped: its rows are read again below.
-    ++m_nLoadGeneration;
+    m_pFill->Stop();
     CSpreadGrid* g = m_pListGrid;
     g->setUpdatesEnabled(false);
     g->ClearRange(1, 1, kColumns, g->GetMaxRows());
@@ -258,12 +259,10 @@ void CRecordListDlg::LoadList() {
     m_nListedRows = rows;
     m_strAfterDate = QString();
     m_nAfterId = 0;
-    m_bFilling = rows > 0;
     // The first screen is written now; a long list goes on in steps between events, so the
     // window keeps answering while the history of years fills in.
-    if (m_bFilling) FillRows(m_nFillRows, 0);
+    if (rows > 0) m_pFill->Start([this](int count) { return ReadPage(count); }, m_nFillRows, g);
     g->setUpdatesEnabled(true);
-    if (m_bFilling) QTimer::singleShot(0, this, [this, gen = m_nLoadGeneration] { FillMore(gen); });
 
     const double sum = total.isEmpty() ? 0.0 : TqbNumber::leadingDouble(total);
     m_btnSummary[1]->setText(QStringLiteral("%1 至 %2").arg(m_strDateFrom, m_strDateTo));
@@ -284,53 +283,46 @@ void CRecordListDlg::LoadList() {
     QApplication::restoreOverrideCursor();
 }
 
-bool CRecordListDlg::FillRows(int count, int ms) {
+bool CRecordListDlg::IsFilling() const { return m_pFill->IsRunning(); }
+
+void CRecordListDlg::SetFillStep(int rows, int ms) {
+    m_nFillRows = qMax(1, rows);
+    m_pFill->SetStep(rows, ms);
+}
+
+CSteppedFill::Read CRecordListDlg::ReadPage(int count) {
     CppSQLite3DB& db = BookHost::Database();
     // Closed while a backup copies the book: the next step reads on from where this one was.
-    if (!db.isOpen()) return false;
-    QElapsedTimer clock;
-    clock.start();
+    if (!db.isOpen()) return {-1, true};
     CSpreadGrid* g = m_pListGrid;
     // Rows that arrive while select-all is on are checked like the others.
     const QString checked =
         m_bBatchMode && m_chkAll->GetCheck() ? QStringLiteral("1") : QStringLiteral("0");
-    const int page = qMin(count, 500);
-    int written = 0;
-    // Past the rows asked for, go on while the step's time lasts. Each page is a statement of
-    // its own, finalised before the next event, so that nothing holds the book open between
-    // steps.
-    while (m_bFilling && (written < count || clock.elapsed() < ms)) {
-        CppSQLite3Query q = CSaleBill().QueryEntryListPage(
-            db, m_bIncome ? 1 : 2, m_strDateFrom, m_strDateTo, m_strProjectFilter,
-            m_strCustomerFilter, m_strAfterDate, m_nAfterId, page);
-        if (q.isNull()) {
-            m_bFilling = false;
-            break;
+    CppSQLite3Query q = CSaleBill().QueryEntryListPage(
+        db, m_bIncome ? 1 : 2, m_strDateFrom, m_strDateTo, m_strProjectFilter, m_strCustomerFilter,
+        m_strAfterDate, m_nAfterId, count);
+    int got = 0;
+    for (; !q.eof(); q.nextRow(), ++got) {
+        const int row = m_nRowCounter;
+        // Entries stored since the count was taken still get a row of their own.
+        if (row > g->GetMaxRows()) {
+            m_nGridRows = row + count;
+            g->SetMaxRows(m_nGridRows);
         }
-        int got = 0;
-        for (; !q.eof(); q.nextRow(), ++got) {
-            const int row = m_nRowCounter;
-            // Entries stored since the count was taken still get a row of their own.
-            if (row > g->GetMaxRows()) {
-                m_nGridRows = row + page;
-                g->SetMaxRows(m_nGridRows);
-            }
-            m_strAfterDate = q.getStringField(1);
-            m_nAfterId = q.getInt64Field(0);
-            g->SetCellText(ColCheck, row, checked);
-            g->SetCellText(ColNumber, row, QString::number(row));
-            g->SetCellText(ColDate, row, m_strAfterDate);
-            g->SetCellText(ColProject, row, q.getStringField(2));
-            g->SetCellText(ColMoney, row, q.getStringField(3));
-            g->SetCellText(ColCustomer, row, q.getStringField(4));
-            g->SetCellText(ColId, row, q.getStringField(0));
-            ++m_nRowCounter;
-        }
-        q.finalize();
-        written += got;
-        if (got < page) m_bFilling = false;
+        m_strAfterDate = q.getStringField(1);
+        m_nAfterId = q.getInt64Field(0);
+        g->SetCellText(ColCheck, row, checked);
+        g->SetCellText(ColNumber, row, QString::number(row));
+        g->SetCellText(ColDate, row, m_strAfterDate);
+        g->SetCellText(ColProject, row, q.getStringField(2));
+        g->SetCellText(ColMoney, row, q.getStringField(3));
+        g->SetCellText(ColCustomer, row, q.getStringField(4));
+        g->SetCellText(ColId, row, q.getStringField(0));
+        ++m_nRowCounter;
     }
-    return true;
+    // Finished before the next event, so that nothing holds the book open between steps.
+    q.finalize();
+    return {got, got == count};
 }
 
 void CRecordListDlg::BlankRowsFrom(int first) {
@@ -344,17 +336,6 @@ void CRecordListDlg::BlankRowsFrom(int first) {
         for (int c : {int(ColCheck), int(ColEdit), int(ColDelete)}) g->SetCellType(c, r, blank);
     if (m_nBlankFrom == 0 || first < m_nBlankFrom) m_nBlankFrom = first;
     m_nBlankLast = last;
-}
-
-void CRecordListDlg::FillMore(int generation) {
-    if (generation != m_nLoadGeneration || !m_bFilling) return;
-    m_pListGrid->setUpdatesEnabled(false);
-    const bool read = FillRows(m_nFillRows, m_nFillStepMs);
-    m_pListGrid->setUpdatesEnabled(true);
-    if (m_bFilling)
-        QTimer::singleShot(read ? 0 : 50, this, [this, generation] { FillMore(generation); });
-    else
-        emit ListFilled();
 }
 
 void CRecordListDlg::CheckDataExists() {

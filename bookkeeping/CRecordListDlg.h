@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "CSteppedFill.h"
+
 class CEntryEditDlg;
 class CGrapChexBox;
 class CImageTextBtn;
@@ -80,12 +82,9 @@ public:
     int RowCount() const { return m_nRowCounter - 1; }
     // Rows of the last load, the ones still to be written included.
     int ListedRows() const { return m_nListedRows; }
-    bool IsFilling() const { return m_bFilling; }
+    bool IsFilling() const;
     // A step of a long fill writes at least rows rows, and more while ms milliseconds last.
-    void SetFillStep(int rows, int ms) {
-        m_nFillRows = qMax(1, rows);
-        m_nFillStepMs = qMax(0, ms);
-    }
+    void SetFillStep(int rows, int ms);
     bool IsBatchMode() const { return m_bBatchMode; }
     bool IsPanelOpen() const { return m_bPanelOpen; }
     bool IsBannerShown() const { return m_bSavedBanner; }
@@ -117,10 +116,8 @@ private:
     void ShowMainControls(bool b);
     void ShowHeaderControls(bool b);
     void CheckDataExists();
-    // Reads and writes at least count more rows of the list, more while ms milliseconds last;
-    // false when the book is closed (nothing read).
-    bool FillRows(int count, int ms);
-    void FillMore(int generation);
+    // Reads and writes the next count rows of the list at most, one statement.
+    CSteppedFill::Read ReadPage(int count);
     // The check box and the buttons leave the rows from first to the grid's end.
     void BlankRowsFrom(int first);
     void SlidePanel(bool bKeepBatch);
@@ -179,12 +176,10 @@ private:
 
     // The stepped fill of the last load: the date and id of the last row written, from which
     // the next page reads on.
-    int m_nFillRows = 200;
-    int m_nFillStepMs = 25;
-    bool m_bFilling = false;
+    CSteppedFill* m_pFill;
+    int m_nFillRows = 200;  // the first screen, and the least rows of a step
     QString m_strAfterDate;
     qint64 m_nAfterId = 0;
-    int m_nLoadGeneration = 0;
     int m_nListedRows = 0;
     int m_nBlankFrom = 0;  // rows made plain by BlankRowsFrom since the last clear
     int m_nBlankLast = 0;

@@ -36,6 +36,8 @@ namespace {
 QColor Bgr(quint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 constexpr int kRowHeight = 24;
 constexpr int kHeaderHeight = 26;
+// Rows written before the page shows: a screen of the tallest window, and a scroll or two.
+constexpr int kFirstRows = 200;
 
 }  // namespace
 
@@ -97,6 +99,10 @@ CInfoPageBase::CInfoPageBase(QWidget* parent) : QWidget(parent) {
     connect(m_pGrid, &CSpreadGrid::DblClick, this, &CInfoPageBase::OnGridOpen);
     // The editor lies over its row: it follows the grid when it scrolls.
     connect(m_pGrid, &CSpreadGrid::TopLeftChanged, this, [this] { PlaceRowEditor(); });
+    m_pFill = new CSteppedFill(this);
+    // Short steps: the first of them runs before the first screen is painted.
+    m_pFill->SetStep(200, 15);
+    connect(m_pFill, &CSteppedFill::Finished, this, &CInfoPageBase::OnFillFinished);
 }
 
 CInfoPageBase::~CInfoPageBase() {
@@ -128,26 +134,28 @@ void CInfoPageBase::ReportSaved() {
         }
 }
 
+std::vector<qsizetype> CInfoPageBase::MatchOrder(const std::vector<MatchKey>& keys) {
+    // An absent position sorts after every found one.
+    auto pos = [](int n) { return n < 0 ? INT_MAX : n; };
+    std::vector<qsizetype> order(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) order[i] = qsizetype(i);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
+        const MatchKey& a = keys[size_t(x)];
+        const MatchKey& b = keys[size_t(y)];
+        return std::make_tuple(pos(a.a), pos(a.b), a.c) < std::make_tuple(pos(b.a), pos(b.b), b.c);
+    });
+    return order;
+}
+
 void CInfoPageBase::SortByMatch(QList<QStringList>& rows, int a, int b, int c) {
     // The keys are read once per row, not once per comparison.
-    struct Keyed {
-        int a, b, c;
-        qsizetype index;
-    };
-    auto pos = [](const QString& v) {
-        const int n = v.toInt();
-        return n < 0 ? INT_MAX : n;
-    };
-    std::vector<Keyed> keys;
+    std::vector<MatchKey> keys;
     keys.reserve(size_t(rows.size()));
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        keys.push_back({pos(rows[i].value(a)), pos(rows[i].value(b)), rows[i].value(c).toInt(), i});
-    std::stable_sort(keys.begin(), keys.end(), [](const Keyed& x, const Keyed& y) {
-        return std::tie(x.a, x.b, x.c) < std::tie(y.a, y.b, y.c);
-    });
+    for (const QStringList& f : std::as_const(rows))
+        keys.push_back({f.value(a).toInt(), f.value(b).toInt(), f.value(c).toInt()});
     QList<QStringList> sorted;
     sorted.reserve(rows.size());
-    for (const Keyed& k : keys) sorted.append(std::move(rows[k.index]));
+    for (const qsizetype i : MatchOrder(keys)) sorted.append(std::move(rows[i]));
     rows = std::move(sorted);
 }
 
@@ -201,12 +209,32 @@ void CInfoPageBase::InitGrid() {
 void CInfoPageBase::LoadRows() {
     QString filter = Clean(m_pSearch->text());
     if (filter == SearchCueText() || filter == AllText()) filter.clear();
-    m_arrRows = QueryRows(filter);
-    FillGrid();
+    // A fill still running for an earlier load is dropped before its list is replaced, so the
+    // rows of two searches never meet in the grid.
+    const bool wasFilling = m_pFill->IsRunning();
+    m_pFill->Stop();
+    const int listed = StartList(filter);
+    if (listed >= 0)
+        FillGrid(listed);
+    else if (wasFilling)
+        OnFillFinished();  // the grid keeps what it shows, and the count says so
     m_pSelectAll->SetChecked(0);
 }
 
-void CInfoPageBase::FillGrid() {
+int CInfoPageBase::StartList(const QString& filter) {
+    m_loaded = QueryRows(filter);
+    return int(m_loaded.size());
+}
+
+std::optional<QList<QStringList>> CInfoPageBase::ListRows(int from, int count) {
+    return m_loaded.mid(from, count);
+}
+
+bool CInfoPageBase::IsFilling() const { return m_pFill->IsRunning(); }
+
+void CInfoPageBase::SetFillStep(int rows, int ms) { m_pFill->SetStep(rows, ms); }
+
+void CInfoPageBase::FillGrid(int listed) {
     if (!m_bGridReady) InitGrid();
     const int lastCol = Columns().size();
     const int editCol = EditColumn();
@@ -222,40 +250,77 @@ void CInfoPageBase::FillGrid() {
     // Only the rows the last fill used hold texts of their own: the rest of a large grid is
     // left alone, so a short result after a long list costs what it shows.
     const int oldLast = qMin(m_nRowCount - 1, m_pGrid->GetMaxRows());
-    const int newLast = int(m_arrRows.size());
+    const int newLast = listed;
     if (oldLast > 0) m_pGrid->ClearRange(1, 1, lastCol, oldLast);
     m_pGrid->SetColorRange(1, -1, lastCol, -1, 0xFFFFFF, 0);
-    // The grid grows once to the rows it needs, never row by row; it never shrinks.
+    // The grid grows once to the rows the list has, never row by row; it never shrinks. The
+    // scroll bar has its whole range from the first screen on.
     if (newLast > m_nGridRows) m_nGridRows = newLast;
     if (newLast > m_pGrid->GetMaxRows()) m_pGrid->SetMaxRows(newLast);
-    // The check box and the two buttons of the filled rows, the static cells below them: cell
-    // by cell for the fewer rows, for a whole column when most rows are filled.
+    // The check box and the two buttons of the listed rows, the static cells below them: cell
+    // by cell for the fewer rows, for a whole column when most rows are listed.
     const int maxRows = m_pGrid->GetMaxRows();
     const bool byColumn = newLast > maxRows - newLast;
     if (byColumn) {
         m_pGrid->SetCellType(1, -1, check);
         m_pGrid->SetCellType(editCol, -1, edit);
         m_pGrid->SetCellType(editCol + 1, -1, del);
-    }
-    const int staticTo = byColumn ? maxRows : oldLast;
-    for (int r = newLast + 1; r <= staticTo; ++r)
-        for (int c : {1, editCol, editCol + 1}) m_pGrid->SetCellType(c, r, stat);
-    int r = 1;
-    for (const QStringList& f : std::as_const(m_arrRows)) {
-        if (!byColumn) {
+    } else {
+        for (int r = 1; r <= newLast; ++r) {
             m_pGrid->SetCellType(1, r, check);
             m_pGrid->SetCellType(editCol, r, edit);
             m_pGrid->SetCellType(editCol + 1, r, del);
         }
+    }
+    const int staticTo = byColumn ? maxRows : oldLast;
+    for (int r = newLast + 1; r <= staticTo; ++r)
+        for (int c : {1, editCol, editCol + 1}) m_pGrid->SetCellType(c, r, stat);
+    m_arrRows.clear();
+    m_nRowCount = 1;
+    m_nListedRows = listed;
+    m_nNextListRow = 0;
+    m_nHighlightRow = 0;
+    m_bTickArriving = false;
+    if (listed > 0)
+        m_pFill->Start([this](int count) { return ReadRows(count); }, kFirstRows, m_pGrid);
+    update();
+}
+
+CSteppedFill::Read CInfoPageBase::ReadRows(int count) {
+    std::optional<QList<QStringList>> rows = ListRows(m_nNextListRow, count);
+    if (!rows) return {-1, true};
+    const int took = qMin(count, m_nListedRows - m_nNextListRow);
+    m_nNextListRow += took;
+    for (QStringList& f : *rows) {
+        const int r = m_nRowCount;
         // An empty check cell reads as not ticked.
-        if (f.last() == QLatin1String("1")) m_pGrid->SetCellText(1, r, QStringLiteral("1"));
+        if (m_bTickArriving || f.last() == QLatin1String("1"))
+            m_pGrid->SetCellText(1, r, QStringLiteral("1"));
         m_pGrid->SetCellText(2, r, QString::number(r));
         FillRow(r, f);
-        ++r;
+        m_arrRows.append(std::move(f));
+        ++m_nRowCount;
     }
-    m_nRowCount = r;
-    m_nHighlightRow = 0;
-    update();
+    return {took, m_nNextListRow < m_nListedRows};
+}
+
+void CInfoPageBase::OnFillFinished() {
+    // Rows that went while the list came in leave the rows at its end without a record: they
+    // become plain cells again, and the count says what the grid shows.
+    const int shown = m_nRowCount - 1;
+    if (shown < m_nListedRows) {
+        CSpreadGridCellType stat;
+        m_pGrid->SetTypeStaticText(&stat, 72);
+        for (int r = m_nRowCount; r <= m_nListedRows; ++r)
+            for (int c : {1, EditColumn(), EditColumn() + 1}) m_pGrid->SetCellType(c, r, stat);
+        m_nListedRows = shown;
+        update();
+    }
+    m_loaded.clear();
+}
+
+void CInfoPageBase::FinishTickedFill() {
+    if (m_bTickArriving && m_pFill->IsRunning()) m_pFill->Finish();
 }
 
 void CInfoPageBase::Refresh() {
@@ -318,6 +383,7 @@ void CInfoPageBase::ShowSuggestions(bool all) {
 void CInfoPageBase::SelectAll() {
     const int state = m_pSelectAll->GetCheck() ? 0 : 1;
     m_pSelectAll->SetChecked(state);
+    m_bTickArriving = state != 0;
     m_bGridEvents = false;
     for (int r = 1; r < m_nRowCount; ++r)
         m_pGrid->SetCellText(1, r, state ? QStringLiteral("1") : QStringLiteral("0"));
@@ -341,6 +407,7 @@ void CInfoPageBase::ShowToolbar(bool show) {
 void CInfoPageBase::RepaintBand() { repaint(); }
 
 void CInfoPageBase::DeleteSelected() {
+    FinishTickedFill();
     const int n = CheckedCount();
     if (n == 0) {
         Hint(m_pSelectAll, QStringLiteral("请选择要删除的项"), FieldHintSpot::TopLeft(5, 5, 2000));
@@ -400,6 +467,7 @@ QString CInfoPageBase::CollectCheckedIds() const {
 }
 
 void CInfoPageBase::ExportSelected() {
+    FinishTickedFill();
     const QString ids = CollectCheckedIds();
     if (ids.isEmpty()) {
         Hint(m_pSelectAll, QStringLiteral("请选择要导出的项"), FieldHintSpot::TopLeft(5, 5, 2000));
@@ -636,7 +704,7 @@ void CInfoPageBase::paintEvent(QPaintEvent*) {
         p.drawText(QPoint(20, 25 + p.fontMetrics().ascent()), TitleText());
         p.setFont(HostFont(IMainWindowHost::FontTahoma18Bold));
         p.drawText(QPoint(90, 22 + p.fontMetrics().ascent()),
-                   QStringLiteral("%1条").arg(m_nRowCount - 1));
+                   QStringLiteral("%1条").arg(m_nListedRows));
     }
     const int Y = 67 + e;
     p.setPen(Bgr(0xB2B2B2));

@@ -6,11 +6,13 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 #include "CIdNameItem.h"
 #include "ISetCenterPage.h"
 #include "CFieldHint.h"
+#include "CSteppedFill.h"
 
 class CFlatEdit;
 class CGrapChexBox;
@@ -44,11 +46,18 @@ public:
     void BackgroundClicked() override;
     void ClosePopups() override;
 
-    // Reloads the list with the search box's text.
+    // Reloads the list with the search box's text. The first screen is written at once; a
+    // long list goes on in steps between events (IsFilling).
     void LoadRows();
-    // The row texts (fields joined by "~") of the last load, in grid order.
+    // The row texts (fields joined by "~") of the last load so far, in grid order.
     QStringList Rows() const;
+    // Rows in the grid so far, and the rows of the last load, the ones still to come included
+    // (what the title counts).
     int RowCount() const { return m_nRowCount - 1; }
+    int ListedRows() const { return m_nListedRows; }
+    bool IsFilling() const;
+    // A step of a long fill writes at least rows rows, and more while ms milliseconds last.
+    void SetFillStep(int rows, int ms);
     int GridRows() const { return m_nGridRows; }
     bool AddRowShown() const { return m_bAddRowShown; }
     QString BandText() const { return m_nBandState > 0 ? m_strBandText : QString(); }
@@ -85,8 +94,15 @@ protected:
     virtual int EditColumn() const = 0;  // "修改"; "删除" follows
     // The rows matching the filter (cleaned, may be empty) as their fields, already sorted
     // (the last field is the check mark), and how one is laid into its grid row.
-    virtual QList<QStringList> QueryRows(const QString& filter) = 0;
+    virtual QList<QStringList> QueryRows(const QString& filter) { return {}; }
     virtual void FillRow(int row, const QStringList& fields) = 0;
+    // A load in parts: StartList runs the list's query for the filter and says how many rows
+    // it lists (-1 when the query failed: the grid keeps what it shows); ListRows gives the
+    // fields of the rows from..from+count-1 of that list in order (a row gone since is left
+    // out), nothing while the book is closed. By default the whole list is read at once by
+    // QueryRows and handed out from memory.
+    virtual int StartList(const QString& filter);
+    virtual std::optional<QList<QStringList>> ListRows(int from, int count);
     virtual std::vector<CIdNameItem> SuggestionItems(const QString& filter) = 0;
     virtual void PrepareNumberColumns() {}
     // One delete from a row's button: asks and deletes; true when a row went.
@@ -126,9 +142,15 @@ protected:
     // Sorts rows by the 0-based fields a, b (positions, -1 absent) and c (length), keeping
     // the order of rows that are equal on all three.
     static void SortByMatch(QList<QStringList>& rows, int a, int b, int c);
+    // The same order as indexes into keys: positions a and b (-1 absent) and length c.
+    struct MatchKey {
+        int a, b, c;
+    };
+    static std::vector<qsizetype> MatchOrder(const std::vector<MatchKey>& keys);
 
     void InitGrid();
-    void FillGrid();
+    // Makes the grid ready for listed rows and writes them in steps from ListRows.
+    void FillGrid(int listed);
     void LayoutControls();
     int CheckedCount() const;
 
@@ -163,6 +185,7 @@ protected:
     QList<QStringList> m_arrRows;
     int m_nGridRows = 12;
     int m_nRowCount = 1;
+    int m_nListedRows = 0;
     int m_nHighlightRow = 0;
     int m_nEditRow = 0;
     bool m_bAddRowShown = false;
@@ -172,6 +195,17 @@ protected:
     bool m_bGridReady = false;
 
 private:
+    CSteppedFill::Read ReadRows(int count);
+    void OnFillFinished();
+    // Rows that select-all ticks but that are not in the grid yet: they come in ticked; an
+    // action on the ticked rows waits for them.
+    void FinishTickedFill();
+
+    CSteppedFill* m_pFill = nullptr;
+    int m_nNextListRow = 0;        // index into the list of the next row to read
+    bool m_bTickArriving = false;  // select-all is on: rows still to come arrive ticked
+    QList<QStringList> m_loaded;   // the default load's rows, read at once
+
     void OnGridButton(int col, int row);
     void OnGridClick(int col, int row);
     void OnGridOpen(int col, int row);

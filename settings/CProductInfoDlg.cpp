@@ -1,5 +1,6 @@
 #include "CProductInfoDlg.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -130,35 +131,91 @@ void CProductInfoDlg::Refresh() {
     CInfoPageBase::Refresh();
 }
 
-QList<QStringList> CProductInfoDlg::QueryRows(const QString& filter) {
-    QList<QStringList> rows;
+bool CProductInfoDlg::QueryOrder(const QString& filter, std::vector<qint64>* ids,
+                                 QStringList* names) {
     QString err;
+    CppSQLite3Query q = CProductBLL().QueryProductOrder(Db(), filter, err);
+    // No row is a list like any other; only a failed query leaves the grid as it was.
+    if (!err.isEmpty()) return false;
+    std::vector<qint64> found;
+    QStringList foundNames;
+    std::vector<MatchKey> keys;
     const QString upper = filter.toUpper();
-    CppSQLite3Query q = CProductBLL().QueryProductInfo(Db(), filter, err);
-    if (q.isNull()) return rows;
-    const int fCode = q.fieldIndex("productCode"), fName = q.fieldIndex("productName"),
-              fUnit = q.fieldIndex("unit"), fStock = q.fieldIndex("curStock"),
-              fIn = q.fieldIndex("inPrice"), fOut = q.fieldIndex("outPrice"),
-              fDeleted = q.fieldIndex("isDelete"), fId = q.fieldIndex("id"),
-              fSearch = q.fieldIndex("searchCode");
-    static const QString none = QStringLiteral("-1");
     for (; !q.eof(); q.nextRow()) {
-        const QString name = q.getStringField(fName);
+        found.push_back(q.getInt64Field(0));
+        if (!names && filter.isEmpty()) continue;
+        const QString name = q.getStringField(1);
+        // Names holding the text first, the earlier the better, then the initials' matches;
+        // the shorter name first where those agree.
+        if (!filter.isEmpty())
+            keys.push_back({int(name.indexOf(filter)), int(q.getStringField(2).indexOf(upper)),
+                            int(name.size())});
+        if (names) foundNames << name;
+    }
+    q.finalize();
+    if (filter.isEmpty()) {
+        *ids = std::move(found);
+        if (names) *names = std::move(foundNames);
+        return true;
+    }
+    ids->clear();
+    ids->reserve(found.size());
+    if (names) names->clear();
+    for (const qsizetype i : MatchOrder(keys)) {
+        ids->push_back(found[size_t(i)]);
+        if (names) names->append(foundNames[i]);
+    }
+    return true;
+}
+
+int CProductInfoDlg::StartList(const QString& filter) {
+    std::vector<qint64> ids;
+    if (!QueryOrder(filter, &ids, nullptr)) return -1;
+    m_listIds = std::move(ids);
+    m_strListFilter = filter;
+    return int(m_listIds.size());
+}
+
+std::optional<QList<QStringList>> CProductInfoDlg::ListRows(int from, int count) {
+    QList<QStringList> rows;
+    const int last = qMin(from + count, int(m_listIds.size()));
+    if (from >= last) return rows;
+    // Closed while a backup copies the book: the fill asks again later.
+    if (!Db().isOpen()) return std::nullopt;
+    QString ids;
+    QHash<qint64, int> slot;
+    for (int i = from; i < last; ++i) {
+        if (i > from) ids += u',';
+        ids += QString::number(m_listIds[size_t(i)]);
+        slot.insert(m_listIds[size_t(i)], i - from);
+    }
+    std::vector<QStringList> read(size_t(last - from));
+    const QString& filter = m_strListFilter;
+    const QString upper = filter.toUpper();
+    static const QString none = QStringLiteral("-1");
+    CppSQLite3Query q = CProductBLL().QueryProductRows(Db(), ids);
+    for (; !q.eof(); q.nextRow()) {
+        const auto at = slot.constFind(q.getInt64Field(0));
+        if (at == slot.constEnd()) continue;
+        const QString name = q.getStringField(2);
         QStringList f;
         f.reserve(12);
-        f << q.getStringField(fCode) << name << q.getStringField(fUnit) << q.getStringField(fStock)
-          << q.getStringField(fIn) << q.getStringField(fOut) << q.getStringField(fDeleted)
-          << q.getStringField(fId);
+        f << q.getStringField(1) << name << q.getStringField(3) << q.getStringField(4)
+          << q.getStringField(5) << q.getStringField(6) << q.getStringField(7)
+          << q.getStringField(0);
         if (filter.isEmpty())
             f << none << none;
         else
             f << QString::number(name.indexOf(filter))
-              << QString::number(q.getStringField(fSearch).indexOf(upper));
+              << QString::number(q.getStringField(8).indexOf(upper));
         f << QString::number(name.size()) << QStringLiteral("0");
-        rows.append(std::move(f));
+        read[size_t(*at)] = std::move(f);
     }
     q.finalize();
-    if (!filter.isEmpty()) SortByMatch(rows, 8, 9, 10);
+    rows.reserve(qsizetype(read.size()));
+    // A product deleted since the list was ordered has no row left.
+    for (QStringList& f : read)
+        if (!f.isEmpty()) rows.append(std::move(f));
     return rows;
 }
 
@@ -170,10 +227,12 @@ void CProductInfoDlg::FillRow(int row, const QStringList& f) {
 }
 
 std::vector<CIdNameItem> CProductInfoDlg::SuggestionItems(const QString& filter) {
-    const QList<QStringList> rows = QueryRows(filter);
+    std::vector<qint64> ids;
+    QStringList names;
     std::vector<CIdNameItem> items;
-    items.reserve(size_t(rows.size()));
-    for (const QStringList& f : rows) items.emplace_back(f.value(7).toInt(), f.value(1));
+    if (!QueryOrder(filter, &ids, &names)) return items;
+    items.reserve(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) items.emplace_back(int(ids[i]), names[qsizetype(i)]);
     return items;
 }
 

@@ -40,7 +40,8 @@ protected:
     int NameColumn() const override { return 4; }
     int IdColumn() const override { return 12; }
     int EditColumn() const override { return 9; }
-    QList<QStringList> QueryRows(const QString& filter) override;
+    int StartList(const QString& filter) override;
+    std::optional<QList<QStringList>> ListRows(int from, int count) override;
     void FillRow(int row, const QStringList& fields) override;
     std::vector<CIdNameItem> SuggestionItems(const QString& filter) override;
     void PrepareNumberColumns() override;
@@ -60,6 +61,14 @@ protected:
 
 private:
     void ApplyEditSettings();
+    // The ids (and names) of the products matching the filter, in the list's order; false when
+    // the query failed.
+    bool QueryOrder(const QString& filter, std::vector<qint64>* ids, QStringList* names);
+
+    // The list of the last load: its filter and its products' ids in order, their rows read a
+    // part at a time.
+    QString m_strListFilter;
+    std::vector<qint64> m_listIds;
 
     CSkinEdit* m_pName = nullptr;
     CSkinEdit* m_pCode = nullptr;

@@ -1,8 +1,11 @@
 // Times the product page of the settings centre with 20,000 products and the import of
 // 20,000 products from an .xlsx file, each against what it cannot do without:
-//   - opening the page (made, refreshed and painted, as the settings centre shows it) and a
-//     search by pinyin initials, against the library's product query plus a bare fill of a
-//     grid with the same cells;
+//   - opening the page (made, refreshed and painted, as the settings centre shows it, with one
+//     turn of the event loop) and a search by pinyin initials, against the product list read
+//     with plain SQL plus a bare fill of a grid with the same cells for every row (so the
+//     reference fills a widget too); a long list fills in steps between events after its first
+//     screen, so the longest time the window cannot answer from the open to the last row is a
+//     goal of its own;
 //   - the suggestions shown while typing the initials, against the library's name query;
 //   - the import, against reading every cell of the file plus plain inserts of the same rows
 //     (statements prepared once) in one transaction; both must leave the same rows.
@@ -16,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -31,6 +35,7 @@
 #include "CSpreadGrid.h"
 #include "CSuggestListDlg.h"
 #include "CSysBLL.h"
+#include "CppSQLite3Statement.h"
 #include "CppSQLite3Transaction.h"
 
 #include "BenchPageHost.h"
@@ -73,19 +78,36 @@ bool WriteFixture(const QString& path, const std::vector<CBookGenerator::Product
     return true;
 }
 
-// The library's product query, every field the page shows read by its column, as the page
-// reads them (select * from Product: id, productName, productCode, searchCode, unit, curStock,
-// inPrice, outPrice, isDelete, ...).
+// The product list in plain SQL: the products not deleted whose name, barcode or initials hold
+// the filter, in the library's order, every field the page shows read by its column (barcode,
+// name, unit, stock, purchase price, sale price, deleted flag, id).
 QList<QStringList> QueryRows(CppSQLite3DB& db, const QString& filter) {
     QList<QStringList> rows;
-    QString err;
-    CppSQLite3Query q = CProductBLL().QueryProductInfo(db, filter, err);
-    for (; !q.eof(); q.nextRow())
-        rows.append({q.getStringField(2), q.getStringField(1), q.getStringField(4),
-                     q.getStringField(5), q.getStringField(6), q.getStringField(7),
-                     q.getStringField(8), q.getStringField(0)});
+    CppSQLite3Statement st = db.compileStatement(QStringLiteral(
+        "select productCode,productName,unit,curStock,inPrice,outPrice,isDelete,id from Product "
+        "where (productName like ?1 or productCode like ?1 or searchCode like ?1) and isDelete "
+        "<> 1 order by searchCode,productName;"));
+    st.bind(1, QStringLiteral("%") + filter + QStringLiteral("%"));
+    CppSQLite3Query q = st.execQuery();
+    for (; !q.eof(); q.nextRow()) {
+        QStringList f;
+        for (int c = 0; c < 8; ++c) f << q.getStringField(c);
+        rows.append(f);
+    }
     q.finalize();
     return rows;
+}
+
+// The ids of rows, in order, and the same of the page's rows (id is the eighth field of both).
+QStringList Ids(const QList<QStringList>& rows) {
+    QStringList ids;
+    for (const QStringList& f : rows) ids << f.value(7);
+    return ids;
+}
+QStringList Ids(const QStringList& rowTexts) {
+    QStringList ids;
+    for (const QString& t : rowTexts) ids << t.section(u'~', 7, 7);
+    return ids;
 }
 
 // What an import leaves in the book: its products, their opening rows and the units, figures
@@ -256,6 +278,7 @@ int main(int argc, char** argv) {
             page.reset();
             QApplication::processEvents();
         });
+    while (page->IsFilling()) QApplication::processEvents();
     std::printf("  check: the page lists %d products\n", page->RowCount());
     std::unique_ptr<CSpreadGrid> grid;
     auto freshGrid = [&] {
@@ -264,11 +287,49 @@ int main(int argc, char** argv) {
         grid->show();
         QApplication::processEvents();
     };
+    QList<QStringList> referenceRows;
     const Times openLib = Measure(
-        pageRuns, [&] { BareFill(grid.get(), QueryRows(book->m_db, QString())); }, freshGrid);
+        pageRuns,
+        [&] {
+            referenceRows = QueryRows(book->m_db, QString());
+            BareFill(grid.get(), referenceRows);
+        },
+        freshGrid);
     grid.reset();
+    std::printf("  check: the page shows the reference's rows in its order: %s\n",
+                Ids(page->Rows()) == Ids(referenceRows) ? "yes" : "NO");
     RowWithin(QStringLiteral("open the product page (%1 products)").arg(count), openPage, &openLib,
               100);
+
+    // From the open to the last row: the longest single stretch the event loop was kept from
+    // running (the open itself or any step after it), and the time to the last row.
+    std::vector<double> holds, toLastRow;
+    for (int i = 0; i < pageRuns; ++i) {
+        page.reset();
+        QApplication::processEvents();
+        QElapsedTimer all;
+        all.start();
+        page = std::make_unique<CProductInfoDlg>(&window);
+        page->setGeometry(area);
+        page->Refresh();
+        page->show();
+        page->repaint();
+        double longest = double(all.nsecsElapsed()) / 1e6;
+        while (page->IsFilling()) {
+            QElapsedTimer step;
+            step.start();
+            QApplication::processEvents();
+            longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
+        }
+        toLastRow.push_back(double(all.nsecsElapsed()) / 1e6);
+        holds.push_back(longest);
+    }
+    std::printf("  check: the page lists %d products, its title counts %d\n", page->RowCount(),
+                page->ListedRows());
+    Print("open the product page, to the last row", Percentiles(toLastRow), openLib);
+    RowWithin(QStringLiteral("open the product page (%1 products), longest hold until the last row")
+                  .arg(count),
+              Percentiles(holds), nullptr, 100);
 
     // A search by the pinyin initials of 矿泉水 after the whole list was shown: until the list
     // is painted, and until the use of the search is counted as well.
@@ -284,6 +345,7 @@ int main(int argc, char** argv) {
             page->SearchEdit()->setText(initials);
         });
     QApplication::processEvents();
+    while (page->IsFilling()) QApplication::processEvents();
     std::printf("  check: the search lists %d products\n", page->RowCount());
     const Times searchCounted = Measure(
         pageRuns,
@@ -294,8 +356,21 @@ int main(int argc, char** argv) {
         },
         [&] { page->SearchEdit()->setText(initials); });
     const Times searchLib = Measure(
-        pageRuns, [&] { BareFill(grid.get(), QueryRows(book->m_db, initials)); }, freshGrid);
+        pageRuns,
+        [&] {
+            referenceRows = QueryRows(book->m_db, initials);
+            BareFill(grid.get(), referenceRows);
+        },
+        freshGrid);
     grid.reset();
+    {
+        // The page orders a search's rows by where the text stands; the rows are the same.
+        QStringList ours = Ids(page->Rows()), theirs = Ids(referenceRows);
+        ours.sort();
+        theirs.sort();
+        std::printf("  check: the search shows the reference's rows: %s\n",
+                    ours == theirs ? "yes" : "NO");
+    }
     RowWithin(QStringLiteral("product page: search by pinyin initials"), searchPage, &searchLib,
               100);
     RowWithin(QStringLiteral("product page: the same, the use counted"), searchCounted, &searchLib,

@@ -430,6 +430,34 @@ TEST_F(ProductQueries, ByIdsAndUnits) {
     EXPECT_EQ(Column(product.queryUnit(b.db(), ""), "name").size(), 12);
 }
 
+// The list in parts: its order and ids first, as the whole query lists them, then the rows of
+// some ids, without those deleted since.
+TEST_F(ProductQueries, ListOrderThenRowsByIds) {
+    QString err;
+    for (const char* key : {"", "可乐", "KL", "6901", "x' or '1'='1"}) {
+        EXPECT_EQ(Column(product.QueryProductOrder(b.db(), key, err), "id"),
+                  Column(product.QueryProductInfo(b.db(), key, err), "id"))
+            << key;
+        EXPECT_EQ(Column(product.QueryProductOrder(b.db(), key, err), "productName"),
+                  Column(product.QueryProductInfo(b.db(), key, err), "productName"))
+            << key;
+    }
+    EXPECT_TRUE(err.isEmpty());
+    const int cola = Product(b, "可口可乐").id, sprite = Product(b, "雪碧").id;
+    const int old = b.db().execScalar("select id from Product where productName = '旧货';");
+    CppSQLite3Query q =
+        product.QueryProductRows(b.db(), QString("%1,%2,%3").arg(sprite).arg(old).arg(cola));
+    QStringList rows;
+    for (; !q.eof(); q.nextRow())
+        rows << QStringList({q.fieldValue("productCode"), q.fieldValue("productName"),
+                             q.fieldValue("unit"), q.fieldValue("isDelete")})
+                    .join(u'|');
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"6901|可口可乐|瓶|0", "6901|雪碧|听|0"}));
+    EXPECT_TRUE(product.QueryProductRows(b.db(), "1) or (1=1").isNull());
+    EXPECT_TRUE(LogText().contains("QueryProductRows  \r\n"));
+}
+
 TEST_F(ProductQueries, FailuresGiveEmptyResults) {
     b.db().execDML("drop table Product; drop table Unit; drop table Income;");
     QString err;
