@@ -102,37 +102,49 @@ void CSalesRankDlg::LoadRanking() {
     m_arrRanking.clear();
     double quantities = 0, amounts = 0;
     if (PageHost()) {
-        CppSQLite3Query q =
-            m_productBll.querySalesSums(PageHost()->BusinessDatabase(), m_strFromDate, m_strToDate);
-        if (!q.isNull()) {
-            const int code = q.fieldIndex(QStringLiteral("productCode"));
-            const int name = q.fieldIndex(QStringLiteral("ProductName"));
-            const int unit = q.fieldIndex(QStringLiteral("unitName"));
-            const int outNum = q.fieldIndex(QStringLiteral("Outnum"));
-            const int outMoney = q.fieldIndex(QStringLiteral("Outmoney"));
-            for (; !q.eof(); q.nextRow()) {
-                RankRow row{q.fieldValue(code), q.fieldValue(name), q.fieldValue(unit)};
-                row.quantity = q.getFloatField(outNum, 0.0);
-                row.amount = q.getFloatField(outMoney, 0.0);
-                // Sales and their returns can cancel to nothing: no average of no quantity.
-                row.price = row.quantity != 0 ? row.amount / row.quantity : 0.0;
-                quantities += row.quantity;
-                amounts += row.amount;
-                m_arrRanking.push_back(std::move(row));
-            }
+        const CSumRows sums = m_productBll.SalesSumsByName(PageHost()->BusinessDatabase(),
+                                                           m_strFromDate, m_strToDate);
+        const int code = sums.Column(QStringLiteral("productCode"));
+        const int name = sums.Column(QStringLiteral("ProductName"));
+        const int unit = sums.Column(QStringLiteral("unitName"));
+        const int outNum = sums.Column(QStringLiteral("Outnum"));
+        const int outMoney = sums.Column(QStringLiteral("Outmoney"));
+        const auto text = [&](int r, int col) { return col >= 0 ? sums.Text(r, col) : QString(); };
+        const auto number = [&](int r, int col) { return col >= 0 ? sums.Number(r, col) : 0.0; };
+        m_arrRanking.reserve(size_t(sums.RowCount()));
+        for (int r = 0; r < sums.RowCount(); ++r) {
+            RankRow row{text(r, code), text(r, name), text(r, unit)};
+            row.quantity = number(r, outNum);
+            row.amount = number(r, outMoney);
+            // Sales and their returns can cancel to nothing: no average of no quantity.
+            row.price = row.quantity != 0 ? row.amount / row.quantity : 0.0;
+            quantities += row.quantity;
+            amounts += row.amount;
+            m_arrRanking.push_back(std::move(row));
         }
     }
     // By amount first, so that equal quantities keep the larger amount in front; both sorts
     // keep the order of equal keys. Figures count as equal when they agree to six places.
+    // The keys are worked out once and the rows moved once: tens of thousands of rows.
     const auto key = [](double value) { return std::round(value * 1e6); };
     const bool byQuantity = m_strSeries == QStringLiteral("销售量");
-    std::stable_sort(
-        m_arrRanking.begin(), m_arrRanking.end(),
-        [&](const RankRow& a, const RankRow& b) { return key(a.amount) > key(b.amount); });
+    struct Place {
+        double amount, quantity;
+        size_t row;
+    };
+    std::vector<Place> places;
+    places.reserve(m_arrRanking.size());
+    for (size_t i = 0; i < m_arrRanking.size(); ++i)
+        places.push_back({key(m_arrRanking[i].amount), key(m_arrRanking[i].quantity), i});
+    std::stable_sort(places.begin(), places.end(),
+                     [](const Place& a, const Place& b) { return a.amount > b.amount; });
     if (byQuantity)
-        std::stable_sort(
-            m_arrRanking.begin(), m_arrRanking.end(),
-            [&](const RankRow& a, const RankRow& b) { return key(a.quantity) > key(b.quantity); });
+        std::stable_sort(places.begin(), places.end(),
+                         [](const Place& a, const Place& b) { return a.quantity > b.quantity; });
+    std::vector<RankRow> ranked;
+    ranked.reserve(places.size());
+    for (const Place& p : places) ranked.push_back(std::move(m_arrRanking[p.row]));
+    m_arrRanking = std::move(ranked);
     const int amountSeries = byQuantity ? 0 : 1;
     BuildChartData(amountSeries);
     // Thousands of rows cost their time only when the table is what the user sees.

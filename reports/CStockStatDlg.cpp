@@ -159,25 +159,29 @@ void CStockStatDlg::LoadStocks() {
     // sold, amount sold, where the filter stands in the name and in the search code, the
     // length of the name.
     QList<QStringList> rows;
-    CppSQLite3Query q = m_product.queryStocksByName(PageHost()->BusinessDatabase(), filter,
-                                                    m_strFromDate, m_strToDate, 0);
-    if (!q.isNull()) {
-        const char* columns[] = {"ProductName", "searchCode", "productCode", "unitName",
-                                 "Inmoney",     "Innum",      "Outnum",      "Outmoney"};
-        int index[8];
-        for (int i = 0; i < 8; ++i) index[i] = q.fieldIndex(QString::fromLatin1(columns[i]));
-        for (; !q.eof(); q.nextRow()) {
-            QStringList fields;
-            fields.reserve(11);
-            for (int i = 0; i < 8; ++i)
-                fields << (index[i] >= 0 ? q.fieldValue(index[i]) : QString());
-            const QString& name = fields[0];
-            fields << QString::number(filter.isEmpty() ? 0 : name.indexOf(filter))
-                   << QString::number(upper.isEmpty() ? 0 : fields[1].indexOf(upper))
-                   << QString::number(name.size());
-            rows << fields;
-        }
-        q.finalize();
+    // Quantity bought, amount bought, quantity sold, amount sold.
+    double sums[4] = {0, 0, 0, 0};
+    const CSumRows sumRows = m_product.StockSumsByName(PageHost()->BusinessDatabase(), filter,
+                                                       m_strFromDate, m_strToDate, 0);
+    const char* columns[] = {"ProductName", "searchCode", "productCode", "unitName",
+                             "Inmoney",     "Innum",      "Outnum",      "Outmoney"};
+    int index[8];
+    for (int i = 0; i < 8; ++i) index[i] = sumRows.Column(QString::fromLatin1(columns[i]));
+    rows.reserve(sumRows.RowCount());
+    for (int r = 0; r < sumRows.RowCount(); ++r) {
+        QStringList fields;
+        fields.reserve(11);
+        for (int i = 0; i < 8; ++i)
+            fields << (index[i] >= 0 ? sumRows.Text(r, index[i]) : QString());
+        const QString& name = fields[0];
+        fields << QString::number(filter.isEmpty() ? 0 : name.indexOf(filter))
+               << QString::number(upper.isEmpty() ? 0 : fields[1].indexOf(upper))
+               << QString::number(name.size());
+        rows << fields;
+        // The database's own numbers, which its texts spell out: parsing those would cost more.
+        const int figures[4] = {index[5], index[4], index[6], index[7]};
+        for (int i = 0; i < 4; ++i)
+            if (figures[i] >= 0) sums[i] += sumRows.Number(r, figures[i]);
     }
     // With a filter, names that hold it as typed come first, an earlier match first and a
     // shorter name first; without one the rows keep the query's order.
@@ -188,26 +192,17 @@ void CStockStatDlg::LoadStocks() {
         rows.clear();
         for (const QString& record : records) rows << record.split(u'~');
     }
-    FillGrid(rows);
+    FillGrid(std::move(rows), sums);
     m_pGrid->setUpdatesEnabled(true);
 }
 
-void CStockStatDlg::FillGrid(const QList<QStringList>& rows) {
-    double sums[4] = {0, 0, 0, 0};  // quantity bought, amount bought, quantity sold, amount sold
+void CStockStatDlg::FillGrid(QList<QStringList> rows, const double* sums) {
     CSpreadGridCellType button;
     const CSpreadGridCellType::ButtonColors colors{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
                                                    0x993300};
     m_pGrid->SetTypeButton(&button, 0, QStringLiteral("查看详情"), {}, {}, 0, 0, &colors);
-    auto listed = std::make_shared<QList<QStringList>>();
-    listed->reserve(rows.size());
-    for (const QStringList& f : rows) {
-        if (f.size() < 9) continue;
-        listed->append(f);
-        sums[0] += f[5].toDouble();
-        sums[1] += f[4].toDouble();
-        sums[2] += f[6].toDouble();
-        sums[3] += f[7].toDouble();
-    }
+    rows.removeIf([](const QStringList& f) { return f.size() < 9; });
+    auto listed = std::make_shared<const QList<QStringList>>(std::move(rows));
     // The grid grows once to the rows it must hold and never shrinks.
     GrowRows(int(listed->size()));
     FillList(int(listed->size()), [listed, button](CSpreadGridModel* model, int row) {

@@ -68,7 +68,7 @@ protected:
 private:
     void InitGrids();
     void LayoutControls() override;
-    void FillGrid(const QList<QStringList>& rows);
+    void FillGrid(QList<QStringList> rows, const double* sums);
     void ShowProductPicker(bool all);
     void HidePopups() override;
     QString FilterText() const;
