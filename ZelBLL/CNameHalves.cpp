@@ -32,7 +32,8 @@ void CSumRows::Read(CppSQLite3Query& q) {
             const int type = q.fieldDataType(i);
             const bool number = type == kInteger || type == kFloat;
             m_numbers.push_back(number ? q.getFloatField(i) : 0.0);
-            m_texts.push_back(type == kNull ? QString() : q.fieldValue(i));
+            if (type != kNull) m_chars += q.fieldValue(i);
+            m_starts.push_back(m_chars.size());
         }
     }
 }
@@ -43,8 +44,9 @@ void CSumRows::Append(CSumRows&& more) {
         *this = std::move(more);
         return;
     }
-    m_texts.insert(m_texts.end(), std::make_move_iterator(more.m_texts.begin()),
-                   std::make_move_iterator(more.m_texts.end()));
+    const qsizetype offset = m_chars.size();
+    m_chars += more.m_chars;
+    for (size_t i = 1; i < more.m_starts.size(); ++i) m_starts.push_back(offset + more.m_starts[i]);
     m_numbers.insert(m_numbers.end(), more.m_numbers.begin(), more.m_numbers.end());
 }
 

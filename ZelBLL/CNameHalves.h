@@ -14,11 +14,14 @@
 // (0 for a text or NULL).
 class ZELBLL_EXPORT CSumRows {
 public:
-    int RowCount() const { return m_nColumns == 0 ? 0 : int(m_texts.size()) / m_nColumns; }
+    int RowCount() const { return m_nColumns == 0 ? 0 : int(m_numbers.size()) / m_nColumns; }
     int ColumnCount() const { return m_nColumns; }
     // The column of the name, letters in either case; -1 when there is none.
     int Column(const QString& name) const;
-    const QString& Text(int row, int col) const { return m_texts[Cell(row, col)]; }
+    QString Text(int row, int col) const {
+        const size_t cell = Cell(row, col);
+        return m_chars.mid(m_starts[cell], m_starts[cell + 1] - m_starts[cell]);
+    }
     double Number(int row, int col) const { return m_numbers[Cell(row, col)]; }
 
     // Reads the rest of q's rows (a null query adds none).
@@ -31,7 +34,11 @@ private:
 
     QStringList m_columns;
     int m_nColumns = 0;
-    std::vector<QString> m_texts;
+    // The texts one after the other, and where each begins (one more for the end of the
+    // last): the rows are read on one thread and dropped on another, and tens of thousands of
+    // texts made on one thread cost several times as much to free on another.
+    QString m_chars;
+    std::vector<qsizetype> m_starts{0};
     std::vector<double> m_numbers;
 };
 
