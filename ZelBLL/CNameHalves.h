@@ -42,10 +42,10 @@ private:
     std::vector<double> m_numbers;
 };
 
-// Runs a statement that sums the rows of each product name, on a book of many products at
-// twice the speed: the names below the product in the middle of the product list and the
-// others are summed at the same time, each half on a read connection of its own to the same
-// file, and the two results follow each other. statement(test) gives the statement with test
+// Runs a statement that sums the rows of each product name in about half the time on a
+// machine of two cores or more: the names below the product in the middle of the product list
+// and the others are summed at the same time, each half on a read connection of its own to the
+// same file, and the two results follow each other. statement(test) gives the statement with test
 // added to the conditions of its sums: "" for every name, or " AND <nameColumn> < '...'" and
 // " AND <nameColumn> >= '...'" for the two halves. The two halves hold every row the whole
 // statement gives, each group once and summed alike; a statement that answers its groups in
