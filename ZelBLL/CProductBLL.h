@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QString>
 
+#include "CNameHalves.h"
 #include "CppSQLite3DB.h"
 #include "ZelBLLGlobal.h"
 
@@ -45,6 +46,10 @@ public:
     // sold in it.
     CppSQLite3Query queryStocksByName(CppSQLite3DB& db, QString key, QString dateFrom,
                                       QString dateTo, int salesOnly);
+    // The same rows in the same order, read whole, the two halves of the product list summed
+    // at the same time where the book allows (RunByNameHalves).
+    CSumRows StockSumsByName(CppSQLite3DB& db, QString key, QString dateFrom, QString dateTo,
+                             int salesOnly);
     // The ledger rows of one product in the period, optionally of one company and bill type.
     CppSQLite3Query queryStockforDetail(CppSQLite3DB& db, QString name, QString dateFrom,
                                         QString dateTo, QString company, QString billType);
@@ -88,6 +93,9 @@ public:
     // The same rows with only what a ranking shows: ProductName, productCode, unitName,
     // Outnum and Outmoney.
     CppSQLite3Query querySalesSums(CppSQLite3DB& db, QString dateFrom, QString dateTo);
+    // The same rows in the same order, read whole, the two halves of the product list summed
+    // at the same time where the book allows (RunByNameHalves).
+    CSumRows SalesSumsByName(CppSQLite3DB& db, QString dateFrom, QString dateTo);
     // Makes the indexes of sale rows the ranking reads; a book without them (new, or older)
     // gets them here. Errors reach the caller; the ranking then reads the ledger without them.
     static void EnsureSalesIndexes(CppSQLite3DB& db);
@@ -98,6 +106,18 @@ private:
     static CppSQLite3Query QuerySales(CppSQLite3DB& db, const QString& dateFrom,
                                       const QString& dateTo, const QString& columns,
                                       const QString& purchaseSums);
+    // Its text, with names (a test of ProductName after " AND ", or "") added to the
+    // conditions of the sums.
+    static QString SalesSql(CppSQLite3DB& db, const QString& dateFrom, const QString& dateTo,
+                            const QString& columns, const QString& purchaseSums,
+                            const QString& names);
+    // The statement of queryStocksByName, with names (a test of S.ProductName after " AND ",
+    // or "") added to the conditions of the sums.
+    static QString StocksByNameSql(CppSQLite3DB& db, QString key, const QString& dateFrom,
+                                   const QString& dateTo, int salesOnly, const QString& names);
+    // Whether the sums of the period are worth two connections (RunByNameHalves): a period of
+    // a quarter or more, or one that is no pair of days.
+    static bool WorthHalves(const QString& dateFrom, const QString& dateTo);
     // Whether the book has the index (false when that cannot be read).
     static bool HasIndex(CppSQLite3DB& db, const QString& name);
     // Whether the period holds the first and the last row of a partial index in date order

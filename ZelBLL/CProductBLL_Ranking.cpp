@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include "CNameHalves.h"
 #include "CSafeQuery.h"
 #include "CSqlText.h"
 
@@ -49,9 +50,26 @@ CppSQLite3Query CProductBLL::querySalesSums(CppSQLite3DB& db, QString dateFrom, 
     return QuerySales(db, dateFrom, dateTo, QStringLiteral("B.*"), QString());
 }
 
+CSumRows CProductBLL::SalesSumsByName(CppSQLite3DB& db, QString dateFrom, QString dateTo) {
+    return RunByNameHalves(
+        db, WorthHalves(dateFrom, dateTo), QStringLiteral("ProductName"),
+        [&](const QString& names) {
+            return SalesSql(db, dateFrom, dateTo, QStringLiteral("B.*"), QString(), names);
+        },
+        QStringLiteral("获取stock信息错误\r\n"), QStringLiteral("\r\n"));
+}
+
 CppSQLite3Query CProductBLL::QuerySales(CppSQLite3DB& db, const QString& dateFrom,
                                         const QString& dateTo, const QString& columns,
                                         const QString& purchaseSums) {
+    return CSafeQuery::Run(db, SalesSql(db, dateFrom, dateTo, columns, purchaseSums, QString()),
+                           nullptr, QStringLiteral("获取stock信息错误\r\n"),
+                           QStringLiteral("\r\n"));
+}
+
+QString CProductBLL::SalesSql(CppSQLite3DB& db, const QString& dateFrom, const QString& dateTo,
+                              const QString& columns, const QString& purchaseSums,
+                              const QString& names) {
     const QString day = QStringLiteral("yyyy-MM-dd");
     const QDate from = QDate::fromString(dateFrom, day), to = QDate::fromString(dateTo, day);
     // Without statistics the planner takes a range of dates for a small one, so the index is
@@ -67,17 +85,14 @@ CppSQLite3Query CProductBLL::QuerySales(CppSQLite3DB& db, const QString& dateFro
     const bool wholeBook =
         indexed && !shortPeriod &&
         PeriodHoldsAll(db, QStringLiteral("idxStocksSalesByDate"), kSaleRow, dateFrom, dateTo);
-    const QString sql =
-        QStringLiteral(
-            "SELECT %1 FROM (SELECT ProductName, ProductCode AS productCode, "
-            "UnitName AS unitName, %2sum(OutCount) AS Outnum, sum(SaleAmount) AS Outmoney "
-            "FROM Stocks%3 WHERE %4%5 GROUP BY ProductName) B JOIN Product P ON "
-            "P.ProductName = B.ProductName")
-            .arg(columns, purchaseSums,
-                 indexed ? QStringLiteral(" INDEXED BY %1").arg(index) : QString(),
-                 wholeBook ? QString() : dates, kSaleRow);
-    return CSafeQuery::Run(db, sql, nullptr, QStringLiteral("获取stock信息错误\r\n"),
-                           QStringLiteral("\r\n"));
+    return QStringLiteral(
+               "SELECT %1 FROM (SELECT ProductName, ProductCode AS productCode, "
+               "UnitName AS unitName, %2sum(OutCount) AS Outnum, sum(SaleAmount) AS Outmoney "
+               "FROM Stocks%3 WHERE %4%5%6 GROUP BY ProductName) B JOIN Product P ON "
+               "P.ProductName = B.ProductName")
+        .arg(columns, purchaseSums,
+             indexed ? QStringLiteral(" INDEXED BY %1").arg(index) : QString(),
+             wholeBook ? QString() : dates, kSaleRow, names);
 }
 
 bool CProductBLL::HasIndex(CppSQLite3DB& db, const QString& name) {

@@ -38,8 +38,8 @@ void CppSQLite3DB::open(const QString& fileName) {
     openWith(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
-void CppSQLite3DB::openReadOnly(const QString& fileName) {
-    openWith(fileName, SQLITE_OPEN_READONLY);
+void CppSQLite3DB::openReadOnly(const QString& fileName, bool oneThread) {
+    openWith(fileName, SQLITE_OPEN_READONLY | (oneThread ? SQLITE_OPEN_NOMUTEX : 0));
 }
 
 void CppSQLite3DB::close() {

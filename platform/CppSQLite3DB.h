@@ -21,8 +21,9 @@ public:
     // Opens (creating when missing) and checks that the file is a readable database, so a
     // damaged or foreign file is refused here, before anything writes to it.
     void open(const QString& fileName);
-    // Opens an existing file without the right to write; never creates one.
-    void openReadOnly(const QString& fileName);
+    // Opens an existing file without the right to write; never creates one. With oneThread
+    // the connection is used by one thread only and takes no locks of its own.
+    void openReadOnly(const QString& fileName, bool oneThread = false);
     void close();
     bool isOpen() const { return m_pDB != nullptr; }
     QString fileName() const { return m_strFile; }

@@ -100,39 +100,49 @@ void CSalesRankDlg::LoadRanking() {
     ++m_nFillGeneration;
     m_nFilled = 0;
     m_arrRanking.clear();
+    m_sums = CSumRows();
     double quantities = 0, amounts = 0;
     if (PageHost()) {
-        CppSQLite3Query q =
-            m_productBll.querySalesSums(PageHost()->BusinessDatabase(), m_strFromDate, m_strToDate);
-        if (!q.isNull()) {
-            const int code = q.fieldIndex(QStringLiteral("productCode"));
-            const int name = q.fieldIndex(QStringLiteral("ProductName"));
-            const int unit = q.fieldIndex(QStringLiteral("unitName"));
-            const int outNum = q.fieldIndex(QStringLiteral("Outnum"));
-            const int outMoney = q.fieldIndex(QStringLiteral("Outmoney"));
-            for (; !q.eof(); q.nextRow()) {
-                RankRow row{q.fieldValue(code), q.fieldValue(name), q.fieldValue(unit)};
-                row.quantity = q.getFloatField(outNum, 0.0);
-                row.amount = q.getFloatField(outMoney, 0.0);
-                // Sales and their returns can cancel to nothing: no average of no quantity.
-                row.price = row.quantity != 0 ? row.amount / row.quantity : 0.0;
-                quantities += row.quantity;
-                amounts += row.amount;
-                m_arrRanking.push_back(std::move(row));
-            }
+        m_sums = m_productBll.SalesSumsByName(PageHost()->BusinessDatabase(), m_strFromDate,
+                                              m_strToDate);
+        m_nCodeColumn = m_sums.Column(QStringLiteral("productCode"));
+        m_nNameColumn = m_sums.Column(QStringLiteral("ProductName"));
+        m_nUnitColumn = m_sums.Column(QStringLiteral("unitName"));
+        const int outNum = m_sums.Column(QStringLiteral("Outnum"));
+        const int outMoney = m_sums.Column(QStringLiteral("Outmoney"));
+        const auto number = [&](int r, int col) { return col >= 0 ? m_sums.Number(r, col) : 0.0; };
+        m_arrRanking.reserve(size_t(m_sums.RowCount()));
+        for (int r = 0; r < m_sums.RowCount(); ++r) {
+            RankRow row;
+            row.row = r;
+            row.quantity = number(r, outNum);
+            row.amount = number(r, outMoney);
+            // Sales and their returns can cancel to nothing: no average of no quantity.
+            row.price = row.quantity != 0 ? row.amount / row.quantity : 0.0;
+            quantities += row.quantity;
+            amounts += row.amount;
+            m_arrRanking.push_back(row);
         }
     }
     // By amount first, so that equal quantities keep the larger amount in front; both sorts
     // keep the order of equal keys. Figures count as equal when they agree to six places.
+    // The keys are worked out once: tens of thousands of rows.
     const auto key = [](double value) { return std::round(value * 1e6); };
     const bool byQuantity = m_strSeries == QStringLiteral("销售量");
-    std::stable_sort(
-        m_arrRanking.begin(), m_arrRanking.end(),
-        [&](const RankRow& a, const RankRow& b) { return key(a.amount) > key(b.amount); });
+    struct Place {
+        double amount, quantity;
+        RankRow row;
+    };
+    std::vector<Place> places;
+    places.reserve(m_arrRanking.size());
+    for (const RankRow& row : m_arrRanking)
+        places.push_back({key(row.amount), key(row.quantity), row});
+    std::stable_sort(places.begin(), places.end(),
+                     [](const Place& a, const Place& b) { return a.amount > b.amount; });
     if (byQuantity)
-        std::stable_sort(
-            m_arrRanking.begin(), m_arrRanking.end(),
-            [&](const RankRow& a, const RankRow& b) { return key(a.quantity) > key(b.quantity); });
+        std::stable_sort(places.begin(), places.end(),
+                         [](const Place& a, const Place& b) { return a.quantity > b.quantity; });
+    for (size_t i = 0; i < places.size(); ++i) m_arrRanking[i] = places[i].row;
     const int amountSeries = byQuantity ? 0 : 1;
     BuildChartData(amountSeries);
     // Thousands of rows cost their time only when the table is what the user sees.
@@ -145,11 +155,15 @@ void CSalesRankDlg::LoadRanking() {
     emit HeaderChanged();
 }
 
+QString CSalesRankDlg::RankText(const RankRow& row, int column) const {
+    return column >= 0 ? m_sums.Text(row.row, column) : QString();
+}
+
 void CSalesRankDlg::BuildChartData(int amountSeries) {
     QStringList values, names;
     for (const RankRow& row : m_arrRanking) {
         if (values.size() >= kChartPlaces) break;
-        names << row.name;
+        names << RankText(row, m_nNameColumn);
         values << QString::asprintf("%0.6f", amountSeries ? row.amount : row.quantity);
     }
     // Places without a product stand as bars of no height, so the chart always counts 01..15.
@@ -200,9 +214,9 @@ void CSalesRankDlg::FillRows(int upTo) {
     for (int i = first; i < upTo; ++i) {
         const RankRow& r = m_arrRanking[size_t(i)];
         const int row = i + 1;
-        g->SetCellText(ColCode, row, r.code);
-        g->SetCellText(ColName, row, r.name);
-        g->SetCellText(ColUnit, row, r.unit);
+        g->SetCellText(ColCode, row, RankText(r, m_nCodeColumn));
+        g->SetCellText(ColName, row, RankText(r, m_nNameColumn));
+        g->SetCellText(ColUnit, row, RankText(r, m_nUnitColumn));
         g->SetCellText(ColQuantity, row, QString::number(r.quantity, 'f', 6));
         g->SetCellText(ColPrice, row, QString::number(r.price, 'f', 6));
         g->SetCellText(ColAmount, row, QString::number(r.amount, 'f', 6));

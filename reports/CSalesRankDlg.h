@@ -36,9 +36,9 @@ public:
 
     CGraphCtrl* Chart() const { return m_pChart; }
     CSpreadGrid* Grid() const { return m_pGrid; }
-    // One product of the ranking.
+    // One product of the ranking: its row of the sums and its figures.
     struct RankRow {
-        QString code, name, unit;
+        int row = 0;
         double quantity = 0, price = 0, amount = 0;
     };
     // The ranking as loaded, best first.
@@ -79,6 +79,11 @@ private:
     CSpreadGrid* m_pGrid;
     CProductBLL m_productBll;
     std::vector<RankRow> m_arrRanking;
+    // The sums the ranking was made from, and their columns of barcode, name and unit.
+    CSumRows m_sums;
+    int m_nCodeColumn = -1, m_nNameColumn = -1, m_nUnitColumn = -1;
+    // A text of the row's product from the sums (empty for a column they lack).
+    QString RankText(const RankRow& row, int column) const;
     QRect m_rcChart;
     int m_nListTop = 0;
     int m_nListBottom = 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <numeric>
 
 #include "CBaseDataPickerDlg.h"
 #include "CGridUtil.h"
@@ -155,70 +156,72 @@ void CStockStatDlg::LoadStocks() {
     const QString upper = filter.toUpper();
     m_pGrid->setUpdatesEnabled(false);
     ClearList();
-    // Each row: name, search code, barcode, unit, amount bought, quantity bought, quantity
-    // sold, amount sold, where the filter stands in the name and in the search code, the
-    // length of the name.
-    QList<QStringList> rows;
-    CppSQLite3Query q = m_product.queryStocksByName(PageHost()->BusinessDatabase(), filter,
-                                                    m_strFromDate, m_strToDate, 0);
-    if (!q.isNull()) {
-        const char* columns[] = {"ProductName", "searchCode", "productCode", "unitName",
-                                 "Inmoney",     "Innum",      "Outnum",      "Outmoney"};
-        int index[8];
-        for (int i = 0; i < 8; ++i) index[i] = q.fieldIndex(QString::fromLatin1(columns[i]));
-        for (; !q.eof(); q.nextRow()) {
-            QStringList fields;
-            fields.reserve(11);
-            for (int i = 0; i < 8; ++i)
-                fields << (index[i] >= 0 ? q.fieldValue(index[i]) : QString());
-            const QString& name = fields[0];
-            fields << QString::number(filter.isEmpty() ? 0 : name.indexOf(filter))
-                   << QString::number(upper.isEmpty() ? 0 : fields[1].indexOf(upper))
-                   << QString::number(name.size());
-            rows << fields;
-        }
-        q.finalize();
-    }
+    auto list = std::make_shared<StockList>();
+    list->sums = m_product.StockSumsByName(PageHost()->BusinessDatabase(), filter, m_strFromDate,
+                                           m_strToDate, 0);
+    const CSumRows& sums = list->sums;
+    const char* columns[] = {"ProductName", "searchCode", "productCode", "unitName",
+                             "Inmoney",     "Innum",      "Outnum",      "Outmoney"};
+    for (int i = 0; i < 8; ++i) list->columns[i] = sums.Column(QString::fromLatin1(columns[i]));
+    const int rows = sums.RowCount();
+    list->order.resize(size_t(rows));
+    std::iota(list->order.begin(), list->order.end(), 0);
     // With a filter, names that hold it as typed come first, an earlier match first and a
-    // shorter name first; without one the rows keep the query's order.
-    if (rows.size() > 1 && !filter.isEmpty()) {
+    // shorter name first; without one the rows keep the query's order. Each record: name,
+    // search code, barcode, unit, amount bought, quantity bought, quantity sold, amount sold,
+    // where the filter stands in the name and in the search code, the length of the name, and
+    // last the row it stands for.
+    if (rows > 1 && !filter.isEmpty()) {
         QStringList records;
-        for (const QStringList& row : rows) records << row.join(u'~');
+        records.reserve(rows);
+        for (int r = 0; r < rows; ++r) {
+            QStringList fields;
+            for (int i = 0; i < 8; ++i) fields << list->Text(r, i);
+            const QString& name = fields[0];
+            fields << QString::number(name.indexOf(filter))
+                   << QString::number(fields[1].indexOf(upper)) << QString::number(name.size())
+                   << QString::number(r);
+            records << fields.join(u'~');
+        }
         SortArrayByFields(records, 8, 9, 10);
-        rows.clear();
-        for (const QString& record : records) rows << record.split(u'~');
+        for (int i = 0; i < rows; ++i)
+            list->order[size_t(i)] = records.at(i).section(u'~', -1).toInt();
     }
-    FillGrid(rows);
+    FillGrid(std::move(list));
     m_pGrid->setUpdatesEnabled(true);
 }
 
-void CStockStatDlg::FillGrid(const QList<QStringList>& rows) {
-    double sums[4] = {0, 0, 0, 0};  // quantity bought, amount bought, quantity sold, amount sold
+QString CStockStatDlg::StockList::Text(int row, int field) const {
+    const int col = columns[size_t(field)];
+    return col >= 0 ? sums.Text(row, col) : QString();
+}
+
+void CStockStatDlg::FillGrid(std::shared_ptr<const StockList> list) {
+    // Quantity bought, amount bought, quantity sold, amount sold: the database's own numbers,
+    // which its texts spell out (reading those back would cost more than the sums).
+    double sums[4] = {0, 0, 0, 0};
+    const int figures[4] = {5, 4, 6, 7};
+    for (int r = 0; r < list->sums.RowCount(); ++r)
+        for (int i = 0; i < 4; ++i) {
+            const int col = list->columns[size_t(figures[i])];
+            if (col >= 0) sums[i] += list->sums.Number(r, col);
+        }
     CSpreadGridCellType button;
     const CSpreadGridCellType::ButtonColors colors{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
                                                    0x993300};
     m_pGrid->SetTypeButton(&button, 0, QStringLiteral("查看详情"), {}, {}, 0, 0, &colors);
-    auto listed = std::make_shared<QList<QStringList>>();
-    listed->reserve(rows.size());
-    for (const QStringList& f : rows) {
-        if (f.size() < 9) continue;
-        listed->append(f);
-        sums[0] += f[5].toDouble();
-        sums[1] += f[4].toDouble();
-        sums[2] += f[6].toDouble();
-        sums[3] += f[7].toDouble();
-    }
+    const int rows = int(list->order.size());
     // The grid grows once to the rows it must hold and never shrinks.
-    GrowRows(int(listed->size()));
-    FillList(int(listed->size()), [listed, button](CSpreadGridModel* model, int row) {
-        const QStringList& f = listed->at(row - 1);
-        model->SetText(ColCode, row, f[2]);
-        model->SetText(ColName, row, f[0]);
-        model->SetText(ColUnit, row, f[3]);
-        model->SetText(ColInCount, row, f[5]);
-        model->SetText(ColInMoney, row, f[4]);
-        model->SetText(ColOutCount, row, f[6]);
-        model->SetText(ColOutMoney, row, f[7]);
+    GrowRows(rows);
+    FillList(rows, [list, button](CSpreadGridModel* model, int row) {
+        const int r = list->order[size_t(row - 1)];
+        model->SetText(ColCode, row, list->Text(r, 2));
+        model->SetText(ColName, row, list->Text(r, 0));
+        model->SetText(ColUnit, row, list->Text(r, 3));
+        model->SetText(ColInCount, row, list->Text(r, 5));
+        model->SetText(ColInMoney, row, list->Text(r, 4));
+        model->SetText(ColOutCount, row, list->Text(r, 6));
+        model->SetText(ColOutMoney, row, list->Text(r, 7));
         model->Types().Set(ColDetails, row, button);
     });
     for (int i = 0; i < 4; ++i)

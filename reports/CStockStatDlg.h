@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
+#include <memory>
+#include <vector>
+
 #include "CBaseDataPickerDlg.h"
 #include "CProductBLL.h"
 #include "CStockGridView.h"
@@ -68,7 +72,16 @@ protected:
 private:
     void InitGrids();
     void LayoutControls() override;
-    void FillGrid(const QList<QStringList>& rows);
+    // The rows of a load: the statistics as the database gave them, the fields of a row in
+    // the order of a stock row (name, search code, barcode, unit, amount bought, quantity
+    // bought, quantity sold, amount sold), and the order they are listed in.
+    struct StockList {
+        CSumRows sums;
+        std::array<int, 8> columns{};
+        std::vector<int> order;
+        QString Text(int row, int field) const;
+    };
+    void FillGrid(std::shared_ptr<const StockList> list);
     void ShowProductPicker(bool all);
     void HidePopups() override;
     QString FilterText() const;

@@ -113,6 +113,9 @@ bool CSpreadGridModel::SetText(int col, int row, const QString& text) {
     }
     if (r.at(col) == text) return true;
     r[col] = text;
+    // A list written whole tells its views once at the end: the notice of each cell would cost
+    // more than its text.
+    if (signalsBlocked()) return true;
     const QModelIndex i = index(row - 1, col);
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
     return true;

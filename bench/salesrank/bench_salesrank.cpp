@@ -41,6 +41,20 @@ QStringList walk(CppSQLite3Query q, bool keep, int firstSum = 4) {
     return rows;
 }
 
+// The same for rows read whole.
+QStringList walk(const CSumRows& sums, bool keep, int firstSum) {
+    QStringList rows;
+    for (int r = 0; r < sums.RowCount(); ++r) {
+        QString row;
+        for (int i = 0; i < sums.ColumnCount(); ++i) {
+            const QString& text = sums.Text(r, i);
+            row += (keep && i >= firstSum ? QString::number(text.toDouble(), 'f', 6) : text) + u'|';
+        }
+        if (keep) rows << row;
+    }
+    return rows;
+}
+
 double elapsedMs(const std::function<void()>& work) {
     QElapsedTimer t;
     t.start();
@@ -104,12 +118,12 @@ int main(int argc, char** argv) {
     };
 
     for (const Period& p : periods) {
-        QStringList mine = walk(products.querySalesSums(db, p.from, p.to), true, 3);
+        QStringList mine = walk(products.SalesSumsByName(db, p.from, p.to), true, 3);
         QStringList theirs = walk(plainSums(p), true, 3);
         std::sort(mine.begin(), mine.end());
         std::sort(theirs.begin(), theirs.end());
         const bench::Times lib = bench::Measure(
-            runs, [&] { walk(products.querySalesSums(db, p.from, p.to), false); }, {});
+            runs, [&] { walk(products.SalesSumsByName(db, p.from, p.to), false, 3); }, {});
         const bench::Times ref = bench::Measure(runs, [&] { walk(plainSums(p), false); }, {});
         bench::RowRatio(QStringLiteral("sales ranking view's query, %1").arg(QLatin1String(p.name)),
                         lib, ref, 1.5, mine == theirs, QStringLiteral("plain SQL"));

@@ -49,6 +49,25 @@ QStringList walk(CppSQLite3Query q, bool keep = false) {
     return rows;
 }
 
+// The same for rows read whole: every field by its column, as the view reads them.
+QStringList walk(const CSumRows& sums, bool keep = false) {
+    QStringList rows;
+    for (int r = 0; r < sums.RowCount(); ++r) {
+        QString row;
+        for (int f = 0; f < sums.ColumnCount(); ++f) {
+            const QString& text = sums.Text(r, f);
+            if (keep) {
+                bool number = false;
+                const double v = text.toDouble(&number);
+                row += (number && text.contains(u'.') ? QString::number(v, 'f', 6) : text) + u'|';
+            }
+        }
+        if (keep) rows << row;
+    }
+    rows.sort();
+    return rows;
+}
+
 // Plain SQL for the product statistics of a period: every product with a purchase or a sale in
 // it (opening rows are stock, no movement), its sums, and its search code.
 QString plainStatistics(const QString& from, const QString& to) {
@@ -72,7 +91,8 @@ QString plainDetails(const QString& name, const QString& from, const QString& to
 
 // The library's query against the plain one: the same rows (checked first, untimed), then
 // both timed taking turns after a warm-up; one row graded on the ratio of the medians.
-void compare(const QString& name, const std::function<CppSQLite3Query()>& library,
+template <typename Library>
+void compare(const QString& name, const Library& library,
              const std::function<CppSQLite3Query()>& plain, int runs) {
     const QStringList mine = walk(library(), true), theirs = walk(plain(), true);
     const bench::Times lib = bench::Measure(runs, [&] { walk(library()); }, {});
@@ -116,18 +136,18 @@ int main(int argc, char** argv) {
                    {"a year", "2024-01-01", "2024-12-31"},
                    {"ten years", "1900-01-01", "2099-12-31"}};
 
-    // The library's queries against plain SQL giving the same rows.
+    // The view's queries against plain SQL giving the same rows.
     for (const auto& p : periods)
         compare(
             QStringLiteral("product statistics query of %1").arg(QLatin1String(p.name)),
-            [&] { return products.queryStocksByName(db, QString(), p.from, p.to, 0); },
+            [&] { return products.StockSumsByName(db, QString(), p.from, p.to, 0); },
             [&] { return db.execQuery(plainStatistics(p.from, p.to)); }, runs);
     // The product with the most movements of all.
     const QString busiest = db.execScalarStr(QStringLiteral(
         "select ProductName from Stocks group by ProductName order by count(*) desc limit 1;"));
     compare(
         QStringLiteral("product details query, ten years"),
-        [&] {
+        [&]() -> CppSQLite3Query {
             return products.queryStockforDetail(db, busiest, periods[2].from, periods[2].to,
                                                 QString(), QString());
         },

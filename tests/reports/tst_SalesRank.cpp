@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "BillDetailRow.h"
@@ -322,4 +323,53 @@ TEST_F(SalesRank, LongRankingFillsTheTableInStepsAndANewLoadWins) {
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows.first(), "1|690001|可口可乐 330ml|瓶|2.00|3.00|6.00");
     EXPECT_TRUE(view->Grid()->GetCellData(CSalesRankDlg::ColName, 301).isEmpty());
+}
+
+// A period of years is summed in two halves of the product list at once: the ranking is the
+// one of a single statement, ties in name order across both halves; a product sold only before
+// the period is not ranked, and a long period without sales ranks nothing.
+TEST_F(SalesRank, LongPeriodsRankAsOneStatementWould) {
+    FillBook();
+    // Sold only years before the periods below.
+    Sell("2009-03-01", {{"690020", "老冰棍", "根", "50", "500"}});
+    // Ties with the products of May, by amount and by quantity, in both halves of the list.
+    Sell("2014-02-10",
+         {{"690021", "百岁山 570ml", "瓶", "15", "45"}, {"690022", "雀巢咖啡", "瓶", "20", "60"}});
+    MakePage();
+    page->OnDateRange(1, QStringLiteral("2013-01-01~2014-12-31"));
+    Pick(1582, CReportDlg::PopupView, "表格");
+    EXPECT_EQ(TableRows(), QStringList({
+                               "1|690002|雪碧 500ml|瓶|104.00|5.00|520.00",
+                               "2|690022|雀巢咖啡|瓶|20.00|3.00|60.00",
+                               "3|690001|可口可乐 330ml|瓶|15.00|3.00|45.00",
+                               "4|690003|康师傅红烧牛肉面|袋|10.00|4.50|45.00",
+                               "5|690005|德芙巧克力|块|2.00|22.50|45.00",
+                               "6|690021|百岁山 570ml|瓶|15.00|3.00|45.00",
+                               "7|690004|农夫山泉 550ml|瓶|20.00|2.00|40.00",
+                           }));
+    EXPECT_SOON(page->HeaderTexts() == QStringList({"销售额", "800.00", "销售量", "186.00"}));
+    // The same products, amounts and order as the single statement gives them.
+    QStringList single;
+    for (CppSQLite3Query q =
+             CProductBLL().querySalesSums(host.BusinessDatabase(), "2013-01-01", "2014-12-31");
+         !q.eof(); q.nextRow())
+        single << q.getStringField(QStringLiteral("ProductName"));
+    QStringList shownInNameOrder;
+    for (const QString& row : TableRows()) shownInNameOrder << row.section(u'|', 2, 2);
+    std::sort(shownInNameOrder.begin(), shownInNameOrder.end());
+    std::sort(single.begin(), single.end());
+    EXPECT_EQ(shownInNameOrder, single);
+
+    Pick(1853, CReportDlg::PopupSeries, "销售量");
+    EXPECT_EQ(TableRows().mid(0, 4), QStringList({
+                                         "1|690002|雪碧 500ml|瓶|104.00|5.00|520.00",
+                                         "2|690022|雀巢咖啡|瓶|20.00|3.00|60.00",
+                                         "3|690004|农夫山泉 550ml|瓶|20.00|2.00|40.00",
+                                         "4|690001|可口可乐 330ml|瓶|15.00|3.00|45.00",
+                                     }));
+
+    // Years without a sale.
+    page->OnDateRange(1, QStringLiteral("2020-01-01~2022-12-31"));
+    EXPECT_EQ(TableRows(), QStringList());
+    EXPECT_SOON(page->HeaderTexts() == QStringList({"销售额", "0.00", "销售量", "0.00"}));
 }

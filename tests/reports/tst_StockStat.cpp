@@ -511,3 +511,39 @@ TEST_F(StockPage, ExportsReadBack) {
     QTest::mouseClick(detail->BackButton(), Qt::LeftButton);
     ASSERT_SOON(!page->IsSliding() && stat->x() < 10);
 }
+
+// A period of a quarter or more is summed in two halves of the product list at once: the list
+// shows the rows of the single statement in its order, with the same totals; a product that
+// moved only before the period is not listed, and a long period without movements lists none.
+TEST_F(StockPage, LongPeriodsListTheRowsOfOneStatementInItsOrder) {
+    FillBook();
+    Entry(true, "2022-05-05", "王五", {{"旧货", "0690020", 2, 5}});
+    Entry(false, "2024-07-01", "批发部", {{"矿泉水", "0690021", 24, 1}, {"可乐", "0690001", 6, 1}});
+    MakePage();
+    Period("2023-06-01", "2024-12-31");
+    ASSERT_EQ(stat->RowCount(), 5);
+    QStringList single;
+    for (CppSQLite3Query q =
+             CProductBLL().queryStocksByName(db(), QString(), "2023-06-01", "2024-12-31", 0);
+         !q.eof(); q.nextRow())
+        single << q.getStringField(QStringLiteral("ProductName"));
+    QStringList shown;
+    for (int r = 1; r <= stat->RowCount(); ++r)
+        shown << stat->Grid()->GetCellData(CStockStatDlg::ColName, r);
+    EXPECT_EQ(shown, single);
+    EXPECT_EQ(RowOf("旧货"), -1);
+    const QList<QStringList> expected = {
+        {"0690001", "可乐", "瓶", "16.00", "16.00", "6.00", "13.00"},
+        {"0690021", "矿泉水", "瓶", "24.00", "24.00", "0.00", "0.00"},
+    };
+    for (const QStringList& row : expected)
+        EXPECT_EQ(Table(stat->Grid(), stat->RowCount(), 7).at(RowOf(row.at(1)) - 1), row);
+    EXPECT_EQ(Totals(stat->TotalsGrid(), {4, 5, 6, 7}),
+              QStringList({"45.00", "46.00", "10.00", "28.00"}));
+
+    Period("2030-01-01", "2031-12-31");
+    EXPECT_EQ(stat->RowCount(), 0);
+    EXPECT_EQ(stat->Grid()->GetCellData(CStockStatDlg::ColName, 1), "");
+    EXPECT_EQ(Totals(stat->TotalsGrid(), {4, 5, 6, 7}),
+              QStringList({"0.00", "0.00", "0.00", "0.00"}));
+}

@@ -1,0 +1,215 @@
+// The statistics summed in two halves of the product list at once, each on a connection of its
+// own: exactly the rows and the order of the single statement, for periods long and short,
+// empty and without movements, a product that moved only before the period, a name filter, a
+// middle name with a quote in it; the single statement on the book's own connection when the
+// book is in memory, when it has changes not yet committed, and when a half cannot run.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <vector>
+
+#include "CNameHalves.h"
+#include "CProductBLL.h"
+#include "CppSQLite3DB.h"
+#include "EntryBook.h"
+
+namespace {
+
+// Every row, its fields joined by "|", in the order given.
+QStringList Lines(const CSumRows& rows) {
+    QStringList out;
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        QStringList fields;
+        for (int c = 0; c < rows.ColumnCount(); ++c) fields << rows.Text(r, c);
+        out << fields.join(u'|');
+    }
+    return out;
+}
+
+QStringList Lines(CppSQLite3Query q) {
+    QStringList out;
+    for (; !q.eof(); q.nextRow()) {
+        QStringList fields;
+        for (int c = 0; c < q.numFields(); ++c) fields << q.getStringField(c);
+        out << fields.join(u'|');
+    }
+    return out;
+}
+
+class NameHalves : public EntryBook {
+protected:
+    void FillBook() {
+        // Seven products, "D 饼干" in the middle of the list by name.
+        const struct {
+            const char* code;
+            const char* name;
+        } products[] = {{"690001", "A 可乐"},  {"690002", "B 雪碧"}, {"690003", "C 芬达"},
+                        {"690004", "D 饼干"},  {"690005", "E 茶"},   {"690006", "F 口香糖"},
+                        {"690007", "G 早年货"}};
+        for (const auto& p : products)
+            m_products.addProduct(db(), QString::fromUtf8(p.name), QString::fromUtf8(p.code), 0, 2,
+                                  3, QStringLiteral("瓶"), QString(), 3, 4, 0);
+        payout(QStringLiteral("进货支出"), "120", "2013-02-01", QStringLiteral("供应商"),
+               {row("690001", "A 可乐", "瓶", "40", "2", "80"),
+                row("690004", "D 饼干", "瓶", "10", "4", "40")});
+        income(QStringLiteral("销售收入"), "45.3", "2013-03-05", QStringLiteral("张三"),
+               {row("690001", "A 可乐", "瓶", "5", "3.1", "15.5"),
+                row("690002", "B 雪碧", "瓶", "2", "4.9", "9.8"),
+                row("690004", "D 饼干", "瓶", "4", "5", "20")});
+        income(QStringLiteral("销售收入"), "33.7", "2013-09-30", QString(),
+               {row("690005", "E 茶", "瓶", "3", "6.1", "18.3"),
+                row("690006", "F 口香糖", "瓶", "7", "2.2", "15.4")});
+        // A sale and its return.
+        income(QStringLiteral("销售收入"), "6", "2014-01-02", QString(),
+               {row("690002", "B 雪碧", "瓶", "2", "3", "6")});
+        income(QStringLiteral("销售收入"), "-6", "2014-01-03", QString(),
+               {row("690002", "B 雪碧", "瓶", "-2", "3", "-6")});
+        // A product that moved only long before every period below but the whole book.
+        income(QStringLiteral("销售收入"), "8", "2001-06-01", QString(),
+               {row("690007", "G 早年货", "瓶", "2", "4", "8")});
+        income(QStringLiteral("销售收入"), "12.6", "2014-12-31", QString(),
+               {row("690003", "C 芬达", "瓶", "4", "3.15", "12.6"),
+                row("690001", "A 可乐", "瓶", "1", "3", "3")});
+    }
+    CProductBLL m_products;
+};
+
+}  // namespace
+
+TEST_F(NameHalves, StatisticsInHalvesAreTheRowsOfTheSingleStatementInItsOrder) {
+    FillBook();
+    const struct {
+        const char* from;
+        const char* to;
+        const char* key;
+    } cases[] = {
+        {"1900-01-01", "2100-12-31", ""},        // the whole book
+        {"2013-01-01", "2014-12-31", ""},        // two years: the early product is not in it
+        {"2012-06-01", "2030-12-31", ""},        // long, read product by product
+        {"2013-03-01", "2013-09-30", ""},        // half a year, read by date
+        {"2013-03-01", "2013-03-31", ""},        // a month: one statement
+        {"2015-01-01", "2016-12-31", ""},        // long, nothing moved in it
+        {"2014-01-01", "2013-12-31", ""},        // empty
+        {"2013", "2014", ""},                    // no pair of days
+        {"1900-01-01", "2100-12-31", "'饼'"},    // a filter with quotes
+        {"2013-01-01", "2014-12-31", "可"},      // a filter
+        {"2013-01-01", "2014-12-31", "无此名"},  // a filter that matches nothing
+    };
+    for (const auto& c : cases)
+        for (int salesOnly : {0, 1}) {
+            SCOPED_TRACE(std::string(c.from) + " .. " + c.to + " [" + c.key + "]" +
+                         (salesOnly ? " sales" : ""));
+            const QString key = QString::fromUtf8(c.key);
+            const QStringList single =
+                Lines(m_products.queryStocksByName(db(), key, c.from, c.to, salesOnly));
+            EXPECT_EQ(Lines(m_products.StockSumsByName(db(), key, c.from, c.to, salesOnly)),
+                      single);
+        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " .. " + c.to);
+        EXPECT_EQ(Lines(m_products.SalesSumsByName(db(), c.from, c.to)),
+                  Lines(m_products.querySalesSums(db(), c.from, c.to)));
+    }
+    // What the cases rest on: every product but the early one moved in the two years, and
+    // nothing at all in the empty ones.
+    EXPECT_EQ(m_products.StockSumsByName(db(), QString(), "2013-01-01", "2014-12-31", 0).RowCount(),
+              6);
+    EXPECT_EQ(m_products.StockSumsByName(db(), QString(), "1900-01-01", "2100-12-31", 0).RowCount(),
+              7);
+    EXPECT_EQ(m_products.StockSumsByName(db(), QString(), "2015-01-01", "2016-12-31", 0).RowCount(),
+              0);
+    // The figures as the database gives them, text and number.
+    const CSumRows sums = m_products.SalesSumsByName(db(), "2013-01-01", "2013-12-31");
+    ASSERT_EQ(sums.RowCount(), 5);
+    const int name = sums.Column(QStringLiteral("productname"));
+    const int money = sums.Column(QStringLiteral("OUTMONEY"));
+    ASSERT_GE(name, 0);
+    ASSERT_GE(money, 0);
+    EXPECT_EQ(sums.Text(0, name), "A 可乐");
+    EXPECT_EQ(sums.Text(0, money), "15.5");
+    EXPECT_DOUBLE_EQ(sums.Number(0, money), 15.5);
+    EXPECT_EQ(sums.Number(0, name), 0.0);
+    EXPECT_EQ(sums.Column(QStringLiteral("Inmoney")), -1);
+}
+
+// The halves are the two ranges of names either side of the middle product's name, quote and
+// all (as an older file may hold one), and together give the single statement's rows; each way
+// of falling back runs the single statement on the book's own connection.
+TEST_F(NameHalves, SplitsAtTheMiddleNameAndFallsBackToOneStatement) {
+    FillBook();
+    for (const char* table : {"Product", "Stocks"})
+        db().execDML(QStringLiteral("update %1 set productName = 'D ''O'' 饼' where "
+                                    "productName = 'D 饼干';")
+                         .arg(QLatin1String(table)));
+    std::vector<QString> tests;
+    const auto statement = [&](const QString& test) {
+        tests.push_back(test);
+        return QStringLiteral(
+                   "SELECT ProductName, count(*), sum(OutCount) FROM Stocks WHERE BillType <> "
+                   "'期初'%1 GROUP BY ProductName")
+            .arg(test);
+    };
+    const QStringList whole = Lines(db().execQuery(statement(QString())));
+    ASSERT_EQ(whole.size(), 7);
+    tests.clear();
+    EXPECT_EQ(Lines(RunByNameHalves(db(), true, QStringLiteral("ProductName"), statement, QString(),
+                                    QString())),
+              whole);
+    EXPECT_EQ(tests, (std::vector<QString>{" AND ProductName < 'D ''O'' 饼'",
+                                           " AND ProductName >= 'D ''O'' 饼'"}));
+
+    // Too little work to be worth it.
+    tests.clear();
+    EXPECT_EQ(Lines(RunByNameHalves(db(), false, QStringLiteral("ProductName"), statement,
+                                    QString(), QString())),
+              whole);
+    EXPECT_EQ(tests, std::vector<QString>{QString()});
+
+    // Changes not yet committed are seen by the book's own connection alone.
+    db().execDML("begin;");
+    db().execDML(
+        "insert into Stocks(BillType,BillDate,ProductName,OutCount) values('出货','2013-07-01',"
+        "'E 茶',1);");
+    const QStringList uncommitted = Lines(db().execQuery(statement(QString())));
+    ASSERT_NE(uncommitted, whole);
+    tests.clear();
+    EXPECT_EQ(Lines(RunByNameHalves(db(), true, QStringLiteral("ProductName"), statement, QString(),
+                                    QString())),
+              uncommitted);
+    EXPECT_EQ(tests, std::vector<QString>{QString()});
+    db().execDML("rollback;");
+
+    // A statement that only the book's own connection can run (a table of its own): the
+    // halves fail, the single statement answers.
+    db().execDML("create temp table Mine(ProductName text);");
+    db().execDML("insert into Mine values('A 可乐'),('E 茶');");
+    const auto own = [](const QString& test) {
+        return QStringLiteral("SELECT ProductName FROM temp.Mine WHERE 1%1 ORDER BY ProductName")
+            .arg(test);
+    };
+    EXPECT_EQ(Lines(RunByNameHalves(db(), true, QStringLiteral("ProductName"), own, QString(),
+                                    QString())),
+              QStringList({"A 可乐", "E 茶"}));
+
+    // A book in memory has no file for another connection.
+    CppSQLite3DB memory;
+    memory.open(QStringLiteral(":memory:"));
+    memory.execDML(
+        "create table Product(productName text); insert into Product values('x'),"
+        "('y'),('z'); create table Stocks(ProductName text, BillType text, OutCount);"
+        "insert into Stocks values('x','出货',1),('z','出货',2);");
+    tests.clear();
+    EXPECT_EQ(Lines(RunByNameHalves(memory, true, QStringLiteral("ProductName"), statement,
+                                    QString(), QString())),
+              QStringList({"x|1|1", "z|1|2"}));
+    EXPECT_EQ(tests, std::vector<QString>{QString()});
+    // A failing statement gives no rows.
+    EXPECT_EQ(RunByNameHalves(
+                  memory, true, QStringLiteral("ProductName"),
+                  [](const QString&) { return QStringLiteral("SELECT * FROM NoSuchTable"); },
+                  QString(), QString())
+                  .RowCount(),
+              0);
+}
