@@ -137,10 +137,15 @@ void Press(int key) {
 
 // The main window is the active window again once a tip or popup has gone, as it is for a
 // user who clicks into it.
+// Asked again while it is not: a window that went away a moment ago (a dialog, a tip) may
+// still hand the activation on after the first request, on a busy machine.
 void Activate(QWidget* w) {
-    if (QApplication::activeWindow() == w->window()) return;
-    w->window()->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w->window()));
+    QWidget* window = w->window();
+    for (int tries = 0; tries < 50 && QApplication::activeWindow() != window; ++tries) {
+        window->activateWindow();
+        if (QTest::qWaitForWindowActive(window, 100)) break;
+    }
+    EXPECT_EQ(QApplication::activeWindow(), window);
 }
 
 // A click into a field, its text then selected as a double click would.
