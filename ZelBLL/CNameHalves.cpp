@@ -1,5 +1,6 @@
 #include "CNameHalves.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -68,43 +69,72 @@ bool RunOnOwnConnection(const QString& file, const QString& sql, CSumRows* rows)
     }
 }
 
-// The name in the middle of the product list in name order; empty when there is none.
-QString MiddleName(CppSQLite3DB& db) {
+// The names that cut the product list, in name order, into `parts` parts of about as many
+// products each; fewer where the list is too short to give them all (none for an empty list).
+QStringList CutNames(CppSQLite3DB& db, int parts) {
+    QStringList cuts;
     try {
-        return db.execScalarStr(
-            QStringLiteral("SELECT productName FROM Product ORDER BY productName LIMIT 1 OFFSET "
-                           "(SELECT count(*) FROM Product) / 2;"));
+        const qint64 products = db.execScalar(QStringLiteral("SELECT count(*) FROM Product;"));
+        for (int k = 1; k < parts; ++k) {
+            const QString name = db.execScalarStr(
+                QStringLiteral("SELECT productName FROM Product ORDER BY productName LIMIT 1 "
+                               "OFFSET %1;")
+                    .arg(products * k / parts));
+            if (!name.isEmpty() && (cuts.isEmpty() || cuts.last() != name)) cuts << name;
+        }
     } catch (const std::exception&) {
-        return QString();
+        cuts.clear();
     }
+    return cuts;
 }
 
 }  // namespace
 
+int NamePartsForThisMachine() {
+    return int(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+}
+
 CSumRows RunByNameHalves(CppSQLite3DB& db, bool worthHalves, const QString& nameColumn,
                          const std::function<QString(const QString&)>& statement,
-                         const QString& head, const QString& tail) {
+                         const QString& head, const QString& tail, int parts) {
+    if (parts == 0) parts = NamePartsForThisMachine();
     const QString file = db.fileName();
-    const bool split = worthHalves && db.isOpen() && !file.isEmpty() &&
+    const bool split = worthHalves && parts >= 2 && db.isOpen() && !file.isEmpty() &&
                        file != QLatin1String(":memory:") && db.isAutoCommit() &&
                        std::thread::hardware_concurrency() >= 2;
-    const QString middle = split ? MiddleName(db) : QString();
-    if (!middle.isEmpty()) {
-        const QString bound = CSqlText::Esc(middle);
-        const QString lowSql = statement(QStringLiteral(" AND %1 < '%2'").arg(nameColumn, bound));
-        const QString highSql = statement(QStringLiteral(" AND %1 >= '%2'").arg(nameColumn, bound));
-        CSumRows low, high;
-        bool lowRan = false, highRan = false;
-        try {
-            std::thread upper([&] { highRan = RunOnOwnConnection(file, highSql, &high); });
-            lowRan = RunOnOwnConnection(file, lowSql, &low);
-            upper.join();
-        } catch (const std::system_error&) {
-            // No second thread to be had: the whole statement below.
+    const QStringList cuts = split ? CutNames(db, parts) : QStringList();
+    if (!cuts.isEmpty()) {
+        // Each part's statement, in name order: below the first cut, between two cuts, from
+        // the last cut on.
+        std::vector<QString> sqls;
+        for (qsizetype k = 0; k <= cuts.size(); ++k) {
+            QString test;
+            if (k > 0)
+                test +=
+                    QStringLiteral(" AND %1 >= '%2'").arg(nameColumn, CSqlText::Esc(cuts[k - 1]));
+            if (k < cuts.size())
+                test += QStringLiteral(" AND %1 < '%2'").arg(nameColumn, CSqlText::Esc(cuts[k]));
+            sqls.push_back(statement(test));
         }
-        if (lowRan && highRan) {
-            low.Append(std::move(high));
-            return low;
+        std::vector<CSumRows> rows(sqls.size());
+        // Not a vector<bool>: each flag is written by its own thread.
+        std::vector<char> ran(sqls.size(), 0);
+        std::vector<std::thread> others;
+        try {
+            for (size_t k = 1; k < sqls.size(); ++k)
+                others.emplace_back(
+                    [&, k] { ran[k] = RunOnOwnConnection(file, sqls[k], &rows[k]); });
+            ran[0] = RunOnOwnConnection(file, sqls[0], &rows[0]);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the parts that started are waited for, then the whole
+            // statement runs below.
+            ran[0] = 0;
+        }
+        for (std::thread& t : others) t.join();
+        if (std::all_of(ran.begin(), ran.end(), [](char r) { return r != 0; }) &&
+            others.size() + 1 == sqls.size()) {
+            for (size_t k = 1; k < rows.size(); ++k) rows[0].Append(std::move(rows[k]));
+            return std::move(rows[0]);
         }
     }
     CSumRows rows;

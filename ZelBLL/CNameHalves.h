@@ -42,21 +42,26 @@ private:
     std::vector<double> m_numbers;
 };
 
-// Runs a statement that sums the rows of each product name in about half the time on a
-// machine of two cores or more: the names below the product in the middle of the product list
-// and the others are summed at the same time, each half on a read connection of its own to the
-// same file, and the two results follow each other. statement(test) gives the statement with test
-// added to the conditions of its sums: "" for every name, or " AND <nameColumn> < '...'" and
-// " AND <nameColumn> >= '...'" for the two halves. The two halves hold every row the whole
-// statement gives, each group once and summed alike; a statement that answers its groups in
-// name order answers them in the same order, halves or not.
+// Runs a statement that sums the rows of each product name, on a book of many products
+// several times as fast: the product list is cut by name into `parts` parts of about as many
+// products each, and the parts are summed at the same time, each on a read connection of its
+// own to the same file (a thread each); their results follow each other in name order.
+// statement(test) gives the statement with test added to the conditions of its sums: "" for
+// every name, else " AND <nameColumn> >= '...'" and/or " AND <nameColumn> < '...'" for a part.
+// The parts hold every row the whole statement gives, each group once and summed alike; a
+// statement that answers its groups in name order answers them in the same order, parts or
+// not. parts 0 takes NamePartsForThisMachine().
 //
 // The whole statement runs on db instead when the caller says the work is too small to be
-// worth two connections (opening them costs about what summing a month of a busy shop does),
+// worth more connections (opening them costs about what summing a month of a busy shop does),
 // when the book is no file (in memory), when db has changes not yet committed (another
-// connection would not see them), on a machine of one core, or when a half fails; its failure
+// connection would not see them), on a machine of one core, or when a part fails; its failure
 // is logged as CSafeQuery::Run logs it with head and tail, and gives no rows.
 ZELBLL_EXPORT CSumRows RunByNameHalves(CppSQLite3DB& db, bool worthHalves,
                                        const QString& nameColumn,
                                        const std::function<QString(const QString&)>& statement,
-                                       const QString& head, const QString& tail);
+                                       const QString& head, const QString& tail, int parts = 0);
+
+// One part per core, two at least (a user's machine of two cores sums in halves) and four at
+// most (more connections cost more than the shorter parts gain).
+ZELBLL_EXPORT int NamePartsForThisMachine();

@@ -155,10 +155,25 @@ TEST_F(NameHalves, SplitsAtTheMiddleNameAndFallsBackToOneStatement) {
     ASSERT_EQ(whole.size(), 7);
     tests.clear();
     EXPECT_EQ(Lines(RunByNameHalves(db(), true, QStringLiteral("ProductName"), statement, QString(),
-                                    QString())),
+                                    QString(), 2)),
               whole);
     EXPECT_EQ(tests, (std::vector<QString>{" AND ProductName < 'D ''O'' 饼'",
                                            " AND ProductName >= 'D ''O'' 饼'"}));
+    // Three and four parts (a machine of more cores): ranges between two cuts, the same rows.
+    tests.clear();
+    EXPECT_EQ(Lines(RunByNameHalves(db(), true, QStringLiteral("ProductName"), statement, QString(),
+                                    QString(), 3)),
+              whole);
+    EXPECT_EQ(tests, (std::vector<QString>{" AND ProductName < 'C 芬达'",
+                                           " AND ProductName >= 'C 芬达' AND ProductName < 'E 茶'",
+                                           " AND ProductName >= 'E 茶'"}));
+    for (int parts : {4, 0}) {
+        tests.clear();
+        EXPECT_EQ(Lines(RunByNameHalves(db(), true, QStringLiteral("ProductName"), statement,
+                                        QString(), QString(), parts)),
+                  whole);
+        EXPECT_EQ(int(tests.size()), parts == 0 ? NamePartsForThisMachine() : parts);
+    }
 
     // Too little work to be worth it.
     tests.clear();
