@@ -1,10 +1,8 @@
 #include "CSalesRankDlg.h"
 
 #include <QDate>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +11,7 @@
 #include "CGridUtil.h"
 #include "CSpreadGrid.h"
 #include "CSpreadGridModel.h"
+#include "CSteppedFill.h"
 #include "IPageHost.h"
 
 namespace {
@@ -30,8 +29,12 @@ int MoneyDecimals() { return PageHost() ? PageHost()->MoneyDecimal() : 2; }
 }  // namespace
 
 CSalesRankDlg::CSalesRankDlg(QWidget* parent)
-    : QWidget(parent), m_pChart(new CGraphCtrl(this)), m_pGrid(new CSpreadGrid(this)) {
+    : QWidget(parent),
+      m_pChart(new CGraphCtrl(this)),
+      m_pGrid(new CSpreadGrid(this)),
+      m_pFill(new CSteppedFill(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_pFill->SetStep(500, 20);
     CGridUtil::StyleGrid(m_pGrid, true, false);
     const QDate today = QDate::currentDate();
     m_strFromDate = QString::asprintf("%d-%02d-01", today.year(), today.month());
@@ -97,7 +100,7 @@ void CSalesRankDlg::Refresh(int flag) {
 }
 
 void CSalesRankDlg::LoadRanking() {
-    ++m_nFillGeneration;
+    m_pFill->Stop();
     m_nFilled = 0;
     m_arrRanking.clear();
     m_sums = CSumRows();
@@ -189,19 +192,13 @@ void CSalesRankDlg::FillGrid() {
     // What a screen shows is written at once; the rest of a long ranking follows in steps
     // between events, so the table is there without waiting for its last row.
     m_nFilled = 0;
-    const int generation = ++m_nFillGeneration;
-    FillRows(std::min(rows, kFirstRows));
-    if (m_nFilled < rows) QTimer::singleShot(0, this, [this, generation] { FillStep(generation); });
-}
-
-void CSalesRankDlg::FillStep(int generation) {
-    // A new load or a cleared ranking drops a fill still running.
-    if (generation != m_nFillGeneration) return;
-    QElapsedTimer clock;
-    clock.start();
-    const int rows = int(m_arrRanking.size());
-    while (m_nFilled < rows && clock.elapsed() < 20) FillRows(std::min(rows, m_nFilled + 500));
-    if (m_nFilled < rows) QTimer::singleShot(0, this, [this, generation] { FillStep(generation); });
+    m_pFill->Start(
+        [this, rows](int count) {
+            const int before = m_nFilled;
+            FillRows(std::min(rows, m_nFilled + count));
+            return CSteppedFill::Read{m_nFilled - before, m_nFilled < rows};
+        },
+        kFirstRows);
 }
 
 void CSalesRankDlg::FillRows(int upTo) {

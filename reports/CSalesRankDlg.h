@@ -11,6 +11,7 @@
 
 class CGraphCtrl;
 class CSpreadGrid;
+class CSteppedFill;
 
 // The sales ranking of the statistics page: the products sold in a period ranked by amount
 // (销售额) or by quantity (销售量), either as a bar chart of the first fifteen with their names
@@ -70,13 +71,14 @@ private:
     // (1) or the quantity (0).
     void BuildChartData(int amountSeries);
     void FillGrid();
-    void FillStep(int generation);
     void FillRows(int upTo);
     void LayoutControls();
     void OnGridRow(int col, int row);
 
     CGraphCtrl* m_pChart;
     CSpreadGrid* m_pGrid;
+    // Writes a long ranking into the table in steps between events.
+    CSteppedFill* m_pFill;
     CProductBLL m_productBll;
     std::vector<RankRow> m_arrRanking;
     // The sums the ranking was made from, and their columns of barcode, name and unit.
@@ -91,7 +93,6 @@ private:
     // Rows a long ranking writes before the table is first painted: more than a screen holds.
     static constexpr int kFirstRows = 300;
     int m_nFilled = 0;
-    int m_nFillGeneration = 0;
 
 public:
     // Whether every ranked row is in the table (a long ranking is written in steps).

@@ -1,15 +1,14 @@
 #include "CStockGridView.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QSignalBlocker>
-#include <QTimer>
 
 #include <algorithm>
 
 #include "CGridUtil.h"
 #include "CSpreadGrid.h"
 #include "CSpreadGridModel.h"
+#include "CSteppedFill.h"
 #include "StockViewKit.h"
 
 using namespace StockViewKit;
@@ -17,16 +16,17 @@ using namespace StockViewKit;
 namespace {
 
 // A fill writes at least this many rows at once, a screen on any monitor; the rest goes in
-// steps of kStepRows rows for at most kStepMs milliseconds between events.
+// steps of kStepRows rows at least, more while kStepMs milliseconds last, between events.
 constexpr int kFirstRows = 100;
 constexpr int kStepRows = 500;
-constexpr qint64 kStepMs = 20;
+constexpr int kStepMs = 20;
 
 }  // namespace
 
 CStockGridView::CStockGridView(int columns, int rows, QWidget* parent)
-    : QWidget(parent), m_nColumns(columns), m_nMaxRows(rows) {
+    : QWidget(parent), m_nColumns(columns), m_nMaxRows(rows), m_pFill(new CSteppedFill(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_pFill->SetStep(kStepRows, kStepMs);
 }
 
 void CStockGridView::CreateGrids() {
@@ -91,7 +91,7 @@ void CStockGridView::GrowRows(int rows) {
 }
 
 void CStockGridView::ClearList() {
-    ++m_nFillGeneration;
+    m_pFill->Stop();
     m_writeRow = nullptr;
     m_nFillRows = m_nFilled = 0;
     // The rows past the last one written are empty already; on a big list clearing them all
@@ -101,27 +101,21 @@ void CStockGridView::ClearList() {
 }
 
 void CStockGridView::FillList(int rows, std::function<void(CSpreadGridModel*, int)> write) {
-    const int generation = ++m_nFillGeneration;
     m_writeRow = std::move(write);
     m_nFillRows = rows;
     m_nFilled = 0;
     SetRowCount(rows);
-    FillRows(std::min(rows, std::max(m_nVisibleRows, kFirstRows)));
-    if (m_nFilled < rows) QTimer::singleShot(0, this, [this, generation] { FillStep(generation); });
+    // A new load or a cleared list drops a fill still running (Start and Stop).
+    m_pFill->Start(
+        [this](int count) {
+            const int before = m_nFilled;
+            FillRows(std::min(m_nFillRows, m_nFilled + count));
+            return CSteppedFill::Read{m_nFilled - before, m_nFilled < m_nFillRows};
+        },
+        std::max(m_nVisibleRows, kFirstRows));
 }
 
-void CStockGridView::FillStep(int generation) {
-    // A new load or a cleared list drops a fill still running.
-    if (generation != m_nFillGeneration) return;
-    QElapsedTimer clock;
-    clock.start();
-    while (m_nFilled < m_nFillRows && clock.elapsed() < kStepMs)
-        FillRows(std::min(m_nFillRows, m_nFilled + kStepRows));
-    if (m_nFilled < m_nFillRows)
-        QTimer::singleShot(0, this, [this, generation] { FillStep(generation); });
-}
-
-void CStockGridView::FinishFill() { FillRows(m_nFillRows); }
+void CStockGridView::FinishFill() { m_pFill->Finish(); }
 
 void CStockGridView::FillRows(int upTo) {
     const int first = m_nFilled + 1;

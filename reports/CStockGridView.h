@@ -7,6 +7,7 @@
 
 class CSpreadGrid;
 class CSpreadGridModel;
+class CSteppedFill;
 
 // What the product statistics and the movements of one product share: a list grid under two
 // header rows with a one-row totals grid below it, both framed by one line, the highlighted
@@ -68,11 +69,10 @@ protected:
 
 private:
     void FillRows(int upTo);
-    void FillStep(int generation);
 
+    CSteppedFill* m_pFill;
     std::function<void(CSpreadGridModel*, int)> m_writeRow;
     int m_nFillRows = 0;  // the rows of the running fill
     int m_nFilled = 0;    // the rows of it written so far
     int m_nWritten = 0;   // the last row written since the list was last cleared
-    int m_nFillGeneration = 0;
 };
