@@ -31,17 +31,20 @@ namespace {
 
 // Every field of every row read by its column, as the view reads them; with keep, the rows as
 // texts (sums to six places: added in another order they may differ in the last bit), sorted.
+// One field of a kept row: a sum to six places, anything else as it is.
+void keepField(QString& row, const QString& text) {
+    bool number = false;
+    const double v = text.toDouble(&number);
+    row += (number && text.contains(u'.') ? QString::number(v, 'f', 6) : text) + u'|';
+}
+
 QStringList walk(CppSQLite3Query q, bool keep = false) {
     QStringList rows;
     for (; !q.isNull() && !q.eof(); q.nextRow()) {
         QString row;
         for (int f = 0; f < q.numFields(); ++f) {
             const QString text = q.fieldValue(f);
-            if (keep) {
-                bool number = false;
-                const double v = text.toDouble(&number);
-                row += (number && text.contains(u'.') ? QString::number(v, 'f', 6) : text) + u'|';
-            }
+            if (keep) keepField(row, text);
         }
         if (keep) rows << row;
     }
@@ -55,12 +58,8 @@ QStringList walk(const CSumRows& sums, bool keep = false) {
     for (int r = 0; r < sums.RowCount(); ++r) {
         QString row;
         for (int f = 0; f < sums.ColumnCount(); ++f) {
-            const QString& text = sums.Text(r, f);
-            if (keep) {
-                bool number = false;
-                const double v = text.toDouble(&number);
-                row += (number && text.contains(u'.') ? QString::number(v, 'f', 6) : text) + u'|';
-            }
+            const QString text = sums.Text(r, f);
+            if (keep) keepField(row, text);
         }
         if (keep) rows << row;
     }

@@ -4,15 +4,25 @@
 #include "CSaleBill.h"
 #include "TestFolder.h"
 
+namespace {
+
+// A new book in a folder of its own.
+class ProductHistory : public ::testing::Test {
+protected:
+    bool Open() { return m_app.OpenDatabase() && m_app.CreateTable(); }
+
+    TestFolder m_dir;
+    CAppDatabase m_app{m_dir.path()};
+};
+
+}  // namespace
+
 // An entry row re-states its product's barcode and unit on every earlier row of the product.
 // Rows that already agree are skipped for speed; the outcome must stay the same, NULL
 // barcodes and units of older rows included.
-TEST(ProductHistory, EntryRowCarriesBarcodeAndUnitIntoEarlierRows) {
-    TestFolder dir;
-    CAppDatabase app(dir.path());
-    ASSERT_TRUE(app.OpenDatabase());
-    ASSERT_TRUE(app.CreateTable());
-    CppSQLite3DB& db = app.m_db;
+TEST_F(ProductHistory, EntryRowCarriesBarcodeAndUnitIntoEarlierRows) {
+    ASSERT_TRUE(Open());
+    CppSQLite3DB& db = m_app.m_db;
     CSaleBill bill;
     int product = -1, project = -1, customer = -1;
     auto sale = [&](const char* code, const char* unit, const char* day) {
@@ -41,12 +51,9 @@ TEST(ProductHistory, EntryRowCarriesBarcodeAndUnitIntoEarlierRows) {
 // The rows that disagree are found as ranges around the product's new barcode and unit: a
 // barcode or unit that sorts before or after the new one, or none at all, is re-stated on
 // every table; other products' rows are left as they are.
-TEST(ProductHistory, EveryDisagreeingBarcodeAndUnitIsRestatedWhereverItSorts) {
-    TestFolder dir;
-    CAppDatabase app(dir.path());
-    ASSERT_TRUE(app.OpenDatabase());
-    ASSERT_TRUE(app.CreateTable());
-    CppSQLite3DB& db = app.m_db;
+TEST_F(ProductHistory, EveryDisagreeingBarcodeAndUnitIsRestatedWhereverItSorts) {
+    ASSERT_TRUE(Open());
+    CppSQLite3DB& db = m_app.m_db;
     CSaleBill bill;
     int product = -1, project = -1, customer = -1;
     int day = 0;
