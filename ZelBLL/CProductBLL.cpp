@@ -90,33 +90,37 @@ CppSQLite3Query EmptyResult() { return CppSQLite3Query(); }
 
 }  // namespace
 
+namespace {
+
+// The products of the product list that the key finds in a name, barcode or search code (the
+// key made safe already). Every name matches an empty key: the list is then read without
+// testing three patterns on each row.
+QString ProductListWhere(const QString& key) {
+    if (key.isEmpty()) return QStringLiteral("isDelete <> 1");
+    return QStringLiteral(
+               "( productName like '%1' escape '\\' or productCode like '%1' escape '\\' or "
+               "searchCode like '%1' escape '\\') and isDelete <> 1")
+        .arg(CSqlText::Contains(key));
+}
+
+}  // namespace
+
 CppSQLite3Query CProductBLL::QueryProductInfo(CppSQLite3DB& db, QString key, QString& errText) {
     CSysBLL::GetSafeString(key);
-    const QString sql =
-        QStringLiteral(
-            "select * from Product  where ( productName like '%1' escape '\\' or "
-            "productCode like '%1' escape '\\' or searchCode like '%1' escape '\\') and "
-            "isDelete <> 1 "
-            "order by searchCode,productName;")
-            .arg(CSqlText::Contains(key));
-    return CSafeQuery::Run(db, sql, &errText);
+    return CSafeQuery::Run(
+        db,
+        QStringLiteral("select * from Product where %1 order by searchCode,productName;")
+            .arg(ProductListWhere(key)),
+        &errText);
 }
 
 CppSQLite3Query CProductBLL::QueryProductOrder(CppSQLite3DB& db, QString key, QString& errText) {
     CSysBLL::GetSafeString(key);
-    // Every name matches an empty key: the list is then read without testing three patterns
-    // on each row.
-    const QString where =
-        key.isEmpty() ? QStringLiteral("isDelete <> 1")
-                      : QStringLiteral(
-                            "( productName like '%1' escape '\\' or productCode like '%1' "
-                            "escape '\\' or searchCode like '%1' escape '\\') and isDelete <> 1")
-                            .arg(CSqlText::Contains(key));
     return CSafeQuery::Run(
         db,
         QStringLiteral("select id,productName,searchCode from Product where %1 order by "
                        "searchCode,productName;")
-            .arg(where),
+            .arg(ProductListWhere(key)),
         &errText);
 }
 
@@ -178,14 +182,12 @@ int CProductBLL::QueryProductCountByCode(CppSQLite3DB& db, QString code) {
 
 CppSQLite3Query CProductBLL::QueryProductName(CppSQLite3DB& db, QString key, QString& errText) {
     CSysBLL::GetSafeString(key);
-    const QString sql =
+    return CSafeQuery::Run(
+        db,
         QStringLiteral(
-            "select productName,id from Product  where (productName like '%1' escape '\\' "
-            "or productCode like '%1' escape '\\' or searchCode like '%1' escape '\\') and "
-            "isDelete <> 1 "
-            "order by searchCode,productName;")
-            .arg(CSqlText::Contains(key));
-    return CSafeQuery::Run(db, sql, &errText);
+            "select productName,id from Product where %1 order by searchCode,productName;")
+            .arg(ProductListWhere(key)),
+        &errText);
 }
 
 CppSQLite3Query CProductBLL::QueryProductNameByCode(CppSQLite3DB& db, QString code) {
