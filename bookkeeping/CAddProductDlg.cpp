@@ -158,8 +158,8 @@ void CAddProductDlg::LayoutControls() {
     m_btnOK->setGeometry(w - 180, buttons, 80, 25);
 }
 
-QImage CAddProductDlg::RenderWindow() const {
-    QImage image = RenderSkin();
+QImage CAddProductDlg::RenderWindow(qreal ratio) const {
+    QImage image = RenderSkin(ratio);
     QPainter p(&image);
     p.setFont(HostFont(IMainWindowHost::FontSong12));
     p.setPen(QColor(0xFA, 0, 0));

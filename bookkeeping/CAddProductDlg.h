@@ -45,7 +45,7 @@ public slots:
 
 protected:
     bool OnInitDialog() override;
-    QImage RenderWindow() const override;
+    QImage RenderWindow(qreal ratio) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

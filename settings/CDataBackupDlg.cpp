@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "CSkinCanvas.h"
 #include "CAppDatabase.h"
 #include "CClock.h"
 #include "CCommonUtil.h"
@@ -482,8 +483,8 @@ void CDataBackupDlg::paintEvent(QPaintEvent*) {
                QStringLiteral("数据恢复"));
     p.setPen(QPen(QColor(153, 153, 153), 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(QPoint(c.left() + 8, t), QPoint(c.right() - 5, t + h1 + h2)));
-    p.drawLine(c.left() + 8, t + h1, c.right() - 5, t + h1);
+    CSkinCanvas::HairRect(&p, QRect(QPoint(c.left() + 8, t), QPoint(c.right() - 5, t + h1 + h2)));
+    CSkinCanvas::HairLine(&p, c.left() + 8, t + h1, c.right() - 5, t + h1);
 
     if (m_nMode == 2) {
         p.setFont(HostFont(IMainWindowHost::FontSong13));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "CSkinCanvas.h"
 #include "CBaseDataPickerDlg.h"
 #include "CFieldHint.h"
 #include "CFlatEdit.h"
@@ -708,8 +709,8 @@ void CInfoPageBase::paintEvent(QPaintEvent*) {
     }
     const int Y = 67 + e;
     p.setPen(Bgr(0xB2B2B2));
-    p.drawLine(0, Y, W, Y);
-    p.drawLine(0, Y + 44, W, Y + 44);
+    CSkinCanvas::HairLine(&p, 0, Y, W, Y);
+    CSkinCanvas::HairLine(&p, 0, Y + 44, W, Y + 44);
     const QRect band(QPoint(1, Y + 1), QPoint(W - 2, Y + 43));
     if (m_nBandState > 0) {
         p.fillRect(band, Bgr(0xCCFFFF));

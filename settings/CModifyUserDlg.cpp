@@ -103,8 +103,8 @@ void CModifyUserDlg::resizeEvent(QResizeEvent* event) {
     Layout();
 }
 
-QImage CModifyUserDlg::RenderWindow() const {
-    QImage image = RenderSkin();
+QImage CModifyUserDlg::RenderWindow(qreal ratio) const {
+    QImage image = RenderSkin(ratio);
     if (image.isNull() || m_nMode != ModePassword) return image;
     QPainter p(&image);
     p.setFont(HostFont(IMainWindowHost::FontSong13Bold));

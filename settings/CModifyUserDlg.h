@@ -39,7 +39,7 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    QImage RenderWindow() const override;
+    QImage RenderWindow(qreal ratio) const override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

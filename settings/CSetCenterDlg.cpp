@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include "CSkinCanvas.h"
 #include "CCustomerInfoDlg.h"
 #include "CProductInfoDlg.h"
 #include "CSkinMessageBox.h"
@@ -189,7 +190,7 @@ void CSetCenterDlg::paintEvent(QPaintEvent*) {
         p.drawText(QPoint(left + 17 + 4, top + 2 + fm.ascent()), m_strStatus);
     } else {
         p.setPen(Bgr(0xE0E0E0));
-        p.drawLine(0, kBandHeight - 1, width(), kBandHeight - 1);
+        CSkinCanvas::HairLine(&p, 0, kBandHeight - 1, width(), kBandHeight - 1);
         QFont f(QStringLiteral("宋体"));
         f.setPixelSize(14);
         f.setBold(true);
@@ -208,7 +209,7 @@ void CSetCenterDlg::paintEvent(QPaintEvent*) {
         p.fillRect(r.adjusted(1, 1, -1, -1), back);
         p.setPen(Bgr(0xDADADA));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(r.adjusted(0, 0, -1, -1));
+        CSkinCanvas::HairRect(&p, r.adjusted(0, 0, -1, -1));
         p.setPen(current ? Qt::white : Bgr(0x5C5C5C));
         p.drawText(r.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    m_arrNames[i]);

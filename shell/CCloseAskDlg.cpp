@@ -7,6 +7,7 @@
 #include "CIniFile.h"
 #include "CImageTextBtn.h"
 #include "CPlatform.h"
+#include "CSkinDraw.h"
 #include "CSkinImageCache.h"
 #include "CSkinStatic.h"
 #include "CWindowSkin.h"
@@ -89,9 +90,8 @@ void CCloseAskDlg::OnOK() {
 void CCloseAskDlg::OnDrawExtras(QPainter* p, const QRect& rect) {
     if (p && !m_hInfoBitmap.isNull()) {
         const int top = rect.height() / 2 - m_hInfoBitmap.height() / 2 - 10;
-        QPixmap pic = m_hInfoBitmap;
-        pic.setMask(pic.createMaskFromColor(QColor(0xFF, 0x00, 0xFF)));
-        p->drawPixmap(20, top, pic);
+        CSkinDraw::DrawAlphaBitmap(p, m_hInfoBitmap, QRect(QPoint(20, top), m_hInfoBitmap.size()),
+                                   CSkinDraw::KeyColor());
     }
     const int R = rect.right() + 1;
     const auto place = [](QWidget* w, int l, int t, int r, int b) {

@@ -234,8 +234,8 @@ void CCreateUserDlg::PlaceControls() {
     setRect(m_btnOK, R - 100, B - 30, R - 10, B - 6);
 }
 
-QImage CCreateUserDlg::RenderWindow() const {
-    QImage image = RenderSkin();
+QImage CCreateUserDlg::RenderWindow(qreal ratio) const {
+    QImage image = RenderSkin(ratio);
     if (image.isNull()) return image;
     QPainter p(&image);
     p.setFont(HostFont(IMainWindowHost::FontSong13));

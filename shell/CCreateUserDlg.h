@@ -58,7 +58,7 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnDestroy() override;
-    QImage RenderWindow() const override;
+    QImage RenderWindow(qreal ratio) const override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

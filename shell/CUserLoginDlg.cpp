@@ -11,6 +11,7 @@
 #include "CImageTextBtn.h"
 #include "CPlatform.h"
 #include "CSkinBtn.h"
+#include "CSkinCanvas.h"
 #include "CSkinDraw.h"
 #include "CSkinEdit.h"
 #include "CSkinImage.h"
@@ -173,9 +174,9 @@ void CUserLoginDlg::resizeEvent(QResizeEvent* event) {
     if (!isMinimized()) LayoutControls();
 }
 
-QImage CUserLoginDlg::RenderWindow() const {
-    QImage image(size(), QImage::Format_RGB32);
-    image.fill(kKey);
+QImage CUserLoginDlg::RenderWindow(qreal ratio) const {
+    QImage image = CSkinCanvas::Create(size(), ratio, kKey);
+    if (image.isNull()) return image;
     QPainter p(&image);
     if (m_pBkImage) m_pBkImage->DrawFrame(&p, 0, 0, width(), height(), 10, 130, 10, 50);
     if (!m_bNeedPassword && m_pWarnImage) m_pWarnImage->DrawImage(&p, 48, 143);
@@ -183,9 +184,13 @@ QImage CUserLoginDlg::RenderWindow() const {
 }
 
 void CUserLoginDlg::paintEvent(QPaintEvent*) {
-    const QImage image = RenderWindow();
-    CSkinShape::ApplyMask(this, CSkinShape::CornerRegion(image, kKey, 4));
-    QPainter(this).drawImage(0, 0, image);
+    const qreal ratio = CSkinCanvas::RatioOf(this);
+    const QImage image = RenderWindow(ratio);
+    if (image.isNull()) return;
+    CSkinShape::ApplyMask(
+        this, CSkinShape::CornerRegion(ratio == 1.0 ? image : RenderWindow(1.0), kKey, 4));
+    QPainter p(this);
+    CSkinCanvas::Show(&p, this, image);
 }
 
 void CUserLoginDlg::mousePressEvent(QMouseEvent* event) {

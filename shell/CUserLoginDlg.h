@@ -70,7 +70,7 @@ private:
     void LoadLocalUser();
     void UpdateLoginView();
     void LayoutControls();
-    QImage RenderWindow() const;
+    QImage RenderWindow(qreal ratio = 1.0) const;
     void writeLastUser();
 
     CppSQLite3DB& m_db;

@@ -31,6 +31,7 @@
 #include "CPlatform.h"
 #include "CShadeDlg.h"
 #include "CSkinBtn.h"
+#include "CSkinCanvas.h"
 #include "CSkinDraw.h"
 #include "CSkinImage.h"
 #include "CSkinImageCache.h"
@@ -597,9 +598,9 @@ void CZelMainDlg::PlacePage() {
     page->show();
 }
 
-QImage CZelMainDlg::RenderFrame() const {
-    QImage img(size(), QImage::Format_RGB32);
-    img.fill(CSkinDraw::KeyColor());
+QImage CZelMainDlg::RenderFrame(qreal ratio) const {
+    QImage img = CSkinCanvas::Create(size(), ratio, CSkinDraw::KeyColor());
+    if (img.isNull()) return img;
     QPainter p(&img);
     const QRect R = rect();
     p.fillRect(R.adjusted(6, 6, -6, -6), Qt::white);
@@ -619,11 +620,16 @@ QImage CZelMainDlg::RenderFrame() const {
 }
 
 void CZelMainDlg::paintEvent(QPaintEvent*) {
-    const QImage img = RenderFrame();
-    CSkinShape::ApplyMask(this,
-                          CSkinShape::CornerRegion(img, CSkinDraw::KeyColor(), kCornerSquare));
+    const qreal ratio = CSkinCanvas::RatioOf(this);
+    const QImage img = RenderFrame(ratio);
+    if (img.isNull()) return;
+    // The shape is cut at ratio 1; above it only a new size needs a new cut.
+    if (ratio == 1.0 || m_szShaped != size())
+        CSkinShape::ApplyMask(this, CSkinShape::CornerRegion(ratio == 1.0 ? img : RenderFrame(1.0),
+                                                             CSkinDraw::KeyColor(), kCornerSquare));
+    m_szShaped = size();
     QPainter p(this);
-    p.drawImage(0, 0, img);
+    CSkinCanvas::Show(&p, this, img);
     if (m_bCopyAfterPaint)
         QTimer::singleShot(0, this, [this] {
             if (m_bCopyAfterPaint && m_bDatabasesOpen && !m_bShutDown) AutoBackup(0);

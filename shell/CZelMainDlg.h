@@ -134,8 +134,8 @@ public:
     void OnButtonMaxRestore();
     // Which edges a point of a window of that size resizes (none: a free spot or a control).
     static Qt::Edges HitTest(const QPoint& pt, const QSize& size);
-    // The whole window as it paints now (before its corners are cut).
-    QImage RenderFrame() const;
+    // The whole window as it paints now (before its corners are cut), at a device pixel ratio.
+    QImage RenderFrame(qreal ratio = 1.0) const;
     // The six rectangles of a closed tab's flight toward the settings button.
     static QList<QRect> FlightPath(const QRect& from, const QRect& target);
     // The page area for a window of that size.
@@ -246,6 +246,7 @@ private:
     bool m_bDatabasesOpen = false;
     bool m_bCopyAfterPaint = false;
     bool m_bStartFailed = false;
+    QSize m_szShaped;  // the size the window shape was last cut for
     // The session ends: no further dialog of the start is shown.
     bool m_bEndRequested = false;
     // Resizing by an edge where the window system does not do it.

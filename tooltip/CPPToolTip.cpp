@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "CSkinCanvas.h"
+
 #if defined(TQB_HAVE_XCB)
 #include <QGuiApplication>
 #include <qguiapplication_platform.h>
@@ -855,6 +857,25 @@ void CPPToolTip::FrameBorder(QPainter& p, const QRegion& rgn) {
 }
 
 QImage CPPToolTip::ComposeFrame(quint8 t) {
+    const qreal ratio = CSkinCanvas::RatioOf(this);
+    if (ratio == 1.0) return ComposeFrame(t, true);
+    // Above ratio 1 the backdrop, the shadow and the fill are blended at 1x and scaled up
+    // smoothly; the text and the border go over them at device resolution, at the balloon's
+    // strength, so they are as sharp as any label's.
+    const QImage backdrop = ComposeFrame(t, false);
+    if (backdrop.isNull()) return backdrop;
+    QImage frame =
+        backdrop.scaled(backdrop.size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    frame.setDevicePixelRatio(ratio);
+    QPainter p(&frame);
+    p.setClipRegion(m_hRgn);
+    p.setOpacity((100 - std::min<quint8>(HasCompositor() ? 0 : t, 100)) / 100.0);
+    m_drawer.DrawHtml(p, m_rcTextArea);
+    if (m_nBorderWidth) FrameBorder(p, m_hRgn);
+    return frame;
+}
+
+QImage CPPToolTip::ComposeFrame(quint8 t, bool content) {
     t = std::min<quint8>(t, 100);
     if (HasCompositor()) t = 0;
     const int W = m_rcWindow.width(), H = m_rcWindow.height();
@@ -866,8 +887,10 @@ QImage CPPToolTip::ComposeFrame(quint8 t) {
     {
         QPainter p(&tip);
         p.drawImage(QPoint(0, 0), m_hbmBackground, QRect(0, 0, w, h));
-        m_drawer.DrawHtml(p, m_rcTextArea);
-        if (m_nBorderWidth) FrameBorder(p, m_hRgn);
+        if (content) {
+            m_drawer.DrawHtml(p, m_rcTextArea);
+            if (m_nBorderWidth) FrameBorder(p, m_hRgn);
+        }
     }
     QImage comp = m_hbmScreen.size() == QSize(W, H) ? m_hbmScreen.copy() : tip;
     if (dx != 0 || dy != 0) {
@@ -906,7 +929,7 @@ void CPPToolTip::paintEvent(QPaintEvent*) {
     // flashes the balloon at full strength.
     m_frame = ComposeFrame(m_nTransparency);
     QPainter p(this);
-    if (!m_frame.isNull()) p.drawImage(0, 0, m_frame);
+    CSkinCanvas::Show(&p, this, m_frame);
 }
 
 void CPPToolTip::OnRepaintWindow() {

@@ -190,6 +190,8 @@ private:
     void FreeResources();
     void OnRedrawTooltip(quint8 nTransparency);
     QImage ComposeFrame(quint8 nTransparency);
+    // The same at 1x, with the text and the border or without them.
+    QImage ComposeFrame(quint8 nTransparency, bool content);
     void OnRepaintWindow();
     void ApplyWindowShape();
     bool CursorOverTip() const;

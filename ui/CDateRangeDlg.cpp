@@ -10,6 +10,7 @@
 #include "CImageTextBtn.h"
 #include "CLunarCalendarCtrl.h"
 #include "CSkinBtn.h"
+#include "CSkinCanvas.h"
 #include "CSkinDraw.h"
 #include "CSkinEdit.h"
 #include "CSkinStatic.h"
@@ -335,21 +336,24 @@ void CDateRangeDlg::ArrangeControls() {
     update();
 }
 
-QImage CDateRangeDlg::RenderWindow() const {
-    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+QImage CDateRangeDlg::RenderWindow(qreal ratio) const {
+    QImage image = CSkinCanvas::Create(size(), ratio, QColor(0xFA, 0xFA, 0xFA));
     if (image.isNull()) return image;
     const int W = width();
     const int H = height();
     const bool range = m_nMode == ModeRange;
-    image.fill(QColor(0xFA, 0xFA, 0xFA));
     QPainter p(&image);
     p.setPen(QPen(CSkinDraw::FromColorRef(kLineColor), 1));
-    p.drawRect(0, 0, W - 1, H - 1);
-    if (range) p.drawLine(0, 32, W - 1, 32);
-    p.drawLine(0, H - 32, W - 1, H - 32);
+    CSkinCanvas::HairRect(&p, QRect(0, 0, W - 1, H - 1));
+    if (range) CSkinCanvas::HairLine(&p, 0, 32, W - 1, 32);
+    CSkinCanvas::HairLine(&p, 0, H - 32, W - 1, H - 32);
 
+    // The boxes' straight sides on the middle of whole device pixels, one device pixel wide.
+    QPen outline = p.pen();
+    outline.setCosmetic(true);
+    p.setPen(outline);
     p.setRenderHint(QPainter::Antialiasing);
-    p.translate(0.5, 0.5);
+    p.translate(0.5 / ratio, 0.5 / ratio);
     int c = range ? (W - 30) / 2 - 17 : W - 24;
     const int y0 = range ? 37 : 32;
     if (!range) c -= 5;

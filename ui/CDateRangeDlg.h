@@ -87,7 +87,7 @@ signals:
 protected:
     bool OnInitDialog() override;
     void OnDestroy() override;
-    QImage RenderWindow() const override;
+    QImage RenderWindow(qreal ratio) const override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "CClock.h"
+#include "CSkinCanvas.h"
 #include "CSkinShape.h"
 #include "IMainWindowHost.h"
 
@@ -84,20 +85,19 @@ void CDateRangePopupDlg::ArrangeControls() {
     m_dtpEnd->setGeometry(kPickerWidth + kLabelWidth, 0, kPickerWidth, kHeight - 1);
 }
 
-QImage CDateRangePopupDlg::RenderPicture() const {
-    QImage image(size(), QImage::Format_RGB32);
+QImage CDateRangePopupDlg::RenderPicture(qreal ratio) const {
+    QImage image = CSkinCanvas::Create(size(), ratio, CSkinDraw::FromColorRef(0xFAFAFA));
     if (image.isNull()) return image;
-    image.fill(CSkinDraw::FromColorRef(0xFAFAFA));
     QPainter p(&image);
     CSkinDraw::DrawPopupFrame(&p, m_hFrame, width(), height());
     p.setPen(QPen(CSkinDraw::FromColorRef(kLineColor), 1));
-    p.drawLine(1, height() - 46, width() - 2, height() - 46);
+    CSkinCanvas::HairLine(&p, 1, height() - 46, width() - 2, height() - 46);
     return image;
 }
 
 void CDateRangePopupDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.drawImage(0, 0, RenderPicture());
+    CSkinCanvas::Show(&p, this, RenderPicture(CSkinCanvas::RatioOf(this)));
 }
 
 void CDateRangePopupDlg::OnDateTimeChange() {

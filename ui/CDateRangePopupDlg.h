@@ -35,7 +35,7 @@ public:
     QLabel* Label() const { return m_lblTo; }
     QWidget* Anchor() const { return m_pAnchor; }
     // The popup as painted: background, frame and the line at 46 pixels above the bottom.
-    QImage RenderPicture() const;
+    QImage RenderPicture(qreal ratio = 1.0) const;
 
 signals:
     // Both dates as "yyyy-mm-dd", after any change of either picker; the anchor's grandparent

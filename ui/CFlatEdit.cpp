@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "CSkinCanvas.h"
 #include "CSkinDraw.h"
 
 CFlatEdit::CFlatEdit(QWidget* parent) : QLineEdit(parent) {
@@ -38,6 +39,6 @@ void CFlatEdit::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setBrush(Qt::NoBrush);
     p.setPen(m_nFrameOnly ? QColor(Qt::white) : m_crBorder);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    p.drawRect(rect().adjusted(1, 1, -2, -2));
+    CSkinCanvas::HairRect(&p, rect().adjusted(0, 0, -1, -1));
+    CSkinCanvas::HairRect(&p, rect().adjusted(1, 1, -2, -2));
 }

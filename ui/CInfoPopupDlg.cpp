@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "CSkinBtn.h"
+#include "CSkinCanvas.h"
 #include "CSkinDraw.h"
 #include "CSkinTextEdit.h"
 #include "IMainWindowHost.h"
@@ -58,8 +59,8 @@ void CInfoPopupDlg::resizeEvent(QResizeEvent* event) {
     LayoutChildren();
 }
 
-QImage CInfoPopupDlg::RenderWindow() const {
-    QImage image = RenderSkin();
+QImage CInfoPopupDlg::RenderWindow(qreal ratio) const {
+    QImage image = RenderSkin(ratio);
     if (image.isNull()) return image;
     const int W = width(), R = width();
     QPainter p(&image);
@@ -70,8 +71,8 @@ QImage CInfoPopupDlg::RenderWindow() const {
     p.drawText(QRect(5, 5, qMax(1, W - 28), QFontMetrics(bold).height()),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_strTitle);
     p.setPen(QPen(CSkinDraw::FromColorRef(0x646464), 1));
-    p.drawLine(0, 22, W - 1, 22);
-    p.drawLine(R - 1, 3, R - 1, 25);
+    CSkinCanvas::HairLine(&p, 0, 22, W - 1, 22);
+    CSkinCanvas::HairLine(&p, R - 1, 3, R - 1, 25);
     p.end();
     return image;
 }

@@ -27,7 +27,7 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    QImage RenderWindow() const override;
+    QImage RenderWindow(qreal ratio) const override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

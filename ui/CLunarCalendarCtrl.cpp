@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "CSkinCanvas.h"
 #include "CSkinDraw.h"
 #include "CClock.h"
 #include "LunarYearTable.h"
@@ -200,8 +201,8 @@ int CLunarCalendarCtrl::HitTestDay(const QPoint& point) const {
 }
 
 void CLunarCalendarCtrl::paintEvent(QPaintEvent*) {
-    QPixmap canvas(size());
-    canvas.fill(Qt::white);
+    QImage canvas = CSkinCanvas::Create(size(), CSkinCanvas::RatioOf(this), Qt::white);
+    if (canvas.isNull()) return;
     QPainter p(&canvas);
     const QColor key = CSkinDraw::KeyColor();
     CSkinDraw::DrawThreePartBitmap(&p, m_hBitmaps[BmpBack], rect(), key, 255, kCapWidth);
@@ -235,7 +236,7 @@ void CLunarCalendarCtrl::paintEvent(QPaintEvent*) {
     }
     p.end();
     QPainter screen(this);
-    screen.drawPixmap(0, 0, canvas);
+    CSkinCanvas::Show(&screen, this, canvas);
 }
 
 void CLunarCalendarCtrl::DrawGrid(QPainter& p) const {
@@ -245,15 +246,15 @@ void CLunarCalendarCtrl::DrawGrid(QPainter& p) const {
     const double ch = (h - m_nHeadHeight) / 6.0;
     p.save();
     p.setPen(QPen(CSkinDraw::FromColorRef(0xB2B2B2), 1));
-    for (int c = 0; c < 7; ++c) p.drawLine(Trunc(c * cw), 0, Trunc(c * cw), h - 1);
-    p.drawLine(w - 1, 0, w - 1, h - 1);
-    p.drawLine(0, 0, w - 1, 0);
-    p.drawLine(0, m_nHeadHeight, w - 1, m_nHeadHeight);
+    for (int c = 0; c < 7; ++c) CSkinCanvas::HairLine(&p, Trunc(c * cw), 0, Trunc(c * cw), h - 1);
+    CSkinCanvas::HairLine(&p, w - 1, 0, w - 1, h - 1);
+    CSkinCanvas::HairLine(&p, 0, 0, w - 1, 0);
+    CSkinCanvas::HairLine(&p, 0, m_nHeadHeight, w - 1, m_nHeadHeight);
     for (int j = 1; j <= 5; ++j) {
         const int y = Trunc(j * ch + m_nHeadHeight);
-        p.drawLine(0, y, w - 1, y);
+        CSkinCanvas::HairLine(&p, 0, y, w - 1, y);
     }
-    p.drawLine(0, h - 1, w - 1, h - 1);
+    CSkinCanvas::HairLine(&p, 0, h - 1, w - 1, h - 1);
     p.restore();
 }
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "CSkinBtn.h"
+#include "CSkinCanvas.h"
 #include "CSkinDraw.h"
 #include "CSkinImage.h"
 #include "CSkinImageCache.h"
@@ -130,10 +131,9 @@ int CMsgLeadDlg::DrawTextLines(QPainter* p, int x, int y, const QString& text, i
     return int(lines.size()) - 1;
 }
 
-QImage CMsgLeadDlg::RenderPicture() const {
-    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+QImage CMsgLeadDlg::RenderPicture(qreal ratio) const {
+    QImage image = CSkinCanvas::Create(size(), ratio, CSkinDraw::KeyColor());
     if (image.isNull()) return image;
-    image.fill(CSkinDraw::KeyColor());
     QPainter p(&image);
     DrawBubble(&p);
     p.setFont(HostFont(IMainWindowHost::FontSong13));
@@ -158,10 +158,10 @@ void CMsgLeadDlg::UpdateShape() {
 }
 
 void CMsgLeadDlg::paintEvent(QPaintEvent*) {
-    const QImage picture = RenderPicture();
+    const QImage picture = RenderPicture(CSkinCanvas::RatioOf(this));
     if (picture.isNull()) return;
     QPainter p(this);
-    p.drawImage(0, 0, picture);
+    CSkinCanvas::Show(&p, this, picture);
 }
 
 void CMsgLeadDlg::OnOK() {

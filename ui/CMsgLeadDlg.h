@@ -56,7 +56,7 @@ private:
     void InitSkin();
     void LayoutButtons();
     void UpdateShape();
-    QImage RenderPicture() const;
+    QImage RenderPicture(qreal ratio = 1.0) const;
     void DrawBubble(QPainter* p) const;
 
     CSkinBtn* m_btnOK;      // control 1

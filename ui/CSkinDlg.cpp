@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "CSkinCanvas.h"
 #include "CSkinDraw.h"
 #include "CSkinShape.h"
 #include "CWindowDrag.h"
@@ -55,11 +56,11 @@ void CSkinDlg::DrawFrame(QPainter* p) const {
     piece(R - 2, B - 50, R, B, W - 2, H - 50, 2, 50);           // bottom-right
 }
 
-QImage CSkinDlg::RenderSkin() const {
-    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return image;
+QImage CSkinDlg::RenderSkin(qreal ratio) const {
     // Without a frame bitmap the dialog is a plain white pane rather than the key colour.
-    image.fill(m_hBmpFrame.isNull() ? Qt::white : CSkinDraw::KeyColor());
+    QImage image = CSkinCanvas::Create(
+        size(), ratio, m_hBmpFrame.isNull() ? QColor(Qt::white) : CSkinDraw::KeyColor());
+    if (image.isNull()) return image;
     QPainter p(&image);
     DrawFrame(&p);
     if (m_bShowIcon && !m_hBmpIcon.isNull())
@@ -93,18 +94,22 @@ void CSkinDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void CSkinDlg::UpdateShape() {
-    const QImage image = RenderWindow();
+    const QImage image = RenderWindow(1.0);
     if (!image.isNull())
         CSkinShape::ApplyMask(this, CSkinShape::CornerRegion(image, CSkinDraw::KeyColor()));
 }
 
 void CSkinDlg::paintEvent(QPaintEvent*) {
-    const QImage image = RenderWindow();
+    const qreal ratio = CSkinCanvas::RatioOf(this);
+    const QImage image = RenderWindow(ratio);
     if (image.isNull()) return;
     // The shape follows what was just drawn, so it always matches the frame bitmap.
-    CSkinShape::ApplyMask(this, CSkinShape::CornerRegion(image, CSkinDraw::KeyColor()));
+    if (ratio == 1.0)
+        CSkinShape::ApplyMask(this, CSkinShape::CornerRegion(image, CSkinDraw::KeyColor()));
+    else
+        UpdateShape();
     QPainter p(this);
-    p.drawImage(0, 0, image);
+    CSkinCanvas::Show(&p, this, image);
 }
 
 void CSkinDlg::mousePressEvent(QMouseEvent* event) {

@@ -46,11 +46,13 @@ protected:
     virtual bool OnInitDialog();
     virtual void OnDestroy();
 
-    // The frame, the face picture and the caption into an image of the dialog's size.
-    QImage RenderSkin() const;
-    // Everything the dialog draws itself, as one image of its size; the corner shape of the
-    // dialog is cut from it. A dialog that draws more than the skin overrides it.
-    virtual QImage RenderWindow() const { return RenderSkin(); }
+    // The frame, the face picture and the caption into an image of the dialog's size at the
+    // device pixel ratio (see CSkinCanvas).
+    QImage RenderSkin(qreal ratio) const;
+    // Everything the dialog draws itself, as one image of its size at the ratio; the corner
+    // shape of the dialog is cut from it drawn at ratio 1. A dialog that draws more than the
+    // skin overrides it.
+    virtual QImage RenderWindow(qreal ratio) const { return RenderSkin(ratio); }
     // Sets the dialog's shape from what it draws now.
     void UpdateShape();
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "CPlatform.h"
+#include "CSkinCanvas.h"
 #include "CSkinImageCache.h"
 #include "CUiFonts.h"
 
@@ -69,15 +70,20 @@ void CSkinDraw::DrawAlphaBitmapPart(QPainter* p, const QPixmap& bitmap, const QR
                                     const QRect& source, const QColor& key, int alpha) {
     const QRect src = source.intersected(bitmap.rect());
     if (!p || bitmap.isNull() || dest.isEmpty() || src.isEmpty()) return;
-    const QPixmap keyed = Keyed(bitmap, key);
+    // On a device finer than logical pixels every picture is scaled: smoothed, so that its
+    // one-pixel lines keep one width, and with the key colour left out first, so that no
+    // magenta bleeds into the edges (the shape is cut from a picture at ratio 1 anyway).
+    const bool scaled = CSkinCanvas::IsScaled(p);
+    const QColor drop = scaled && !key.isValid() ? KeyColor() : key;
+    const QPixmap keyed = Keyed(bitmap, drop);
     p->save();
     p->setOpacity(p->opacity() * qBound(0, alpha, 255) / 255.0);
-    if (dest.size() == src.size()) {
+    if (dest.size() == src.size() && !scaled) {
         p->drawPixmap(dest.topLeft(), keyed, src);
     } else {
         // Keyed pictures are smoothed (a copy of the block, so no neighbour bleeds in); opaque
         // copies keep exact colours, so a key colour in them can still be found afterwards.
-        p->setRenderHint(QPainter::SmoothPixmapTransform, key.isValid());
+        p->setRenderHint(QPainter::SmoothPixmapTransform, drop.isValid());
         p->drawPixmap(dest, src == keyed.rect() ? keyed : keyed.copy(src));
     }
     p->restore();

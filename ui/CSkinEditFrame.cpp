@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "CSkinCanvas.h"
 #include "CSkinDraw.h"
 
 CSkinEditFrame::CSkinEditFrame(QWidget* field)
@@ -68,10 +69,9 @@ void CSkinEditFrame::PaintBorder(QPainter& p, const QRect& rect, bool enabled) c
     p.setPen(QPen(Color(enabled), 1));
     p.setBrush(Qt::NoBrush);
     if (m_bRounded) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
+        CSkinCanvas::HairRoundedRect(&p, rect, 2.5);
     } else {
-        p.drawRect(rect.adjusted(0, 0, -1, -1));
+        CSkinCanvas::HairRect(&p, rect.adjusted(0, 0, -1, -1));
     }
     p.restore();
 }

@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include "CSkinCanvas.h"
 #include "CSkinDraw.h"
 
 namespace {
@@ -62,7 +63,8 @@ int CSkinImage::Draw(QPainter* p, int x, int y) {
 int CSkinImage::DrawPart(QPainter* p, int x, int y, int cx, int cy, int sx, int sy) {
     const QPixmap bitmap = GetHBitmap();
     if (!p || bitmap.isNull()) return 0;
-    p->drawPixmap(QPoint(x, y), bitmap, QRect(sx, sy, cx, cy));
+    const QRect src = QRect(sx, sy, cx, cy).intersected(bitmap.rect());
+    CSkinDraw::DrawBitmapPart(p, src.translated(x - sx, y - sy), bitmap, src);
     return 1;
 }
 
@@ -88,7 +90,10 @@ int CSkinImage::DrawTransparentPart(QPainter* p, int x, int y, int cx, int cy, i
 
 int CSkinImage::DrawImage(QPainter* p, int x, int y) {
     if (!p || m_image.isNull()) return 0;
+    p->save();
+    p->setRenderHint(QPainter::SmoothPixmapTransform, CSkinCanvas::IsScaled(p));
     p->drawImage(QPoint(x, y), m_image);
+    p->restore();
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVariant>
 
+#include "CSkinCanvas.h"
 #include "CSkinDraw.h"
 #include "CSkinMenu.h"
 #include "CSkinShape.h"
@@ -77,7 +78,10 @@ QImage CSkinMenuWnd::CreateFrameBitmap() const {
     return image;
 }
 
-void CSkinMenuWnd::RebuildFrameBitmap() { m_frameImage = CreateFrameBitmap(); }
+void CSkinMenuWnd::RebuildFrameBitmap() {
+    m_frameImage = CreateFrameBitmap();
+    m_frameKeyed = CSkinDraw::Keyed(QPixmap::fromImage(m_frameImage), m_settings.crKey).toImage();
+}
 
 void CSkinMenuWnd::UpdateRegion() {
     const int W = m_hWnd->width(), H = m_hWnd->height();
@@ -111,7 +115,14 @@ void CSkinMenuWnd::DrawFrame(QPainter* p) {
     if (frame.isNull()) return;
     p->save();
     p->setClipRegion(QRegion(m_hWnd->rect()) - QRegion(ClientRect()));
-    p->drawImage(0, 0, frame);
+    if (CSkinCanvas::IsScaled(p)) {
+        // Scaled, the key colour's pixels no longer fall on the shape's edge: they are left
+        // out before the frame is smoothed, so none shows pink inside the shape.
+        p->setRenderHint(QPainter::SmoothPixmapTransform);
+        p->drawImage(0, 0, m_frameKeyed);
+    } else {
+        p->drawImage(0, 0, frame);
+    }
     p->restore();
 }
 

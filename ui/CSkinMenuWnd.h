@@ -52,6 +52,7 @@ private:
     QMenu* m_hWnd;
     CSkinMenuSettings m_settings;
     QImage m_frameImage;
+    QImage m_frameKeyed;  // the frame with its key colour transparent, for scaled drawing
     QRegion m_region;
     QColor m_crFill = QColor(0xFF, 0xFF, 0xFF);
     QFont m_font;

@@ -7,6 +7,7 @@
 
 #include "CImageTextBtn.h"
 #include "CSkinBtn.h"
+#include "CSkinCanvas.h"
 #include "CSkinDraw.h"
 #include "ProductTitle.h"
 
@@ -190,11 +191,10 @@ QRect CSkinMsgDlg::TextBox() const {
     return box;
 }
 
-QImage CSkinMsgDlg::RenderWindow() const {
+QImage CSkinMsgDlg::RenderWindow(qreal ratio) const {
     const int W = width(), H = height();
-    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image = CSkinCanvas::Create(size(), ratio, CSkinDraw::KeyColor());
     if (image.isNull()) return image;
-    image.fill(CSkinDraw::KeyColor());
     QPainter p(&image);
     p.fillRect(QRect(QPoint(1, 10), QPoint(W - 2, H - 2)), CSkinDraw::FromColorRef(0xFFFCF7));
     DrawFrame(&p);

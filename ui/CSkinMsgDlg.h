@@ -64,7 +64,7 @@ protected:
     void OnCloseButton();
     void OnTimer();
 
-    QImage RenderWindow() const override;
+    QImage RenderWindow(qreal ratio) const override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

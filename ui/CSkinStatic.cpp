@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QUrl>
 
+#include "CSkinCanvas.h"
 #include "CCommonUtil.h"
 #include "CSkinDraw.h"
 #include "CSkinImageCache.h"
@@ -309,15 +310,15 @@ void CSkinStatic::DrawFrame(QPainter& p, const QRect& r) {
     p.setBrush(Qt::NoBrush);
     if (m_crFrame == QColor(Qt::black)) {
         p.setPen(palette().color(QPalette::Mid));
-        p.drawRect(frame.adjusted(0, 0, -1, -1));
+        CSkinCanvas::HairRect(&p, frame.adjusted(0, 0, -1, -1));
         p.setPen(palette().color(QPalette::Light));
-        p.drawRect(frame.adjusted(1, 1, -2, -2));
+        CSkinCanvas::HairRect(&p, frame.adjusted(1, 1, -2, -2));
     } else if (m_nRounded) {
         p.setPen(QPen(m_crFrame, 1));
-        p.drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        CSkinCanvas::HairRoundedRect(&p, frame, 10);
     } else {
         p.setPen(m_crFrame);
-        p.drawRect(frame.adjusted(0, 0, -1, -1));
+        CSkinCanvas::HairRect(&p, frame.adjusted(0, 0, -1, -1));
     }
     p.restore();
     if (band.isNull()) return;

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 
+#include "CSkinCanvas.h"
 #include "CSpreadGrid.h"
 #include "CSpreadGridValidator.h"
 
@@ -105,11 +106,11 @@ void CSpreadGridDelegate::PaintRowHeader(QPainter* p, const QRect& r, int row) c
     p->fillRect(r, back);
     if (m_grid->m_headerLight != back) {
         p->setPen(m_grid->m_headerLight);
-        p->drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
+        CSkinCanvas::HairLine(p, r.left(), r.top(), r.left(), r.bottom() - 1);
     }
     p->setPen(m_grid->m_headerDark);
-    p->drawLine(r.right(), r.top(), r.right(), r.bottom());
-    p->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    CSkinCanvas::HairLine(p, r.right(), r.top(), r.right(), r.bottom());
+    CSkinCanvas::HairLine(p, r.left(), r.bottom(), r.right(), r.bottom());
     const QString text = OneLine(m_grid->m_model->DisplayText(0, row));
     if (text.isEmpty()) return;
     const QFont font = m_grid->GetFont(0, row);
@@ -285,11 +286,16 @@ void CSpreadGridDelegate::PaintLines(QPainter* p, const QRect& r, int col, int r
     const CSpreadGridModel::Borders* b = m_grid->m_model->BorderLayer().Find(col, row);
     auto side = [&](int i, const QLine& line, bool gridLine) {
         if (b && b->style[i]) {
-            p->setPen(QPen(CSpreadGridModel::ToColor(b->color[i]), 1, PenStyleOf(b->style[i])));
-            p->drawLine(line);
+            QPen pen(CSpreadGridModel::ToColor(b->color[i]), 1, PenStyleOf(b->style[i]));
+            pen.setCosmetic(true);
+            p->setPen(pen);
+            if (pen.style() == Qt::SolidLine)
+                CSkinCanvas::HairLine(p, line.x1(), line.y1(), line.x2(), line.y2());
+            else
+                p->drawLine(line);
         } else if (gridLine) {
             p->setPen(m_grid->m_gridLine);
-            p->drawLine(line);
+            CSkinCanvas::HairLine(p, line.x1(), line.y1(), line.x2(), line.y2());
         }
     };
     side(0, QLine(r.topLeft(), r.bottomLeft()), false);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSet>
 
+#include "CSkinCanvas.h"
 #include "CSpreadGridModel.h"
 
 CSpreadGridHeader::CSpreadGridHeader(CSpreadGridModel* model, QWidget* parent)
@@ -88,7 +89,7 @@ void CSpreadGridHeader::paintEvent(QPaintEvent* event) {
     // The line under the header closes it against the first data row.
     const int bottom = m_model->HeaderTotalHeight() - 1;
     p.setPen(m_dark);
-    p.drawLine(event->rect().left(), bottom, event->rect().right(), bottom);
+    CSkinCanvas::HairLine(&p, event->rect().left(), bottom, event->rect().right(), bottom);
 }
 
 void CSpreadGridHeader::PaintCell(QPainter& p, const QRect& r, int col, int index) const {
@@ -102,12 +103,12 @@ void CSpreadGridHeader::PaintCell(QPainter& p, const QRect& r, int col, int inde
     // A light edge above and left, the dark one below and right, as a raised header reads.
     if (m_light != back) {
         p.setPen(m_light);
-        p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
-        p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
+        CSkinCanvas::HairLine(&p, r.left(), r.top(), r.right() - 1, r.top());
+        CSkinCanvas::HairLine(&p, r.left(), r.top(), r.left(), r.bottom() - 1);
     }
     p.setPen(m_dark);
-    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    CSkinCanvas::HairLine(&p, r.right(), r.top(), r.right(), r.bottom());
+    CSkinCanvas::HairLine(&p, r.left(), r.bottom(), r.right(), r.bottom());
 
     const QString caption = m_model->HeaderText(col, index);
     if (caption.isEmpty()) return;

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include "CSelectListCtrl.h"
+#include "CSkinCanvas.h"
 #include "CSkinDraw.h"
 #include "CSkinShape.h"
 #include "IMainWindowHost.h"
@@ -177,9 +178,9 @@ bool CSuggestListDlg::eventFilter(QObject* watched, QEvent* event) {
     return CFocuslessPopup::eventFilter(watched, event);
 }
 
-QImage CSuggestListDlg::RenderFrame() const {
-    QImage image(size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
+QImage CSuggestListDlg::RenderFrame(qreal ratio) const {
+    QImage image = CSkinCanvas::Create(size(), ratio, Qt::white);
+    if (image.isNull()) return image;
     QPainter p(&image);
     CSkinDraw::DrawPopupFrame(&p, m_hFrame, width(), height());
     return image;
@@ -194,7 +195,7 @@ void CSuggestListDlg::UpdateShape() { CSkinShape::ApplyMask(this, Shape()); }
 
 void CSuggestListDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.drawImage(0, 0, RenderFrame());
+    CSkinCanvas::Show(&p, this, RenderFrame(CSkinCanvas::RatioOf(this)));
 }
 
 void CSuggestListDlg::resizeEvent(QResizeEvent* event) {

@@ -50,7 +50,7 @@ public:
     QWidget* GetTarget() const { return m_pTarget; }
     CSelectListCtrl* GetList() const { return m_pList; }
     // The popup as painted, frame and all (also what its shape is cut from).
-    QImage RenderFrame() const;
+    QImage RenderFrame(qreal ratio = 1.0) const;
     // The window's shape: the rectangle less the corners outside the frame's rounded outline.
     QRegion Shape() const;
 

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "CSkinCanvas.h"
 #include "CSkinDraw.h"
 #include "CSkinImage.h"
 #include "CSkinImageCache.h"
@@ -103,19 +104,18 @@ void CWindowSkin::DrawSkin(QPainter* p, const QRect& rc) {
     emit PaintExtras(p, rc);
 }
 
-QImage CWindowSkin::RenderSkin() {
-    QImage image(m_hWnd->size(), QImage::Format_ARGB32_Premultiplied);
+QImage CWindowSkin::RenderSkin(qreal ratio) {
+    QImage image = CSkinCanvas::Create(m_hWnd->size(), ratio, CSkinDraw::KeyColor());
     if (image.isNull()) return image;
-    image.fill(CSkinDraw::KeyColor());
     QPainter p(&image);
-    DrawSkin(&p, image.rect());
+    DrawSkin(&p, m_hWnd->rect());
     p.end();
     return image;
 }
 
 void CWindowSkin::Reshape() {
     if (m_bChild) return;
-    const QImage image = RenderSkin();
+    const QImage image = RenderSkin(1.0);
     if (!image.isNull())
         CSkinShape::ApplyMask(m_hWnd, CSkinShape::CornerRegion(image, CSkinDraw::KeyColor()));
 }
@@ -126,10 +126,10 @@ void CWindowSkin::OnPaint() {
         m_szLast = m_hWnd->size();
         Reshape();
     }
-    const QImage image = RenderSkin();
+    const QImage image = RenderSkin(CSkinCanvas::RatioOf(m_hWnd));
     if (image.isNull()) return;
     QPainter p(m_hWnd);
-    p.drawImage(0, 0, image);
+    CSkinCanvas::Show(&p, m_hWnd, image);
 }
 
 void CWindowSkin::OnMouseMove(QMouseEvent* event) {

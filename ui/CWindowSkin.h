@@ -55,7 +55,7 @@ private:
     void OnMouseLeave();
     void OnLButtonDown(QMouseEvent* event);
     void OnLButtonUp(QMouseEvent* event);
-    QImage RenderSkin();
+    QImage RenderSkin(qreal ratio);
 
     QWidget* m_hWnd;
     int m_bModal;

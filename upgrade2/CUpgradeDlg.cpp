@@ -16,6 +16,7 @@
 #include "CPlatform.h"
 #include "CServiceAddresses.h"
 #include "CSkinBtn.h"
+#include "CSkinCanvas.h"
 #include "CSkinDlg.h"
 #include "CSkinDraw.h"
 #include "CSkinLink.h"
@@ -361,12 +362,17 @@ void CUpgradeDlg::Finish(int result) {
 
 // ---- Painting
 
-QImage CUpgradeDlg::RenderFrame() const {
-    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+QImage CUpgradeDlg::RenderFrame(qreal ratio) const {
+    QImage image = CSkinCanvas::Create(size(), ratio, CSkinDraw::FromColorRef(0xFFFCF7));
     if (image.isNull()) return image;
-    image.fill(CSkinDraw::FromColorRef(0xFFFCF7));
     QPainter p(&image);
-    CCommonUtil().DrawBitmapFrame(&p, m_bmpFrame.toImage(), rect(), QMargins(25, 40, 10, 50));
+    // Scaled, the frame is smoothed with its key colour left out, so no magenta bleeds in.
+    const bool scaled = ratio != 1.0;
+    p.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+    CCommonUtil().DrawBitmapFrame(
+        &p, (scaled ? CSkinDraw::Keyed(m_bmpFrame, CSkinDraw::KeyColor()) : m_bmpFrame).toImage(),
+        rect(), QMargins(25, 40, 10, 50));
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QString title = windowTitle();
     if (!title.isEmpty()) {
         QFont font(QString::fromUtf8("宋体"));
@@ -380,9 +386,9 @@ QImage CUpgradeDlg::RenderFrame() const {
     return image;
 }
 
-QImage CUpgradeDlg::RenderWindow() const {
-    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+QImage CUpgradeDlg::RenderWindow(qreal ratio) const {
+    QImage image = CSkinCanvas::Create(size(), ratio, Qt::transparent);
+    if (image.isNull()) return image;
     QPainter p(&image);
     p.setClipRegion(mask().isEmpty() ? QRegion(rect()) : mask());
     const_cast<CUpgradeDlg*>(this)->render(&p, QPoint(), QRegion(),
@@ -391,11 +397,13 @@ QImage CUpgradeDlg::RenderWindow() const {
 }
 
 void CUpgradeDlg::paintEvent(QPaintEvent*) {
-    const QImage image = RenderFrame();
+    const qreal ratio = CSkinCanvas::RatioOf(this);
+    const QImage image = RenderFrame(ratio);
     if (image.isNull()) return;
-    CSkinShape::ApplyMask(this, CSkinShape::CornerRegion(image, CSkinDraw::KeyColor()));
+    CSkinShape::ApplyMask(this, CSkinShape::CornerRegion(ratio == 1.0 ? image : RenderFrame(1.0),
+                                                         CSkinDraw::KeyColor()));
     QPainter p(this);
-    p.drawImage(0, 0, image);
+    CSkinCanvas::Show(&p, this, image);
 }
 
 void CUpgradeDlg::resizeEvent(QResizeEvent* event) {

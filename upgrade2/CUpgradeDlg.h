@@ -83,7 +83,7 @@ public:
     CSkinBtn* m_btnClose = nullptr;        // 1008
 
     // The whole window as drawn (frame, title, children), as the user sees it.
-    QImage RenderWindow() const;
+    QImage RenderWindow(qreal ratio = 1.0) const;
     // Opens the about box (the window's context menu offers it).
     void ShowAbout();
 
@@ -107,7 +107,7 @@ private:
     void CreateControls();
     void InitDialog();
     void LayoutControls();
-    QImage RenderFrame() const;
+    QImage RenderFrame(qreal ratio = 1.0) const;
     void SetLabel(CSkinStatic* label, const QString& text);
     void ApplyVersionReply(const QString& reply, bool tooLarge);
     // Why a reply cannot be a version description (too large, not well-formed); empty when

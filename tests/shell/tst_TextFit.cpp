@@ -28,6 +28,10 @@
 #include <algorithm>
 #include <functional>
 
+#include <QMap>
+#include <QSet>
+#include <QtMath>
+
 #include "CAddProductDlg.h"
 #include "CBaseDataPickerDlg.h"
 #include "CAboutDlg.h"
@@ -50,6 +54,8 @@
 #include "CReportDlg.h"
 #include "CSetCenterDlg.h"
 #include "CSkinBtn.h"
+#include "CSkinCanvas.h"
+#include "CSkinDlg.h"
 #include "CSkinMessageBox.h"
 #include "CSkinStatic.h"
 #include "CUiFonts.h"
@@ -176,6 +182,39 @@ QList<Cut> CutTexts(QWidget* window, const QString& step) {
     return cuts;
 }
 
+// The device pixel ratio the CTest entry asks for (TQB_TEST_SCALE_FACTOR), 1 without one.
+qreal ScaleAskedFor() {
+    bool ok = false;
+    const qreal scale = qEnvironmentVariable("TQB_TEST_SCALE_FACTOR").toDouble(&ok);
+    return ok && scale > 0 ? scale : 1.0;
+}
+
+// Whether the ink in the image's box (pixels unlike the box's first one) looks scaled up by
+// 1.5 from 1x: then, along the axis, every third line of ink repeats the one before it
+// exactly, all of them, in one of the three phases. Text drawn at the device's resolution
+// repeats a line now and then, never in every third line.
+bool EveryThirdLineRepeats(const QImage& image, const QRect& box, bool rows) {
+    const QRect r = box & image.rect();
+    const QRgb ground = image.pixel(r.topLeft());
+    const int first = rows ? r.top() : r.left(), last = rows ? r.bottom() : r.right();
+    const int from = rows ? r.left() : r.top(), to = rows ? r.right() : r.bottom();
+    auto at = [&](int line, int i) { return rows ? image.pixel(i, line) : image.pixel(line, i); };
+    int ink[3] = {0, 0, 0}, repeated[3] = {0, 0, 0};
+    for (int line = first + 1; line <= last; ++line) {
+        bool any = false, same = true;
+        for (int i = from; i <= to; ++i) {
+            any = any || at(line, i) != ground;
+            same = same && at(line, i) == at(line - 1, i);
+        }
+        if (!any) continue;
+        ++ink[line % 3];
+        if (same) ++repeated[line % 3];
+    }
+    for (int phase = 0; phase < 3; ++phase)
+        if (ink[phase] >= 3 && repeated[phase] == ink[phase]) return true;
+    return false;
+}
+
 class TextFit : public FreshBookTest {
 protected:
     static void SetUpTestSuite() {
@@ -187,7 +226,23 @@ protected:
         CUiFonts::Install();
     }
 
+    void SetUp() override {
+        FreshBookTest::SetUp();
+        // Every skin picture that reaches the screen, with the ratio of the window it is
+        // drawn onto.
+        CSkinCanvas::SetObserver([this](const QWidget* owner, const QImage& picture) {
+            const QString name = QString::fromLatin1(owner->metaObject()->className());
+            m_shownRatio[name] = picture.devicePixelRatio();
+            if (picture.devicePixelRatio() != owner->devicePixelRatioF())
+                m_wrongRatio.insert(QStringLiteral("%1 at %2 on %3")
+                                        .arg(name)
+                                        .arg(picture.devicePixelRatio())
+                                        .arg(owner->devicePixelRatioF()));
+        });
+    }
+
     void TearDown() override {
+        CSkinCanvas::SetObserver(nullptr);
         for (const Cut& c : m_cuts)
             ADD_FAILURE() << FontSet().toStdString() << " / " << c.step.toStdString() << ": "
                           << c.widget.toStdString() << " \"" << c.text.toStdString() << "\" "
@@ -235,8 +290,30 @@ protected:
         EXPECT_FALSE(failed) << step.toStdString();
     }
 
+    // At 150 % the caption of a skinned dialog shows drawn at the screen's resolution, not
+    // scaled up.
+    void ExpectSharpCaption(CSkinDlg* d) {
+        if (d->devicePixelRatioF() != 1.5) return;
+        const QImage shot = d->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const QRect box = CSkinDlg::CaptionRect(d->width());
+        const QRect device(QPoint(qCeil(box.left() * ratio), qCeil(box.top() * ratio)),
+                           QPoint(int(box.right() * ratio), int(box.bottom() * ratio)));
+        // Some ink at all: the caption is there.
+        const QRgb ground = shot.pixel(device.topLeft());
+        int ink = 0;
+        for (int y = device.top(); y <= device.bottom(); ++y)
+            for (int x = device.left(); x <= device.right(); ++x) ink += shot.pixel(x, y) != ground;
+        EXPECT_GE(ink, 20) << "no caption in " << Describe(d).toStdString();
+        EXPECT_FALSE(EveryThirdLineRepeats(shot, device, true) &&
+                     EveryThirdLineRepeats(shot, device, false))
+            << Describe(d).toStdString() << ": the caption is drawn at 1x and scaled up";
+    }
+
     QList<Cut> m_cuts;
     QWidget* m_main = nullptr;
+    QMap<QString, qreal> m_shownRatio;  // class: ratio of the last picture it showed
+    QSet<QString> m_wrongRatio;
 };
 
 void AcknowledgeTip(CMsgLeadDlg* d) {
@@ -319,6 +396,8 @@ TEST_F(TextFit, EveryWindowOfTheJourneyShowsItsTextsWhole) {
     m_main = &dlg;
     StartMainWindow(dlg);
     if (HasFatalFailure()) return;
+    // The walk runs at the scale its entry asks for.
+    EXPECT_EQ(dlg.devicePixelRatioF(), ScaleAskedFor());
     Look(QStringLiteral("income_new"), &dlg);
 
     // A book in use: entries with a customer and a product of a long name.
@@ -431,8 +510,12 @@ TEST_F(TextFit, EveryWindowOfTheJourneyShowsItsTextsWhole) {
     }
     for (int mode : {CModifyUserDlg::ModeName, CModifyUserDlg::ModePassword}) {
         CModifyUserDlg modify(mode, QStringLiteral("老板"));
-        VisitModal<CModifyUserDlg>(QStringLiteral("modify_%1").arg(mode),
-                                   [&] { modify.DoModal(); });
+        VisitModal<CModifyUserDlg>(
+            QStringLiteral("modify_%1").arg(mode), [&] { modify.DoModal(); },
+            [&](CModifyUserDlg* d) {
+                ExpectSharpCaption(d);
+                d->close();
+            });
     }
     {
         CCloseAskDlg ask;
@@ -506,6 +589,18 @@ TEST_F(TextFit, EveryWindowOfTheJourneyShowsItsTextsWhole) {
         Look(QStringLiteral("upgrade"), &upgrade);
         VisitModal<CAboutDlg>(QStringLiteral("about"), [&] { upgrade.ShowAbout(); });
         upgrade.hide();
+    }
+
+    // Every skin picture on the screen was drawn at the ratio of its window: the frames of
+    // the main window and of every kind of skinned window, the pickers' calendar, the tips.
+    for (const QString& wrong : m_wrongRatio) ADD_FAILURE() << wrong.toStdString();
+    for (const char* owner :
+         {"CZelMainDlg", "CMsgLeadDlg", "CImportDlg", "CAddProductDlg", "CUserLoginDlg",
+          "CCreateUserDlg", "CModifyUserDlg", "CCloseAskDlg", "CNotifyPopupDlg", "CSkinMsgDlg",
+          "CLunarCalendarCtrl", "CDateRangeDlg", "CUpgradeDlg"}) {
+        const QString name = QString::fromLatin1(owner);
+        EXPECT_TRUE(m_shownRatio.contains(name)) << owner << " showed no skin picture";
+        EXPECT_EQ(m_shownRatio.value(name), ScaleAskedFor()) << owner;
     }
 }
 

@@ -97,12 +97,14 @@ inline void QuietMaskWarnings() {
 }
 
 // The window as it shows on a plain desktop: only the pixels inside its shape, on a backdrop,
-// with a margin around it.
+// with a margin around it; at the window's device pixel ratio, pixel for pixel as the screen
+// shows it.
 inline QImage ShapedShot(QWidget* w, int margin = 16,
                          const QColor& backdrop = QColor(0x3A, 0x4A, 0x5C)) {
     const QPixmap grabbed = w->grab();
-    QImage out(grabbed.size() / grabbed.devicePixelRatio() + QSize(2 * margin, 2 * margin),
-               QImage::Format_RGB32);
+    const qreal ratio = grabbed.devicePixelRatio();
+    QImage out(grabbed.size() + QSize(2 * margin, 2 * margin) * ratio, QImage::Format_RGB32);
+    out.setDevicePixelRatio(ratio);
     out.fill(backdrop);
     QPainter p(&out);
     p.translate(margin, margin);

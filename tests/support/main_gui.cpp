@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
     for (const char* scaling : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
                                 "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY"})
         qunsetenv(scaling);
+    // A test entry that walks the screens scaled asks for it by name.
+    if (const QByteArray scale = qgetenv("TQB_TEST_SCALE_FACTOR"); !scale.isEmpty())
+        qputenv("QT_SCALE_FACTOR", scale);
     PinnedFonts fonts;
     QApplication app(argc, argv);
     if (!fonts.Load()) return 1;
