@@ -313,10 +313,13 @@ void CDateRangeDlg::ArrangeControls() {
     for (int side = 0; side < 2; ++side) {
         m_btnYearPrev[side]->setGeometry(x, stepY, 21, 22);
         x += 21;
-        m_btnYear[side]->setGeometry(x, stepY, g + 10, 22);
-        x += g + 10;
+        // "2026年" is wider than "12月": the year label takes the room between the year's
+        // and the month's steppers (whose pictures are mostly margin), so its text clears
+        // the label's edge and drop arrow in the wider fonts.
+        m_btnYear[side]->setGeometry(x, stepY, g + 15, 22);
+        x += g + 15;
         m_btnYearNext[side]->setGeometry(x, stepY, 21, 22);
-        x += 21 + 5;
+        x += 21;
         m_btnMonthPrev[side]->setGeometry(x, stepY, 21, 22);
         x += 21;
         m_btnMonth[side]->setGeometry(x, stepY, g, 22);
