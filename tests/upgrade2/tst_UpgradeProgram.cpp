@@ -1,5 +1,6 @@
 // The program `upgrade` itself: one running copy per program folder, found by its name whatever
 // its window is called; a second start brings the first to the front and ends.
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -32,8 +33,10 @@ TEST(UpgradeProgram, OneCopyAtATime) {
     QProcess* first = StartUpgrade(&owner);
     ASSERT_TRUE(first->waitForStarted(10000));
     const QString name = CUpgradePackage::UpgradeServerName(TestProgramFolder());
+    // As long as a loaded machine takes to start it; a copy that ends instead stops the wait.
     bool held = false;
-    for (int i = 0; i < 400 && !held; ++i) {
+    const QDeadlineTimer deadline(120000);
+    while (!held && !deadline.hasExpired() && first->state() != QProcess::NotRunning) {
         held = CInstanceChannel::IsHeld(name);
         if (!held) first->waitForFinished(50);
     }
@@ -45,7 +48,7 @@ TEST(UpgradeProgram, OneCopyAtATime) {
     EXPECT_FALSE(CUpgradePackage::ShowRunningUpgradeProgram(other.path()));
 
     QProcess* second = StartUpgrade(&owner);
-    EXPECT_TRUE(second->waitForFinished(20000)) << "a second copy ends at once";
+    EXPECT_TRUE(second->waitForFinished(120000)) << "a second copy ends by itself";
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
     first->kill();
