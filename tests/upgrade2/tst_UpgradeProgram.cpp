@@ -34,12 +34,14 @@ TEST(UpgradeProgram, OneCopyAtATime) {
     ASSERT_TRUE(first->waitForStarted(10000));
     const QString name = CUpgradePackage::UpgradeServerName(TestProgramFolder());
     // As long as a loaded machine takes to start it; a copy that ends instead stops the wait.
-    bool held = false;
+    // The wait is for the copy to take commands, not IsHeld asked over and over: that probe
+    // takes the name's lock for a moment, and a copy claiming the name in that moment takes it
+    // for held by another copy and ends.
     const QDeadlineTimer deadline(120000);
-    while (!held && !deadline.hasExpired() && first->state() != QProcess::NotRunning) {
-        held = CInstanceChannel::IsHeld(name);
-        if (!held) first->waitForFinished(50);
-    }
+    while (!CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 5000) &&
+           !deadline.hasExpired() && first->state() != QProcess::NotRunning)
+        first->waitForFinished(50);
+    const bool held = CInstanceChannel::IsHeld(name);
     ASSERT_TRUE(held) << first->readAllStandardError().toStdString() << " exit "
                       << first->exitCode();
     EXPECT_TRUE(CUpgradePackage::ShowRunningUpgradeProgram(TestProgramFolder()));
