@@ -239,7 +239,8 @@ class LedgerInvariant : public ::testing::TestWithParam<unsigned> {};
 TEST_P(LedgerInvariant, HoldsAfterEveryOperation) {
     // Numbers must reach SQL with a decimal point whatever the user's locale says.
     const std::string savedLocale = std::setlocale(LC_ALL, nullptr);
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "the locale de_DE.UTF-8 is not installed (scripts/setup.sh test makes it)";
 
     BusinessDatabase b;
     CProductBLL product;

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 class Settings : public SchemaTest {
 protected:
     QString scalar(const QString& sql) { return db.execScalarStr(sql); }
@@ -91,9 +90,9 @@ TEST_F(Settings, InstallationIdentifierIsMadeOnce) {
 
 TEST_F(Settings, UsedHoursIgnoreTheDecimalCommaOfTheLocale) {
     db.execDML("update SystemInfo set TotalHour=10;");
-    const char* old = setlocale(LC_NUMERIC, "de_DE.UTF-8");  // a decimal comma
+    ASSERT_NE(setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)  // a decimal comma
+        << "the locale de_DE.UTF-8 is not installed (scripts/setup.sh test makes it)";
     sys.AddUsedHour(db, 0.25);
-    EXPECT_NE(old, nullptr);
     setlocale(LC_NUMERIC, "C");
     EXPECT_DOUBLE_EQ(sys.GetUsedHour(db), 10.25);
     sys.AddUsedHour(db, 1.0 / 3);

@@ -73,7 +73,8 @@ TEST(Double2RMB, HalfAFenRoundsUpOnTheWrittenAmount) {
 
 TEST(Double2RMB, SameUnderADecimalCommaLocale) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 not installed";
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "the locale de_DE.UTF-8 is not installed (scripts/setup.sh test makes it)";
     CSysBLL sys;
     EXPECT_EQ(sys.Double2RMB(12.3), QString::fromUtf8("壹拾贰元叁角"));
     std::setlocale(LC_ALL, saved.c_str());

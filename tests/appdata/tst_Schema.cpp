@@ -7,6 +7,7 @@
 #include <QFileDevice>
 
 #include "CAppDatabase.h"
+#include "PermissionsBind.h"
 #include "TestFolder.h"
 
 namespace {
@@ -332,17 +333,6 @@ TEST(Schema, UnusableDataFilesAreRefusedAndLeftUntouched) {
              d.write("data.info", whole.left(whole.size() / 2 + 100));
          },
          "已损坏"},
-        {"read-only",
-         [](TestFolder& d) {
-             {
-                 CAppDatabase a(d.path());
-                 a.OpenDatabase(nullptr);
-                 a.CreateTable(nullptr);
-             }
-             QFile::setPermissions(d.file("data.info"),
-                                   QFileDevice::ReadOwner | QFileDevice::ReadUser);
-         },
-         "只读"},
         {"text file", [](TestFolder& d) { d.write("data.info", "just some text\n"); }, "已损坏"},
         {"another program's database",
          [](TestFolder& d) {
@@ -369,9 +359,6 @@ TEST(Schema, UnusableDataFilesAreRefusedAndLeftUntouched) {
         CAppDatabase app(dir.path());
         QString err;
         const bool ok = app.OpenDatabase(&err) && app.CreateTable(&err);
-        // root may write read-only files; the check is then skipped.
-        if (QString(c.what) == "read-only" && QFileInfo(dir.file("data.info")).isWritable())
-            continue;
         EXPECT_FALSE(ok) << c.what;
         EXPECT_TRUE(err.contains("data.info")) << c.what << " " << err.toStdString();
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.message)))
@@ -380,6 +367,32 @@ TEST(Schema, UnusableDataFilesAreRefusedAndLeftUntouched) {
         EXPECT_EQ(dir.read("data.info"), before) << c.what;
         EXPECT_EQ(QFile::exists(dir.file("web.info")), webBefore) << c.what;
     }
+}
+
+// A read-only book is refused as such. The superuser's check runs where file permissions bind
+// it as they bind the user; where they cannot be made to, the test is skipped.
+TEST(SchemaWherePermissionsBind, AReadOnlyDataFileIsRefusedAndLeftUntouched) {
+    TestFolder dir;
+    {
+        CAppDatabase a(dir.path());
+        ASSERT_TRUE(a.OpenDatabase(nullptr));
+        ASSERT_TRUE(a.CreateTable(nullptr));
+    }
+    ASSERT_TRUE(QFile::setPermissions(dir.file("data.info"),
+                                      QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    const QByteArray before = dir.read("data.info");
+    const bool webBefore = QFile::exists(dir.file("web.info"));
+    const bool ran = RunWherePermissionsBind([&] {
+        CAppDatabase app(dir.path());
+        QString err;
+        EXPECT_FALSE(app.OpenDatabase(&err) && app.CreateTable(&err));
+        EXPECT_TRUE(err.contains("data.info")) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8("只读"))) << err.toStdString();
+        app.CloseDatabase();
+    });
+    if (!ran) TQB_SKIP_WHERE_PERMISSIONS_DO_NOT_BIND;
+    EXPECT_EQ(dir.read("data.info"), before);
+    EXPECT_EQ(QFile::exists(dir.file("web.info")), webBefore);
 }
 
 TEST(Schema, AnOlderBookWithoutNewerTablesIsStillOurs) {

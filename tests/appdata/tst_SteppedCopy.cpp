@@ -50,7 +50,7 @@ protected:
         QElapsedTimer t;
         t.start();
         int seen = 0;
-        while (!done && t.elapsed() < 30000) {
+        while (!done && t.elapsed() < 120000) {
             QCoreApplication::processEvents();
             if (between && copy.Steps() != seen) between(seen = copy.Steps());
         }

@@ -31,7 +31,8 @@ TEST(SplitString, KeepsEmptyPiecesAndTheRestAfterTheLastSeparator) {
 }
 
 TEST(FormatDecimal, FixedDecimalsWhateverTheLocale) {
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "the locale de_DE.UTF-8 is not installed (scripts/setup.sh test makes it)";
     EXPECT_EQ(FormatDecimal(12.345, 0), "12");
     EXPECT_EQ(FormatDecimal(12.5, 2), "12.50");
     EXPECT_EQ(FormatDecimal(-0.125, 1), "-0.1");

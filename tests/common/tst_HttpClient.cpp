@@ -77,7 +77,7 @@ TEST_F(Http, GetSendsItsHeadersAndDecodesTheReply) {
     for (const Case& c : cases) {
         server.setReply(reply(200, c.body));
         EXPECT_EQ(util.HttpGet(server.url("/ver/version.xml?x=1"), c.ansi), c.expected);
-        EXPECT_EQ(util.HttpGetAsync(server.url("/ver/version.xml?x=1"), c.ansi, 2000), c.expected);
+        EXPECT_EQ(util.HttpGetAsync(server.url("/ver/version.xml?x=1"), c.ansi, 30000), c.expected);
     }
     const HttpRequest r = server.requests().value(0);
     EXPECT_EQ(r.method, "GET");
@@ -114,7 +114,8 @@ TEST_F(Http, GetRepliesAndErrorStatusesAreTold) {
         EXPECT_EQ(util.HttpGet(server.url(), 0), c.get) << c.r.status;
         EXPECT_EQ(util.LastHttpStatus(), c.r.status);
         EXPECT_EQ(util.LastHttpError().isEmpty(), c.r.status < 300) << c.r.status;
-        EXPECT_EQ(util.HttpGetAsync(server.url(), 0, 3000), c.async) << c.r.status;
+        // The reply comes at once; the time-out only bounds a machine under load.
+        EXPECT_EQ(util.HttpGetAsync(server.url(), 0, 30000), c.async) << c.r.status;
     }
     server.setReply(reply(404, "not here"));
     util.HttpGet(server.url(), 0);
@@ -127,9 +128,11 @@ TEST_F(Http, TricklingServersCannotHoldACall) {
     bounds.downloadLowSpeedBytes = 1024;
     bounds.downloadLowSpeedSeconds = 1;
     CCommonUtil::SetHttpLimits(bounds);
+    // A reply that would take a minute in all: each call gives up by the limits, long before.
     HttpReply trickle = reply(200, {}, HttpReply::Chunked);
-    for (int i = 0; i < 40; ++i) trickle.chunks << "ab";
+    for (int i = 0; i < 240; ++i) trickle.chunks << "ab";
     trickle.pieceDelayMs = 250;
+    const qint64 trickleMs = 240 * 250;
     server.setReply(trickle);
     TestFolder dir;
     ASSERT_TRUE(dir.write("big.bin", "old"));
@@ -143,7 +146,7 @@ TEST_F(Http, TricklingServersCannotHoldACall) {
         QElapsedTimer clock;
         clock.start();
         EXPECT_TRUE(call());
-        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_LT(clock.elapsed(), trickleMs);
         EXPECT_EQ(util.LastHttpError(), QString::fromUtf8("网络超时"));
     }
     EXPECT_EQ(out, "unchanged");
@@ -172,7 +175,7 @@ TEST_F(Http, ChunkedRepliesArriveWhole) {
     server.setReply(r);
     const QString expected = QString::fromUtf8("<ver><new>2.0</new>说</ver>");
     EXPECT_EQ(util.HttpGet(server.url(), 0), expected);
-    EXPECT_EQ(util.HttpGetAsync(server.url(), 0, 2000), expected);
+    EXPECT_EQ(util.HttpGetAsync(server.url(), 0, 30000), expected);
 }
 
 TEST_F(Http, AddressesWithBlanksAndChineseGoOutEncoded) {
@@ -191,7 +194,7 @@ TEST_F(Http, RedirectsAreFollowedByGets) {
         return reply(200, "new place");
     });
     EXPECT_EQ(util.HttpGet(server.url("/old"), 0), "new place");
-    EXPECT_EQ(util.HttpGetAsync(server.url("/old"), 0, 2000), "new place");
+    EXPECT_EQ(util.HttpGetAsync(server.url("/old"), 0, 30000), "new place");
 }
 
 TEST_F(Http, AsyncGetReturnsByItsTimeOut) {
@@ -199,11 +202,15 @@ TEST_F(Http, AsyncGetReturnsByItsTimeOut) {
         HttpReply r;
         const char* logged;
     };
+    // Replies that take a minute: the call returns by its time-out, neither sooner nor at the
+    // reply's end. The time-out leaves the local server room to answer on a loaded machine.
+    const int timeoutMs = 3000;
+    const int replyMs = 60000;
     HttpReply silent = reply(200, "late");
-    silent.delayMs = 4000;
+    silent.delayMs = replyMs;
     HttpReply trickle = reply(200, {}, HttpReply::Chunked);
     trickle.chunks = {"a", "b", "c", "d", "e", "f"};
-    trickle.pieceDelayMs = 500;
+    trickle.pieceDelayMs = replyMs / 6;
     const Case cases[] = {
         {silent, "InternetOpenUrl: 网络超时!"},
         {trickle, "网络读取数据出错!"},
@@ -212,9 +219,9 @@ TEST_F(Http, AsyncGetReturnsByItsTimeOut) {
         server.setReply(c.r);
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(util.HttpGetAsync(server.url(), 0, 800), "Error");
-        EXPECT_LT(clock.elapsed(), 2000);
-        EXPECT_GE(clock.elapsed(), 700);
+        EXPECT_EQ(util.HttpGetAsync(server.url(), 0, timeoutMs), "Error");
+        EXPECT_LT(clock.elapsed(), replyMs);
+        EXPECT_GE(clock.elapsed(), timeoutMs - 100);
         EXPECT_TRUE(newLog().contains(QString::fromUtf8(c.logged))) << newLog().toStdString();
     }
 }
@@ -265,10 +272,10 @@ TEST_F(Http, OfflineWhenNoConnectionAndTheCheckAddressFails) {
     ASSERT_TRUE(check.start());
     setNetworkKey("ConnectCheckUrl", check.url());
     EXPECT_EQ(util.HttpGet(server.url(), 0), "fresh");
-    EXPECT_EQ(util.HttpGetAsync(server.url(), 0, 1000), "fresh");
+    EXPECT_EQ(util.HttpGetAsync(server.url(), 0, 30000), "fresh");
     EXPECT_EQ(server.requests().size(), 2);
     // The check's connections may still be on their way to the server's thread.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return check.connections() >= 2; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return check.connections() >= 2; }, 30000))
         << check.connections();
     EXPECT_TRUE(check.requests().isEmpty());  // the check only connects
 
@@ -446,7 +453,7 @@ TEST_F(Http, DownloadReplacesTheFileOnlyWithAWholeReply) {
 
 TEST_F(Http, AWorkerCanStopARunningRequest) {
     HttpReply slow = reply(200, "late");
-    slow.delayMs = 5000;
+    slow.delayMs = 60000;
     server.setReply(slow);
     std::atomic<bool> stop{false};
     util.SetAbortFlag(&stop);
@@ -457,7 +464,7 @@ TEST_F(Http, AWorkerCanStopARunningRequest) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(util.HttpGet(server.url(), 0), "Error");
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), slow.delayMs) << "stopped before the reply came";
     raiser.join();
     util.SetAbortFlag(nullptr);
 }

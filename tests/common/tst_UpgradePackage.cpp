@@ -13,6 +13,7 @@
 #include "CServiceAddresses.h"
 #include "CUpgradePackage.h"
 #include "CVersionInfo.h"
+#include "PermissionsBind.h"
 #include "TestFolder.h"
 
 namespace {
@@ -106,14 +107,26 @@ TEST(UpgradePackageReady, KeptPackageAndTheInstallFlag) {
     CIniFile ini(CUpgradePackage::SettingsFileOf(dir.path()));
     ini.WriteString("Options", "install", "0");
     EXPECT_EQ(CUpgradePackage::IsPackageReady(dir.path(), kept), 1);
-    QFile::setPermissions(path, QFile::ReadOwner);
-    if (::geteuid() != 0) {  // root writes read-only files all the same
-        EXPECT_EQ(CUpgradePackage::IsPackageReady(dir.path(), kept), 0);
-    }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     ini.WriteString("Options", "install", "1");
     EXPECT_EQ(CUpgradePackage::IsPackageReady(dir.path(), kept), 0);
     EXPECT_FALSE(QFile::exists(path)) << "an installed package is removed";
+}
+
+// A package the user may not write is not ready; the superuser's check runs where file
+// permissions bind it as they bind the user, and is skipped where they cannot be made to.
+TEST(UpgradePackageWherePermissionsBind, AReadOnlyPackageIsNotReady) {
+    TestFolder dir;
+    const QString kept = "setup1.2.0.0.sh";
+    ASSERT_TRUE(dir.write("Upgrade/" + kept, "#!/bin/sh\n"));
+    CIniFile(CUpgradePackage::SettingsFileOf(dir.path())).WriteString("Options", "install", "0");
+    const QString path = CUpgradePackage::FolderOf(dir.path()) + kept;
+    ASSERT_EQ(CUpgradePackage::IsPackageReady(dir.path(), kept), 1);
+    QFile::setPermissions(path, QFile::ReadOwner);
+    const bool ran = RunWherePermissionsBind(
+        [&] { EXPECT_EQ(CUpgradePackage::IsPackageReady(dir.path(), kept), 0); });
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (!ran) TQB_SKIP_WHERE_PERMISSIONS_DO_NOT_BIND;
+    EXPECT_EQ(CUpgradePackage::IsPackageReady(dir.path(), kept), 1);
 }
 
 TEST(UpgradeVersionInfo, ReadsTheDescription) {

@@ -110,7 +110,7 @@ TEST(Clock, TimerDetachesWhenItsTestClockGoes) {
     QSignalSpy spy(&timer, &CClockTimer::timeout);
     timer.setSingleShot(true);
     timer.start(10);
-    EXPECT_TRUE(spy.wait(5000));
+    EXPECT_TRUE(spy.wait(30000));
     EXPECT_EQ(spy.count(), 1);
     EXPECT_FALSE(timer.isActive());
 }

@@ -5,7 +5,8 @@
 #include "CCodePage.h"
 
 TEST(CCodePage, ConvertsToAndFromCodePage936WhateverTheLocale) {
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "the locale de_DE.UTF-8 is not installed (scripts/setup.sh test makes it)";
     struct Case { const char* text; QByteArray gbk; };
     const Case cases[] = {
         {"abc", "abc"},

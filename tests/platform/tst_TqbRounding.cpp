@@ -88,7 +88,8 @@ TEST(TqbRounding, AmountTextIsANumberOrRefused) {
 }
 
 TEST(TqbRounding, SameUnderADecimalCommaLocale) {
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 not installed";
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "the locale de_DE.UTF-8 is not installed (scripts/setup.sh test makes it)";
     double v = 0;
     EXPECT_TRUE(TqbNumber::parseAmount(QStringLiteral("1,234.5"), v));
     EXPECT_DOUBLE_EQ(v, 1234.5);

@@ -38,6 +38,37 @@ QByteArray hashOf(const QString& path) {
 
 int count(CppSQLite3DB& db, const char* sql) { return db.execScalar(QString::fromLatin1(sql)); }
 
+// Every row of every table, as the program reads them through its open connection: what the
+// user's book holds, wherever SQLite keeps it at the moment.
+QString rowsOf(CppSQLite3DB& db) {
+    QStringList tables;
+    for (CppSQLite3Query q = db.execQuery(
+             QStringLiteral("select name from sqlite_master where type='table' order by name;"));
+         !q.eof(); q.nextRow())
+        tables << q.fieldValue(0);
+    QString rows;
+    for (const QString& t : tables) {
+        rows += t + QStringLiteral(":\n");
+        for (CppSQLite3Query q =
+                 db.execQuery(QStringLiteral("select * from [%1] order by rowid;").arg(t));
+             !q.eof(); q.nextRow()) {
+            for (int i = 0; i < q.numFields(); ++i)
+                rows += (q.fieldIsNull(i) ? QStringLiteral("NULL") : q.fieldValue(i)) + u'|';
+            rows += u'\n';
+        }
+    }
+    return rows;
+}
+
+// The bytes of the book's file once its write-ahead log is folded in: the idle checkpoint may
+// fold it in at any moment, so only a folded book has bytes that say something.
+QByteArray foldedHashOf(CppSQLite3DB& db, const QString& path) {
+    CppSQLite3Query q = db.execQuery(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+    EXPECT_EQ(q.getIntField(0, -1), 0) << "the checkpoint was kept from finishing";
+    q.finalize();
+    return hashOf(path);
+}
+
 class DataBackupPage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,6 +93,10 @@ protected:
     }
     QString dataFile() { return host.App().DataFile(); }
     QString folder() { return host.App().ProgramFolder(); }
+    QByteArray settingsFile() {
+        QFile f(folder() + "TQBMain.ini");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
     // A backup made by the page itself; its path.
     QString backupNow() {
@@ -236,7 +271,19 @@ TEST_F(DataBackupPage, RefusedRestoresLeaveTheDataFileAsItWas) {
          "所选备份文件来自较新版本的VeltraneBrivo，当前版本无法恢复！"},
     };
     host.BusinessDatabase().execDML("insert into Income(project, money) values('kept', 1);");
-    const QByteArray before = hashOf(dataFile());
+    CppSQLite3DB& db = host.BusinessDatabase();
+    const QString rowsBefore = rowsOf(db);
+    const QByteArray before = foldedHashOf(db, dataFile());
+    const QByteArray settingsBefore = settingsFile();
+    const auto expectUnchanged = [&] {
+        EXPECT_EQ(host.Restarts(), 0);
+        EXPECT_EQ(host.Reopens(), 0);
+        EXPECT_EQ(count(db, "select count(*) from Income;"), 1);
+        EXPECT_EQ(rowsOf(db), rowsBefore);
+        EXPECT_EQ(foldedHashOf(db, dataFile()), before);
+        EXPECT_EQ(db.execScalarStr("PRAGMA quick_check;"), QString("ok"));
+        EXPECT_EQ(settingsFile(), settingsBefore);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         BoxAnswerer boxes(true);
@@ -245,10 +292,7 @@ TEST_F(DataBackupPage, RefusedRestoresLeaveTheDataFileAsItWas) {
         EXPECT_EQ(CurrentFieldHintText(), c.hint);
         if (c.hint == "数据文件格式错误！")
             page->grab().save(ScreenshotPath("settings_backup_restore_row.png"));
-        EXPECT_EQ(hashOf(dataFile()), before);
-        EXPECT_EQ(host.Restarts(), 0);
-        EXPECT_EQ(host.Reopens(), 0);
-        EXPECT_EQ(count(host.BusinessDatabase(), "select count(*) from Income;"), 1);
+        expectUnchanged();
         HideFieldHint();
     }
     EXPECT_TRUE(QDir(folder()).entryList({"*.tmp"}, QDir::Files).isEmpty());
@@ -257,8 +301,7 @@ TEST_F(DataBackupPage, RefusedRestoresLeaveTheDataFileAsItWas) {
     BoxAnswerer cancel(false);
     restoreFile(valid, cancel);
     EXPECT_EQ(cancel.Texts().size(), 1);
-    EXPECT_EQ(host.Restarts(), 0);
-    EXPECT_EQ(hashOf(dataFile()), before);
+    expectUnchanged();
 }
 
 TEST_F(DataBackupPage, ASecondBackupOfTheSameSecondAsksBeforeOverwriting) {

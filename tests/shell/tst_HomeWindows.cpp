@@ -8,6 +8,7 @@
 #include "CHomeReportWnd.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"
+#include "UiWait.h"
 
 namespace {
 
@@ -48,12 +49,12 @@ TEST(HomeWindows, ListGridClicksAndHover) {
     EXPECT_EQ(list.HoverKey(), 4);
     list.grab().save(ScreenshotPath("home_list.png"));
     QTest::mouseClick(&list, Qt::LeftButton, {}, c4);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.size() == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.size() == 1; }, kTqbWaitMs));
     EXPECT_EQ(clicked[0][0].toInt(), 4);
     // Pressed on one item, released over another: nothing.
     QTest::mousePress(&list, Qt::LeftButton, {}, list.FindItem(0)->rect.center());
     QTest::mouseRelease(&list, Qt::LeftButton, {}, list.FindItem(1)->rect.center());
-    QTest::qWait(20);
+    SettlePostedEvents();
     EXPECT_EQ(clicked.size(), 1);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&list, &leave);
@@ -84,7 +85,7 @@ TEST(HomeWindows, ReportLinks) {
     EXPECT_EQ(report.HoverIndex(), 1);
     report.grab().save(ScreenshotPath("home_report.png"));
     QTest::mouseClick(&report, Qt::LeftButton, {}, p);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.size() == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.size() == 1; }, kTqbWaitMs));
     EXPECT_EQ(clicked[0][0].toInt(), 1);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&report, &leave);

@@ -188,12 +188,12 @@ public:
 private:
     void Poll() {
         QWidget* modal = QApplication::activeModalWidget();
-        // A dialog that nobody answers would hold the journey for ever: after a time no step
-        // waits that long, it fails the test and is closed.
+        // A dialog that nobody answers would hold the journey for ever: after as long as any
+        // wait of a step may last, it fails the test and is closed.
         if (modal != m_waiting) {
             m_waiting = modal;
             m_since.start();
-        } else if (modal && m_since.elapsed() > 8000) {
+        } else if (modal && m_since.elapsed() > kTqbWaitMs) {
             auto* box = qobject_cast<CSkinMsgDlg*>(modal);
             ADD_FAILURE() << "a dialog nobody answered: " << modal->metaObject()->className() << " "
                           << (box ? box->Text().toStdString() : std::string());
@@ -742,5 +742,5 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     CZelMainApp app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunTestsForCTest();
 }

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "CClock.h"
 #include "CImageTextBtn.h"
@@ -69,9 +70,13 @@ TEST_F(Popup, UpgradeReminderButtons) {
     // Cancel fades out over about a second, then the popup goes.
     p = CNotifyPopupDlg::ShowNotifyPopup(kUpgradeTitle, &list, nullptr, 0, 0);
     QTest::mouseClick(p->Button(CNotifyPopupDlg::kRight), Qt::LeftButton);
-    QTest::qWait(300);
     ASSERT_TRUE(p);
-    EXPECT_LT(p->windowOpacity(), 1.0);
+    const auto* fade = p->findChild<QVariantAnimation*>();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(fade->duration(), 1000);
+    EXPECT_EQ(fade->endValue().toDouble(), 0.0);
+    EXPECT_SOON(!p || p->windowOpacity() < 1.0);
     EXPECT_SOON(!p);
 }
 
@@ -123,7 +128,7 @@ TEST_F(Popup, AutoCloseWaitsForTheCursorToLeave) {
     g_inside = true;
     QPointer<CNotifyPopupDlg> over = TestPopup::Open("库存预警提醒", {"x"}, 1, 5000);
     clock.Advance(5000);
-    QTest::qWait(50);
+    SettlePostedEvents();
     ASSERT_TRUE(over);
     // The cursor goes without a single move over the popup: it still closes.
     g_inside = false;

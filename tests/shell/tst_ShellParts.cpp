@@ -51,7 +51,7 @@ TEST_F(ShellParts, SigtermBecomesOneEndRequest) {
     CSessionEnd end;
     QSignalSpy spy(&end, &CSessionEnd::EndRequested);
     ::raise(SIGTERM);
-    EXPECT_TRUE(spy.wait(2000));
+    EXPECT_TRUE(spy.wait(30000));
     ::raise(SIGTERM);
     QTest::qWait(50);
     EXPECT_EQ(spy.count(), 1);

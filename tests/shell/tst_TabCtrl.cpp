@@ -80,7 +80,7 @@ TEST_F(TabCtrl, SelectingTellsTheOwnerByNameAndShowsOnlyThatPage) {
     strip.AddItem("收入", "again", 1, nullptr, nullptr);
     EXPECT_EQ(strip.ItemCount(), 4);
     EXPECT_FALSE(strip.FindItem("收入")->bClosable);
-    QTest::qWait(1);
+    SettlePostedEvents();
     EXPECT_EQ(selected.count(), 1);
 }
 

@@ -56,6 +56,7 @@
 #include "CSkinBtn.h"
 #include "CSkinCanvas.h"
 #include "CSkinDlg.h"
+#include "CSysBLL.h"
 #include "CSkinMessageBox.h"
 #include "CSkinStatic.h"
 #include "CUiFonts.h"
@@ -423,14 +424,16 @@ TEST_F(TextFit, EveryWindowOfTheJourneyShowsItsTextsWhole) {
                    .arg(today));
 
     CMainTabCtrl* strip = dlg.TabCtrl();
-    // 支出 shows its first-use tip too.
-    {
+    // 支出 shows the entry page's first-use tip too while nobody has acknowledged it yet.
+    if (CSysBLL().GetSysSetting(db, QStringLiteral("testIncProduct")) != QLatin1String("1")) {
         auto tip = WhenModal<CMsgLeadDlg>([&](CMsgLeadDlg* d) {
             Look(QStringLiteral("payout_tip"), d);
             AcknowledgeTip(d);
         });
         ClickTab(strip, 1);
-        (void)QTest::qWaitFor([&] { return tip.Done(); }, 1500);
+        EXPECT_SOON(tip.Done());
+    } else {
+        ClickTab(strip, 1);
     }
     Look(QStringLiteral("payout"), &dlg);
     ClickTab(strip, 0);
@@ -461,7 +464,8 @@ TEST_F(TextFit, EveryWindowOfTheJourneyShowsItsTextsWhole) {
     Look(QStringLiteral("report_funds"), &dlg);
     for (int tab : {1, 2}) {
         QTest::mouseClick(report->TabButton(tab), Qt::LeftButton);
-        QTest::qWait(200);
+        // Looked at once the view has slid into place: a view halfway in cuts every text.
+        EXPECT_SOON(!report->IsSliding());
         Look(QStringLiteral("report_tab%1").arg(tab), &dlg);
     }
 

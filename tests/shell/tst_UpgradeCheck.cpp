@@ -7,6 +7,7 @@
 
 #include "CIniFile.h"
 #include "CUpgradeCheck.h"
+#include "PermissionsBind.h"
 #include "TestFolder.h"
 
 namespace {
@@ -137,13 +138,18 @@ TEST_F(Upgrade, AKeptPackageIsOfferedOnlyWithItsPublishedChecksum) {
     }
 }
 
-TEST_F(Upgrade, ReadOnlyPackageIsNotReady) {
-    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+// The superuser's check runs where file permissions bind it as they bind the user, and is
+// skipped where they cannot be made to.
+struct UpgradeWherePermissionsBind : Upgrade {};
+
+TEST_F(UpgradeWherePermissionsBind, ReadOnlyPackageIsNotReady) {
     keep("setup1.0.4.0.sh");
     const QString path = QDir(dir.path()).filePath("Upgrade/setup1.0.4.0.sh");
     QFile::setPermissions(path, QFile::ReadOwner);
-    EXPECT_EQ(CUpgradeCheck::IsUpgradePackageReady(dir.path(), "setup1.0.4.0.sh"), 0);
+    const bool ran = RunWherePermissionsBind(
+        [&] { EXPECT_EQ(CUpgradeCheck::IsUpgradePackageReady(dir.path(), "setup1.0.4.0.sh"), 0); });
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (!ran) TQB_SKIP_WHERE_PERMISSIONS_DO_NOT_BIND;
     EXPECT_EQ(CUpgradeCheck::IsUpgradePackageReady(dir.path(), "setup1.0.4.0.sh"), 1);
     EXPECT_EQ(CUpgradeCheck::IsUpgradePackageReady(dir.path(), "missing.sh"), 0);
 }

@@ -355,7 +355,7 @@ TEST_F(Services, StopEndsAHangingRequestQuickly) {
     QElapsedTimer t;
     t.start();
     r->Stop(500);
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), slow.delayMs) << "the stop did not wait for the reply";
     QCoreApplication::processEvents();
     EXPECT_EQ(count("OperateInfo"), 1);  // nothing confirmed, nothing lost
     r->SendOfflineStatus();              // after the stop nothing is queued

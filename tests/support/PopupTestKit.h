@@ -18,6 +18,7 @@
 
 #include "CSkinMsgDlg.h"
 #include "TestFolder.h"
+#include "UiWait.h"
 
 // The wait for a modal dialog, owned by the caller: when it goes (the caller's scope ends) its
 // polling stops, so an action whose dialog never came can neither write into a frame that is
@@ -36,12 +37,12 @@ private:
 };
 
 // Runs action on the first visible modal dialog of type T as soon as its modal loop is up.
-// Gives up (and sets failed) after five seconds, closing whatever modal widget is open then.
+// Gives up (and sets failed) after kTqbWaitMs, closing whatever modal widget is open then.
 // Keep the result until the dialog has run: it is the context the polling lives in.
 template <class T>
 [[nodiscard]] ModalWait WhenModal(std::function<void(T*)> action, bool* failed = nullptr) {
     auto* poll = new QTimer;
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(kTqbWaitMs);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, deadline, action, failed] {
         auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
         if (dlg && dlg->isVisible()) {

@@ -6,6 +6,10 @@
 
 #include "CPlatform.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
 TestFolder::TestFolder() : m_dir(QDir::tempPath() + QStringLiteral("/tqb-case.XXXXXX")) {}
 
 QString TestFolder::path() const { return m_dir.path() + u'/'; }
@@ -46,4 +50,17 @@ QString TestLogText() {
                                       (b.size() - 2) / 2);
     }
     return all;
+}
+
+int RunTestsForCTest() {
+    const int result = RUN_ALL_TESTS();
+    if (result != 0 || ::testing::GTEST_FLAG(list_tests)) return result;
+    const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+    if (run.test_to_run_count() == 0) {
+        std::fprintf(stderr, "No test matched the filter: nothing was checked.\n");
+        return 1;
+    }
+    if (run.successful_test_count() == 0 && run.skipped_test_count() > 0)
+        return TQB_TEST_SKIPPED_CODE;
+    return 0;
 }

@@ -23,3 +23,7 @@ QString TestProgramFolder();
 QString TestLogText();
 // Where GUI tests save their screenshots (created on demand).
 QString ScreenshotPath(const QString& name);
+
+// RUN_ALL_TESTS for a test program under CTest: a program whose every test that ran was skipped
+// ends with TQB_TEST_SKIPPED_CODE (CTest's "not run"); one whose filter chose no test fails.
+int RunTestsForCTest();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFolder.h"
+
 #include <cstdio>
 
 namespace {
@@ -63,5 +65,5 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (!fonts.Load()) return 1;
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunTestsForCTest();
 }

@@ -133,7 +133,7 @@ TEST(PPToolTip, HelpBalloonShowsAtOnceAndIsReplaced) {
     EXPECT_EQ(tip.State(), CPPToolTip::StateShown);
     EXPECT_EQ(tip.geometry().bottom(), 400);
     ParkCursor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tip.isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tip.isVisible(); }, 30000));
     EXPECT_EQ(tip.State(), CPPToolTip::StateHidden);
     EXPECT_EQ(tip.ShownType(), CPPToolTip::KindTool);
 
@@ -158,6 +158,36 @@ TEST(PPToolTip, HelpBalloonShowsAtOnceAndIsReplaced) {
     tip.Pop();
 }
 
+// Looks at the balloon between any two events of the program, so that a step of its fade is
+// seen however late the machine delivers the fade's timer.
+class FadeWatch : public QObject {
+public:
+    explicit FadeWatch(CPPToolTip& tip) : m_tip(tip) { qApp->installEventFilter(this); }
+    ~FadeWatch() override { qApp->removeEventFilter(this); }
+    QImage mid;   // a repaint halfway through the fade in
+    QImage full;  // the repaint once the balloon is shown
+    int shownTransparency = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        if (m_bInside) return false;
+        m_bInside = true;
+        const int t = m_tip.Transparency();
+        if (mid.isNull() && m_tip.State() == CPPToolTip::StateShowing && t > 0 && t < 100)
+            mid = m_tip.RenderFrame();
+        if (full.isNull() && m_tip.State() == CPPToolTip::StateShown) {
+            shownTransparency = t;
+            full = m_tip.RenderFrame();
+        }
+        m_bInside = false;
+        return false;
+    }
+
+private:
+    CPPToolTip& m_tip;
+    bool m_bInside = false;
+};
+
 TEST(PPToolTip, FadesAndTheirRepaints) {
     ParkCursor();
     CPPToolTip tip;
@@ -165,20 +195,16 @@ TEST(PPToolTip, FadesAndTheirRepaints) {
     tip.SetTimeValue(CPPToolTip::TimeFadeIn, 10);
     tip.SetTimeValue(CPPToolTip::TimeFadeOut, 10);
     tip.SetTimeValue(CPPToolTip::TimeAutoPop, 100);
+    FadeWatch watch(tip);
     tip.ShowHelpTooltip(QPoint(300, 300), QStringLiteral("<b>淡入</b>"));
     EXPECT_EQ(tip.State(), CPPToolTip::StateShowing);
     EXPECT_EQ(tip.Transparency(), 100);
     // Mid-fade, a repaint shows the balloon at the fade's strength.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return tip.Transparency() < 100 && tip.Transparency() > 0; }));
-    const QImage mid = tip.RenderFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.State() == CPPToolTip::StateShown; }));
-    EXPECT_EQ(tip.Transparency(), 0);
-    const QImage full = tip.RenderFrame();
-    const QPoint inside = tip.TextArea().center() + QPoint(0, 4);
-    EXPECT_NE(mid.pixel(QPoint(30, 8)), full.pixel(QPoint(30, 8)));
-    Q_UNUSED(inside);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.State() == CPPToolTip::StateHidden; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.full.isNull(); }, 30000));
+    ASSERT_FALSE(watch.mid.isNull()) << "the balloon came without fading in";
+    EXPECT_EQ(watch.shownTransparency, 0);
+    EXPECT_NE(watch.mid.pixel(QPoint(30, 8)), watch.full.pixel(QPoint(30, 8)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.State() == CPPToolTip::StateHidden; }, 30000));
     EXPECT_FALSE(tip.isVisible());
 }
 
@@ -193,8 +219,10 @@ TEST(PPToolTip, ToolsShowAfterTheInitialDelay) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     CPPToolTip tip;
     tip.Create(&window, true);
-    tip.SetTimeValue(CPPToolTip::TimeInitial, 50);
-    tip.SetTimeValue(CPPToolTip::TimeAutoPop, 5000);
+    // A delay no pause of a loaded machine between two lines of the test comes near: the
+    // checks that the tip waits for it run while it still does.
+    tip.SetTimeValue(CPPToolTip::TimeInitial, 2000);
+    tip.SetTimeValue(CPPToolTip::TimeAutoPop, 60000);
     tip.AddTool(area, QStringLiteral("工具提示"));
     CTipToolInfo ti;
     EXPECT_TRUE(tip.GetToolById(ti, area, 0));
@@ -203,7 +231,7 @@ TEST(PPToolTip, ToolsShowAfterTheInitialDelay) {
     QTest::mouseMove(area, QPoint(30, 30));
     EXPECT_FALSE(tip.isVisible());
     EXPECT_TRUE(tip.IsTimerActive(CPPToolTip::TimerShow));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.isVisible(); }, 30000));
     EXPECT_EQ(tip.ShownType(), CPPToolTip::KindTool);
     // A key press pops it at once; so does the application losing the focus.
     QTest::keyClick(&window, Qt::Key_A);
@@ -216,7 +244,7 @@ TEST(PPToolTip, ToolsShowAfterTheInitialDelay) {
     QTest::mouseMove(&window, QPoint(250, 150));
     QCursor::setPos(over);
     QTest::mouseMove(area, QPoint(30, 30));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.isVisible(); }, 30000));
     QEvent deactivate(QEvent::ApplicationDeactivate);
     QCoreApplication::sendEvent(qApp, &deactivate);
     EXPECT_FALSE(tip.isVisible());
@@ -393,7 +421,7 @@ TEST(PPToolTip, SettingsAndTheNotification) {
     CHtmlDrawer::RegisterPicture(9001, strip);
     tip.SetTimeValue(CPPToolTip::TimeAutoPop, 0);
     tip.ShowHelpTooltip(QPoint(300, 300), QStringLiteral("<ilst handle=9001 speed=1>"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.Drawer().Animations()[0].frame >= 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.Drawer().Animations()[0].frame >= 2; }, 30000));
     tip.Pop();
     CHtmlDrawer::UnregisterPicture(9001);
 }

@@ -231,10 +231,11 @@ TEST_F(LunarCalendarWidget, MouseMovesRepaintAtMostEvery50Ms) {
     ASSERT_TRUE(cal->IsHoverReady());
     QMouseEvent move(QEvent::MouseMove, QPointF(40, 60), QPointF(40, 60), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(cal.get(), &move);
-    EXPECT_FALSE(cal->IsHoverReady());
+    // Started before the move: what it measures holds the whole pause the move began.
     QElapsedTimer clock;
     clock.start();
+    QApplication::sendEvent(cal.get(), &move);
+    EXPECT_FALSE(cal->IsHoverReady());
     ASSERT_SOON(cal->IsHoverReady());
     EXPECT_GE(clock.elapsed(), 40);
 }

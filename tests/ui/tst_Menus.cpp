@@ -41,7 +41,7 @@ void PopupAndWait(QMenu& menu, const QPoint& at = QPoint(120, 100)) {
 // late menu cannot hang the test.
 void WhenOpen(QMenu& menu, std::function<void()> action, bool* failed) {
     auto* poll = new QTimer(&menu);
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(30000);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, deadline, action, failed, &menu] {
         if (menu.isVisible()) {
             poll->deleteLater();
@@ -121,7 +121,7 @@ TEST_F(MenusTest, FrameIsCutWhereTheBackgroundIsMagentaAndGoesWithTheWindow) {
     // A menu that grows while open gets a frame and a shape of its new size.
     const QSize before = menu.size();
     menu.addAction(QStringLiteral("删除选中的行"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.size() != before; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.size() != before; }, 30000));
     EXPECT_EQ(menu.mask().boundingRect(), menu.rect());
     EXPECT_FALSE(menu.mask().contains(QPoint(menu.width() - 1, menu.height() - 1)));
     EXPECT_EQ(wnd->FrameImage().size(), menu.size());

@@ -554,12 +554,12 @@ TEST(SpreadGridTips, TipShowsTheWholeText) {
     QRect r;
     g.grid->GetCellRect(1, 2, &r);
     g.Move(r.center() - g.grid->viewport()->geometry().topLeft());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip() != nullptr; }, 30000));
     EXPECT_EQ(tip()->text(), longText);
 
     g.grid->GetCellRect(2, 2, &r);
     g.Move(r.center() - g.grid->viewport()->geometry().topLeft());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tip() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip() == nullptr; }, 30000));
 }
 
 // Rows are resized at their border in the row header unless their option is 2.

@@ -31,7 +31,7 @@ public:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         grid->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return grid->hasFocus(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return grid->hasFocus(); }, 30000));
     }
 
     std::unique_ptr<QWidget> window;
@@ -57,16 +57,16 @@ TEST_F(GridFocus, OnlyALeaveForAWidgetOutsideTheGridCounts) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_B);
     ASSERT_TRUE(grid->isAncestorOf(QApplication::focusWidget()));
     QTest::mouseClick(other, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return other->hasFocus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return other->hasFocus(); }, 30000));
     ASSERT_EQ(lost.size(), 1);
     EXPECT_EQ(lost.first(), other);
 
     // From the grid itself, and again when the grid is back.
     grid->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return grid->hasFocus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return grid->hasFocus(); }, 30000));
     EXPECT_EQ(lost.size(), 1);
     other->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return lost.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return lost.size() == 2; }, 30000));
     EXPECT_EQ(lost.last(), other);
 }
 

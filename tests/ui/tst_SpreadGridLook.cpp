@@ -183,7 +183,7 @@ TEST_F(ProductListGrid, ColumnsAreFilledToTheGridsWidth) {
 
 TEST_F(ProductListGrid, Screenshot) {
     grid->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 30000));
     const QImage shot = window->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     const QString path = ScreenshotPath(QStringLiteral("spreadgrid_two_row_header.png"));
@@ -194,7 +194,7 @@ TEST_F(ProductListGrid, Screenshot) {
     grid->SetActiveCell(6, 5);
     grid->SetEditSel(0, -1);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }, 5000));
+        [&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }, 30000));
     ASSERT_TRUE(window->grab().save(ScreenshotPath(QStringLiteral("spreadgrid_editing.png"))));
     grid->SetActiveCell(0, 3);
 

@@ -1,5 +1,6 @@
 // The program `upgrade` itself: one running copy per program folder, found by its name whatever
 // its window is called; a second start brings the first to the front and ends.
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -32,11 +33,15 @@ TEST(UpgradeProgram, OneCopyAtATime) {
     QProcess* first = StartUpgrade(&owner);
     ASSERT_TRUE(first->waitForStarted(10000));
     const QString name = CUpgradePackage::UpgradeServerName(TestProgramFolder());
-    bool held = false;
-    for (int i = 0; i < 400 && !held; ++i) {
-        held = CInstanceChannel::IsHeld(name);
-        if (!held) first->waitForFinished(50);
-    }
+    // As long as a loaded machine takes to start it; a copy that ends instead stops the wait.
+    // The wait is for the copy to take commands, not IsHeld asked over and over: that probe
+    // takes the name's lock for a moment, and a copy claiming the name in that moment takes it
+    // for held by another copy and ends.
+    const QDeadlineTimer deadline(120000);
+    while (!CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 5000) &&
+           !deadline.hasExpired() && first->state() != QProcess::NotRunning)
+        first->waitForFinished(50);
+    const bool held = CInstanceChannel::IsHeld(name);
     ASSERT_TRUE(held) << first->readAllStandardError().toStdString() << " exit "
                       << first->exitCode();
     EXPECT_TRUE(CUpgradePackage::ShowRunningUpgradeProgram(TestProgramFolder()));
@@ -45,7 +50,7 @@ TEST(UpgradeProgram, OneCopyAtATime) {
     EXPECT_FALSE(CUpgradePackage::ShowRunningUpgradeProgram(other.path()));
 
     QProcess* second = StartUpgrade(&owner);
-    EXPECT_TRUE(second->waitForFinished(20000)) << "a second copy ends at once";
+    EXPECT_TRUE(second->waitForFinished(120000)) << "a second copy ends by itself";
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
     first->kill();
