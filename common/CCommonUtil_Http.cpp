@@ -29,6 +29,9 @@ constexpr qint64 kPostReplyCap = 262144;
 constexpr long kCheckConnectMs = 3000;
 constexpr long kGetConnectMs = 50000;
 constexpr long kPostConnectMs = 3000;
+// curl's connect time includes the TLS handshake (and reading the certificate store), which the
+// plain connection's 3 s was never meant to cover; a secure post gets this much more for it.
+constexpr long kTlsHandshakeMs = 10000;
 
 std::mutex g_limitsMutex;
 CCommonUtil::HttpLimits g_limits;
@@ -485,8 +488,13 @@ int CCommonUtil::postForm(const QString& host, quint16 port, const QString& path
     // The body's own bytes and count: nothing converted, nothing cut.
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kPostConnectMs);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, limits().serviceTotalMs);
+    const bool secure =
+        address.trimmed().startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    const long serviceTotalMs = limits().serviceTotalMs;
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     secure ? qMin(kPostConnectMs + kTlsHandshakeMs, serviceTotalMs)
+                            : kPostConnectMs);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, serviceTotalMs);
     const CURLcode rc = request.perform();
     const long status = request.status();
     if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.capped)) {
