@@ -558,6 +558,12 @@ TEST(MainProcess, TheSessionsEndWithALargeBookKeepsTheDaysCopy) {
     const QByteArray before = digest(copy);
     const QDateTime stamp = QFileInfo(copy).lastModified();
     ASSERT_FALSE(before.isEmpty());
+    // A save since: the day's copy no longer holds the book, and the exit would copy it.
+    {
+        CppSQLite3DB book;
+        book.open(folder + "data.info");
+        book.execDML("insert into Income(project, money) values('晚班', 3);");
+    }
 
     QElapsedTimer clock;
     clock.start();
@@ -573,7 +579,8 @@ TEST(MainProcess, TheSessionsEndWithALargeBookKeepsTheDaysCopy) {
     EXPECT_FALSE(CInstanceChannel::IsHeld(nameOf(folder)));
     CppSQLite3DB book;
     book.open(folder + "data.info");
-    EXPECT_EQ(book.execScalarStr("select money from Income;"), QString("12.5"));
+    EXPECT_EQ(book.execScalarStr("select group_concat(money, ' ') from Income;"),
+              QString("12.5 3"));
     EXPECT_EQ(book.execScalar("select count(*) from Attachment;"), 200);
 }
 
