@@ -30,13 +30,7 @@ bool CSteppedCopy::Start(CppSQLite3DB& db, const QString& target, QString* error
     }
     const QFileInfo info(target);
     m_strTemp = CDataFileCopy::NewTempFile(info.absolutePath(), info.fileName(), error);
-    if (m_strTemp.isEmpty() ||
-        sqlite3_open_v2(QFile::encodeName(m_strTemp).constData(), &m_pTarget, SQLITE_OPEN_READWRITE,
-                        nullptr) != SQLITE_OK ||
-        // No journal and no sync for the temporary file: a broken copy is thrown away whole,
-        // and the sync of all its pages comes on the check's thread, not in the last step.
-        sqlite3_exec(m_pTarget, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr,
-                     nullptr, nullptr) != SQLITE_OK ||
+    if (m_strTemp.isEmpty() || !openTarget() ||
         !(m_pBackup = sqlite3_backup_init(m_pTarget, "main", m_pSource, "main"))) {
         if (error && m_pTarget) *error = QString::fromUtf8(sqlite3_errmsg(m_pTarget));
         release();
@@ -48,6 +42,15 @@ bool CSteppedCopy::Start(CppSQLite3DB& db, const QString& target, QString* error
     m_state = Copying;
     m_timer.start();
     return true;
+}
+
+bool CSteppedCopy::openTarget() {
+    // No journal and no sync for the temporary file: a broken copy is thrown away whole, and
+    // the sync of all its pages comes on the check's thread, not in the last step.
+    return sqlite3_open_v2(QFile::encodeName(m_strTemp).constData(), &m_pTarget,
+                           SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+           sqlite3_exec(m_pTarget, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr,
+                        nullptr, nullptr) == SQLITE_OK;
 }
 
 void CSteppedCopy::step() {
@@ -75,7 +78,8 @@ void CSteppedCopy::step() {
     ++m_nSteps;
     m_dLongestStepMs = qMax(m_dLongestStepMs, t.nsecsElapsed() / 1e6);
     if (rc == SQLITE_OK && m_pSource && m_nRestarts >= MaxRestarts && !readThroughBook()) {
-        finish(false, QString::fromUtf8(sqlite3_errmsg(m_pTarget)));
+        finish(false, m_pTarget ? QString::fromUtf8(sqlite3_errmsg(m_pTarget))
+                                : QStringLiteral("无法写入备份文件"));
         return;
     }
     // Busy or locked: the book is being written this moment; the next step tries again.
@@ -133,11 +137,15 @@ bool CSteppedCopy::readThroughBook() {
     // copy reads through a connection of its own first), but its saves change the copy as they
     // change the book, instead of sending the copy back to the first page.
     sqlite3_backup_finish(m_pBackup);
-    m_pBackup = sqlite3_backup_init(m_pTarget, "main", m_pBook, "main");
+    m_pBackup = nullptr;
     sqlite3_close(m_pSource);
     m_pSource = nullptr;
     m_nRemaining = -1;
-    return m_pBackup != nullptr;
+    // The pages copied so far are of no use to the new copy; it begins on an empty file.
+    sqlite3_close(m_pTarget);
+    m_pTarget = nullptr;
+    return QFile::resize(m_strTemp, 0) && openTarget() &&
+           (m_pBackup = sqlite3_backup_init(m_pTarget, "main", m_pBook, "main")) != nullptr;
 }
 
 void CSteppedCopy::checkDone() {

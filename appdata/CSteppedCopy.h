@@ -67,6 +67,7 @@ private:
     void checkDone();
     void finish(bool ok, const QString& error);
     void release();
+    bool openTarget();
     bool readThroughBook();
 
     State m_state = Idle;

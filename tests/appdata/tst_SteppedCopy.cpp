@@ -140,7 +140,7 @@ TEST_F(SteppedCopyTest, SavesBetweenStepsAreInTheCopy) {
     expectEqualToBook(target());
 }
 
-// A save at every step: each sends a copy read through a connection of its own back to the
+// A save every few steps: each sends a copy read through a connection of its own back to the
 // first page. The copy still ends (after a few restarts it reads through the book's own
 // connection, whose saves it takes in as they come), holds every row saved before it ended,
 // and is accepted as a backup.
@@ -148,8 +148,14 @@ TEST_F(SteppedCopyTest, CopyEndsUnderSteadySaving) {
     // A book of this installation, whose copies its restore takes.
     app->m_db.execDML(QStringLiteral("update SystemInfo set SysGUID = '%1' || SysGUID;")
                           .arg(CDataFileCopy::InstallationMarker()));
+    // A few megabytes: a copy far enough along before a save has a page in its file that the
+    // copy read through the book's connection must not build on.
+    app->m_db.execDML(
+        "create table Attachment(id integer primary key, body blob);"
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000) "
+        "insert into Attachment(body) select randomblob(1000) from n;");
     CSteppedCopy copy;
-    copy.SetPagesPerStep(8);
+    copy.SetPagesPerStep(256);
     copy.SetSliceMs(0);
     ASSERT_TRUE(copy.Start(app->m_db, target()));
     bool done = false, ok = false;
@@ -167,6 +173,8 @@ TEST_F(SteppedCopyTest, CopyEndsUnderSteadySaving) {
         QCoreApplication::processEvents();
         if (!copy.IsCopying() || copy.Steps() == seen) continue;
         seen = copy.Steps();
+        // Every third step: the copy gets some way before each save sends it back.
+        if (seen % 3 != 0) continue;
         ++saves;
         app->m_db.execDML("begin;");
         app->m_db.execDML(
