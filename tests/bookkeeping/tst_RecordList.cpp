@@ -713,6 +713,7 @@ TEST_F(RecordListTest, SelectAllWhileTheListFillsActsOnEveryEntry) {
     ASSERT_TRUE(m_list->IsFilling());
     EXPECT_LT(m_list->RowCount(), kEntries);
     EXPECT_EQ(cell(LC::ColCheck, 1), QStringLiteral("1"));
+    m_list->grab().save(ScreenshotPath(QStringLiteral("recordlist_select_all_long.png")));
 
     SetExportFileOpener([](const QString&) { return true; });
     const QString path = TestProgramFolder() + QStringLiteral("收入明细_全部.xlsx");
@@ -750,7 +751,6 @@ TEST_F(RecordListTest, SelectAllWhileTheListFillsActsOnEveryEntry) {
     }
     EXPECT_EQ(count("select count(*) from Income"), 0);
     EXPECT_EQ(m_list->RowCount(), 0);
-    m_list->grab().save(ScreenshotPath(QStringLiteral("recordlist_select_all_long.png")));
 }
 
 // The book is closed and opened again (as around a backup) while a long list still fills:
