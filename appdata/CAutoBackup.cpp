@@ -61,7 +61,7 @@ bool CAutoBackup::holdsTheBook(CppSQLite3DB& db, const QString& copy) {
     return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
 }
 
-bool CAutoBackup::AutoBackup(CppSQLite3DB& db, int cleanup) {
+bool CAutoBackup::AutoBackup(CppSQLite3DB& db, int cleanup, QDeadlineTimer deadline) {
     m_strError.clear();
     const QDate today = CClock::Today();
     const QString folder = BackupFolder();
@@ -81,7 +81,7 @@ bool CAutoBackup::AutoBackup(CppSQLite3DB& db, int cleanup) {
     else if (holdsTheBook(db, target))
         ok = true;
     else
-        ok = CDataFileCopy::Backup(db, target, &m_strError);
+        ok = CDataFileCopy::Backup(db, target, &m_strError, deadline);
     if (!ok) {
         logLine(QStringLiteral("CZelMainDlg::AutoBackup %1\r").arg(m_strError));
         return false;
@@ -105,9 +105,10 @@ bool CAutoBackup::StartAutoBackup(CppSQLite3DB& db, CSteppedCopy& copy) {
 }
 
 QStringList CAutoBackup::DeleteOldBackups(const QDate& today) {
-    QStringList removed;
     const QDir dir(BackupFolder());
-    if (!dir.exists() || !today.isValid()) return removed;
+    if (!dir.exists() || !today.isValid()) return {};
+    // Copies cut short (the process ended during one) leave their temporary files.
+    QStringList removed = CDataFileCopy::RemoveLeftoverTemps(dir.path(), FileNameOf(today));
     struct Copy {
         QString name;
         QDate date;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 
@@ -24,8 +25,11 @@ public:
     // Makes today's copy of db; with cleanup set, then removes the old copies. True when
     // today's copy was made and checked, or when today's copy was written after the book last
     // changed (it holds what a new copy would: a second start on a day does not copy the book
-    // again). A failure is logged and leaves every file as it was.
-    bool AutoBackup(CppSQLite3DB& db, int cleanup);
+    // again). A failure is logged and leaves every file as it was. With a deadline (the end
+    // of the session), a copy that cannot be done by then is not made, or given up: the day's
+    // earlier copy stays, and the next start copies the book.
+    bool AutoBackup(CppSQLite3DB& db, int cleanup,
+                    QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     // Starts today's copy of db as steps of copy (CSteppedCopy), unless today's copy already
     // holds the book. True when a copy was started; false when none is needed or the copy
     // could not start (logged).

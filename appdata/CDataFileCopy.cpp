@@ -1,5 +1,6 @@
 #include "CDataFileCopy.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +23,32 @@ void setError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
-// A new empty file in folder that stays after the object goes; empty path on failure.
+// A temporary file untouched for this long is no copy's that is still running: a running copy
+// writes its file at every step, and its check reads a file written a moment before.
+constexpr int kLeftoverQuietSecs = 60;
+
+// The names of the temporary files of the copies named after prefix, whatever date or time
+// the prefix holds ("AT20130320.bak": AT<8 digits>.bak.XXXXXX.tmp), with the journal SQLite
+// may leave beside one.
+QRegularExpression leftoverPattern(const QString& prefix) {
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    QString re;
+    qsizetype at = 0;
+    for (auto it = digits.globalMatch(prefix); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        re += QRegularExpression::escape(prefix.mid(at, m.capturedStart() - at));
+        re += QStringLiteral("\\d{%1}").arg(m.capturedLength());
+        at = m.capturedEnd();
+    }
+    re += QRegularExpression::escape(prefix.mid(at));
+    return QRegularExpression(
+        QStringLiteral("^%1\\.[A-Za-z0-9]{6}\\.tmp(-journal|-wal|-shm)?$").arg(re));
+}
+
+// A new empty file in folder that stays after the object goes; empty path on failure. The
+// files that earlier copies of the same name left there go first.
 QString makeTempFile(const QString& folder, const QString& prefix, QString* error) {
+    CDataFileCopy::RemoveLeftoverTemps(folder, prefix);
     QTemporaryFile temp(QDir(folder).filePath(prefix + QStringLiteral(".XXXXXX.tmp")));
     temp.setAutoRemove(false);
     if (!temp.open()) {
@@ -50,9 +75,13 @@ bool isIoError(int rc) {
     }
 }
 
+QString timeIsUpText() { return QStringLiteral("备份未能在限定时间内完成"); }
+
 // Copies the open database into the empty file temp with SQLite's online backup; a source
-// that another connection is writing is retried a few times, briefly.
-bool onlineCopy(sqlite3* source, const QString& temp, QString* error) {
+// that another connection is writing is retried a few times, briefly. With a deadline, in
+// pieces, each of which ends in time to give the copy up.
+bool onlineCopy(sqlite3* source, const QString& temp, QString* error,
+                const QDeadlineTimer& deadline) {
     sqlite3* target = nullptr;
     const QByteArray path = QFile::encodeName(temp);
     if (sqlite3_open_v2(path.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -64,15 +93,24 @@ bool onlineCopy(sqlite3* source, const QString& temp, QString* error) {
     }
     bool ok = false;
     if (sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main")) {
+        const int pages = deadline.isForever() ? -1 : 256;
         int rc;
         int retries = 50;
+        bool late = false;
         do {
-            rc = sqlite3_backup_step(backup, -1);
-            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
-        } while ((rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && --retries > 0);
+            rc = sqlite3_backup_step(backup, pages);
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                sqlite3_sleep(20);
+                --retries;
+            }
+            late = deadline.hasExpired();
+        } while ((rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && retries > 0 &&
+                 !late);
         sqlite3_backup_finish(backup);
         ok = rc == SQLITE_DONE;
-        if (!ok) {
+        if (!ok && late) {
+            setError(error, timeIsUpText());
+        } else if (!ok) {
             // The step's own error, or the one finish left on the target connection.
             const int code = sqlite3_errcode(target);
             setError(error, QString::fromUtf8(code != SQLITE_OK ? sqlite3_errmsg(target)
@@ -88,12 +126,17 @@ bool onlineCopy(sqlite3* source, const QString& temp, QString* error) {
     return ok;
 }
 
-// Whether a finished copy reads back whole.
-bool readsBackWhole(const QString& file, QString* error) {
+// Whether a finished copy reads back whole; given up when the deadline comes.
+bool readsBackWhole(const QString& file, QString* error, const QDeadlineTimer& deadline) {
     sqlite3* copy = nullptr;
     const QByteArray path = QFile::encodeName(file);
     bool ok = false;
     if (sqlite3_open_v2(path.constData(), &copy, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        if (!deadline.isForever())
+            sqlite3_progress_handler(
+                copy, 1000,
+                [](void* d) { return static_cast<const QDeadlineTimer*>(d)->hasExpired() ? 1 : 0; },
+                const_cast<QDeadlineTimer*>(&deadline));
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(copy, "PRAGMA quick_check;", -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW) {
@@ -103,26 +146,48 @@ bool readsBackWhole(const QString& file, QString* error) {
         sqlite3_finalize(st);
     }
     sqlite3_close(copy);
-    if (!ok) setError(error, QStringLiteral("备份文件校验失败"));
+    if (!ok)
+        setError(error,
+                 deadline.hasExpired() ? timeIsUpText() : QStringLiteral("备份文件校验失败"));
     return ok;
 }
 
 }  // namespace
 
-bool CDataFileCopy::Backup(CppSQLite3DB& db, const QString& target, QString* error) {
+bool CDataFileCopy::Backup(CppSQLite3DB& db, const QString& target, QString* error,
+                           QDeadlineTimer deadline) {
     if (!db.isOpen()) {
         setError(error, QStringLiteral("数据库未打开"));
         return false;
+    }
+    if (!deadline.isForever()) {
+        // A copy cut off halfway is time lost and a file to clear away: one that cannot be
+        // done in time is better left for later.
+        qint64 bytes = 0;
+        try {
+            bytes = db.execScalar(QStringLiteral("PRAGMA page_count;")) *
+                    qint64(db.execScalar(QStringLiteral("PRAGMA page_size;")));
+        } catch (const CppSQLite3Exception& e) {
+            setError(error, e.errorMessage());
+            return false;
+        }
+        if (bytes / BytesPerMsAtLeast >= deadline.remainingTime()) {
+            setError(error, timeIsUpText());
+            return false;
+        }
     }
     const QFileInfo info(target);
     const QString temp = makeTempFile(info.absolutePath(), info.fileName(), error);
     if (temp.isEmpty()) return false;
     sqlite3* reader = OpenReader(db);
-    const bool copied = onlineCopy(reader ? reader : db.handle(), temp, error);
+    const bool copied = onlineCopy(reader ? reader : db.handle(), temp, error, deadline);
     if (reader) sqlite3_close(reader);
-    const bool ok = copied && MakeSelfContained(temp, error) && readsBackWhole(temp, error) &&
-                    ReplaceFile(temp, target, error);
-    if (!ok) QFile::remove(temp);
+    const bool ok = copied && MakeSelfContained(temp, error) &&
+                    readsBackWhole(temp, error, deadline) && ReplaceFile(temp, target, error);
+    if (!ok) {
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
+    }
     return ok;
 }
 
@@ -248,6 +313,21 @@ sqlite3* CDataFileCopy::OpenReader(CppSQLite3DB& db) {
 
 QString CDataFileCopy::NewTempFile(const QString& folder, const QString& prefix, QString* error) {
     return makeTempFile(folder, prefix, error);
+}
+
+QStringList CDataFileCopy::RemoveLeftoverTemps(const QString& folder, const QString& prefix) {
+    QStringList removed;
+    const QDir dir(folder);
+    if (prefix.isEmpty() || !dir.exists()) return removed;
+    const QRegularExpression pattern = leftoverPattern(prefix);
+    const QDateTime quietSince = QDateTime::currentDateTimeUtc().addSecs(-kLeftoverQuietSecs);
+    for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (fi.isSymLink() || !pattern.match(fi.fileName()).hasMatch() ||
+            fi.lastModified().toUTC() > quietSince)
+            continue;
+        if (QFile::remove(fi.absoluteFilePath())) removed << fi.fileName();
+    }
+    return removed;
 }
 
 bool CDataFileCopy::MakeSelfContained(const QString& file, QString* error) {

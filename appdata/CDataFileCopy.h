@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QString>
 
 class CppSQLite3DB;
@@ -26,7 +27,14 @@ public:
     // the database stays open, a busy source retried briefly), by way of a temporary file in
     // target's folder that must pass "quick_check" before it replaces target in one rename.
     // false with the reason in error; target is then as it was and no temporary file is left.
-    static bool Backup(CppSQLite3DB& db, const QString& target, QString* error = nullptr);
+    // With a deadline, a copy that would surely not be done by then is not begun (judged by
+    // the book's size against BytesPerMsAtLeast), and one still running when it comes is
+    // given up.
+    static bool Backup(CppSQLite3DB& db, const QString& target, QString* error = nullptr,
+                       QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    // What a copy with its check and its sync takes at the least on the computers the program
+    // runs on: bytes of the book per millisecond.
+    static constexpr qint64 BytesPerMsAtLeast = 64 * 1024;
 
     // Checks a file without changing it: it opens as SQLite, "quick_check" passes, the
     // program's main tables are there, SystemInfo has a row whose SysGUID carries the marker,
@@ -58,6 +66,13 @@ public:
     // A new empty file in folder, named after prefix, that stays; empty path on failure.
     static QString NewTempFile(const QString& folder, const QString& prefix,
                                QString* error = nullptr);
+
+    // Removes from folder the temporary files that copies named after prefix (the same name
+    // with any other date or time in it) left when they were cut short: the process ended
+    // during the copy. A file changed in the last minute may be a running copy's: it stays, as
+    // does every file of another name. The names removed. Every new temporary file of a copy
+    // does this first.
+    static QStringList RemoveLeftoverTemps(const QString& folder, const QString& prefix);
 
     // Both paths name the same file (links and relative parts resolved).
     static bool SameFile(const QString& a, const QString& b);

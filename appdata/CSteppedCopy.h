@@ -15,7 +15,9 @@ class QThread;
 // A copy of the open book that never holds the window: SQLite's online backup, from a
 // connection of its own, a few hundred pages per step, each step run from the event loop, so
 // that the window paints and the user saves between them (a save restarts the copy at the next
-// step, which then copies what the save wrote). The finished copy is checked with
+// step, which then copies what the save wrote). A copy that saves keep restarting goes on
+// from the book's own connection, whose saves the copy takes in as they are made instead of
+// starting again: it ends however often the user saves. The finished copy is checked with
 // "quick_check" on a thread of its own, marked self-contained, and renamed over its target in
 // one step. A failed or abandoned copy leaves no file behind and target as it was.
 class CSteppedCopy : public QObject {
@@ -24,6 +26,8 @@ public:
     // A step copies pages in pieces of PagesPerStep until it has taken SliceMs; then the
     // event loop has its turn.
     enum { DefaultPagesPerStep = 64, DefaultSliceMs = 8 };
+    // Restarts by saves before the copy reads through the book's own connection.
+    enum { MaxRestarts = 3 };
 
     explicit CSteppedCopy(QObject* parent = nullptr);
     ~CSteppedCopy() override;
@@ -38,12 +42,16 @@ public:
     // for a running check to stop. Finished is not emitted.
     void Abandon();
     bool IsRunning() const { return m_state != Idle; }
+    // Still copying pages: a save now is in the copy.
+    bool IsCopying() const { return m_state == Copying; }
 
     void SetPagesPerStep(int pages) { m_nPagesPerStep = pages > 0 ? pages : -1; }
     // 0: one piece per step.
     void SetSliceMs(int ms) { m_nSliceMs = qMax(0, ms); }
     // Of the last copy: the steps taken and the longest of them (milliseconds).
     int Steps() const { return m_nSteps; }
+    // Of the last copy: the times saves made it start again.
+    int Restarts() const { return m_nRestarts; }
     double LongestStepMs() const { return m_dLongestStepMs; }
     // The temporary file of a running copy (empty when none).
     QString TempFile() const { return m_strTemp; }
@@ -59,10 +67,14 @@ private:
     void checkDone();
     void finish(bool ok, const QString& error);
     void release();
+    bool openTarget();
+    bool readThroughBook();
 
     State m_state = Idle;
     QTimer m_timer;
-    sqlite3* m_pSource = nullptr;
+    CppSQLite3DB* m_pDb = nullptr;
+    sqlite3* m_pBook = nullptr;    // m_pDb's connection when the copy began
+    sqlite3* m_pSource = nullptr;  // the copy's own reader; null once it reads through m_pBook
     sqlite3* m_pTarget = nullptr;
     sqlite3_backup* m_pBackup = nullptr;
     sqlite3* m_pCheck = nullptr;
@@ -73,5 +85,7 @@ private:
     int m_nPagesPerStep = DefaultPagesPerStep;
     int m_nSliceMs = DefaultSliceMs;
     int m_nSteps = 0;
+    int m_nRestarts = 0;
+    int m_nRemaining = -1;  // pages left after the last piece
     double m_dLongestStepMs = 0;
 };

@@ -261,6 +261,8 @@ void CRecordListDlg::LoadList() {
     m_nAfterId = 0;
     // The first screen is written now; a long list goes on in steps between events, so the
     // window keeps answering while the history of years fills in.
+    // Select-all stays on for the new list: its rows come in ticked.
+    m_pFill->SetTickArriving(m_chkAll->GetCheck() != 0);
     if (rows > 0) m_pFill->Start([this](int count) { return ReadPage(count); }, m_nFillRows, g);
     g->setUpdatesEnabled(true);
 
@@ -297,7 +299,7 @@ CSteppedFill::Read CRecordListDlg::ReadPage(int count) {
     CSpreadGrid* g = m_pListGrid;
     // Rows that arrive while select-all is on are checked like the others.
     const QString checked =
-        m_bBatchMode && m_chkAll->GetCheck() ? QStringLiteral("1") : QStringLiteral("0");
+        m_bBatchMode && m_pFill->TickArriving() ? QStringLiteral("1") : QStringLiteral("0");
     CppSQLite3Query q = CSaleBill().QueryEntryListPage(
         db, m_bIncome ? 1 : 2, m_strDateFrom, m_strDateTo, m_strProjectFilter, m_strCustomerFilter,
         m_strAfterDate, m_nAfterId, count);
@@ -647,6 +649,7 @@ void CRecordListDlg::OnButtonBatch() {
 void CRecordListDlg::OnSelectAll() {
     const int now = m_chkAll->GetCheck() ? 0 : 1;
     m_chkAll->SetChecked(now);
+    m_pFill->SetTickArriving(now != 0);
     for (int r = 1; r < m_nRowCounter; ++r)
         m_pListGrid->SetCellText(ColCheck, r, now ? QStringLiteral("1") : QStringLiteral("0"));
 }
@@ -658,6 +661,7 @@ void CRecordListDlg::OnCloseBatch() {
 }
 
 QString CRecordListDlg::CollectCheckedIds() {
+    m_pFill->FinishTicked();
     QStringList ids;
     for (int r = 1; r < m_nRowCounter; ++r)
         if (m_pListGrid->GetCellData(ColCheck, r) == QStringLiteral("1"))
@@ -683,8 +687,9 @@ void CRecordListDlg::OnDeleteSelected() {
                        QStringLiteral("删除失败，所选记录均未删除，请稍后再试。"), 0x30, 0,
                        QString(), QString(), this);
     }
-    LoadList();
+    // The list after the batch comes in unticked, its first rows included.
     m_chkAll->SetChecked(0);
+    LoadList();
 }
 
 void CRecordListDlg::OnExportSelected() {

@@ -281,7 +281,7 @@ void CInfoPageBase::FillGrid(int listed) {
     m_nListedRows = listed;
     m_nNextListRow = 0;
     m_nHighlightRow = 0;
-    m_bTickArriving = false;
+    m_pFill->SetTickArriving(false);
     if (listed > 0)
         m_pFill->Start([this](int count) { return ReadRows(count); }, kFirstRows, m_pGrid);
     update();
@@ -295,7 +295,7 @@ CSteppedFill::Read CInfoPageBase::ReadRows(int count) {
     for (QStringList& f : *rows) {
         const int r = m_nRowCount;
         // An empty check cell reads as not ticked.
-        if (m_bTickArriving || f.last() == QLatin1String("1"))
+        if (m_pFill->TickArriving() || f.last() == QLatin1String("1"))
             m_pGrid->SetCellText(1, r, QStringLiteral("1"));
         m_pGrid->SetCellText(2, r, QString::number(r));
         FillRow(r, f);
@@ -318,10 +318,6 @@ void CInfoPageBase::OnFillFinished() {
         update();
     }
     m_loaded.clear();
-}
-
-void CInfoPageBase::FinishTickedFill() {
-    if (m_bTickArriving && m_pFill->IsRunning()) m_pFill->Finish();
 }
 
 void CInfoPageBase::Refresh() {
@@ -384,7 +380,7 @@ void CInfoPageBase::ShowSuggestions(bool all) {
 void CInfoPageBase::SelectAll() {
     const int state = m_pSelectAll->GetCheck() ? 0 : 1;
     m_pSelectAll->SetChecked(state);
-    m_bTickArriving = state != 0;
+    m_pFill->SetTickArriving(state != 0);
     m_bGridEvents = false;
     for (int r = 1; r < m_nRowCount; ++r)
         m_pGrid->SetCellText(1, r, state ? QStringLiteral("1") : QStringLiteral("0"));
@@ -408,7 +404,7 @@ void CInfoPageBase::ShowToolbar(bool show) {
 void CInfoPageBase::RepaintBand() { repaint(); }
 
 void CInfoPageBase::DeleteSelected() {
-    FinishTickedFill();
+    m_pFill->FinishTicked();
     const int n = CheckedCount();
     if (n == 0) {
         Hint(m_pSelectAll, QStringLiteral("请选择要删除的项"), FieldHintSpot::TopLeft(5, 5, 2000));
@@ -468,7 +464,7 @@ QString CInfoPageBase::CollectCheckedIds() const {
 }
 
 void CInfoPageBase::ExportSelected() {
-    FinishTickedFill();
+    m_pFill->FinishTicked();
     const QString ids = CollectCheckedIds();
     if (ids.isEmpty()) {
         Hint(m_pSelectAll, QStringLiteral("请选择要导出的项"), FieldHintSpot::TopLeft(5, 5, 2000));

@@ -197,14 +197,10 @@ protected:
 private:
     CSteppedFill::Read ReadRows(int count);
     void OnFillFinished();
-    // Rows that select-all ticks but that are not in the grid yet: they come in ticked; an
-    // action on the ticked rows waits for them.
-    void FinishTickedFill();
 
     CSteppedFill* m_pFill = nullptr;
-    int m_nNextListRow = 0;        // index into the list of the next row to read
-    bool m_bTickArriving = false;  // select-all is on: rows still to come arrive ticked
-    QList<QStringList> m_loaded;   // the default load's rows, read at once
+    int m_nNextListRow = 0;       // index into the list of the next row to read
+    QList<QStringList> m_loaded;  // the default load's rows, read at once
 
     void OnGridButton(int col, int row);
     void OnGridClick(int col, int row);

@@ -21,9 +21,24 @@ sem_t g_wake;
 bool g_semReady = false;
 std::atomic<int> g_forcedExitCode{0};
 std::atomic<bool> g_calledOff{false};
+// CLOCK_MONOTONIC nanoseconds of the first request; 0 before it.
+std::atomic<long long> g_requestedAtNs{0};
+
+long long monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// Safe in a signal handler: a lock-free atomic and clock_gettime.
+void noteRequest() {
+    long long none = 0;
+    g_requestedAtNs.compare_exchange_strong(none, monotonicNs());
+}
 
 void onSignal(int) {
     const int saved = errno;
+    noteRequest();
     const char c = 1;
     const ssize_t n = ::write(g_fds[0], &c, 1);
     (void)n;
@@ -67,6 +82,7 @@ CSessionEnd::CSessionEnd(QObject* parent) : QObject(parent) {
         for (int fd : g_fds) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
     if (!g_semReady && sem_init(&g_wake, 0, 0) == 0) g_semReady = true;
+    g_requestedAtNs = 0;
     if (g_semReady) {
         g_calledOff = false;
         m_watchdog = std::thread(watch);
@@ -85,6 +101,7 @@ CSessionEnd::CSessionEnd(QObject* parent) : QObject(parent) {
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
             // Nothing to ask the user: the exit path saves everything itself.
             manager.release();
+            noteRequest();
             if (g_semReady) sem_post(&g_wake);
             Request();
         });
@@ -108,6 +125,13 @@ CSessionEnd::~CSessionEnd() {
 }
 
 void CSessionEnd::SetForcedExitCode(int code) { g_forcedExitCode = code; }
+
+int CSessionEnd::RemainingMs() {
+    const long long at = g_requestedAtNs.load();
+    if (at == 0) return -1;
+    const long long left = DeadlineMs - (monotonicNs() - at) / 1000000;
+    return int(qBound(0LL, left, static_cast<long long>(DeadlineMs)));
+}
 
 void CSessionEnd::OnSignal() {
     char buf[16];

@@ -26,6 +26,9 @@ public:
 
     // The exit code of a process the watchdog has to end (0 until set).
     static void SetForcedExitCode(int code);
+    // The milliseconds left before the watchdog ends the process (at least 0); -1 while the
+    // session goes on. Counted from the first request, as the watchdog counts.
+    static int RemainingMs();
 
 signals:
     void EndRequested();

@@ -62,6 +62,9 @@ constexpr int kMinWidth = 850;
 constexpr int kMinHeight = 600;
 // Side of the corner squares scanned for the key colour (a dialog frame's width).
 constexpr int kCornerSquare = 3;
+// What the exit path leaves itself after the copy at the end of a session: closing the
+// books, the offline report, the tray.
+constexpr int kExitAfterCopyMs = 600;
 
 void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
 
@@ -258,7 +261,7 @@ bool CZelMainDlg::OnInitDialog() {
     return true;
 }
 
-void CZelMainDlg::AutoBackup(int cleanup) {
+void CZelMainDlg::AutoBackup(int cleanup, QDeadlineTimer deadline) {
     if (!m_database.m_db.isOpen()) return;
     CAutoBackup backup(m_database.ProgramFolder());
     if (cleanup == 0) {
@@ -274,7 +277,7 @@ void CZelMainDlg::AutoBackup(int cleanup) {
     }
     m_bCopyAfterPaint = false;
     m_autoCopy.Abandon();
-    backup.AutoBackup(m_database.m_db, cleanup);
+    backup.AutoBackup(m_database.m_db, cleanup, deadline);
 }
 
 void CZelMainDlg::OnTrayCommand(int id) {
@@ -895,7 +898,11 @@ void CZelMainDlg::ExitProgram() {
         RecordFuncUse(QStringLiteral("1024"));
         // The copy reads the whole book: the window is gone before it starts.
         hide();
-        AutoBackup(1);
+        // At the end of the session only a copy that is done before the watchdog ends the
+        // process: one cut off would be lost time, and the next start makes it.
+        const int left = CSessionEnd::RemainingMs();
+        AutoBackup(1, left < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                               : QDeadlineTimer(qMax(0, left - kExitAfterCopyMs)));
     }
     if (m_pTray) m_pTray->RemoveTrayIcon();
     Shutdown();

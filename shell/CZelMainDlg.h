@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QDateTime>
 #include <QFont>
 #include <QImage>
@@ -106,7 +107,7 @@ public:
     // cleanup (at start-up) the copy starts once the window has painted itself and runs in
     // steps from the event loop; with it (at exit) it runs at once, in place of a stepped copy
     // still running.
-    void AutoBackup(int cleanup);
+    void AutoBackup(int cleanup, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     CSteppedCopy& AutoCopy() { return m_autoCopy; }
     // Ends the program on the normal path without any question (the upgrade program's "quit",
     // the tray's exit): popups closed, pages taken down, databases closed, event loop left.

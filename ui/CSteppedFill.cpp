@@ -46,6 +46,10 @@ void CSteppedFill::Finish() {
     }
 }
 
+void CSteppedFill::FinishTicked() {
+    if (m_bTickArriving && m_bRunning) Finish();
+}
+
 bool CSteppedFill::Run(int count, int ms) {
     QElapsedTimer clock;
     clock.start();

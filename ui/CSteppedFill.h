@@ -34,6 +34,14 @@ public:
     // Reads what is left now, as when an action needs every row of the list.
     void Finish();
     bool IsRunning() const { return m_bRunning; }
+    // Select-all over a list still coming in: the rows still to come arrive ticked (the reader
+    // asks TickArriving), and an action on the ticked rows first reads them (FinishTicked), so
+    // that it acts on every row select-all ticked, not on those that happen to be in. The
+    // owner sets it for each list it starts.
+    void SetTickArriving(bool on) { m_bTickArriving = on; }
+    bool TickArriving() const { return m_bTickArriving; }
+    // Reads what is left now when the rows still to come arrive ticked.
+    void FinishTicked();
     // A step reads at least rows rows, and more while ms milliseconds last.
     void SetStep(int rows, int ms);
 
@@ -50,6 +58,7 @@ private:
     Reader m_reader;
     QPointer<QWidget> m_pQuiet;
     bool m_bRunning = false;
+    bool m_bTickArriving = false;
     int m_nGeneration = 0;
     int m_nStepRows = 200;
     int m_nStepMs = 25;

@@ -6,13 +6,16 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "CAppDatabase.h"
 #include "CAutoBackup.h"
 #include "CClock.h"
+#include "CDataFileCopy.h"
 #include "CSteppedCopy.h"
 #include "TestFolder.h"
 
@@ -224,4 +227,82 @@ TEST_F(AutoBackupTest, StartUpCopyStartsOnlyWhenTheBookChangedSinceTodaysCopy) {
     EXPECT_TRUE(stepped.IsRunning());
     stepped.Abandon();
     EXPECT_EQ(listing(), QStringList{"AT20130320.bak"});
+}
+
+// A copy cut short (the process ended during it) leaves its temporary file, and its journal.
+// The next copy of the same kind, or the clean-up, removes those of the program's own copies,
+// whatever day or time their names hold; files of other names stay, and so does one changed
+// this minute, which a copy still running may be writing.
+TEST_F(AutoBackupTest, TheNextCopyRemovesWhatCopiesCutShortLeft) {
+    const auto aged = [](const QString& path, int secs) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write("cut");
+        f.flush();
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-secs),
+                                  QFileDevice::FileModificationTime));
+    };
+    // What a cut copy into folder, named after prefix, leaves: the program's own temporary name.
+    const auto cutCopy = [&](const QString& folder, const QString& prefix, bool journal) {
+        const QString temp = CDataFileCopy::NewTempFile(folder, prefix);
+        EXPECT_FALSE(temp.isEmpty());
+        aged(temp, 3600);
+        if (journal) aged(temp + "-journal", 3600);
+        return QFileInfo(temp).fileName();
+    };
+    struct Case {
+        const char* what;
+        QString folder;  // relative to the program folder
+        QString prefix;  // the name of the copy that comes next
+        std::function<void(CAutoBackup&, const QString& folder)> next;
+    };
+    const std::vector<Case> cases = {
+        {"the start-up copy in steps", "Backup/Auto/", "AT20130320.bak",
+         [this](CAutoBackup& backup, const QString&) {
+             CSteppedCopy stepped;
+             bool done = false;
+             QObject::connect(&stepped, &CSteppedCopy::Finished, [&] { done = true; });
+             ASSERT_TRUE(backup.StartAutoBackup(app->m_db, stepped));
+             for (int i = 0; i < 100000 && !done; ++i) QCoreApplication::processEvents();
+             ASSERT_TRUE(done);
+         }},
+        {"the copy at exit", "Backup/Auto/", "AT20130320.bak",
+         [this](CAutoBackup& backup, const QString&) {
+             ASSERT_TRUE(backup.AutoBackup(app->m_db, 1));
+         }},
+        {"the clean-up alone", "Backup/Auto/", "AT20130320.bak",
+         [](CAutoBackup& backup, const QString&) { backup.DeleteOldBackups(QDate(2013, 3, 20)); }},
+        {"a backup by hand", "mine/", "MT20130320183000.bak",
+         [this](CAutoBackup&, const QString& folder) {
+             ASSERT_TRUE(CDataFileCopy::Backup(app->m_db, folder + "MT20130320183000.bak"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.path() + c.folder;
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        // Cut short on an earlier day and today, with and without the journal of the copy.
+        QString yesterday = c.prefix;
+        yesterday.replace("20130320", "20130319");
+        cutCopy(folder, yesterday, true);
+        cutCopy(folder, c.prefix, false);
+        // Written this minute: perhaps a running copy's.
+        const QString running = QFileInfo(CDataFileCopy::NewTempFile(folder, c.prefix)).fileName();
+        QStringList kept = {running};
+        for (const QString& other : QStringList{
+                 c.prefix + ".tmp", c.prefix + ".abc.tmp", c.prefix + ".abcdefg.tmp",
+                 c.prefix + ".abcdef.tmp.old", "notes.bak.abcdef.tmp", "AT2013032.bak.abcdef.tmp",
+                 c.prefix.mid(2).prepend("BK") + ".abcdef.tmp"}) {
+            aged(folder + other, 3600);
+            kept << other;
+        }
+        CAutoBackup backup(dir.path());
+        c.next(backup, folder);
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(c.prefix);  // the new copy, when the step made one
+        std::sort(left.begin(), left.end());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(left.join(' ').toStdString(), kept.join(' ').toStdString());
+    }
 }

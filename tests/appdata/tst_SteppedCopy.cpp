@@ -9,7 +9,10 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "CAppDatabase.h"
+#include "CDataFileCopy.h"
 #include "CSteppedCopy.h"
 #include "CppSQLite3Query.h"
 #include "TestFolder.h"
@@ -135,6 +138,62 @@ TEST_F(SteppedCopyTest, SavesBetweenStepsAreInTheCopy) {
     }));
     EXPECT_EQ(saves, 3);
     expectEqualToBook(target());
+}
+
+// A save every few steps: each sends a copy read through a connection of its own back to the
+// first page. The copy still ends (after a few restarts it reads through the book's own
+// connection, whose saves it takes in as they come), holds every row saved before it ended,
+// and is accepted as a backup.
+TEST_F(SteppedCopyTest, CopyEndsUnderSteadySaving) {
+    // A book of this installation, whose copies its restore takes.
+    app->m_db.execDML(QStringLiteral("update SystemInfo set SysGUID = '%1' || SysGUID;")
+                          .arg(CDataFileCopy::InstallationMarker()));
+    // A few megabytes: a copy far enough along before a save has a page in its file that the
+    // copy read through the book's connection must not build on.
+    app->m_db.execDML(
+        "create table Attachment(id integer primary key, body blob);"
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000) "
+        "insert into Attachment(body) select randomblob(1000) from n;");
+    CSteppedCopy copy;
+    copy.SetPagesPerStep(256);
+    copy.SetSliceMs(0);
+    ASSERT_TRUE(copy.Start(app->m_db, target()));
+    bool done = false, ok = false;
+    QObject::connect(&copy, &CSteppedCopy::Finished, [&](bool okay, const QString& error) {
+        done = true;
+        ok = okay;
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    });
+    // A copy that never restarts takes a few dozen steps; one that restarts at every save
+    // would take all of these and more.
+    constexpr int kMaxSaves = 2000;
+    int saves = 0;
+    int seen = 0;
+    while (!done && saves < kMaxSaves) {
+        QCoreApplication::processEvents();
+        if (!copy.IsCopying() || copy.Steps() == seen) continue;
+        seen = copy.Steps();
+        // Every third step: the copy gets some way before each save sends it back.
+        if (seen % 3 != 0) continue;
+        ++saves;
+        app->m_db.execDML("begin;");
+        app->m_db.execDML(
+            QStringLiteral("insert into Income(project, money) values('晚班', %1);").arg(saves));
+        app->m_db.execDML(QStringLiteral("update Income set money = money + 1 where id % 13 = %1;")
+                              .arg(saves % 13));
+        app->m_db.execDML("commit;");
+    }
+    ASSERT_TRUE(done) << saves << " saves, " << copy.Restarts() << " restarts";
+    EXPECT_TRUE(ok);
+    EXPECT_GE(copy.Restarts(), int(CSteppedCopy::MaxRestarts));
+    EXPECT_GT(saves, int(CSteppedCopy::MaxRestarts));
+    std::printf("[   INFO   ] %d saves, %d restarts, %d steps\n", saves, copy.Restarts(),
+                copy.Steps());
+    EXPECT_EQ(outFiles(), QStringList{"AT20130320.bak"});
+    expectEqualToBook(target());
+    QString why;
+    EXPECT_EQ(CDataFileCopy::VerifyBackupFile(target(), QString(), &why), CDataFileCopy::Valid)
+        << why.toStdString();
 }
 
 TEST_F(SteppedCopyTest, AbandonedCopyLeavesTheOldCopyAndNoTemporaryFile) {

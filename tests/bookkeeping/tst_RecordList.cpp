@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -690,6 +691,66 @@ TEST_F(RecordListTest, LongListFillsInSteps) {
     m_list->OnSelectAll();
     EXPECT_EQ(m_list->CollectCheckedIds().split(u',').size(), kEntries);
     m_list->grab().save(ScreenshotPath(QStringLiteral("recordlist_long_list.png")));
+}
+
+// 全选 while a long list still comes in ticks every entry of the list, not only the rows that
+// are in so far: the export writes every entry and the batch delete removes every one, though
+// each starts while the grid holds a part of the list.
+TEST_F(RecordListTest, SelectAllWhileTheListFillsActsOnEveryEntry) {
+    constexpr int kEntries = 3000;
+    {
+        CppSQLite3Transaction tx(db());
+        for (int i = 1; i <= kEntries; ++i)
+            addIncome(QStringLiteral("卖货收款"), i, QStringLiteral("张三"), i % 300);
+        tx.commit();
+    }
+    open();
+    // Small steps, so that the fill surely takes many whatever the machine's speed.
+    m_list->SetFillStep(50, 0);
+    m_list->OnDateRange(day(400), day(0));
+    QTest::mouseClick(m_list->BatchButton(), Qt::LeftButton);
+    QTest::mouseClick(m_list->SelectAllBox(), Qt::LeftButton);
+    ASSERT_TRUE(m_list->IsFilling());
+    EXPECT_LT(m_list->RowCount(), kEntries);
+    EXPECT_EQ(cell(LC::ColCheck, 1), QStringLiteral("1"));
+    m_list->grab().save(ScreenshotPath(QStringLiteral("recordlist_select_all_long.png")));
+
+    SetExportFileOpener([](const QString&) { return true; });
+    const QString path = TestProgramFolder() + QStringLiteral("收入明细_全部.xlsx");
+    {
+        const ModalWait dialog = WhenModal<QFileDialog>([path](QFileDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            edit->setText(path);
+            d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+        });
+        QTest::mouseClick(m_list->ExportSelectedButton(), Qt::LeftButton);
+    }
+    CSheetReader sheet;
+    ASSERT_TRUE(sheet.Open(path));
+    ASSERT_EQ(sheet.RowCount(), kEntries + 1);
+    EXPECT_EQ(sheet.CellText(1, 9), QStringLiteral("金额"));
+    // Each entry once: the amounts are 1 .. kEntries.
+    QSet<int> amounts;
+    for (int r = 2; r <= kEntries + 1; ++r) amounts.insert(qRound(sheet.CellText(r, 9).toDouble()));
+    EXPECT_EQ(amounts.size(), kEntries);
+    EXPECT_TRUE(amounts.contains(1) && amounts.contains(kEntries));
+    // The ticks are on every row of the grid as well.
+    EXPECT_EQ(m_list->RowCount(), kEntries);
+    EXPECT_EQ(cell(LC::ColCheck, kEntries), QStringLiteral("1"));
+
+    // The list comes again; the user takes the ticks off and puts them on while it fills.
+    m_list->OnDateRange(day(400), day(0));
+    QTest::mouseClick(m_list->SelectAllBox(), Qt::LeftButton);
+    QTest::mouseClick(m_list->SelectAllBox(), Qt::LeftButton);
+    ASSERT_TRUE(m_list->IsFilling());
+    EXPECT_LT(m_list->RowCount(), kEntries);
+    {
+        const ModalWait box = AnswerMessageBox(true);
+        QTest::mouseClick(m_list->DeleteSelectedButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(count("select count(*) from Income"), 0);
+    EXPECT_EQ(m_list->RowCount(), 0);
 }
 
 // The book is closed and opened again (as around a backup) while a long list still fills:

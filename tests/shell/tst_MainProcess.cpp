@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cstdio>
@@ -517,6 +519,80 @@ TEST(MainProcessInAnUnwritableFolder, TheStartStopsAndNamesTheFolder) {
 TEST(MainProcessInAnUnwritableFolder, TheSessionsEndEndsTheBoxThatNamesTheFolder) {
     runSessionEndCase({"the box of a folder it cannot write", makeUnwritable, true, true,
                        "无法在程序目录", CZelMainApp::StartFailedCode, true});
+}
+
+// A log-out with a large book: the copy at exit could not be done before the watchdog ends
+// the program, so it is not begun. The program ends by itself, the day's copy made at the
+// start stays as it was, no temporary file is left, and the book keeps its rows.
+TEST(MainProcess, TheSessionsEndWithALargeBookKeepsTheDaysCopy) {
+    TestFolder dir;
+    const QString folder = dir.file("program/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        CAppDatabase book(folder);
+        ASSERT_TRUE(book.OpenDatabase(nullptr) && book.CreateTable(nullptr));
+        book.m_db.execDML("insert into Income(project, money) values('早班', 12.5);");
+    }
+    {
+        // 200 MB of attachments, written once without a log.
+        CppSQLite3DB db;
+        db.open(folder + "data.info");
+        db.execScalarStr("pragma journal_mode = delete;");
+        db.execDML("pragma synchronous = off;");
+        db.execDML(
+            "create table Attachment(id integer primary key, body blob);"
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 200) "
+            "insert into Attachment(body) select zeroblob(1048576) from n;");
+    }
+    const QString autoDir = folder + "Backup/Auto/";
+    const auto autoFiles = [&] {
+        return QDir(autoDir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    };
+    static const QRegularExpression dayCopy("^AT\\d{8}\\.bak$");
+    Program p(folder, {});
+    p.start();
+    TQB_TRY_VERIFY_T(isUp(folder), 60000);
+    // The start-up copy has been made once the day's name is there (its last step) alone.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList files = autoFiles();
+            return files.size() == 1 && dayCopy.match(files.first()).hasMatch();
+        },
+        120000))
+        << autoFiles().join(' ').toStdString();
+    const QString copy = autoDir + autoFiles().first();
+    const auto digest = [](const QString& path) {
+        QFile f(path);
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        return f.open(QIODevice::ReadOnly) && hash.addData(&f) ? hash.result() : QByteArray();
+    };
+    const QByteArray before = digest(copy);
+    const QDateTime stamp = QFileInfo(copy).lastModified();
+    ASSERT_FALSE(before.isEmpty());
+    // A save since: the day's copy no longer holds the book, and the exit would copy it.
+    {
+        CppSQLite3DB book;
+        book.open(folder + "data.info");
+        book.execDML("insert into Income(project, money) values('晚班', 3);");
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    p.terminate();
+    EXPECT_EQ(p.waitForExit(30000), 0);
+    // A figure for the record, not a limit: the watchdog is what would end a slow exit.
+    std::printf("[   INFO   ] the end of the session took %lld ms\n",
+                static_cast<long long>(clock.elapsed()));
+    EXPECT_FALSE(p.errors().contains("exit forced")) << p.errors().toStdString();
+    EXPECT_EQ(autoFiles(), QStringList{QFileInfo(copy).fileName()});
+    EXPECT_EQ(QFileInfo(copy).lastModified(), stamp);
+    EXPECT_EQ(digest(copy), before);
+    EXPECT_FALSE(CInstanceChannel::IsHeld(nameOf(folder)));
+    CppSQLite3DB book;
+    book.open(folder + "data.info");
+    EXPECT_EQ(book.execScalarStr("select group_concat(money, ' ') from Income;"),
+              QString("12.5 3"));
+    EXPECT_EQ(book.execScalar("select count(*) from Attachment;"), 200);
 }
 
 // A second start brings the running window back whatever hid it: hidden into the tray (its
