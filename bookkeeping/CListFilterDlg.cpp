@@ -175,11 +175,11 @@ void CListFilterDlg::OnButtonDate() {
         m_pDatePopup = new CDateRangeDlg;
         m_pDatePopup->Create(this);
         connect(m_pDatePopup, &CDateRangeDlg::RangeChosen, this, &CListFilterDlg::OnSetDateRange);
-        m_pDatePopup->InitRange(m_strFrom, m_strTo);
         // A press anywhere else closes it, as the focus leaving its anchor would.
         qApp->installEventFilter(this);
     }
-    // Shown again after its OK with the range it showed last.
+    // Always the period the list covers: dates picked and then cancelled (Esc, 取消) are gone.
+    m_pDatePopup->InitRange(m_strFrom, m_strTo);
     m_pDatePopup->ShowAt(m_editDateAnchor, 0, 0);
 }
 

@@ -16,6 +16,7 @@
 #include "CSheetExport.h"
 #include "CSheetImport.h"
 #include "CSkinBtn.h"
+#include "CSkinDraw.h"
 #include "CSkinEdit.h"
 #include "CSkinMessageBox.h"
 #include "CSkinStatic.h"
@@ -58,10 +59,12 @@ CImportDlg::CImportDlg(QWidget* parent) : CSkinDlg(1, 253, parent) {
     m_pCancel->setObjectName(QStringLiteral("btnCancel"));
     m_pClose = new CSkinBtn(this);
     m_pClose->setObjectName(QStringLiteral("btnClose"));
-    m_pClose->SetBitmaps(QStringLiteral("/picfile/Button/open_close_normal.bmp"),
-                         QStringLiteral("/picfile/Button/open_close_on.bmp"),
-                         QStringLiteral("/picfile/Button/open_close_press.bmp"),
-                         QStringLiteral("/picfile/Button/open_close_normal.bmp"));
+    const QString closeNormal =
+        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_normal.bmp"));
+    m_pClose->SetBitmaps(
+        closeNormal, CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_on.bmp")),
+        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_press.bmp")),
+        closeNormal);
     connect(m_pBrowse, &QPushButton::clicked, this, &CImportDlg::OnButtonBrowse);
     connect(m_pTemplateLink, &QPushButton::clicked, this, &CImportDlg::OnButtonTemplate);
     connect(m_pImport, &QPushButton::clicked, this, &CImportDlg::OnButtonImport);
