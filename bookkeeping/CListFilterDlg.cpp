@@ -107,7 +107,8 @@ void CListFilterDlg::LayoutControls() {
     x = place(m_btnCustomerDrop, x, 16, 3, 16);
     const int ops = CGridUtil::GetGridColWidth(7, m_nListWidth, m_nColCount, m_dColFractions) +
                     CGridUtil::GetGridColWidth(8, m_nListWidth, m_nColCount, m_dColFractions);
-    place(m_btnHeaders[5], x + 4, ops + 20, 0, 25);
+    // Over the two 操作 columns only, not over the scroll bar's strip beside them.
+    place(m_btnHeaders[5], x + 4, ops, 0, 25);
     update();
 }
 
