@@ -48,6 +48,8 @@ CAddProductDlg::CAddProductDlg(int mode, QWidget* parent)
     const int count = BookHost::CountDecimal();
     auto makeNumber = [&](int decimals, int digits) {
         auto* edit = new CNumberEdit(this);
+        // The same one-pixel frame as the text fields beside them.
+        edit->SetSingleBorder(true);
         edit->setFont(font);
         edit->SetDecimalPlaces(decimals);
         edit->SetMaxIntDigits(digits);
@@ -138,11 +140,14 @@ void CAddProductDlg::LayoutControls() {
     const int fieldW = 100;
     const int top = 58;
     const int step = 32;
-    // Row 0: the name across the dialog; rows 1 to 3: two label-field pairs each.
+    // Row 0: the name across the dialog; rows 1 to 3: two label-field pairs each. Every row
+    // and the buttons end at one right edge, 10 pixels inside the frame.
+    const int right = w - 10;
+    const int secondColumn = right - fieldW - 6 - labelW;
     m_labels[0]->setGeometry(10, top, labelW, 24);
-    m_editName->setGeometry(10 + labelW + 6, top, w - 2 * 10 - labelW - 6 - 10, 24);
+    m_editName->setGeometry(10 + labelW + 6, top, right - (10 + labelW + 6), 24);
     auto pair = [&](int row, int column, QLabel* label, QWidget* field, int fieldWidth) {
-        const int x = 10 + column * (labelW + fieldW + 20);
+        const int x = column == 0 ? 10 : secondColumn;
         label->setGeometry(x, top + row * step, labelW, 24);
         field->setGeometry(x + labelW + 6, top + row * step, fieldWidth, 24);
     };
@@ -154,8 +159,8 @@ void CAddProductDlg::LayoutControls() {
     pair(3, 0, m_labels[5], m_editStock, fieldW);
     pair(3, 1, m_labels[6], m_editQuantity, fieldW);
     const int buttons = top + 3 * step + 24 + 20;
-    m_btnCancel->setGeometry(w - 90, buttons, 80, 25);
-    m_btnOK->setGeometry(w - 180, buttons, 80, 25);
+    m_btnCancel->setGeometry(right - 80, buttons, 80, 25);
+    m_btnOK->setGeometry(right - 170, buttons, 80, 25);
 }
 
 QImage CAddProductDlg::RenderWindow(qreal ratio) const {

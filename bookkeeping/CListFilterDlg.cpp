@@ -107,7 +107,8 @@ void CListFilterDlg::LayoutControls() {
     x = place(m_btnCustomerDrop, x, 16, 3, 16);
     const int ops = CGridUtil::GetGridColWidth(7, m_nListWidth, m_nColCount, m_dColFractions) +
                     CGridUtil::GetGridColWidth(8, m_nListWidth, m_nColCount, m_dColFractions);
-    place(m_btnHeaders[5], x + 4, ops + 20, 0, 25);
+    // Over the two 操作 columns only, not over the scroll bar's strip beside them.
+    place(m_btnHeaders[5], x + 4, ops, 0, 25);
     update();
 }
 
@@ -175,11 +176,11 @@ void CListFilterDlg::OnButtonDate() {
         m_pDatePopup = new CDateRangeDlg;
         m_pDatePopup->Create(this);
         connect(m_pDatePopup, &CDateRangeDlg::RangeChosen, this, &CListFilterDlg::OnSetDateRange);
-        m_pDatePopup->InitRange(m_strFrom, m_strTo);
         // A press anywhere else closes it, as the focus leaving its anchor would.
         qApp->installEventFilter(this);
     }
-    // Shown again after its OK with the range it showed last.
+    // Always the period the list covers: dates picked and then cancelled (Esc, 取消) are gone.
+    m_pDatePopup->InitRange(m_strFrom, m_strTo);
     m_pDatePopup->ShowAt(m_editDateAnchor, 0, 0);
 }
 

@@ -192,6 +192,8 @@ void CRecordListDlg::InitGrid() {
     g->SetBool(33, true);
     g->SetBool(32, true);
     g->SetScrollBarColor(0xEBEBEB, 0xEBEBEB);
+    // Only a list longer than the view scrolls; a short one shows no scroll bar.
+    g->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     g->SetColor(-1, -1, 0xF0F0F0, 0);
     // The list only shows what is stored: its amounts take no typing (a number typed into a
     // row would show there and never be saved). The check boxes and the buttons still act.
@@ -251,7 +253,7 @@ void CRecordListDlg::LoadList() {
                                     m_strCustomerFilter, m_bIncome ? 1 : 2, rows, total);
     // One size for the whole list, not a row at a time; a short list after a long one gives
     // the rows back, so that the scroll bar fits what is listed.
-    m_nGridRows = qMax(rows, qMax(13, m_nVisibleRows + 2));
+    m_nGridRows = qMax(rows, RowsThatFit());
     if (g->GetMaxRows() != m_nGridRows) g->SetMaxRows(m_nGridRows);
     BlankRowsFrom(rows + 1);
     m_nRowCounter = 1;
@@ -399,8 +401,8 @@ void CRecordListDlg::LayoutControls(bool bLowPicture) {
     std::copy(fractions, fractions + 10, m_pFilterBar->m_dColFractions);
     m_pFilterBar->LayoutControls();
     m_pListGrid->setGeometry(1, G, qMax(0, W - 2), 26 + 25 * m_nVisibleRows);
-    if (m_nGridRows < m_nVisibleRows) {
-        m_nGridRows = m_nVisibleRows + 2;
+    if (m_nGridRows < RowsThatFit()) {
+        m_nGridRows = RowsThatFit();
         m_pListGrid->SetMaxRows(m_nGridRows);
         m_pListGrid->SetRowHeightInPixels(-1, 25);
         BlankRowsFrom(m_nListedRows + 1);

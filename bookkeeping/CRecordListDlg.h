@@ -166,6 +166,9 @@ private:
     bool m_bGridShown = false;
     int m_nListState = 0;
     int m_nRowCounter = 1;
+    // The grid's rows: the listed ones, or as many as the view shows (blank rows below a
+    // short list), never more, so that only a longer list scrolls.
+    int RowsThatFit() const { return m_nVisibleRows + 1; }
     int m_nGridRows = 13;
     int m_nVisibleRows = 0;
     int m_nSavedRow = 0;

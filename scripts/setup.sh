@@ -5,7 +5,7 @@ set -e
 PKGS="build-essential cmake ninja-build pkg-config
 qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
 libsqlite3-dev libjsoncpp-dev libcurl4-openssl-dev libxlsxwriter-dev libzip-dev libgsf-1-dev
-fonts-wqy-microhei fonts-dejavu-core"
+fonts-wqy-microhei fonts-dejavu-core qt6-translations-l10n"
 if [ "$1" = "test" ]; then
     PKGS="$PKGS libgtest-dev libgmock-dev googletest locales"
 fi

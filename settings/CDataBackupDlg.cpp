@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -459,7 +460,10 @@ void CDataBackupDlg::LayoutRows() {
     m_radioFile->setGeometry(QRect(QPoint(25, y1), QPoint(125, y1 + 20)));
     m_labelChoose->setGeometry(QRect(QPoint(40, y1 + 35), QPoint(105, y1 + 55)));
     m_editFile->setGeometry(QRect(QPoint(110, y1 + 35), QPoint(450, y1 + 59)));
-    m_btnChoose->setGeometry(QRect(QPoint(450, y1 + 35), QPoint(480, y1 + 59)));
+    // A step apart from the file box and wide enough that its caption keeps off its frame.
+    const int chooseWidth =
+        qMax(30, QFontMetrics(m_btnChoose->TextFont()).horizontalAdvance(m_btnChoose->text()) + 16);
+    m_btnChoose->setGeometry(QRect(QPoint(454, y1 + 35), QSize(chooseWidth, 24)));
     m_btnRestore->setGeometry(QRect(QPoint(240, y1 + 84), QPoint(325, y1 + 108)));
 }
 

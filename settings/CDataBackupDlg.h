@@ -58,6 +58,7 @@ public:
     CSkinEdit* FileEdit() const { return m_editFile; }
     CImageTextBtn* BackupButton() const { return m_btnBackup; }
     CImageTextBtn* RestoreButton() const { return m_btnRestore; }
+    CSkinBtn* ChooseButton() const { return m_btnChoose; }
     CGrapRadioBox* FileRadio() const { return m_radioFile; }
     CGrapRadioBox* AutoRadio() const { return m_radioAuto; }
     CSkinStatic* FileNameLabel() const { return m_labelFileName; }

@@ -16,6 +16,7 @@
 #include "CSheetExport.h"
 #include "CSheetImport.h"
 #include "CSkinBtn.h"
+#include "CSkinDraw.h"
 #include "CSkinEdit.h"
 #include "CSkinMessageBox.h"
 #include "CSkinStatic.h"
@@ -58,10 +59,12 @@ CImportDlg::CImportDlg(QWidget* parent) : CSkinDlg(1, 253, parent) {
     m_pCancel->setObjectName(QStringLiteral("btnCancel"));
     m_pClose = new CSkinBtn(this);
     m_pClose->setObjectName(QStringLiteral("btnClose"));
-    m_pClose->SetBitmaps(QStringLiteral("/picfile/Button/open_close_normal.bmp"),
-                         QStringLiteral("/picfile/Button/open_close_on.bmp"),
-                         QStringLiteral("/picfile/Button/open_close_press.bmp"),
-                         QStringLiteral("/picfile/Button/open_close_normal.bmp"));
+    const QString closeNormal =
+        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_normal.bmp"));
+    m_pClose->SetBitmaps(
+        closeNormal, CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_on.bmp")),
+        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_press.bmp")),
+        closeNormal);
     connect(m_pBrowse, &QPushButton::clicked, this, &CImportDlg::OnButtonBrowse);
     connect(m_pTemplateLink, &QPushButton::clicked, this, &CImportDlg::OnButtonTemplate);
     connect(m_pImport, &QPushButton::clicked, this, &CImportDlg::OnButtonImport);
@@ -117,16 +120,16 @@ void CImportDlg::LayoutControls() {
     place(m_pPath, 20, 58, 340, 83);
     place(m_pBrowse, 350, 58, 410, 83);
     place(m_pTip, 20, 88, 90, 108);
-    // The hint reads as one sentence of three pieces, each as wide as its text needs at least;
-    // when the font makes it longer than the dialog, the template's name and the end of the
-    // sentence go on to a line of their own and the link below moves down.
+    // The hint reads as one sentence of three pieces, each exactly as wide as its text, so that
+    // the quotes close round the template's name without gaps; when the font makes it longer
+    // than the dialog, the template's name and the end of the sentence go on to a line of
+    // their own and the link below moves down.
     auto textWidth = [](const QFont& font, const QString& text) {
         return QFontMetrics(font).horizontalAdvance(text) + 2;
     };
-    const int tip1 = qMax(252, textWidth(m_pTip1->TextFont(), m_pTip1->text()));
-    const int name = qMax(13 * int(m_pTemplateName->text().size()),
-                          textWidth(m_pTemplateName->TextFont(), m_pTemplateName->text()));
-    const int tip2 = qMax(55, textWidth(m_pTip2->TextFont(), m_pTip2->text()));
+    const int tip1 = textWidth(m_pTip1->TextFont(), m_pTip1->text());
+    const int name = textWidth(m_pTemplateName->TextFont(), m_pTemplateName->text()) + 2;
+    const int tip2 = textWidth(m_pTip2->TextFont(), m_pTip2->text());
     int x = 20 + tip1;
     int y = 108;
     if (x + name + tip2 > R - 10) {

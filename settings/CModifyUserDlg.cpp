@@ -21,7 +21,7 @@ constexpr int kTemplateId = 259;
 }
 
 CModifyUserDlg::CModifyUserDlg(int mode, const QString& userName, QWidget* parent)
-    : CSkinDlg(0, kTemplateId, parent), m_nMode(mode), m_strUser(userName) {
+    : CSkinDlg(1, kTemplateId, parent), m_nMode(mode), m_strUser(userName) {
     m_btnClose = new CSkinBtn(this);
     m_btnClose->setObjectName(QStringLiteral("btnClose"));
     m_labelName = new CSkinStatic(QStringLiteral("用户名："), this);

@@ -127,6 +127,9 @@ void CMainTabCtrl::select(TabItem* item) {
     item->pPrev = previous;
     if (previous && previous->pPage) previous->pPage->hide();
     if (item->pPage) item->pPage->show();
+    // Every way to another page ends here, so the strip is repainted here: the highlighted tab
+    // must never name a page other than the one shown.
+    update();
     // By name, so a tab closed before the owner gets to it is simply not found.
     const QString name = item->strName;
     QTimer::singleShot(0, this, [this, name] { emit SelectPage(name); });
@@ -172,6 +175,7 @@ void CMainTabCtrl::closeItem(TabItem* item) {
     delete item->pPage.data();
     m_items.remove_if([item](const auto& p) { return p.get() == item; });
     if (m_pCurItem) {
+        update();
         const QString name = m_pCurItem->strName;
         QTimer::singleShot(0, this, [this, name] { emit SelectPage(name); });
     } else {

@@ -27,6 +27,7 @@ public:
     // Appends a tab; nothing when the name exists. No repaint is requested.
     void AddItem(const QString& name, const QString& text, int closable, CSkinImage* iconNormal,
                  CSkinImage* iconSelected);
+    // Selecting repaints the strip, so the highlighted tab follows whatever chose the page.
     void SelectItem(const QString& name);
     void SelectIndex(int position);
     // Closes a closable tab by name (as its close mark does); false when there is none.

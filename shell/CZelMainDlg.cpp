@@ -760,7 +760,6 @@ void CZelMainDlg::OnButtonStart() {
 void CZelMainDlg::OnButtonSettings() {
     AddPageTab(QStringLiteral("设置"), 1, m_pTabIcon[6], m_pTabIcon[7]);
     m_tabCtrl->SelectItem(QStringLiteral("设置"));
-    m_tabCtrl->update();
     update();
 }
 

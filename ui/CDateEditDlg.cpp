@@ -96,17 +96,20 @@ void CDateEditDlg::resizeEvent(QResizeEvent* event) {
     const int yearW = qMax(26, fm.horizontalAdvance(QStringLiteral("0000")) + 5);
     const int twoW = qMax(15, fm.horizontalAdvance(QStringLiteral("00")) + 5);
     const int sepW = 8;
+    // The fields centre their text, so they are centred on the box: the date then stands on
+    // the line of the edits beside the box.
+    const int fieldTop = 3;
     int x = 3;
-    m_editYear->setGeometry(x, 5, yearW, H - 6);
+    m_editYear->setGeometry(x, fieldTop, yearW, H - 6);
     x += yearW;
     // The labels draw left-aligned; the dash sits in the middle of its gap.
     m_lblSep1->setGeometry(x + 2, 4, sepW - 2, 15);
     x += sepW;
-    m_editMonth->setGeometry(x, 5, twoW, H - 6);
+    m_editMonth->setGeometry(x, fieldTop, twoW, H - 6);
     x += twoW;
     m_lblSep2->setGeometry(x + 2, 4, sepW - 2, 15);
     x += sepW;
-    m_editDay->setGeometry(x, 5, twoW, H - 6);
+    m_editDay->setGeometry(x, fieldTop, twoW, H - 6);
     m_btnCalendar->setGeometry(QRect(QPoint(W - 25, 3), QPoint(W - 6, H - 5)));
     m_btnCalendar->SetIconPos((m_btnCalendar->width() - 16) / 2,
                               qMax(1, (m_btnCalendar->height() - 16) / 2));

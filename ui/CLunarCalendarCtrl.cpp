@@ -277,8 +277,9 @@ void CLunarCalendarCtrl::DrawDayCell(QPainter& p, const QRect& rect, int day) co
     p.save();
     p.setFont(m_fontDay);
     p.setPen(m_crDayText);
-    const QRect box(QPoint(rect.left() + 2, rect.top() + 5),
-                    QPoint(rect.left() + 14, rect.bottom()));
+    // A few pixels in from the cell's left line, so that the number does not lean on it.
+    const QRect box(QPoint(rect.left() + 5, rect.top() + 5),
+                    QPoint(rect.left() + 17, rect.bottom()));
     p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::number(day));
     p.restore();
 }

@@ -310,7 +310,12 @@ void CNumberEdit::paintEvent(QPaintEvent* event) {
     p.setPen(m_crBorder);
     p.setBrush(Qt::NoBrush);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
-    p.drawRect(rect().adjusted(1, 1, -2, -2));
+    if (!m_bSingleBorder) p.drawRect(rect().adjusted(1, 1, -2, -2));
+}
+
+void CNumberEdit::SetSingleBorder(bool single) {
+    m_bSingleBorder = single;
+    update();
 }
 
 void CNumberEdit::changeEvent(QEvent* event) {

@@ -31,6 +31,9 @@ public:
     int GetMaxIntDigits() const { return m_nMaxIntDigits; }
     void SetPositiveOnly(int flag);
     void SetTextColor(const QColor& colour);
+    // A one-pixel border like the text fields' instead of the double one, for forms that mix
+    // both kinds of field.
+    void SetSingleBorder(bool single);
     // The font of the text, and the pixels by which it is raised from the vertical centre.
     void SetFontAndMargin(const QFont& font, int margin);
     // Shows a value as given (a trailing point gets a "0"); no typing rule applies.
@@ -85,5 +88,6 @@ private:
     int m_nSelEnd = 0;
     QColor m_crText{0x32, 0x32, 0x32};
     int m_nTextMargin = 0;
+    bool m_bSingleBorder = false;
     QFont m_font;
 };

@@ -1,5 +1,6 @@
 #include "CSkinDlg.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -39,6 +40,15 @@ void CSkinDlg::FreeBitmaps() {
     m_hBmpIcon = QPixmap();
 }
 
+QPoint CSkinDlg::CaptionOrigin(const QFont& font, int width) {
+    const QRect box = CaptionRect(width);
+    // A wide CJK character stands for the caption's ink; the fonts' ascents differ by several
+    // pixels, their glyphs much less.
+    const QFontMetrics fm(font);
+    const QRect ink = fm.tightBoundingRect(QStringLiteral("国"));
+    return QPoint(box.left(), box.top() + (ink.isEmpty() ? fm.ascent() : -ink.top()));
+}
+
 void CSkinDlg::DrawFrame(QPainter* p) const {
     if (m_hBmpFrame.isNull()) return;
     const int L = 0, T = 0, R = width(), B = height();
@@ -64,15 +74,17 @@ QImage CSkinDlg::RenderSkin(qreal ratio) const {
     QPainter p(&image);
     DrawFrame(&p);
     if (m_bShowIcon && !m_hBmpIcon.isNull())
-        CSkinDraw::DrawAlphaBitmap(&p, m_hBmpIcon, QRect(5, 7, 20, 20), CSkinDraw::KeyColor());
+        CSkinDraw::DrawAlphaBitmap(&p, m_hBmpIcon, IconRect(), CSkinDraw::KeyColor());
     const QString caption = windowTitle();
     if (!caption.isEmpty()) {
         const QFont font = HostFont(IMainWindowHost::FontSong14);
         const QRect box = CaptionRect(width());
         p.setFont(font);
         p.setPen(CSkinDraw::FromColorRef(0x505050));
-        p.drawText(box, Qt::AlignLeft | Qt::AlignTop,
+        p.setClipRect(box);
+        p.drawText(CaptionOrigin(font, width()),
                    QFontMetrics(font).elidedText(caption, Qt::ElideRight, box.width()));
+        p.setClipping(false);
     }
     p.end();
     return image;

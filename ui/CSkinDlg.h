@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
 
@@ -41,6 +42,12 @@ public:
 
     // Where the caption is drawn, for a dialog of the given width.
     static QRect CaptionRect(int width) { return QRect(QPoint(32, 10), QPoint(width - 61, 29)); }
+    // The start of the caption's baseline in that box: the ink of its characters begins at
+    // the box's top whatever the font's ascent, so a line of text stays inside the 25-pixel
+    // title band, clear of the band's bottom line.
+    static QPoint CaptionOrigin(const QFont& font, int width);
+    // The face picture's box; the picture keeps its visible part inside the title band.
+    static QRect IconRect() { return QRect(5, 7, 20, 20); }
 
 protected:
     virtual bool OnInitDialog();

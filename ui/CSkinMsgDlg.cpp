@@ -152,8 +152,9 @@ void CSkinMsgDlg::LayoutButtons() {
     const int W = width(), H = height();
     int w1 = 75, w2 = 75;
     if (m_nButtonType == ButtonsCustom) {
-        // The buttons' own caption font decides how wide the caller's texts are.
-        const QFontMetrics fm(CSkinDraw::SkinFont(12));
+        // Measured in the dialog's own font, 16 pixels high, wider than the buttons' 12-pixel
+        // captions: a caption keeps room on both sides instead of touching the frame.
+        const QFontMetrics fm(CSkinDraw::SkinFont(16));
         w1 = fm.horizontalAdvance(m_strButton1) + 10;
         w2 = fm.horizontalAdvance(m_strButton2) + 10;
     }

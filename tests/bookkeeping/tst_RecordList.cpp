@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -132,6 +133,20 @@ TEST_F(RecordListTest, SaveButtonStoresTheEntryAndTheListShowsIt) {
     EXPECT_EQ(m_list->SummaryText(1), QStringLiteral("全部项目"));
     EXPECT_EQ(m_list->SummaryText(2), QStringLiteral("全部客户"));
     EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("20.00元"));
+    // A short list shows no scroll bar, and the 操作 header ends where its columns end,
+    // short of the scroll bar's strip.
+    CSpreadGrid* grid = m_list->Grid();
+    EXPECT_FALSE(grid->verticalScrollBar()->isVisible());
+    const QRect ops = m_list->FilterBar()->Header(7)->geometry();
+    int w7 = 0, w8 = 0, left = 0;
+    grid->GetColWidthInPixels(7, &w7);
+    grid->GetColWidthInPixels(8, &w8);
+    for (int c = 1; c <= 6; ++c) {
+        int w = 0;
+        grid->GetColWidthInPixels(c, &w);
+        left += w;
+    }
+    EXPECT_LE(ops.right(), left + w7 + w8 + 4);
 
     m_page->AmountEdit()->setFocus();
     TypeText(m_page->AmountEdit(), QStringLiteral("12.5"));
@@ -656,6 +671,7 @@ TEST_F(RecordListTest, LongListFillsInSteps) {
     EXPECT_TRUE(m_list->IsFilling());
     EXPECT_LT(m_list->RowCount(), kEntries);
     EXPECT_EQ(m_list->ListedRows(), kEntries);
+    EXPECT_TRUE(m_list->Grid()->verticalScrollBar()->isVisible());
     EXPECT_EQ(m_list->SummaryText(3), QStringLiteral("%1.00元").arg(kEntries * (kEntries + 1) / 2));
 
     // The window is not frozen: a queued event runs before the fill has ended.

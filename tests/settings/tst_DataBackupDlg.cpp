@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -110,6 +111,12 @@ protected:
         page->InitBackupDir();
         QTest::mouseClick(page->FileRadio(), Qt::LeftButton);
         EXPECT_EQ(page->Mode(), 1);
+        // 选择 stands apart from the file box, its caption clear of its frame.
+        const QRect choose = page->ChooseButton()->geometry();
+        EXPECT_GT(choose.left(), page->FileEdit()->geometry().right() + 1);
+        EXPECT_GE(choose.width() - QFontMetrics(page->ChooseButton()->TextFont())
+                                       .horizontalAdvance(page->ChooseButton()->text()),
+                  16);
         page->FileEdit()->setText(path);
         QTest::mouseClick(page->RestoreButton(), Qt::LeftButton);
         (void)boxes;

@@ -150,15 +150,27 @@ TEST_F(RecordFilterInMainWindow, PeriodIsChosenWithTheRangePickerAndAnsweredOnce
     // The filter lists cover the new period.
     EXPECT_EQ(bar->DateFrom(), QStringLiteral("2011-03-26"));
 
-    // Esc and Cancel close it without an answer.
+    // Esc and Cancel close it without an answer; opened again, it shows the list's period,
+    // not the dates that were given up.
     ASSERT_EQ(OpenPopup(bar), popup);
     ClickDay(popup, 0, 5);
+    EXPECT_EQ(Edit(popup, 0), QStringLiteral("2011年03月05日"));
     PressKey(popup, Qt::Key_Escape);
     EXPECT_FALSE(popup->isVisible());
     ASSERT_EQ(OpenPopup(bar), popup);
+    EXPECT_EQ(Edit(popup, 0), QStringLiteral("2011年03月26日"));
+    EXPECT_EQ(Edit(popup, 1), QStringLiteral("2011年05月17日"));
+    ClickDay(popup, 1, 2);
+    EXPECT_EQ(Edit(popup, 1), QStringLiteral("2011年05月02日"));
     QTest::mouseClick(popup->CancelButton(), Qt::LeftButton);
     EXPECT_FALSE(popup->isVisible());
     EXPECT_EQ(replies.count(), 2);
+    ASSERT_EQ(OpenPopup(bar), popup);
+    EXPECT_EQ(Edit(popup, 0), QStringLiteral("2011年03月26日"));
+    EXPECT_EQ(Edit(popup, 1), QStringLiteral("2011年05月17日"));
+    EXPECT_EQ(popup->Calendar(1)->GetShowDate().month(), 5);
+    QTest::mouseClick(popup->CancelButton(), Qt::LeftButton);
+    EXPECT_EQ(list->SummaryText(0), QStringLiteral("2011-03-26 至 2011-05-17"));
 
     // A press elsewhere in the window closes it for good; the next one starts from the
     // list's period.

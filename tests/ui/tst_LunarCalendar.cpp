@@ -186,7 +186,7 @@ protected:
     // The cell's picture right of its day number.
     QImage CellLook(const QImage& img, int column, int row) const {
         const QRect r = cal->CellRect(column, row);
-        return img.copy(QRect(QPoint(r.left() + 17, r.top()), r.bottomRight()));
+        return img.copy(QRect(QPoint(r.left() + 20, r.top()), r.bottomRight()));
     }
 
     std::unique_ptr<CLunarCalendarCtrl> cal;

@@ -176,12 +176,17 @@ TEST_F(MessageBoxTest, FirstUsableButtonHasTheFocusAndButtonsSitAtTheLowerRight)
     EXPECT_EQ(shown.okRect, QRect(W - 10 - 75 - 10 - 75, H - 3 - 26, 75, 26));
 
     // One caller text: the hidden second button still takes its 10 pixels at the right edge,
-    // and the first is as wide as its text plus 10.
-    RunBox(-1, QStringLiteral("知道了"), {}, End::Esc, &shown);
-    EXPECT_EQ(shown.okRect.right() + 1, W - 30);
-    EXPECT_EQ(
-        shown.okRect.width(),
-        QFontMetrics(CSkinDraw::SkinFont(12)).horizontalAdvance(QStringLiteral("知道了")) + 10);
+    // and the first is as wide as its text in the dialog's 16-pixel font plus 10, so that its
+    // 12-pixel caption keeps room on both sides.
+    for (const QString& text : {QStringLiteral("知道了"), QStringLiteral("重新登录")}) {
+        RunBox(-1, text, {}, End::Esc, &shown);
+        EXPECT_EQ(shown.okRect.right() + 1, W - 30);
+        EXPECT_EQ(shown.okRect.width(),
+                  QFontMetrics(CSkinDraw::SkinFont(16)).horizontalAdvance(text) + 10);
+        EXPECT_GE(
+            shown.okRect.width() - QFontMetrics(CSkinDraw::SkinFont(12)).horizontalAdvance(text),
+            20);
+    }
 
     // Type 0: the lone button is the second one and has the focus.
     RunBox(0, {}, {}, End::Esc, &shown);

@@ -766,9 +766,12 @@ void addPictures(Catalog& c) {
     c.add("picfile/Picture/file.bmp", 12, 14, Kind::KeyedBmp, kPageMatte,
           [](QPainter& p, const QRectF& r) { fileIcon(p, r, Pal::Accent); });
     // The program's mark, drawn 20 x 20 in title bars.
-    for (const char* path : {"picfile/Big.bmp", "picfile/Picture/Pic_face.bmp"})
-        c.add(path, 20, 20, Kind::KeyedBmp, kTitleMatte,
-              [](QPainter& p, const QRectF& r) { logo(p, r); });
+    c.add("picfile/Big.bmp", 20, 20, Kind::KeyedBmp, kTitleMatte,
+          [](QPainter& p, const QRectF& r) { logo(p, r); });
+    // The skinned dialogs draw their face picture from row 7 of a 25-row title band: the mark
+    // fills the picture's top 16 rows only, so it ends above the band's bottom line.
+    c.add("picfile/Picture/Pic_face.bmp", 20, 20, Kind::KeyedBmp, kTitleMatte,
+          [](QPainter& p, const QRectF& r) { logo(p, QRectF(r.left() + 2, r.top(), 16, 16)); });
     // Tab icons, normal and selected.
     using IconFn = void (*)(QPainter&, const QRectF&, const QColor&);
     const std::pair<const char*, IconFn> icons[] = {
