@@ -488,8 +488,6 @@ int CCommonUtil::postForm(const QString& host, quint16 port, const QString& path
     // The body's own bytes and count: nothing converted, nothing cut.
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
-    const bool secure =
-        address.trimmed().startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
     const long serviceTotalMs = limits().serviceTotalMs;
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
                      secure ? qMin(kPostConnectMs + kTlsHandshakeMs, serviceTotalMs)
