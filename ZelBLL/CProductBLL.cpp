@@ -230,29 +230,18 @@ CppSQLite3Query CProductBLL::queryUnit(CppSQLite3DB& db, QString key) {
 
 CppSQLite3Query CProductBLL::queryStocksByName(CppSQLite3DB& db, QString key, QString dateFrom,
                                                QString dateTo, int salesOnly) {
-    return CSafeQuery::Run(db, StocksByNameSql(db, key, dateFrom, dateTo, salesOnly, QString()),
-                           nullptr, QStringLiteral("获取stock信息错误\r\n"),
-                           QStringLiteral("\r\n"));
+    return CSafeQuery::Run(db, StocksByNameSql(db, key, dateFrom, dateTo, salesOnly), nullptr,
+                           QStringLiteral("获取stock信息错误\r\n"), QStringLiteral("\r\n"));
 }
 
 CSumRows CProductBLL::StockSumsByName(CppSQLite3DB& db, QString key, QString dateFrom,
                                       QString dateTo, int salesOnly) {
-    return RunByNameHalves(
-        db, WorthHalves(dateFrom, dateTo), QStringLiteral("S.ProductName"),
-        [&](const QString& names) {
-            return StocksByNameSql(db, key, dateFrom, dateTo, salesOnly, names);
-        },
-        QStringLiteral("获取stock信息错误\r\n"), QStringLiteral("\r\n"));
-}
-
-bool CProductBLL::WorthHalves(const QString& dateFrom, const QString& dateTo) {
-    const QDate from = QDate::fromString(dateFrom, Qt::ISODate);
-    const QDate to = QDate::fromString(dateTo, Qt::ISODate);
-    return !from.isValid() || !to.isValid() || from.daysTo(to) >= 92;
+    return ReadSumRows(db, StocksByNameSql(db, key, dateFrom, dateTo, salesOnly),
+                       QStringLiteral("获取stock信息错误\r\n"), QStringLiteral("\r\n"));
 }
 
 QString CProductBLL::StocksByNameSql(CppSQLite3DB& db, QString key, const QString& dateFrom,
-                                     const QString& dateTo, int salesOnly, const QString& names) {
+                                     const QString& dateTo, int salesOnly) {
     CSysBLL::GetSafeString(key);
     // The opening row of a product is neither a purchase nor a sale: a product that has nothing
     // else in the period is not listed (its sums, all 0, are not changed by it). Both
@@ -278,9 +267,6 @@ QString CProductBLL::StocksByNameSql(CppSQLite3DB& db, QString key, const QStrin
         if (PeriodHoldsAll(db, QStringLiteral("idxStocksPeriod"),
                            QStringLiteral("BillType <> '%1'").arg(kOpening), dateFrom, dateTo))
             where = moves;
-    } else if (shortPeriod && !names.isEmpty() && HasIndex(db, QStringLiteral("idxStocksPeriod"))) {
-        // Given a range of names, SQLite would walk that range of all movements instead.
-        table += QStringLiteral(" INDEXED BY idxStocksPeriod");
     }
     // SQLite moves a test of the name into the sums, where it costs a sixth of a pass over ten
     // years of movements: without a key every joined name matches, so there is none.
@@ -292,9 +278,9 @@ QString CProductBLL::StocksByNameSql(CppSQLite3DB& db, QString key, const QStrin
                "select P.searchCode as searchCode, B.* from (select S.ProductName as ProductName, "
                "S.productCode as productCode, S.unitName as unitName, sum(S.InAmount) as Inmoney, "
                "sum(S.InCount) as Innum, sum(S.OutCount) as Outnum, sum(S.SaleAmount) as Outmoney "
-               "from %1 where %2 %3%4 group by S.ProductName) B join Product P on "
-               "P.productName = B.ProductName%5")
-        .arg(table, where, sales, names, name);
+               "from %1 where %2 %3 group by S.ProductName) B join Product P on "
+               "P.productName = B.ProductName%4")
+        .arg(table, where, sales, name);
 }
 
 CppSQLite3Query CProductBLL::queryStockforDetail(CppSQLite3DB& db, QString name, QString dateFrom,

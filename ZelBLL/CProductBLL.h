@@ -3,7 +3,7 @@
 #include <QSet>
 #include <QString>
 
-#include "CNameHalves.h"
+#include "CSumRows.h"
 #include "CppSQLite3DB.h"
 #include "ZelBLLGlobal.h"
 
@@ -46,8 +46,7 @@ public:
     // sold in it.
     CppSQLite3Query queryStocksByName(CppSQLite3DB& db, QString key, QString dateFrom,
                                       QString dateTo, int salesOnly);
-    // The same rows in the same order, read whole, the two halves of the product list summed
-    // at the same time where the book allows (RunByNameHalves).
+    // The same rows in the same order, read whole.
     CSumRows StockSumsByName(CppSQLite3DB& db, QString key, QString dateFrom, QString dateTo,
                              int salesOnly);
     // The ledger rows of one product in the period, optionally of one company and bill type.
@@ -93,8 +92,7 @@ public:
     // The same rows with only what a ranking shows: ProductName, productCode, unitName,
     // Outnum and Outmoney.
     CppSQLite3Query querySalesSums(CppSQLite3DB& db, QString dateFrom, QString dateTo);
-    // The same rows in the same order, read whole, the two halves of the product list summed
-    // at the same time where the book allows (RunByNameHalves).
+    // The same rows in the same order, read whole.
     CSumRows SalesSumsByName(CppSQLite3DB& db, QString dateFrom, QString dateTo);
     // Makes the indexes of sale rows the ranking reads; a book without them (new, or older)
     // gets them here. Errors reach the caller; the ranking then reads the ledger without them.
@@ -106,18 +104,12 @@ private:
     static CppSQLite3Query QuerySales(CppSQLite3DB& db, const QString& dateFrom,
                                       const QString& dateTo, const QString& columns,
                                       const QString& purchaseSums);
-    // Its text, with names (a test of ProductName after " AND ", or "") added to the
-    // conditions of the sums.
+    // Its text.
     static QString SalesSql(CppSQLite3DB& db, const QString& dateFrom, const QString& dateTo,
-                            const QString& columns, const QString& purchaseSums,
-                            const QString& names);
-    // The statement of queryStocksByName, with names (a test of S.ProductName after " AND ",
-    // or "") added to the conditions of the sums.
+                            const QString& columns, const QString& purchaseSums);
+    // The statement of queryStocksByName.
     static QString StocksByNameSql(CppSQLite3DB& db, QString key, const QString& dateFrom,
-                                   const QString& dateTo, int salesOnly, const QString& names);
-    // Whether the sums of the period are worth two connections (RunByNameHalves): a period of
-    // a quarter or more, or one that is no pair of days.
-    static bool WorthHalves(const QString& dateFrom, const QString& dateTo);
+                                   const QString& dateTo, int salesOnly);
     // Whether the book has the index (false when that cannot be read).
     static bool HasIndex(CppSQLite3DB& db, const QString& name);
     // Whether the period holds the first and the last row of a partial index in date order

@@ -2,7 +2,7 @@
 
 #include <QDate>
 
-#include "CNameHalves.h"
+#include "CSumRows.h"
 #include "CSafeQuery.h"
 #include "CSqlText.h"
 
@@ -51,25 +51,19 @@ CppSQLite3Query CProductBLL::querySalesSums(CppSQLite3DB& db, QString dateFrom, 
 }
 
 CSumRows CProductBLL::SalesSumsByName(CppSQLite3DB& db, QString dateFrom, QString dateTo) {
-    return RunByNameHalves(
-        db, WorthHalves(dateFrom, dateTo), QStringLiteral("ProductName"),
-        [&](const QString& names) {
-            return SalesSql(db, dateFrom, dateTo, QStringLiteral("B.*"), QString(), names);
-        },
-        QStringLiteral("获取stock信息错误\r\n"), QStringLiteral("\r\n"));
+    return ReadSumRows(db, SalesSql(db, dateFrom, dateTo, QStringLiteral("B.*"), QString()),
+                       QStringLiteral("获取stock信息错误\r\n"), QStringLiteral("\r\n"));
 }
 
 CppSQLite3Query CProductBLL::QuerySales(CppSQLite3DB& db, const QString& dateFrom,
                                         const QString& dateTo, const QString& columns,
                                         const QString& purchaseSums) {
-    return CSafeQuery::Run(db, SalesSql(db, dateFrom, dateTo, columns, purchaseSums, QString()),
-                           nullptr, QStringLiteral("获取stock信息错误\r\n"),
-                           QStringLiteral("\r\n"));
+    return CSafeQuery::Run(db, SalesSql(db, dateFrom, dateTo, columns, purchaseSums), nullptr,
+                           QStringLiteral("获取stock信息错误\r\n"), QStringLiteral("\r\n"));
 }
 
 QString CProductBLL::SalesSql(CppSQLite3DB& db, const QString& dateFrom, const QString& dateTo,
-                              const QString& columns, const QString& purchaseSums,
-                              const QString& names) {
+                              const QString& columns, const QString& purchaseSums) {
     const QString day = QStringLiteral("yyyy-MM-dd");
     const QDate from = QDate::fromString(dateFrom, day), to = QDate::fromString(dateTo, day);
     // Without statistics the planner takes a range of dates for a small one, so the index is
@@ -88,11 +82,11 @@ QString CProductBLL::SalesSql(CppSQLite3DB& db, const QString& dateFrom, const Q
     return QStringLiteral(
                "SELECT %1 FROM (SELECT ProductName, ProductCode AS productCode, "
                "UnitName AS unitName, %2sum(OutCount) AS Outnum, sum(SaleAmount) AS Outmoney "
-               "FROM Stocks%3 WHERE %4%5%6 GROUP BY ProductName) B JOIN Product P ON "
+               "FROM Stocks%3 WHERE %4%5 GROUP BY ProductName) B JOIN Product P ON "
                "P.ProductName = B.ProductName")
         .arg(columns, purchaseSums,
              indexed ? QStringLiteral(" INDEXED BY %1").arg(index) : QString(),
-             wholeBook ? QString() : dates, kSaleRow, names);
+             wholeBook ? QString() : dates, kSaleRow);
 }
 
 bool CProductBLL::HasIndex(CppSQLite3DB& db, const QString& name) {

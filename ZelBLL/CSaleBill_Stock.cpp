@@ -1,5 +1,7 @@
 #include "CSaleBill.h"
 
+#include <iterator>
+
 #include "CSavepoint.h"
 #include "CSqlText.h"
 #include "CSysBLL.h"
@@ -64,7 +66,7 @@ int CSaleBill::updateStockLastPrice(CppSQLite3DB& db, QString name, double price
 
 namespace {
 
-// The texts a movement row takes from one detail row of an entry, quoted for the statement.
+// The texts a movement row takes from one detail row of an entry, as the tables hold them.
 struct MovementTexts {
     QString date;
     QString product;
@@ -93,43 +95,56 @@ void ForEachDetail(CppSQLite3DB& db, int entryId, bool income, bool withBillCode
         const QString product = q.fieldValue(QStringLiteral("productName"));
         const QString customer = q.fieldValue(QStringLiteral("customer"));
         MovementTexts texts;
-        texts.date = CSqlText::Esc(q.fieldValue(dateColumn));
-        texts.product = CSqlText::Esc(product);
-        texts.productCode = CSqlText::Esc(q.fieldValue(QStringLiteral("productCode")));
-        texts.productSearch = CSqlText::Esc(SearchCode(product));
-        texts.customer = CSqlText::Esc(customer);
-        texts.customerSearch = CSqlText::Esc(SearchCode(customer));
-        texts.unit = CSqlText::Esc(q.fieldValue(QStringLiteral("unit")));
+        texts.date = q.fieldValue(dateColumn);
+        texts.product = product;
+        texts.productCode = q.fieldValue(QStringLiteral("productCode"));
+        texts.productSearch = SearchCode(product);
+        texts.customer = customer;
+        texts.customerSearch = SearchCode(customer);
+        texts.unit = q.fieldValue(QStringLiteral("unit"));
         write(q, texts);
     }
 }
 
 // One movement row per detail row of an entry: a sale ("出货") for an income, a purchase
-// ("进货") for an expense.
+// ("进货") for an expense. The statement is made once for all the rows: with the ledger's
+// indexes, making it costs more than running it.
 void AddMovements(CppSQLite3DB& db, int entryId, bool income) {
-    const QString insert =
+    // Every value bound as the text the statement once held quoted, so that each column's
+    // type makes of it what it always made.
+    CppSQLite3Statement insert = db.compileStatement(
         income ? QStringLiteral(
                      " insert into Stocks( BillType,BillCode, BillDate, BillItemID, ProductName, "
                      "ProductCode, SearchCode,CompanyName,CompanySearchCode,UnitName, OutCount, "
                      "SalePrice, SaleAmount, IsSystem, IsVirtual, IsCale, CreateDate, "
-                     "LastUpdateDate) values( '%1', '%2','%3', '%4', '%5', '%6', '%7', '%8','%9', "
-                     "'%10', '%11', '%12','%13', 0, 0, 0, '%14', '%15');")
+                     "LastUpdateDate) values( ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+                     "?13, 0, 0, 0, ?14, ?14);")
                : QStringLiteral(
                      " insert into Stocks( BillType,BillCode, BillDate, BillItemID, ProductName, "
                      "ProductCode, SearchCode,CompanyName,CompanySearchCode,UnitName, InCount, "
                      "InPrice, InAmount, IsSystem, IsVirtual, IsCale, CreateDate, LastUpdateDate) "
-                     "values( '%1','%2', '%3', '%4', '%5', '%6', '%7', '%8','%9', '%10', '%11', "
-                     "'%12','%13', 0, 0, 0, '%14', '%15');");
+                     "values( ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 0, 0, 0, "
+                     "?14, ?14);"));
     CSysBLL sys;
     const QString today = sys.GetTimeNowShort();
     ForEachDetail(db, entryId, income, true, [&](const CppSQLite3Query& q, const MovementTexts& t) {
-        db.execDML(insert.arg(
-            income ? kSale : kPurchase, CSqlText::Esc(q.fieldValue(QStringLiteral("billCode"))),
-            t.date, q.fieldValue(QStringLiteral("id")), t.product, t.productCode, t.productSearch,
-            t.customer, t.customerSearch, t.unit,
+        const QString values[] = {
+            income ? kSale : kPurchase,
+            q.fieldValue(QStringLiteral("billCode")),
+            t.date,
+            q.fieldValue(QStringLiteral("id")),
+            t.product,
+            t.productCode,
+            t.productSearch,
+            t.customer,
+            t.customerSearch,
+            t.unit,
             CSqlText::Fixed(q.getFloatField(QStringLiteral("quantity"), 0.0), 8),
             CSqlText::Fixed(q.getFloatField(QStringLiteral("price"), 0.0), 8),
-            CSqlText::Fixed(q.getFloatField(QStringLiteral("money"), 0.0), 8), today, today));
+            CSqlText::Fixed(q.getFloatField(QStringLiteral("money"), 0.0), 8),
+            today};
+        for (int i = 0; i < int(std::size(values)); ++i) insert.bind(i + 1, values[i]);
+        insert.execDML();
     });
 }
 
@@ -151,8 +166,10 @@ void UpdateMovements(CppSQLite3DB& db, int entryId, bool income) {
     ForEachDetail(
         db, entryId, income, false, [&](const CppSQLite3Query& q, const MovementTexts& t) {
             db.execDML(update.arg(
-                t.date, t.product, t.productCode, t.productSearch, t.customer, t.customerSearch,
-                t.unit, CSqlText::Fixed(q.getFloatField(QStringLiteral("quantity"), 0.0), 6),
+                CSqlText::Esc(t.date), CSqlText::Esc(t.product), CSqlText::Esc(t.productCode),
+                CSqlText::Esc(t.productSearch), CSqlText::Esc(t.customer),
+                CSqlText::Esc(t.customerSearch), CSqlText::Esc(t.unit),
+                CSqlText::Fixed(q.getFloatField(QStringLiteral("quantity"), 0.0), 6),
                 CSqlText::Fixed(q.getFloatField(QStringLiteral("price"), 0.0), 6),
                 CSqlText::Fixed(q.getFloatField(QStringLiteral("money"), 0.0), 6), today,
                 QString::number(q.getIntField(QStringLiteral("id"))), income ? kSale : kPurchase));

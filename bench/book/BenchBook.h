@@ -10,11 +10,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "CAppDatabase.h"
 #include "CBookGenerator.h"
+#include "CppSQLite3Transaction.h"
 
 namespace bench {
 
@@ -80,6 +83,117 @@ inline std::unique_ptr<CAppDatabase> OpenScratchCopy(const QString& folder) {
         return nullptr;
     }
     return book;
+}
+
+// The reference of a save: an income entry with its product rows, the products' stock taken
+// and the rows' ledger rows, written with plain statements prepared once, in one transaction.
+class PlainSave {
+public:
+    explicit PlainSave(CppSQLite3DB& db)
+        : m_db(db),
+          m_entry(db.compileStatement(QStringLiteral(
+              "insert into Income(project,money,incomeDate,customer,createDate,billCode) "
+              "values('卖货收款',?,?,'零售客户',datetime('now','localtime'),?);"))),
+          m_stock(db.compileStatement(QStringLiteral(
+              "update Product set curStock=curStock-? where productName=? and isDelete=0;"))),
+          m_row(db.compileStatement(
+              QStringLiteral("insert into IncomeDetail(incomeId,productName,productCode,unit,"
+                             "quantity,price,money,createDate,remark) "
+                             "values(?,?,?,?,?,?,?,datetime('now','localtime'),'');"))),
+          m_move(db.compileStatement(QStringLiteral(
+              "insert into Stocks(BillType,BillCode,BillDate,BillItemID,ProductName,ProductCode,"
+              "SearchCode,CompanyName,CompanySearchCode,UnitName,OutCount,SalePrice,SaleAmount,"
+              "IsSystem,IsVirtual,IsCale,CreateDate,LastUpdateDate) select '出货',?,?,?,"
+              "productName,productCode,searchCode,'零售客户','LSKH',unit,?,?,?,0,0,0,"
+              "date('now'),date('now') from Product where productName=? limit 1;"))) {}
+
+    void Save(const QString& code, const QString& date, double money,
+              const std::vector<BillDetailRow>& rows) {
+        CppSQLite3Transaction tx(m_db);
+        m_entry.bind(1, money);
+        m_entry.bind(2, date);
+        m_entry.bind(3, code);
+        m_entry.execDML();
+        const qint64 id = m_db.lastRowId();
+        for (const BillDetailRow& r : rows) {
+            m_stock.bind(1, r.quantity.toDouble());
+            m_stock.bind(2, r.productName);
+            m_stock.execDML();
+            m_row.bind(1, id);
+            m_row.bind(2, r.productName);
+            m_row.bind(3, r.productCode);
+            m_row.bind(4, r.unit);
+            m_row.bind(5, r.quantity.toDouble());
+            m_row.bind(6, r.price.toDouble());
+            m_row.bind(7, r.money.toDouble());
+            m_row.execDML();
+            m_move.bind(1, code);
+            m_move.bind(2, date);
+            m_move.bind(3, m_db.lastRowId());
+            m_move.bind(4, r.quantity.toDouble());
+            m_move.bind(5, r.price.toDouble());
+            m_move.bind(6, r.money.toDouble());
+            m_move.bind(7, r.productName);
+            m_move.execDML();
+        }
+        tx.commit();
+    }
+
+private:
+    CppSQLite3DB& m_db;
+    CppSQLite3Statement m_entry, m_stock, m_row, m_move;
+};
+
+// The plain statements a careful engineer would try for the sales of each product in a period
+// (sums: the sums of each product; columns: of B, its sums, and P, its product row), worded for
+// the indexes of sale rows (their condition word for word): the period's sales by date, all
+// sales in product order, or the planner's choice; a period that holds every movement of the
+// book (firstDay to lastDay) tests no date. Opening rows are stock, no sales.
+inline QStringList SalesWays(const QString& from, const QString& to, const QString& firstDay,
+                             const QString& lastDay, const QString& sums, const QString& columns) {
+    const bool all = from <= firstDay && to >= lastDay;
+    QStringList ways;
+    for (const char* index :
+         {"indexed by idxStocksSalesByDate", "indexed by idxStocksSalesByProduct", ""})
+        ways << QStringLiteral(
+                    "select %1 from (select ProductName,ProductCode,UnitName,%2 from Stocks %3 "
+                    "where %4OutCount<>0 and BillType is not '期初' group by ProductName) B join "
+                    "Product P on P.productName=B.ProductName")
+                    .arg(columns, sums, QLatin1String(index),
+                         all ? QString()
+                             : QStringLiteral("BillDate>='%1' and BillDate<='%2' and ")
+                                   .arg(from, to));
+    return ways;
+}
+
+// Of plain statements that give the same rows, the quickest on this book: each is read to its
+// end five times, taking turns, and the lowest median wins. A careful engineer would try the
+// ways the indexes allow and keep the best; the reference does the same. Says which it took.
+inline QString QuickestStatement(CppSQLite3DB& db, const QStringList& candidates) {
+    if (candidates.size() < 2) return candidates.value(0);
+    std::vector<std::vector<double>> ms(size_t(candidates.size()));
+    for (int run = 0; run < 5; ++run)
+        for (qsizetype k = 0; k < candidates.size(); ++k) {
+            QElapsedTimer t;
+            t.start();
+            CppSQLite3Query q = db.execQuery(candidates[k]);
+            for (; !q.eof(); q.nextRow())
+                for (int c = 0; c < q.numFields(); ++c) q.fieldValue(c);
+            ms[size_t(k)].push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    qsizetype best = 0;
+    double bestMs = 0;
+    for (qsizetype k = 0; k < candidates.size(); ++k) {
+        std::vector<double>& m = ms[size_t(k)];
+        std::sort(m.begin(), m.end());
+        if (k == 0 || m[m.size() / 2] < bestMs) {
+            best = k;
+            bestMs = m[m.size() / 2];
+        }
+    }
+    std::printf("  reference (quickest of %lld ways, p50 %.1f ms): %s\n",
+                qlonglong(candidates.size()), bestMs, qPrintable(candidates[best].left(400)));
+    return candidates[best];
 }
 
 }  // namespace bench

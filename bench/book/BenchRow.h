@@ -48,6 +48,37 @@ inline Times Measure(int runs, const std::function<void()>& work,
     return Percentiles(ms);
 }
 
+// Ours and the reference timed taking turns, run by run, the one that goes first changing each
+// time, so that a burst of load elsewhere or a cache warmed by the other falls on both alike.
+// beforeOurs and beforeReference run untimed before each of their runs.
+struct TimesPair {
+    Times ours, reference;
+};
+inline TimesPair MeasurePair(int runs, const std::function<void()>& ours,
+                             const std::function<void()>& reference,
+                             const std::function<void()>& beforeOurs = {},
+                             const std::function<void()>& beforeReference = {}) {
+    std::vector<double> a, b;
+    auto time = [](const std::function<void()>& before, const std::function<void()>& work,
+                   std::vector<double>& into) {
+        if (before) before();
+        QElapsedTimer t;
+        t.start();
+        work();
+        into.push_back(double(t.nsecsElapsed()) / 1e6);
+    };
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            time(beforeOurs, ours, a);
+            time(beforeReference, reference, b);
+        } else {
+            time(beforeReference, reference, b);
+            time(beforeOurs, ours, a);
+        }
+    }
+    return {Percentiles(a), Percentiles(b)};
+}
+
 inline QString Ms(const Times& t) {
     return QString::asprintf("p50 %.2f / p95 %.2f ms", t.p50, t.p95);
 }
@@ -65,13 +96,17 @@ inline void Row(const QString& measure, const QString& ours, const QString& refe
     std::fflush(stdout);
 }
 
-// A goal on the 95th percentile of ours; the reference is shown beside it.
+// A goal on the 95th percentile of ours; the reference is shown beside it. sameRows says
+// whether ours showed what the reference read (checked untimed); a goal met with other rows
+// is not met.
 inline bool RowWithin(const QString& measure, const Times& ours, const Times* reference,
-                      double limitMs) {
-    const bool met = ours.p95 <= limitMs;
+                      double limitMs, bool sameRows = true) {
+    const bool met = sameRows && ours.p95 <= limitMs;
     Row(measure, Ms(ours), reference ? Ms(*reference) : QStringLiteral("-"),
         reference ? Ratio(ours.p50, reference->p50) : QStringLiteral("-"),
-        QString::asprintf("p95 <= %g ms", limitMs), met);
+        QString::asprintf("p95 <= %g ms", limitMs) +
+            (sameRows ? QString() : QStringLiteral(" (ROWS DIFFER)")),
+        met);
     return met;
 }
 

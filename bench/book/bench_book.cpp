@@ -19,7 +19,11 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <vector>
+
+#include <QRegularExpression>
+#include <sqlite3.h>
 
 #include "BenchBook.h"
 #include "BenchRow.h"
@@ -53,18 +57,8 @@ bool compare(const QString& name, int runs, const std::function<Answer()>& libra
         std::printf("  ! %s: library %lld rows %.2f [%s], plain %lld rows %.2f [%s]\n",
                     qPrintable(name), a.rows, a.sum, qPrintable(a.key.left(80)), b.rows, b.sum,
                     qPrintable(b.key.left(80)));
-    std::vector<double> l, p;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        library();
-        l.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.restart();
-        plain();
-        p.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    return bench::RowRatio(name, bench::Percentiles(l), bench::Percentiles(p), limit, same,
-                           QStringLiteral("plain SQL"));
+    const bench::TimesPair t = bench::MeasurePair(runs, library, plain);
+    return bench::RowRatio(name, t.ours, t.reference, limit, same, QStringLiteral("plain SQL"));
 }
 
 // Every field of every row read by its column, as the pages read them; the sum of one column.
@@ -81,6 +75,44 @@ Answer walk(CppSQLite3Query q, int sumColumn) {
 qint64 count(CppSQLite3DB& db, const char* table) {
     return db.execScalar(QStringLiteral("select count(*) from %1;").arg(QLatin1String(table)));
 }
+
+// With TQB_BENCH_PROFILE set, the time SQLite spends in each statement of the library's saves,
+// the statements told apart by their text with the values taken out: where a save's time goes.
+struct StatementCosts {
+    struct Cost {
+        double ms = 0;
+        qint64 runs = 0;
+    };
+    std::map<QString, Cost> byText;
+    static int Trace(unsigned kind, void* self, void* stmt, void* ns) {
+        if (kind != SQLITE_TRACE_PROFILE) return 0;
+        char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
+        QString key =
+            QString::fromUtf8(text ? text : sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+        sqlite3_free(text);
+        static const QRegularExpression quoted(QStringLiteral("'(?:[^']|'')*'"));
+        static const QRegularExpression number(QStringLiteral("\\b-?\\d+(?:\\.\\d+)?\\b"));
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        key.replace(quoted, QStringLiteral("?")).replace(number, QStringLiteral("?"));
+        key = key.replace(blanks, QStringLiteral(" ")).trimmed();
+        Cost& c = static_cast<StatementCosts*>(self)->byText[key];
+        c.ms += double(*static_cast<sqlite3_int64*>(ns)) / 1e6;
+        ++c.runs;
+        return 0;
+    }
+    void Print(int saves) const {
+        std::vector<std::pair<QString, Cost>> rows(byText.begin(), byText.end());
+        std::sort(rows.begin(), rows.end(),
+                  [](const auto& a, const auto& b) { return a.second.ms > b.second.ms; });
+        double total = 0;
+        for (const auto& r : rows) total += r.second.ms;
+        std::printf("  statements of one save (mean of %d saves; %.3f ms in SQLite in all):\n",
+                    saves, total / saves);
+        for (const auto& r : rows)
+            std::printf("  %8.3f ms %5.1f runs  %s\n", r.second.ms / saves,
+                        double(r.second.runs) / saves, qPrintable(r.first.left(150)));
+    }
+};
 
 struct RankRow {
     QString name;
@@ -149,79 +181,47 @@ int main(int argc, char** argv) {
         const QString date = QStringLiteral("2024-12-31");
         qint64 serial = 1900000000;
         const int saves = 40;
-        const bench::Times saveLib = bench::Measure(
-            saves,
-            [&] {
-                int productFlag = -1, projectResult = -1, customerResult = -1;
-                CppSQLite3Transaction tx(sdb);
-                bill.addIncome(sdb, QStringLiteral("卖货收款"), money, date, productFlag,
-                               projectResult, customerResult, QStringLiteral("零售客户"), rows,
-                               QStringLiteral("SRD_%1").arg(++serial));
-                tx.commit();
-            },
-            {});
-        // Checked after the timing: the last entry has its five rows and their ledger rows.
-        const qint64 lastRows = sdb.execScalar(QStringLiteral(
-            "select count(*) from IncomeDetail where incomeId=(select max(id) from Income);"));
+        bench::PlainSave plainSave(sdb);
+        const auto savePlain = [&] {
+            plainSave.Save(QStringLiteral("SRD_%1").arg(++serial), date, money.toDouble(), rows);
+        };
+        qint64 libSerial = 0;
+        const auto saveLib = [&] {
+            int productFlag = -1, projectResult = -1, customerResult = -1;
+            CppSQLite3Transaction tx(sdb);
+            bill.addIncome(sdb, QStringLiteral("卖货收款"), money, date, productFlag, projectResult,
+                           customerResult, QStringLiteral("零售客户"), rows,
+                           QStringLiteral("SRD_%1").arg(++serial));
+            tx.commit();
+            libSerial = serial;
+        };
+        const bench::TimesPair save = bench::MeasurePair(saves, saveLib, savePlain);
+        if (qEnvironmentVariableIsSet("TQB_BENCH_PROFILE")) {
+            StatementCosts costs;
+            sqlite3_trace_v2(sdb.handle(), SQLITE_TRACE_PROFILE, &StatementCosts::Trace, &costs);
+            for (int i = 0; i < saves; ++i) saveLib();
+            sqlite3_trace_v2(sdb.handle(), 0, nullptr, nullptr);
+            costs.Print(saves);
+        }
+        // Checked after the timing: the last entry the library saved has its five rows and
+        // their ledger rows.
+        const qint64 lastRows = sdb.execScalar(
+            QStringLiteral("select count(*) from IncomeDetail where incomeId=(select id from "
+                           "Income where billCode='SRD_%1');")
+                .arg(libSerial));
         const qint64 lastMoves = sdb.execScalar(
-            QStringLiteral("select count(*) from Stocks where BillCode='SRD_%1';").arg(serial));
-        CppSQLite3Statement addEntry = sdb.compileStatement(QStringLiteral(
-            "insert into Income(project,money,incomeDate,customer,createDate,billCode) "
-            "values('卖货收款',?,?,'零售客户',datetime('now','localtime'),?);"));
-        CppSQLite3Statement takeStock = sdb.compileStatement(QStringLiteral(
-            "update Product set curStock=curStock-? where productName=? and isDelete=0;"));
-        CppSQLite3Statement addRow = sdb.compileStatement(
-            QStringLiteral("insert into IncomeDetail(incomeId,productName,productCode,unit,"
-                           "quantity,price,money,createDate,remark) "
-                           "values(?,?,?,?,?,?,?,datetime('now','localtime'),'');"));
-        CppSQLite3Statement addMove = sdb.compileStatement(QStringLiteral(
-            "insert into Stocks(BillType,BillCode,BillDate,BillItemID,ProductName,ProductCode,"
-            "SearchCode,CompanyName,CompanySearchCode,UnitName,OutCount,SalePrice,SaleAmount,"
-            "IsSystem,IsVirtual,IsCale,CreateDate,LastUpdateDate) select '出货',?,?,?,"
-            "productName,productCode,searchCode,'零售客户','LSKH',unit,?,?,?,0,0,0,"
-            "date('now'),date('now') from Product where productName=? limit 1;"));
-        const bench::Times savePlain =
-            bench::Measure(saves,
-                           [&] {
-                               CppSQLite3Transaction tx(sdb);
-                               const QString code = QStringLiteral("SRD_%1").arg(++serial);
-                               addEntry.bind(1, money.toDouble());
-                               addEntry.bind(2, date);
-                               addEntry.bind(3, code);
-                               addEntry.execDML();
-                               const qint64 id = sdb.lastRowId();
-                               for (const BillDetailRow& r : rows) {
-                                   takeStock.bind(1, r.quantity.toDouble());
-                                   takeStock.bind(2, r.productName);
-                                   takeStock.execDML();
-                                   addRow.bind(1, id);
-                                   addRow.bind(2, r.productName);
-                                   addRow.bind(3, r.productCode);
-                                   addRow.bind(4, r.unit);
-                                   addRow.bind(5, r.quantity.toDouble());
-                                   addRow.bind(6, r.price.toDouble());
-                                   addRow.bind(7, r.money.toDouble());
-                                   addRow.execDML();
-                                   addMove.bind(1, code);
-                                   addMove.bind(2, date);
-                                   addMove.bind(3, sdb.lastRowId());
-                                   addMove.bind(4, r.quantity.toDouble());
-                                   addMove.bind(5, r.price.toDouble());
-                                   addMove.bind(6, r.money.toDouble());
-                                   addMove.bind(7, r.productName);
-                                   addMove.execDML();
-                               }
-                               tx.commit();
-                           },
-                           {});
+            QStringLiteral("select count(*) from Stocks where BillCode='SRD_%1';").arg(libSerial));
         std::printf("  check: the last saved entry has %lld rows and %lld ledger rows\n", lastRows,
                     lastMoves);
         bench::Row(QStringLiteral("save an entry with 5 product rows (library, on disk)"),
-                   bench::Ms(saveLib), bench::Ms(savePlain) + QStringLiteral(" prepared inserts"),
-                   bench::Ratio(saveLib.p95, savePlain.p95), QStringLiteral("p95 <= 5 ms"),
-                   saveLib.p95 <= 5.0 && lastRows == 5 && lastMoves == 5);
+                   bench::Ms(save.ours),
+                   bench::Ms(save.reference) + QStringLiteral(" prepared inserts"),
+                   bench::Ratio(save.ours.p50, save.reference.p50), QStringLiteral("p95 <= 5 ms"),
+                   save.ours.p95 <= 5.0 && lastRows == 5 && lastMoves == 5);
     }
     QDir(folder + QStringLiteral("scratch")).removeRecursively();
+    // TQB_BENCH_ONLY=save stops after the save, as when it is profiled.
+    if (qEnvironmentVariable("TQB_BENCH_ONLY") == QLatin1String("save")) return 0;
 
     // ---- The month's entry list with its total, as the record list loads it.
     compare(
@@ -368,14 +368,20 @@ int main(int argc, char** argv) {
         }
         return topFifteen(rows);
     };
+    // Worded for the indexes of sale rows (their condition word for word), the quickest of the
+    // ways they allow; a period that holds every movement of the book tests no date.
+    const QString firstDay = db.execScalarStr("select min(BillDate) from Stocks;");
+    const QString lastDay = db.execScalarStr("select max(BillDate) from Stocks;");
+    std::map<QString, QString> chosen;
     auto plainRanking = [&](const QString& from, const QString& to) {
-        return db.execQuery(
-            QStringLiteral(
-                "select P.searchCode,B.* from (select ProductName,ProductCode,UnitName,"
-                "sum(InAmount),sum(InCount),sum(OutCount) as q,sum(SaleAmount) as a from Stocks "
-                "where BillDate>='%1' and BillDate<='%2' and OutCount<>0 and BillType<>'期初' "
-                "group by ProductName) B join Product P on P.productName=B.ProductName;")
-                .arg(from, to));
+        QString& best = chosen[from + u'~' + to];
+        if (best.isEmpty())
+            best = bench::QuickestStatement(
+                db, bench::SalesWays(from, to, firstDay, lastDay,
+                                     QStringLiteral("sum(InAmount),sum(InCount),sum(OutCount) as "
+                                                    "q,sum(SaleAmount) as a"),
+                                     QStringLiteral("P.searchCode,B.*")));
+        return db.execQuery(best);
     };
     const struct {
         const char* name;
@@ -388,20 +394,20 @@ int main(int argc, char** argv) {
             [&] { return ranking(products.querySalesRanking(db, p.from, p.to)); },
             [&] { return ranking(plainRanking(p.from, p.to)); });
 
-    // ---- Product purchases and sales of a year, every product with movements in it.
+    // ---- Product purchases and sales of a year, every product with movements in it; the
+    // reference is the quickest of the ways the indexes of movements allow.
+    QStringList ways;
+    for (const char* index : {"indexed by idxStocksPeriod", "indexed by idxStocksMoves", ""})
+        ways << QStringLiteral(
+                    "select P.searchCode,B.* from (select ProductName,productCode,unitName,"
+                    "sum(InAmount),sum(InCount),sum(OutCount),sum(SaleAmount) from Stocks %1 "
+                    "where BillDate>='%2' and BillDate<='%3' and BillType<>'期初' group by "
+                    "ProductName) B join Product P on P.productName=B.ProductName;")
+                    .arg(QLatin1String(index), yearFrom, yearTo);
+    const QString yearInOut = bench::QuickestStatement(db, ways);
     compare(
         QStringLiteral("product in/out statistics of a year"), runs,
         [&] { return walk(products.queryStocksByName(db, QString(), yearFrom, yearTo, 0), 7); },
-        [&] {
-            return walk(
-                db.execQuery(
-                    QStringLiteral(
-                        "select P.searchCode,B.* from (select ProductName,productCode,unitName,"
-                        "sum(InAmount),sum(InCount),sum(OutCount),sum(SaleAmount) from Stocks "
-                        "where BillDate>='%1' and BillDate<='%2' and BillType<>'期初' group by "
-                        "ProductName) B join Product P on P.productName=B.ProductName;")
-                        .arg(yearFrom, yearTo)),
-                7);
-        });
+        [&] { return walk(db.execQuery(yearInOut), 7); });
     return 0;
 }

@@ -1,6 +1,7 @@
-// Times the record-entry page on the ten-year shop book against the library calls it makes:
-// opening the income page, saving one entry with five product rows, and a barcode look-up
-// among the book's products. Only the work itself is timed; every check runs outside.
+// Times the record-entry page on the ten-year shop book against plain SQL doing the same reads
+// and writes: opening the income page, saving one entry with five product rows, and a barcode
+// look-up among the book's products. The two sides take turns run by run. Only the work
+// itself is timed; every check runs outside.
 //
 //   bench_entrypage [folder [scale]]
 //
@@ -56,21 +57,29 @@ int main(int argc, char** argv) {
     const auto& products = gen.Catalogue();
     const int runs = 200;
 
-    // Opening the income page: made and shown, as the main window does at the first selection.
-    const Times openPage = Measure(50,
-                                   [] {
-                                       CRecordEntryDlg page(QStringLiteral("收入"));
-                                       page.OnPageShown();
-                                   },
-                                   {});
-    const Times openLib =
-        Measure(50,
-                [&] {
-                    CSysBLL().QueryFuncStatusByName(app.m_db, QStringLiteral("收入商品明细"));
-                    CSysBLL().GetSysSetting(app.m_db, QStringLiteral("testIncProduct"));
-                },
-                {});
-    RowWithin(QStringLiteral("open the income page"), openPage, &openLib, 100);
+    // Opening the income page: made and shown, as the main window does at the first selection;
+    // the reference reads the two settings the page reads, as plain statements.
+    CppSQLite3Statement funcStatus = app.m_db.compileStatement(
+        QStringLiteral("select * from FuncStatus where funcName='收入商品明细';"));
+    CppSQLite3Statement setting = app.m_db.compileStatement(
+        QStringLiteral("select SettingVal from SysSetting where SettingType='testIncProduct';"));
+    const auto readOnce = [](CppSQLite3Statement& st) {
+        CppSQLite3Query q = st.execQuery();
+        if (!q.eof()) q.fieldValue(0);
+        q.finalize();
+        st.reset();
+    };
+    const TimesPair open = MeasurePair(
+        50,
+        [] {
+            CRecordEntryDlg page(QStringLiteral("收入"));
+            page.OnPageShown();
+        },
+        [&] {
+            readOnce(funcStatus);
+            readOnce(setting);
+        });
+    RowWithin(QStringLiteral("open the income page"), open.ours, &open.reference, 100);
 
     // Saving one entry with five rows of known products.
     CRecordEntryDlg page(QStringLiteral("收入"));
@@ -86,63 +95,65 @@ int main(int argc, char** argv) {
         }
         return rows;
     };
-    const Times savePage = Measure(
+    // The reference: the same rows into the same tables with statements prepared once.
+    PlainSave plainSave(app.m_db);
+    std::vector<BillDetailRow> plainRows;
+    const auto fillPage = [&] {
+        const auto rows = fiveRows(++n);
+        for (int i = 0; i < 5; ++i) {
+            grid->SetCellText(CRecordEntryDlg::ColCode, i + 1, rows[i].productCode);
+            grid->SetCellText(CRecordEntryDlg::ColName, i + 1, rows[i].productName);
+            grid->SetCellText(CRecordEntryDlg::ColUnit, i + 1, rows[i].unit);
+            grid->SetCellText(CRecordEntryDlg::ColQuantity, i + 1, rows[i].quantity);
+            grid->SetCellText(CRecordEntryDlg::ColPrice, i + 1, rows[i].price);
+            grid->SetCellText(CRecordEntryDlg::ColMoney, i + 1, rows[i].money);
+        }
+        page.RecalcTotals();
+    };
+    const TimesPair save = MeasurePair(
         runs, [&] { page.OnSaveEntry(0); },
         [&] {
-            const auto rows = fiveRows(++n);
-            for (int i = 0; i < 5; ++i) {
-                grid->SetCellText(CRecordEntryDlg::ColCode, i + 1, rows[i].productCode);
-                grid->SetCellText(CRecordEntryDlg::ColName, i + 1, rows[i].productName);
-                grid->SetCellText(CRecordEntryDlg::ColUnit, i + 1, rows[i].unit);
-                grid->SetCellText(CRecordEntryDlg::ColQuantity, i + 1, rows[i].quantity);
-                grid->SetCellText(CRecordEntryDlg::ColPrice, i + 1, rows[i].price);
-                grid->SetCellText(CRecordEntryDlg::ColMoney, i + 1, rows[i].money);
-            }
-            page.RecalcTotals();
-        });
-    std::vector<BillDetailRow> libRows;
-    const Times saveLib = Measure(
-        runs,
-        [&] {
-            CppSQLite3Transaction tx(app.m_db);
-            int a = -1, b = -1, c = -1;
-            CSaleBill().addIncome(app.m_db, QStringLiteral("卖货收款"), QStringLiteral("10"),
-                                  QStringLiteral("2024-12-31"), a, b, c, QStringLiteral("零售客户"),
-                                  libRows, QStringLiteral("SRD_%1").arg(4000000000LL + n));
-            tx.commit();
+            plainSave.Save(QStringLiteral("PLAIN_%1").arg(n), QStringLiteral("2024-12-31"), 10.0,
+                           plainRows);
         },
-        [&] { libRows = fiveRows(++n); });
+        fillPage, [&] { plainRows = fiveRows(++n); });
+    const Times& savePage = save.ours;
+    const Times& saveLib = save.reference;
+    // Checked after the timing: the page's last saved entry has its five rows, as the
+    // reference's have.
+    const int lastId = app.m_db.execScalar(
+        "select max(id) from Income where billCode is null or billCode not like 'PLAIN_%'");
+    const int lastRows = app.m_db.execScalar(
+        QStringLiteral("select count(*) from IncomeDetail where incomeID=%1").arg(lastId));
+    std::printf("  check: the page's last entry has %d detail rows\n", lastRows);
     RowWithin(QStringLiteral("income page: save an entry with 5 product rows"), savePage, &saveLib,
-              100);
-    // Checked after the timing: every saved entry has its five rows.
-    const int lastId = app.m_db.execScalar("select max(id) from Income");
-    std::printf("  check: last entry has %d detail rows\n",
-                app.m_db.execScalar(QStringLiteral("select count(*) from IncomeDetail where "
-                                                   "incomeID=%1")
-                                        .arg(lastId)));
+              100, lastRows == 5);
 
     // A barcode look-up in row 1 among the products.
     int k = 0;
-    const Times codePage = Measure(
+    CppSQLite3Statement byCode = app.m_db.compileStatement(QStringLiteral(
+        "select productName,productCode,unit,curStock,inPrice,outPrice from Product where "
+        "productCode=? and isDelete<>1;"));
+    const TimesPair code = MeasurePair(
         runs, [&] { page.LookupProductByCode(); },
+        [&] {
+            byCode.bind(1, products[(k++ * 7919) % products.size()].code);
+            CppSQLite3Query q = byCode.execQuery();
+            for (; !q.eof(); q.nextRow())
+                for (int c = 0; c < q.numFields(); ++c) q.fieldValue(c);
+            q.finalize();
+            byCode.reset();
+        },
         [&] {
             page.OnClearRows();
             grid->SetActiveCell(CRecordEntryDlg::ColCode, 1);
             grid->SetCellText(CRecordEntryDlg::ColCode, 1,
                               products[(k++ * 7919) % products.size()].code);
         });
-    const Times codeLib =
-        Measure(runs,
-                [&] {
-                    const QString code = products[(k++ * 7919) % products.size()].code;
-                    CProductBLL bll;
-                    bll.QueryProductCountByCode(app.m_db, code);
-                    int count = 0;
-                    CppSQLite3Query q = bll.QueryProductByCode(app.m_db, code, count);
-                    if (!q.eof()) q.getStringField("productName");
-                },
-                {});
-    RowWithin(QStringLiteral("income page: barcode look-up"), codePage, &codeLib, 100);
+    std::printf("  check: the look-up filled the name \"%s\"\n",
+                qPrintable(grid->GetCellData(CRecordEntryDlg::ColName, 1)));
+    RowWithin(QStringLiteral("income page: barcode look-up"), code.ours, &code.reference, 100,
+              !grid->GetCellData(CRecordEntryDlg::ColName, 1).isEmpty());
     QDir(folder + QStringLiteral("scratch")).removeRecursively();
     return 0;
 }

@@ -40,9 +40,9 @@ namespace {
 
 // What a reload cannot do without: the entries of the period in the list's order, read by
 // column with plain SQL, their total, and the same texts written into a plain grid. limit > 0
-// reads only the first that many entries (a first screen).
-void BareReload(CppSQLite3DB& db, CSpreadGrid& grid, const QString& from, const QString& to,
-                const QString& project, int limit = 0) {
+// reads only the first that many entries (a first screen). Gives the number of rows read.
+int BareReload(CppSQLite3DB& db, CSpreadGrid& grid, const QString& from, const QString& to,
+               const QString& project, int limit = 0) {
     const QString where =
         QStringLiteral("incomeDate>='%1' and incomeDate<='%2'%3")
             .arg(from, to,
@@ -66,6 +66,7 @@ void BareReload(CppSQLite3DB& db, CSpreadGrid& grid, const QString& from, const 
     q.finalize();
     db.execScalarStr(QStringLiteral("select sum(money) from Income where %1;").arg(where));
     grid.repaint();
+    return row;
 }
 
 // A load as the user waits for it: start (LoadList by default), then the events until the
@@ -137,13 +138,15 @@ int main(int argc, char** argv) {
     bare.show();
 
     list.OnDateRange(from, last);
-    const Times monthList = Measure(50, [&] { ReloadToEnd(list, nullptr); }, {});
-    const Times monthLib = Measure(
-        50, [&] { BareReload(app.m_db, bare, from, last, QString()); },
+    int monthRows = 0;
+    const TimesPair month = MeasurePair(
+        50, [&] { ReloadToEnd(list, nullptr); },
+        [&] { monthRows = BareReload(app.m_db, bare, from, last, QString()); }, {},
         [&] { bare.ClearRange(1, 1, 9, bare.GetMaxRows()); });
-    RowWithin(QStringLiteral("record list: reload a month"), monthList, &monthLib, 100);
-    std::printf("  check: %d rows listed, total %s\n", list.RowCount(),
+    std::printf("  check: %d rows listed (plain SQL %d), total %s\n", list.RowCount(), monthRows,
                 qPrintable(list.SummaryText(3)));
+    RowWithin(QStringLiteral("record list: reload a month"), month.ours, &month.reference, 100,
+              list.RowCount() == monthRows);
 
     // The whole history of the busiest project: the first screen (LoadList, then painted),
     // and the longest the window is kept from answering until the last row is in.
@@ -195,19 +198,20 @@ int main(int argc, char** argv) {
         stalls.push_back(std::max(stall, Drain()));
     }
     const Times allList = Percentiles(toLastRow);
+    int allRows = 0;
     const Times allLib = Measure(
         allRuns,
         [&] {
-            BareReload(app.m_db, bare, QStringLiteral("1900-01-01"), QStringLiteral("2999-12-31"),
-                       project);
+            allRows = BareReload(app.m_db, bare, QStringLiteral("1900-01-01"),
+                                 QStringLiteral("2999-12-31"), project);
         },
         [&] { bare.ClearRange(1, 1, 9, bare.GetMaxRows()); });
     Print("all time of one project, to the last row", allList, allLib);
     RowWithin(QStringLiteral("record list: all time of one project, longest hold of the window"),
-              Percentiles(loadStalls), nullptr, 100);
+              Percentiles(loadStalls), nullptr, 100, list.RowCount() == allRows);
     RowWithin(QStringLiteral("record list: reload the all-time list of one project, longest hold"),
-              Percentiles(stalls), nullptr, 100);
-    std::printf("  check: %d rows listed, total %s\n", list.RowCount(),
+              Percentiles(stalls), nullptr, 100, list.RowCount() == allRows);
+    std::printf("  check: %d rows listed (plain SQL %d), total %s\n", list.RowCount(), allRows,
                 qPrintable(list.SummaryText(3)));
 
     // A click on a row of the long list moves the highlight; it must not repaint every row.

@@ -306,8 +306,9 @@ int main(int argc, char** argv) {
         if (!chosen(p.name)) continue;
         const Read a = p.library(), b = plainWalk(handle, p.sql);
         const bool same = p.ordered ? a.sameOrder(b) : a.sameRows(b);
-        const bench::Times la = bench::Measure(25, [&] { p.library(); }, {});
-        const bench::Times pb = bench::Measure(25, [&] { plainWalk(handle, p.sql); }, {});
+        const bench::TimesPair t = bench::MeasurePair(
+            25, [&] { p.library(); }, [&] { plainWalk(handle, p.sql); });
+        const bench::Times &la = t.ours, &pb = t.reference;
         if (p.ordered)
             bench::RowRatio(QStringLiteral("statistics query: %1").arg(QString::fromUtf8(p.name)),
                             la, pb, 1.5, same, QStringLiteral("plain SQL"));

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "BenchPageHost.h"
 #include "CAppDatabase.h"
@@ -21,7 +22,6 @@
 #include "CBookGenerator.h"
 #include "CProductBLL.h"
 #include "CSalesRankDlg.h"
-#include "CSysBLL.h"
 
 namespace {
 
@@ -54,14 +54,6 @@ QStringList walk(const CSumRows& sums, bool keep, int firstSum) {
     }
     return rows;
 }
-
-double elapsedMs(const std::function<void()>& work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,11 +71,9 @@ int main(int argc, char** argv) {
                 db.execScalar("select count(*) from Stocks where OutCount <> 0;"),
                 db.execScalar("select count(*) from Product;"));
 
-    // A file of an earlier version gets the indexes of sale rows at its next open.
-    db.execDML("drop index if exists idxStocksSalesByProduct;");
-    db.execDML("drop index if exists idxStocksSalesByDate;");
-    const double indexMs = elapsedMs([&] { CSysBLL::EnsureIndexes(db); });
-    std::printf("indexes of sale rows made on an old file's first open: %.1f ms\n", indexMs);
+    // The book's indexes stay as the program made them: other benchmarks read the same book.
+    const QString firstDay = db.execScalarStr("select min(BillDate) from Stocks;");
+    const QString lastDay = db.execScalarStr("select max(BillDate) from Stocks;");
 
     CProductBLL products;
     const int runs = 15;
@@ -96,25 +86,28 @@ int main(int argc, char** argv) {
                    {"2020-07-01 .. 2021-06-30", "2020-07-01", "2021-06-30"},
                    {"June 2024", "2024-06-01", "2024-06-30"}};
     // Plain SQL for the ranking: the sales of each product in the period summed, with its
-    // search code; opening rows are stock, no sales.
-    const auto plain = [&](const Period& p) {
-        return db.execQuery(
-            QStringLiteral(
-                "select P.searchCode,B.* from (select ProductName,ProductCode,UnitName,"
-                "sum(InAmount),sum(InCount),sum(OutCount),sum(SaleAmount) from Stocks where "
-                "BillDate>='%1' and BillDate<='%2' and OutCount<>0 and BillType<>'期初' group "
-                "by ProductName) B join Product P on P.productName=B.ProductName")
-                .arg(p.from, p.to));
+    // search code; opening rows are stock, no sales. Worded for the indexes of sale rows (their
+    // condition word for word); the ways a careful engineer would try: the period's sales by
+    // date, all sales in product order, or the planner's choice; a period that holds every
+    // movement of the book tests no date. The quickest of them is the reference.
+    std::map<QString, QString> chosen;
+    const auto sql = [&](const Period& p, const QString& sums, const QString& columns) {
+        QString& best = chosen[p.from + u'~' + p.to + u'~' + sums + u'~' + columns];
+        if (!best.isEmpty()) return best;
+        best = bench::QuickestStatement(
+            db, bench::SalesWays(p.from, p.to, firstDay, lastDay, sums, columns));
+        return best;
     };
-
+    const auto plain = [&](const Period& p) {
+        return db.execQuery(sql(p,
+                                QStringLiteral("sum(InAmount),sum(InCount),sum(OutCount),"
+                                               "sum(SaleAmount)"),
+                                QStringLiteral("P.searchCode,B.*")));
+    };
     // The view's statement: the same sales sums without the purchases and the search code.
     const auto plainSums = [&](const Period& p) {
         return db.execQuery(
-            QStringLiteral("select B.* from (select ProductName,ProductCode,UnitName,"
-                           "sum(OutCount),sum(SaleAmount) from Stocks where BillDate>='%1' and "
-                           "BillDate<='%2' and OutCount<>0 and BillType<>'期初' group by "
-                           "ProductName) B join Product P on P.productName=B.ProductName")
-                .arg(p.from, p.to));
+            sql(p, QStringLiteral("sum(OutCount),sum(SaleAmount)"), QStringLiteral("B.*")));
     };
 
     for (const Period& p : periods) {
@@ -122,11 +115,12 @@ int main(int argc, char** argv) {
         QStringList theirs = walk(plainSums(p), true, 3);
         std::sort(mine.begin(), mine.end());
         std::sort(theirs.begin(), theirs.end());
-        const bench::Times lib = bench::Measure(
-            runs, [&] { walk(products.SalesSumsByName(db, p.from, p.to), false, 3); }, {});
-        const bench::Times ref = bench::Measure(runs, [&] { walk(plainSums(p), false); }, {});
+        const bench::TimesPair t = bench::MeasurePair(
+            runs, [&] { walk(products.SalesSumsByName(db, p.from, p.to), false, 3); },
+            [&] { walk(plainSums(p), false); });
+        std::printf("  ranking view's query of %s: %lld rows\n", p.name, qlonglong(mine.size()));
         bench::RowRatio(QStringLiteral("sales ranking view's query, %1").arg(QLatin1String(p.name)),
-                        lib, ref, 1.5, mine == theirs, QStringLiteral("plain SQL"));
+                        t.ours, t.reference, 1.5, mine == theirs, QStringLiteral("plain SQL"));
     }
 
     for (const Period& p : periods) {
@@ -134,12 +128,12 @@ int main(int argc, char** argv) {
         QStringList theirs = walk(plain(p), true);
         std::sort(mine.begin(), mine.end());
         std::sort(theirs.begin(), theirs.end());
-        const bench::Times lib = bench::Measure(
-            runs, [&] { walk(products.querySalesRanking(db, p.from, p.to), false); }, {});
-        const bench::Times ref = bench::Measure(runs, [&] { walk(plain(p), false); }, {});
+        const bench::TimesPair t = bench::MeasurePair(
+            runs, [&] { walk(products.querySalesRanking(db, p.from, p.to), false); },
+            [&] { walk(plain(p), false); });
         std::printf("  ranking query of %s: %lld rows\n", p.name, qlonglong(mine.size()));
-        bench::RowRatio(QStringLiteral("sales ranking query, %1").arg(QLatin1String(p.name)), lib,
-                        ref, 1.5, mine == theirs, QStringLiteral("plain SQL"));
+        bench::RowRatio(QStringLiteral("sales ranking query, %1").arg(QLatin1String(p.name)),
+                        t.ours, t.reference, 1.5, mine == theirs, QStringLiteral("plain SQL"));
     }
 
     bench::BenchHost host(book);
@@ -157,21 +151,25 @@ int main(int argc, char** argv) {
         const char* series;
     } modes[] = {{"图形", "销售额"}, {"图形", "销售量"}, {"表格", "销售额"}, {"表格", "销售量"}};
     for (const Period& p : periods) {
-        const bench::Times query = bench::Measure(runs, [&] { walk(plainSums(p), false); }, {});
-        bench::Times slowest;
+        bench::Times slowest, query;
         for (const auto& m : modes) {
             const QString viewText = QString::fromUtf8(m.view);
             const QString series = QString::fromUtf8(m.series);
             view->Query(viewText, p.from, p.to, series);
-            const bench::Times t = bench::Measure(runs,
-                                                  [&] {
-                                                      view->Query(viewText, p.from, p.to, series);
-                                                      view->repaint();
-                                                  },
-                                                  {});
+            const bench::TimesPair pair = bench::MeasurePair(
+                runs,
+                [&] {
+                    view->Query(viewText, p.from, p.to, series);
+                    view->repaint();
+                },
+                [&] { walk(plainSums(p), false); });
+            const bench::Times& t = pair.ours;
             std::printf("  view %s %s %s: p50 %.1f p95 %.1f ms\n", p.name, m.view, m.series, t.p50,
                         t.p95);
-            if (t.p95 > slowest.p95) slowest = t;
+            if (t.p95 > slowest.p95) {
+                slowest = t;
+                query = pair.reference;
+            }
         }
         bench::RowWithin(QStringLiteral("view: sales ranking, %1").arg(QLatin1String(p.name)),
                          slowest, &query, 150);

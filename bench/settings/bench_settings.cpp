@@ -296,10 +296,11 @@ int main(int argc, char** argv) {
         },
         freshGrid);
     grid.reset();
+    const bool openSame = Ids(page->Rows()) == Ids(referenceRows);
     std::printf("  check: the page shows the reference's rows in its order: %s\n",
-                Ids(page->Rows()) == Ids(referenceRows) ? "yes" : "NO");
+                openSame ? "yes" : "NO");
     RowWithin(QStringLiteral("open the product page (%1 products)").arg(count), openPage, &openLib,
-              100);
+              100, openSame);
 
     // From the open to the last row: the longest single stretch the event loop was kept from
     // running (the open itself or any step after it), and the time to the last row.
@@ -363,42 +364,59 @@ int main(int argc, char** argv) {
         },
         freshGrid);
     grid.reset();
+    bool searchSame = false;
     {
         // The page orders a search's rows by where the text stands; the rows are the same.
         QStringList ours = Ids(page->Rows()), theirs = Ids(referenceRows);
         ours.sort();
         theirs.sort();
+        searchSame = ours == theirs;
         std::printf("  check: the search shows the reference's rows: %s\n",
-                    ours == theirs ? "yes" : "NO");
+                    searchSame ? "yes" : "NO");
     }
     RowWithin(QStringLiteral("product page: search by pinyin initials"), searchPage, &searchLib,
-              100);
+              100, searchSame);
     RowWithin(QStringLiteral("product page: the same, the use counted"), searchCounted, &searchLib,
-              100);
+              100, searchSame);
 
     // The suggestions while the initials are typed.
-    const Times suggestPage = Measure(
+    // The reference: the names the list offers, as one plain statement prepared once.
+    CppSQLite3Statement suggest = book->m_db.compileStatement(QStringLiteral(
+        "select productName,id from Product where (productName like ?1 or productCode like ?1 "
+        "or searchCode like ?1) and isDelete<>1 order by searchCode,productName;"));
+    QStringList plainNames;
+    const auto suggestPlain = [&] {
+        plainNames.clear();
+        suggest.bind(1, QStringLiteral("%") + initials + QStringLiteral("%"));
+        CppSQLite3Query q = suggest.execQuery();
+        for (; !q.eof(); q.nextRow()) plainNames << q.getStringField(0);
+        q.finalize();
+        suggest.reset();
+    };
+    const TimesPair suggestions = MeasurePair(
         pageRuns,
         [&] {
             page->ShowSuggestions(false);
             QApplication::processEvents();
         },
+        suggestPlain,
         [&] {
             if (page->SuggestList()) page->SuggestList()->hide();
             page->SearchEdit()->setText(initials);
         });
-    const Times suggestLib =
-        Measure(pageRuns,
-                [&] {
-                    QString err;
-                    QStringList names;
-                    CppSQLite3Query q = CProductBLL().QueryProductName(book->m_db, initials, err);
-                    for (; !q.eof(); q.nextRow()) names << q.getStringField("productName");
-                    q.finalize();
-                },
-                {});
+    const Times &suggestPage = suggestions.ours, &suggestLib = suggestions.reference;
+    bool suggestSame = false;
+    {
+        QString err;
+        QStringList names;
+        CppSQLite3Query q = CProductBLL().QueryProductName(book->m_db, initials, err);
+        for (; !q.eof(); q.nextRow()) names << q.getStringField("productName");
+        suggestSame = names == plainNames && !names.isEmpty();
+        std::printf("  check: the library suggests the reference's %lld names in its order: %s\n",
+                    qlonglong(plainNames.size()), suggestSame ? "yes" : "NO");
+    }
     RowWithin(QStringLiteral("product page: suggestions for the initials"), suggestPage,
-              &suggestLib, 100);
+              &suggestLib, 100, suggestSame);
     page.reset();
     return 0;
 }

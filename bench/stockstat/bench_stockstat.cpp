@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "BenchPageHost.h"
@@ -67,16 +68,32 @@ QStringList walk(const CSumRows& sums, bool keep = false) {
     return rows;
 }
 
+// The first and the last day of the book's movements, so that the plain statement of a period
+// that holds them all tests no date, as a careful engineer writing it for the whole book would.
+QString g_firstDay, g_lastDay;
+
 // Plain SQL for the product statistics of a period: every product with a purchase or a sale in
-// it (opening rows are stock, no movement), its sums, and its search code.
-QString plainStatistics(const QString& from, const QString& to) {
-    return QStringLiteral(
-               "select P.searchCode,B.* from (select ProductName,productCode,unitName,"
-               "sum(InAmount) as Inmoney,sum(InCount) as Innum,sum(OutCount) as Outnum,"
-               "sum(SaleAmount) as Outmoney from Stocks where BillDate>='%1' and BillDate<='%2' "
-               "and BillType<>'期初' group by ProductName) B join Product P on "
-               "P.productName=B.ProductName")
-        .arg(from, to);
+// it (opening rows are stock, no movement), its sums, and its search code; worded for the
+// indexes of movements (their condition word for word). The ways a careful engineer would try:
+// the period's movements by date, all movements in product order, or the planner's choice; a
+// period that holds every movement of the book tests no date. The quickest is the reference.
+QString plainStatistics(CppSQLite3DB& db, const QString& from, const QString& to) {
+    static std::map<QString, QString> chosen;
+    QString& sql = chosen[from + u'~' + to];
+    if (!sql.isEmpty()) return sql;
+    const bool all = from <= g_firstDay && to >= g_lastDay;
+    const QString dates =
+        all ? QString() : QStringLiteral("BillDate>='%1' and BillDate<='%2' and ").arg(from, to);
+    QStringList ways;
+    for (const char* index : {"indexed by idxStocksPeriod", "indexed by idxStocksMoves", ""})
+        ways << QStringLiteral(
+                    "select P.searchCode,B.* from (select ProductName,productCode,unitName,"
+                    "sum(InAmount) as Inmoney,sum(InCount) as Innum,sum(OutCount) as Outnum,"
+                    "sum(SaleAmount) as Outmoney from Stocks %1 where %2BillType<>'期初' group by "
+                    "ProductName) B join Product P on P.productName=B.ProductName")
+                    .arg(QLatin1String(index), dates);
+    sql = bench::QuickestStatement(db, ways);
+    return sql;
 }
 
 // Plain SQL for the movements of one product in a period.
@@ -89,15 +106,15 @@ QString plainDetails(const QString& name, const QString& from, const QString& to
 }
 
 // The library's query against the plain one: the same rows (checked first, untimed), then
-// both timed taking turns after a warm-up; one row graded on the ratio of the medians.
+// both timed taking turns; one row graded on the ratio of the medians.
 template <typename Library>
 void compare(const QString& name, const Library& library,
              const std::function<CppSQLite3Query()>& plain, int runs) {
     const QStringList mine = walk(library(), true), theirs = walk(plain(), true);
-    const bench::Times lib = bench::Measure(runs, [&] { walk(library()); }, {});
-    const bench::Times ref = bench::Measure(runs, [&] { walk(plain()); }, {});
+    const bench::TimesPair t = bench::MeasurePair(
+        runs, [&] { walk(library()); }, [&] { walk(plain()); });
     std::printf("  %s: %lld rows\n", qPrintable(name), qlonglong(mine.size()));
-    bench::RowRatio(name, lib, ref, 1.5, mine == theirs, QStringLiteral("plain SQL"));
+    bench::RowRatio(name, t.ours, t.reference, 1.5, mine == theirs, QStringLiteral("plain SQL"));
 }
 
 }  // namespace
@@ -115,6 +132,8 @@ int main(int argc, char** argv) {
     std::printf("book: %s, %d movement rows, %d products\n", qPrintable(book.DataFile()),
                 db.execScalar("select count(*) from Stocks;"),
                 db.execScalar("select count(*) from Product;"));
+    g_firstDay = db.execScalarStr("select min(BillDate) from Stocks;");
+    g_lastDay = db.execScalarStr("select max(BillDate) from Stocks;");
 
     bench::BenchHost host(book);
     QWidget window;
@@ -140,7 +159,7 @@ int main(int argc, char** argv) {
         compare(
             QStringLiteral("product statistics query of %1").arg(QLatin1String(p.name)),
             [&] { return products.StockSumsByName(db, QString(), p.from, p.to, 0); },
-            [&] { return db.execQuery(plainStatistics(p.from, p.to)); }, runs);
+            [&] { return db.execQuery(plainStatistics(db, p.from, p.to)); }, runs);
     // The product with the most movements of all.
     const QString busiest = db.execScalarStr(QStringLiteral(
         "select ProductName from Stocks group by ProductName order by count(*) desc limit 1;"));
@@ -156,35 +175,33 @@ int main(int argc, char** argv) {
     for (const auto& p : {periods[1], periods[2]}) {
         stat->SetPeriod(p.from, p.to);
         QCoreApplication::processEvents();
-        const bench::Times view = bench::Measure(runs,
-                                                 [&] {
-                                                     stat->SetPeriod(p.from, p.to);
-                                                     QCoreApplication::processEvents();
-                                                     stat->repaint();
-                                                 },
-                                                 {});
-        const bench::Times query =
-            bench::Measure(runs, [&] { walk(db.execQuery(plainStatistics(p.from, p.to))); }, {});
+        const bench::TimesPair t = bench::MeasurePair(
+            runs,
+            [&] {
+                stat->SetPeriod(p.from, p.to);
+                QCoreApplication::processEvents();
+                stat->repaint();
+            },
+            [&] { walk(db.execQuery(plainStatistics(db, p.from, p.to))); });
         bench::RowWithin(
-            QStringLiteral("view: product statistics of %1").arg(QLatin1String(p.name)), view,
-            &query, 150);
+            QStringLiteral("view: product statistics of %1").arg(QLatin1String(p.name)), t.ours,
+            &t.reference, 150);
     }
     for (const auto& p : {periods[1], periods[2]}) {
         const QString request = QStringLiteral("1~%1~%2~%3").arg(busiest, p.from, p.to);
         detail->ShowProduct(request);
         QCoreApplication::processEvents();
-        const bench::Times view = bench::Measure(runs,
-                                                 [&] {
-                                                     detail->ShowProduct(request);
-                                                     QCoreApplication::processEvents();
-                                                     detail->repaint();
-                                                 },
-                                                 {});
-        const bench::Times query = bench::Measure(
-            runs, [&] { walk(db.execQuery(plainDetails(busiest, p.from, p.to))); }, {});
+        const bench::TimesPair t = bench::MeasurePair(
+            runs,
+            [&] {
+                detail->ShowProduct(request);
+                QCoreApplication::processEvents();
+                detail->repaint();
+            },
+            [&] { walk(db.execQuery(plainDetails(busiest, p.from, p.to))); });
         bench::RowWithin(QStringLiteral("view: product details of the busiest product, %1")
                              .arg(QLatin1String(p.name)),
-                         view, &query, 150);
+                         t.ours, &t.reference, 150);
     }
     delete stat;
     delete detail;

@@ -120,6 +120,52 @@ TEST(StockLedger, MovementRowsFollowTheDetailRows) {
     EXPECT_DOUBLE_EQ(purchases[0].in, 10);
 }
 
+// An older book may hold names with a quote (they are cleaned only as they are typed): the
+// movement rows hold every text as its entry does, and the figures as numbers of the same
+// kinds a quoted statement gave them (1.5 a real, 2 an integer, by the columns' types).
+TEST(StockLedger, MovementRowsHoldTheEntrysTextsAndNumbers) {
+    BusinessDatabase b;
+    CSaleBill bill;
+    for (bool income : {true, false}) {
+        SCOPED_TRACE(income ? "sale" : "purchase");
+        const QString table = income ? "Income" : "Payout";
+        b.db().execDML(
+            QString("insert into %1(project,money,%2,customer,createDate,billCode) values("
+                    "'卖货收款',3,'2024-05-06','O''Brien 店','2024-05-06','B''C_1');")
+                .arg(table, income ? "incomeDate" : "payoutDate"));
+        const int id = b.count(QString("select max(id) from %1").arg(table));
+        b.db().execDML(QString("insert into %1Detail(%2,productName,productCode,unit,quantity,"
+                               "price,money,remark,createDate) values(%3,'A''B 可乐','69''01',"
+                               "'瓶''装',1.5,2,3,'','2024-05-06'),(%3,'茶',NULL,'',2,0.125,0.25,"
+                               "'','2024-05-06');")
+                           .arg(table, income ? "incomeId" : "payoutId", QString::number(id)));
+        income ? bill.AddStockOut(b.db(), id) : bill.AddStockIn(b.db(), id);
+        const QString count = income ? "OutCount" : "InCount";
+        const QString price = income ? "SalePrice" : "InPrice";
+        const QString amount = income ? "SaleAmount" : "InAmount";
+        const QString type = income ? "出货" : "进货";
+        const QString rows =
+            QString(
+                "select %1 from Stocks where BillType='%2' and BillDate='2024-05-06' order by id")
+                .arg(
+                    "ProductName||'|'||ProductCode||'|'||UnitName||'|'||CompanyName||'|'||"
+                    "BillCode||'|'||typeof(BillItemID)||'|'||" +
+                        count + "||'|'||typeof(" + count + ")||'|'||" + price + "||'|'||typeof(" +
+                        price + ")||'|'||" + amount + "||'|'||(CreateDate=LastUpdateDate)",
+                    type);
+        QStringList got;
+        for (CppSQLite3Query q = b.db().execQuery(rows); !q.eof(); q.nextRow())
+            got << q.getStringField(0);
+        EXPECT_EQ(got.join(u'\n').toStdString(),
+                  "A'B 可乐|69'01|瓶'装|O'Brien 店|B'C_1|integer|1.5|real|2|integer|3|1\n"
+                  "茶|||O'Brien 店|B'C_1|integer|2|integer|0.125|real|0.25|1");
+        EXPECT_EQ(b.text("select SearchCode from Stocks where ProductName='A''B 可乐' and "
+                         "BillType='" +
+                         type + "'"),
+                  "A'B KL");
+    }
+}
+
 TEST(StockLedger, UpdateRewritesTheMovementsOfAnEntry) {
     BusinessDatabase b;
     const int income = b.recordEntry(true, {{"可乐", 3, 2.5}});

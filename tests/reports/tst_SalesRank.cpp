@@ -325,9 +325,9 @@ TEST_F(SalesRank, LongRankingFillsTheTableInStepsAndANewLoadWins) {
     EXPECT_TRUE(view->Grid()->GetCellData(CSalesRankDlg::ColName, 301).isEmpty());
 }
 
-// A period of years is summed in two halves of the product list at once: the ranking is the
-// one of a single statement, ties in name order across both halves; a product sold only before
-// the period is not ranked, and a long period without sales ranks nothing.
+// A period of years, read whole before it is ranked: the ranking is the one of the statement,
+// ties in name order; a product sold only before the period is not ranked, and a long period
+// without sales ranks nothing.
 TEST_F(SalesRank, LongPeriodsRankAsOneStatementWould) {
     FillBook();
     // Sold only years before the periods below.

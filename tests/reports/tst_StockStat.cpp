@@ -512,9 +512,9 @@ TEST_F(StockPage, ExportsReadBack) {
     ASSERT_SOON(!page->IsSliding() && stat->x() < 10);
 }
 
-// A period of a quarter or more is summed in two halves of the product list at once: the list
-// shows the rows of the single statement in its order, with the same totals; a product that
-// moved only before the period is not listed, and a long period without movements lists none.
+// A period of a quarter or more, read whole before it is shown: the list shows the rows of the
+// statement in its order, with the same totals; a product that moved only before the period
+// is not listed, and a long period without movements lists none.
 TEST_F(StockPage, LongPeriodsListTheRowsOfOneStatementInItsOrder) {
     FillBook();
     Entry(true, "2022-05-05", "王五", {{"旧货", "0690020", 2, 5}});

@@ -1,16 +1,12 @@
-// The statistics summed in two halves of the product list at once, each on a connection of its
-// own: exactly the rows and the order of the single statement, for periods long and short,
-// empty and without movements, a product that moved only before the period, a name filter, a
-// middle name with a quote in it; the single statement on the book's own connection when the
-// book is in memory, when it has changes not yet committed, and when a half cannot run.
+// The statistics read whole: exactly the rows and the order of the statement read row by row,
+// for periods long and short, empty and without movements, a product that moved only before
+// the period, a name filter.
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
-#include <vector>
-
-#include "CNameHalves.h"
+#include "CSumRows.h"
 #include "CProductBLL.h"
 #include "CppSQLite3DB.h"
 #include "EntryBook.h"
@@ -38,7 +34,7 @@ QStringList Lines(CppSQLite3Query q) {
     return out;
 }
 
-class NameHalves : public EntryBook {
+class SumRows : public EntryBook {
 protected:
     void FillBook() {
         // Seven products, "D 饼干" in the middle of the list by name.
@@ -78,7 +74,7 @@ protected:
 
 }  // namespace
 
-TEST_F(NameHalves, StatisticsInHalvesAreTheRowsOfTheSingleStatementInItsOrder) {
+TEST_F(SumRows, ReadWholeAreTheRowsOfTheStatementInItsOrder) {
     FillBook();
     const struct {
         const char* from;
@@ -134,97 +130,17 @@ TEST_F(NameHalves, StatisticsInHalvesAreTheRowsOfTheSingleStatementInItsOrder) {
     EXPECT_EQ(sums.Column(QStringLiteral("Inmoney")), -1);
 }
 
-// The halves are the two ranges of names either side of the middle product's name, quote and
-// all (as an older file may hold one), and together give the single statement's rows; each way
-// of falling back runs the single statement on the book's own connection.
-TEST_F(NameHalves, SplitsAtTheMiddleNameAndFallsBackToOneStatement) {
+// A statement that fails gives no rows (logged), as a list that could not be read.
+TEST_F(SumRows, AFailingStatementGivesNoRows) {
     FillBook();
-    for (const char* table : {"Product", "Stocks"})
-        db().execDML(QStringLiteral("update %1 set productName = 'D ''O'' 饼' where "
-                                    "productName = 'D 饼干';")
-                         .arg(QLatin1String(table)));
-    std::vector<QString> tests;
-    const auto statement = [&](const QString& test) {
-        tests.push_back(test);
-        return QStringLiteral(
-                   "SELECT ProductName, count(*), sum(OutCount) FROM Stocks WHERE BillType <> "
-                   "'期初'%1 GROUP BY ProductName")
-            .arg(test);
-    };
-    const QStringList whole = Lines(db().execQuery(statement(QString())));
-    ASSERT_EQ(whole.size(), 7);
-    tests.clear();
-    EXPECT_EQ(Lines(RunByNameHalves(db(), true, QStringLiteral("ProductName"), statement, QString(),
-                                    QString(), 2)),
-              whole);
-    EXPECT_EQ(tests, (std::vector<QString>{" AND ProductName < 'D ''O'' 饼'",
-                                           " AND ProductName >= 'D ''O'' 饼'"}));
-    // Three and four parts (a machine of more cores): ranges between two cuts, the same rows.
-    tests.clear();
-    EXPECT_EQ(Lines(RunByNameHalves(db(), true, QStringLiteral("ProductName"), statement, QString(),
-                                    QString(), 3)),
-              whole);
-    EXPECT_EQ(tests, (std::vector<QString>{" AND ProductName < 'C 芬达'",
-                                           " AND ProductName >= 'C 芬达' AND ProductName < 'E 茶'",
-                                           " AND ProductName >= 'E 茶'"}));
-    for (int parts : {4, 0}) {
-        tests.clear();
-        EXPECT_EQ(Lines(RunByNameHalves(db(), true, QStringLiteral("ProductName"), statement,
-                                        QString(), QString(), parts)),
-                  whole);
-        EXPECT_EQ(int(tests.size()), parts == 0 ? NamePartsForThisMachine() : parts);
-    }
-
-    // Too little work to be worth it.
-    tests.clear();
-    EXPECT_EQ(Lines(RunByNameHalves(db(), false, QStringLiteral("ProductName"), statement,
-                                    QString(), QString())),
-              whole);
-    EXPECT_EQ(tests, std::vector<QString>{QString()});
-
-    // Changes not yet committed are seen by the book's own connection alone.
-    db().execDML("begin;");
-    db().execDML(
-        "insert into Stocks(BillType,BillDate,ProductName,OutCount) values('出货','2013-07-01',"
-        "'E 茶',1);");
-    const QStringList uncommitted = Lines(db().execQuery(statement(QString())));
-    ASSERT_NE(uncommitted, whole);
-    tests.clear();
-    EXPECT_EQ(Lines(RunByNameHalves(db(), true, QStringLiteral("ProductName"), statement, QString(),
-                                    QString())),
-              uncommitted);
-    EXPECT_EQ(tests, std::vector<QString>{QString()});
-    db().execDML("rollback;");
-
-    // A statement that only the book's own connection can run (a table of its own): the
-    // halves fail, the single statement answers.
-    db().execDML("create temp table Mine(ProductName text);");
-    db().execDML("insert into Mine values('A 可乐'),('E 茶');");
-    const auto own = [](const QString& test) {
-        return QStringLiteral("SELECT ProductName FROM temp.Mine WHERE 1%1 ORDER BY ProductName")
-            .arg(test);
-    };
-    EXPECT_EQ(Lines(RunByNameHalves(db(), true, QStringLiteral("ProductName"), own, QString(),
-                                    QString())),
-              QStringList({"A 可乐", "E 茶"}));
-
-    // A book in memory has no file for another connection.
-    CppSQLite3DB memory;
-    memory.open(QStringLiteral(":memory:"));
-    memory.execDML(
-        "create table Product(productName text); insert into Product values('x'),"
-        "('y'),('z'); create table Stocks(ProductName text, BillType text, OutCount);"
-        "insert into Stocks values('x','出货',1),('z','出货',2);");
-    tests.clear();
-    EXPECT_EQ(Lines(RunByNameHalves(memory, true, QStringLiteral("ProductName"), statement,
-                                    QString(), QString())),
-              QStringList({"x|1|1", "z|1|2"}));
-    EXPECT_EQ(tests, std::vector<QString>{QString()});
-    // A failing statement gives no rows.
-    EXPECT_EQ(RunByNameHalves(
-                  memory, true, QStringLiteral("ProductName"),
-                  [](const QString&) { return QStringLiteral("SELECT * FROM NoSuchTable"); },
-                  QString(), QString())
+    EXPECT_EQ(ReadSumRows(db(), QStringLiteral("SELECT * FROM NoSuchTable"), QString(), QString())
                   .RowCount(),
               0);
+    const CSumRows rows = ReadSumRows(
+        db(),
+        QStringLiteral("SELECT ProductName, sum(OutCount) FROM Stocks WHERE BillType <> "
+                       "'期初' GROUP BY ProductName"),
+        QString(), QString());
+    EXPECT_EQ(rows.RowCount(), 7);
+    EXPECT_EQ(rows.ColumnCount(), 2);
 }
