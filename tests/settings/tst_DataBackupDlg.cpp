@@ -61,8 +61,6 @@ protected:
     void TearDown() override {
         HideFieldHint();
         page.reset();
-        // Daily copies left beside a book the next test's host removes would stop its start.
-        QDir(folder() + "Backup").removeRecursively();
     }
     QString dataFile() { return host.App().DataFile(); }
     QString folder() { return host.App().ProgramFolder(); }
