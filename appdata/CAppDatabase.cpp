@@ -16,6 +16,7 @@
 #include "CAutoBackup.h"
 #include "CBase64.h"
 #include "CCodePage.h"
+#include "CDataFileCopy.h"
 #include "CPlatform.h"
 #include "CSysBLL.h"
 #include "CZazizIva.h"
@@ -263,32 +264,18 @@ const QHash<QString, QStringList>& ProgramColumns() {
     return columns;
 }
 
-// A table of the program, whatever the letter case a statement names it in.
-bool isProgramTable(const char* name) {
-    if (!name) return false;
-    const QString table = QString::fromUtf8(name);
-    for (auto it = ProgramColumns().cbegin(); it != ProgramColumns().cend(); ++it)
-        if (it.key().compare(table, Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
 // What an update script may not do: end the runner's transaction (its work stays all or
-// nothing with the stored version), reach other files (ATTACH, DETACH, extensions), change
-// how the file is kept (pragmas) or drop a table of the book. Such a statement is refused
-// when it is compiled and counts as a failing one. An ALTER TABLE of a table of the book is
-// let through but noted: the runner checks afterwards that it took no table or column away.
+// nothing with the stored version), reach other files (ATTACH, DETACH, extensions) or change
+// how the file is kept (pragmas that set something). Such a statement is refused when it is
+// compiled and counts as a failing one. Everything else a script may do to the book, its
+// tables dropped, renamed or rebuilt included, is undone with the script if it cannot finish.
 struct ScriptGuard {
     QString refused;
-    QStringList altered;
     // The runner's own BEGIN when a script starts over.
     bool runnerOwnsTransaction = false;
-    void reset() {
-        refused.clear();
-        altered.clear();
-    }
 };
 
-int scriptAuthorizer(void* data, int action, const char* a1, const char* a2, const char* db,
+int scriptAuthorizer(void* data, int action, const char* a1, const char* a2, const char*,
                      const char*) {
     auto* guard = static_cast<ScriptGuard*>(data);
     switch (action) {
@@ -314,16 +301,6 @@ int scriptAuthorizer(void* data, int action, const char* a1, const char* a2, con
                 guard->refused = QStringLiteral("load_extension");
                 return SQLITE_DENY;
             }
-            return SQLITE_OK;
-        case SQLITE_DROP_TABLE:
-            if ((!db || qstricmp(db, "main") == 0) && isProgramTable(a1)) {
-                guard->refused = QStringLiteral("DROP TABLE %1").arg(QString::fromUtf8(a1));
-                return SQLITE_DENY;
-            }
-            return SQLITE_OK;
-        case SQLITE_ALTER_TABLE:
-            if ((!a1 || qstricmp(a1, "main") == 0) && isProgramTable(a2))
-                guard->altered << QString::fromUtf8(a2);
             return SQLITE_OK;
         default:
             return SQLITE_OK;
@@ -393,14 +370,17 @@ QString CAppDatabase::FileStamp(const QString& file) {
 
 bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error) {
     const QString shown = QDir::toNativeSeparators(file);
+    // A book kept elsewhere through a link has its journals beside the real file, where
+    // SQLite keeps them: resolved once, the checks and the connection see the same file.
+    const QString real = CDataFileCopy::RealFile(file);
     // Taken before the file is opened; a journal left beside it means it was not closed
     // cleanly whatever the stamp says.
     // Committed pages that a crash left in the write-ahead log are part of the book but not yet
     // of its file: the file may then be shorter than the book, and it is not as it was left.
-    const qint64 walBytes = QFileInfo(file + QStringLiteral("-wal")).size();
+    const qint64 walBytes = QFileInfo(real + QStringLiteral("-wal")).size();
     const bool leftClean = file == DataFile() && !m_strCleanStamp.isEmpty() &&
                            FileStamp(file) == m_strCleanStamp &&
-                           !QFileInfo::exists(file + QStringLiteral("-journal")) && walBytes == 0;
+                           !QFileInfo::exists(real + QStringLiteral("-journal")) && walBytes == 0;
     const QFileInfo info(file);
     if (info.exists()) {
         // A file we could open only for reading would fail later, in the middle of work.
@@ -417,7 +397,7 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
         }
     }
     try {
-        db.open(file);
+        db.open(real);
         if (db.isReadOnly()) {
             db.close();
             if (error)
@@ -433,7 +413,7 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
         // header then promises more pages than the file holds.
         const qint64 pages = db.execScalarStr(QStringLiteral("PRAGMA page_count;")).toLongLong();
         const qint64 pageSize = db.execScalarStr(QStringLiteral("PRAGMA page_size;")).toLongLong();
-        const qint64 onDisk = QFileInfo(file).size();
+        const qint64 onDisk = QFileInfo(real).size();
         if (walBytes == 0 && pages * pageSize > onDisk)
             throw CppSQLite3Exception(11, QStringLiteral("database disk image is malformed"));
         // Nothing is written into another program's file.
@@ -491,9 +471,10 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
 
 bool CAppDatabase::OpenDatabase(QString* error) {
     CloseDatabase();
-    if (const QString empty = EmptyBookBesideCopies(); !empty.isEmpty()) {
-        logLine(QStringLiteral("CAppDatabase::OpenDatabase 数据文件为空 %1").arg(DataFile()));
-        if (error) *error = empty;
+    if (const QString lost = LostBookBesideCopies(); !lost.isEmpty()) {
+        logLine(
+            QStringLiteral("CAppDatabase::OpenDatabase 数据文件为空或不存在 %1").arg(DataFile()));
+        if (error) *error = lost;
         return false;
     }
     const bool opened = openOne(m_db, DataFile(), error);
@@ -778,24 +759,6 @@ QStringList CAppDatabase::SplitStatements(const QString& text) {
     return statements;
 }
 
-CAppDatabase::Layout CAppDatabase::layout() {
-    Layout now;
-    for (const QString& t : ProgramTables())
-        if (m_db.tableExists(t)) now.tables << t;
-    now.missing = MissingColumns(m_db);
-    return now;
-}
-
-QString CAppDatabase::LostFromLayout(const Layout& before, const Layout& after) {
-    for (const QString& t : before.tables)
-        if (!after.tables.contains(t)) return t;
-    for (const QString& c : after.missing) {
-        const QString table = c.section(u'.', 0, 0);
-        if (!before.missing.contains(c) && before.tables.contains(table)) return c;
-    }
-    return {};
-}
-
 bool CAppDatabase::ExecSrciptFile(const QString& path, QString* reason) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -827,49 +790,27 @@ bool CAppDatabase::ExecSrciptFile(const QString& path, QString* reason) {
         if (ok) statements << SplitStatements(decoded);
     }
 
+    // The usual way to change a table (build it anew, copy the rows, drop the old one,
+    // rename the new one into its place) fails at the rename while a view or trigger names
+    // the table, unless the rename leaves their text alone, as it did in older versions.
+    sqlite3_exec(m_db.handle(), "PRAGMA legacy_alter_table = ON;", nullptr, nullptr, nullptr);
     ScriptGuard guard;
     sqlite3_set_authorizer(m_db.handle(), scriptAuthorizer, &guard);
     struct Unguard {
         sqlite3* db;
-        ~Unguard() { sqlite3_set_authorizer(db, nullptr, nullptr); }
+        ~Unguard() {
+            sqlite3_set_authorizer(db, nullptr, nullptr);
+            sqlite3_exec(db, "PRAGMA legacy_alter_table = OFF;", nullptr, nullptr, nullptr);
+        }
     } unguard{m_db.handle()};
-    const QString savepoint = QStringLiteral("savepoint tqb_script_statement;");
-    const QString undo = QStringLiteral(
-        "rollback transaction to savepoint tqb_script_statement; release tqb_script_statement;");
     QSet<int> skipped;  // statements that took the script's transaction with them
     QSet<int> logged;
     for (int i = 0; i < statements.size(); ++i) {
         if (skipped.contains(i)) continue;
-        const QString& statement = statements[i];
-        guard.reset();
-        // Compiled once without running: the guard learns what the statement would change.
-        {
-            const QByteArray utf8 = statement.toUtf8();
-            sqlite3_stmt* probe = nullptr;
-            sqlite3_prepare_v2(m_db.handle(), utf8.constData(), int(utf8.size()), &probe, nullptr);
-            sqlite3_finalize(probe);
-        }
-        const QStringList altered = guard.altered;
-        Layout before;
+        guard.refused.clear();
         QString failure;
         try {
-            if (!altered.isEmpty()) {
-                before = layout();
-                m_db.execDML(savepoint);
-            }
-            guard.reset();
-            m_db.execDML(statement);
-            if (!altered.isEmpty()) {
-                const QString lost = LostFromLayout(before, layout());
-                if (lost.isEmpty()) {
-                    m_db.execDML(QStringLiteral("release tqb_script_statement;"));
-                } else {
-                    m_db.execDML(undo);
-                    failure =
-                        QStringLiteral("not authorized（不允许删除数据表或数据列 %1，已撤销）")
-                            .arg(lost);
-                }
-            }
+            m_db.execDML(statements[i]);
         } catch (const CppSQLite3Exception& e) {
             if (isFileFailure(e.errorCode())) {
                 logLine(QStringLiteral("CZelMainDlg::ExecSrciptFile SQLError %1\r")
@@ -881,7 +822,6 @@ bool CAppDatabase::ExecSrciptFile(const QString& path, QString* reason) {
                 guard.refused.isEmpty()
                     ? e.errorMessage()
                     : QStringLiteral("%1（不允许的语句 %2）").arg(e.errorMessage(), guard.refused);
-            if (!altered.isEmpty() && !m_db.isAutoCommit()) m_db.execDML(undo);
         }
         if (failure.isEmpty()) continue;
         if (!logged.contains(i)) {
@@ -906,15 +846,47 @@ bool CAppDatabase::ExecSrciptFile(const QString& path, QString* reason) {
     return true;
 }
 
-QStringList CAppDatabase::MissingColumns(CppSQLite3DB& db) {
+namespace {
+
+[[noreturn]] void throwFrom(sqlite3* db) {
+    throw CppSQLite3Exception(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// The first column of every row of a query, as text; a failure is thrown as the wrapper's.
+QStringList firstColumn(sqlite3* db, const QString& sql, const QString& bound = QString()) {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), -1, &st, nullptr) != SQLITE_OK) throwFrom(db);
+    const QByteArray value = bound.toUtf8();
+    if (!bound.isNull()) sqlite3_bind_text(st, 1, value.constData(), -1, SQLITE_TRANSIENT);
+    QStringList rows;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) throwFrom(db);
+    return rows;
+}
+
+}  // namespace
+
+QStringList CAppDatabase::MissingColumns(CppSQLite3DB& db) { return MissingColumns(db.handle()); }
+
+QStringList CAppDatabase::MissingColumns(sqlite3* db) {
     QStringList missing;
     const QHash<QString, QStringList>& program = ProgramColumns();
     for (auto it = program.cbegin(); it != program.cend(); ++it) {
-        if (!db.tableExists(it.key())) continue;
+        if (firstColumn(db,
+                        QStringLiteral("select count(*) from sqlite_master where type='table' and "
+                                       "name=?;"),
+                        it.key())
+                .value(0)
+                .toInt() == 0)
+            continue;
         QStringList present;
-        CppSQLite3Query q = db.execQuery(QStringLiteral("pragma table_info([%1]);").arg(it.key()));
-        for (; !q.eof(); q.nextRow()) present << q.getStringField(1).toLower();
-        q.finalize();
+        for (const QString& column :
+             firstColumn(db, QStringLiteral("select name from pragma_table_info(?);"), it.key()))
+            present << column.toLower();
         for (const QString& column : it.value())
             if (!present.contains(column.toLower())) missing << it.key() + u'.' + column;
     }
@@ -922,15 +894,23 @@ QStringList CAppDatabase::MissingColumns(CppSQLite3DB& db) {
     return missing;
 }
 
-bool CAppDatabase::IsOwnBook(CppSQLite3DB& db) {
-    if (db.execScalar(QStringLiteral(
-            "select count(*) from sqlite_master where name not like 'sqlite\\_%' escape '\\';")) ==
-        0)
+bool CAppDatabase::IsOwnBook(CppSQLite3DB& db) { return IsOwnBook(db.handle()); }
+
+bool CAppDatabase::IsOwnBook(sqlite3* db) {
+    if (firstColumn(db, QStringLiteral("select count(*) from sqlite_master where name not like "
+                                       "'sqlite\\_%' escape '\\';"))
+            .value(0)
+            .toInt() == 0)
         return true;
     const QStringList missing = MissingColumns(db);
     for (const QString& table : ProgramTables()) {
         const QString prefix = table + u'.';
-        if (db.tableExists(table) &&
+        if (firstColumn(db,
+                        QStringLiteral("select count(*) from sqlite_master where type='table' and "
+                                       "name=?;"),
+                        table)
+                    .value(0)
+                    .toInt() > 0 &&
             std::none_of(missing.cbegin(), missing.cend(),
                          [&](const QString& c) { return c.startsWith(prefix); }))
             return true;
@@ -953,17 +933,31 @@ QString CAppDatabase::NewestAutoBackup(const QString& programFolder) {
     return newest;
 }
 
-QString CAppDatabase::EmptyBookBesideCopies() const {
+QString CAppDatabase::LostBookBesideCopies() const {
     const QFileInfo data(DataFile());
-    // Content still waiting in a journal beside it is SQLite's to bring back.
-    if (!data.exists() || data.size() != 0 ||
-        QFileInfo(DataFile() + QStringLiteral("-wal")).size() > 0 ||
-        QFileInfo(DataFile() + QStringLiteral("-journal")).size() > 0)
-        return {};
+    const QString real = CDataFileCopy::RealFile(DataFile());
+    // Content still waiting in a journal beside an empty file is SQLite's to bring back.
+    const bool empty = data.exists() && data.size() == 0 &&
+                       QFileInfo(real + QStringLiteral("-wal")).size() == 0 &&
+                       QFileInfo(real + QStringLiteral("-journal")).size() == 0;
+    // A link whose target is gone (a disk not mounted) is as missing as a deleted file.
+    const bool missing = !data.exists();
+    if (!empty && !missing) return {};
     const QString newest = NewestAutoBackup(m_strFolder);
-    // No copy at all: a first start that was cut short, and a new book is what it was making.
+    // No copy at all: a first start (or one that was cut short), and a new book is what it
+    // was making.
     if (newest.isEmpty()) return {};
     const QDate date = CAutoBackup::DateOfName(QFileInfo(newest).fileName());
+    if (missing)
+        return QStringLiteral(
+                   "数据文件“%1”已损坏：它不见了（被删除、移走或所在的磁盘没有连接），"
+                   "程序目录中的自动备份说明这里原有账本，本程序不会新建一个空账本。\r\n"
+                   "最新的自动备份是 %2 的“%3”。请关闭本程序，把这个备份文件复制到程序目录，"
+                   "改名为 data.info，然后重新启动本程序。\r\n"
+                   "如果确实要从新账本开始，请先把文件夹“%4”中的自动备份移到别处。")
+            .arg(QDir::toNativeSeparators(DataFile()), date.toString(Qt::ISODate),
+                 QDir::toNativeSeparators(newest),
+                 QDir::toNativeSeparators(QFileInfo(newest).absolutePath()));
     return QStringLiteral(
                "数据文件“%1”已损坏：它是空文件（0 字节），"
                "其中的账目已经丢失，本程序不会把它当作新账本。\r\n"

@@ -6,6 +6,8 @@
 
 #include "CppSQLite3DB.h"
 
+struct sqlite3;
+
 // The program's two databases: data.info (business data, users, settings) and web.info
 // (feature-use counters), opened in the program folder, brought up to date by the versioned
 // update scripts and given every missing table with its seed rows. The main window owns one
@@ -45,12 +47,13 @@ public:
     // back, the stored version stays at the last script done and the next start goes on.
     bool RunUpdateScripts(const QString& storedVersion, QString* error = nullptr);
     // Runs the statements of one script on the business database inside the runner's
-    // transaction. A line that cannot be decoded is skipped; a statement that fails is logged
+    // transaction, the ones that drop, rename or rebuild the book's tables included. A line
+    // that cannot be decoded is skipped; a statement that fails is logged
     // ("CZelMainDlg::ExecSrciptFile SQLError %s") and skipped, and so is one that would end
-    // the runner's transaction, attach a file, set a pragma, load an extension or take a
-    // table or column of the book away. A file that cannot be read, or is cut short, is
-    // logged and runs nothing. False, with the reason, only when the file failed under the
-    // work (see RunUpdateScripts); the runner rolls back then.
+    // the runner's transaction, attach or detach a file, set a pragma or load an extension.
+    // A file that cannot be read, or is cut short, is logged and runs nothing. False, with
+    // the reason, only when the file failed under the work (see RunUpdateScripts); the runner
+    // rolls back then.
     bool ExecSrciptFile(const QString& path, QString* reason = nullptr);
     // The statements of one decoded script line, each ending with ";", split where SQLite
     // sees a statement end (never at a ";" inside quotes). A last piece without ";" gets one.
@@ -70,10 +73,12 @@ public:
     // file holds whose columns it lacks (a file of another program, or one a script damaged).
     static QStringList ProgramTables();
     static QStringList MissingColumns(CppSQLite3DB& db);
+    static QStringList MissingColumns(sqlite3* db);
     // Whether the file is a book of this program: one without any table yet (a first start
     // fills it), or one holding at least one table of ours with all its columns (an older
     // book that lacks newer tables or columns is still ours).
     static bool IsOwnBook(CppSQLite3DB& db);
+    static bool IsOwnBook(sqlite3* db);
     // The newest daily copy in Backup/Auto of the program folder; empty when there is none.
     static QString NewestAutoBackup(const QString& programFolder);
 
@@ -89,17 +94,10 @@ public:
     enum { CheckpointPages = 20000, IdleCheckpointMs = 1500 };
 
 private:
-    // The tables of the book that exist and the "Table.column" pairs they lack.
-    struct Layout {
-        QStringList tables;
-        QStringList missing;
-    };
-    Layout layout();
-    // A table or "Table.column" that was there before and is gone after; empty when none.
-    static QString LostFromLayout(const Layout& before, const Layout& after);
-    // A zero-byte data.info beside daily copies is a book that lost its content, not a new
-    // one: the message names it and the newest copy; empty when the file may be opened.
-    QString EmptyBookBesideCopies() const;
+    // A zero-byte or missing data.info beside daily copies is a book that was lost, not a new
+    // one: opening it would make an empty book whose copies then replace the real ones. The
+    // message names it and the newest copy; empty when the file may be opened (or made).
+    QString LostBookBesideCopies() const;
     bool openOne(CppSQLite3DB& db, const QString& file, QString* error);
     static int onCommit(void* self, struct sqlite3* db, const char* name, int pages);
     void idleCheckpoint();

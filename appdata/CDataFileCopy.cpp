@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -126,7 +127,8 @@ bool onlineCopy(sqlite3* source, const QString& temp, QString* error,
     return ok;
 }
 
-// Whether a finished copy reads back whole; given up when the deadline comes.
+// Whether a finished copy is a book the restore takes back (CheckBook); given up when the
+// deadline comes.
 bool readsBackWhole(const QString& file, QString* error, const QDeadlineTimer& deadline) {
     sqlite3* copy = nullptr;
     const QByteArray path = QFile::encodeName(file);
@@ -137,19 +139,29 @@ bool readsBackWhole(const QString& file, QString* error, const QDeadlineTimer& d
                 copy, 1000,
                 [](void* d) { return static_cast<const QDeadlineTimer*>(d)->hasExpired() ? 1 : 0; },
                 const_cast<QDeadlineTimer*>(&deadline));
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(copy, "PRAGMA quick_check;", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            ok = text && qstrcmp(text, "ok") == 0;
-        }
-        sqlite3_finalize(st);
+        ok = CDataFileCopy::CheckBook(copy, QString(), error) == CDataFileCopy::Valid;
+    } else {
+        setError(error, QStringLiteral("备份文件校验失败"));
     }
     sqlite3_close(copy);
-    if (!ok)
-        setError(error,
-                 deadline.hasExpired() ? timeIsUpText() : QStringLiteral("备份文件校验失败"));
+    if (!ok && deadline.hasExpired()) setError(error, timeIsUpText());
     return ok;
+}
+
+// The first column of the first row of a query as text; a failure is thrown as the wrapper's.
+QString scalarText(sqlite3* db, const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        throw CppSQLite3Exception(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+    const int rc = sqlite3_step(st);
+    const QString text =
+        rc == SQLITE_ROW
+            ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+            : QString();
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw CppSQLite3Exception(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+    return text;
 }
 
 }  // namespace
@@ -182,6 +194,7 @@ bool CDataFileCopy::Backup(CppSQLite3DB& db, const QString& target, QString* err
     sqlite3* reader = OpenReader(db);
     const bool copied = onlineCopy(reader ? reader : db.handle(), temp, error, deadline);
     if (reader) sqlite3_close(reader);
+    // Judged by the rule the restore applies: a copy it would refuse is no backup.
     const bool ok = copied && MakeSelfContained(temp, error) &&
                     readsBackWhole(temp, error, deadline) && ReplaceFile(temp, target, error);
     if (!ok) {
@@ -198,12 +211,26 @@ CDataFileCopy::Verdict CDataFileCopy::VerifyBackupFile(const QString& path,
         setError(error, QStringLiteral("文件不存在"));
         return NotBackup;
     }
+    sqlite3* db = nullptr;
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(error, db ? QString::fromUtf8(sqlite3_errmsg(db))
+                           : QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close(db);
+        return isIoError(rc) ? Unreadable : NotBackup;
+    }
+    const Verdict verdict = CheckBook(db, programVersion, error);
+    sqlite3_close(db);
+    return verdict;
+}
+
+CDataFileCopy::Verdict CDataFileCopy::CheckBook(sqlite3* db, const QString& programVersion,
+                                                QString* error) {
     QString guid;
     QString version;
     try {
-        CppSQLite3DB db;
-        db.openReadOnly(path);
-        const QString check = db.execScalarStr(QStringLiteral("PRAGMA quick_check;"));
+        const QString check = scalarText(db, "PRAGMA quick_check;");
         if (check != QLatin1String("ok")) {
             setError(error, check);
             // A page the disk failed to give is reported in the text, not as an error.
@@ -211,41 +238,32 @@ CDataFileCopy::Verdict CDataFileCopy::VerifyBackupFile(const QString& path,
             const QRegularExpressionMatch m = pageError.match(check);
             return m.hasMatch() && isIoError(m.captured(1).toInt()) ? Unreadable : NotBackup;
         }
-        static const char* const kTables[] = {"SystemInfo",   "User",     "SysSetting",
-                                              "Income",       "Payout",   "IncomeDetail",
-                                              "PayoutDetail", "Customer", "Unit"};
-        for (const char* table : kTables) {
-            if (!db.tableExists(QString::fromLatin1(table))) {
-                setError(error, QStringLiteral("缺少表 %1").arg(QLatin1String(table)));
-                return NotBackup;
-            }
-        }
-        // Tables of the right names are not enough: the program reads their columns, and it
-        // makes no triggers or views that could act on the book behind its back.
-        const QStringList missing = CAppDatabase::MissingColumns(db);
-        if (!missing.isEmpty()) {
-            setError(error, QStringLiteral("缺少列 %1").arg(missing.join(u',')));
+        if (scalarText(db,
+                       "select count(*) from sqlite_master where type='table' and "
+                       "name='SystemInfo';")
+                .toInt() == 0) {
+            setError(error, QStringLiteral("缺少表 SystemInfo"));
             return NotBackup;
         }
-        if (db.execScalar(QStringLiteral(
-                "select count(*) from sqlite_master where type in ('trigger', 'view');")) > 0) {
-            setError(error, QStringLiteral("含有触发器或视图"));
-            return NotBackup;
-        }
-        if (db.execScalar(QStringLiteral("SELECT COUNT(*) FROM SystemInfo;")) <= 0) {
+        if (scalarText(db, "SELECT COUNT(*) FROM SystemInfo;").toInt() <= 0) {
             setError(error, QStringLiteral("SystemInfo 没有记录"));
             return NotBackup;
         }
-        version = db.execScalarStr(QStringLiteral(" SELECT Version FROM SystemInfo LIMIT 1;"));
-        guid = db.execScalarStr(QStringLiteral(" SELECT SysGUID FROM SystemInfo LIMIT 1;"));
-        db.close();
+        version = scalarText(db, " SELECT Version FROM SystemInfo LIMIT 1;");
+        guid = scalarText(db, " SELECT SysGUID FROM SystemInfo LIMIT 1;");
+        // The rule the start applies before it writes into a data file: what the program
+        // opens and works on as its book, it also copies and takes back. Views and triggers
+        // (an update script may add them) and an identifier without the marker (an older
+        // installation's) are part of such a book.
+        if (!CAppDatabase::IsOwnBook(db)) {
+            setError(error, QStringLiteral("不是本程序的账本"));
+            // A file that claims to be ours by its identifier is a broken copy, not a
+            // stranger's.
+            return guid.contains(InstallationMarker()) ? NotBackup : ForeignFile;
+        }
     } catch (const CppSQLite3Exception& e) {
         setError(error, e.errorMessage());
         return isIoError(e.errorCode()) ? Unreadable : NotBackup;
-    }
-    if (!guid.contains(InstallationMarker())) {
-        setError(error, QStringLiteral("标识不含安装标记"));
-        return ForeignFile;
     }
     // The update scripts only run forward: a file from a newer program may hold a schema this
     // one does not know.
@@ -350,14 +368,58 @@ bool CDataFileCopy::MakeSelfContained(const QString& file, QString* error) {
 }
 
 bool CDataFileCopy::ReplaceBook(const QString& from, const QString& dataFile, QString* error) {
+    const QString real = RealFile(dataFile);
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        const QString side = dataFile + QLatin1String(suffix);
+        const QString side = real + QLatin1String(suffix);
         if (QFileInfo::exists(side) && !QFile::remove(side)) {
             setError(error, QStringLiteral("无法删除 %1").arg(QFileInfo(side).fileName()));
             return false;
         }
     }
-    return ReplaceFile(from, dataFile, error);
+    // The temporary file was made for the program alone; the book keeps the mode its owner
+    // gave it (others on the machine may be meant to read it).
+    struct stat old {};
+    if (::stat(QFile::encodeName(real).constData(), &old) == 0 &&
+        ::chmod(QFile::encodeName(from).constData(), old.st_mode & 07777) != 0) {
+        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return ReplaceFile(from, real, error);
+}
+
+QString CDataFileCopy::RealFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink()) return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+bool CDataFileCopy::HasLogBeside(const QString& source) {
+    return QFileInfo(RealFile(source) + QStringLiteral("-wal")).size() > 0;
+}
+
+QString CDataFileCopy::CopyBookToTemp(const QString& source, const QString& folder,
+                                      const QString& prefix, QString* error) {
+    // Read-only, the connection still reads the log (an immutable one would not), never folds
+    // it into the file and, told so, does not try to at its close either.
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(QFile::encodeName(source).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(error, db ? QString::fromUtf8(sqlite3_errmsg(db))
+                           : QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close(db);
+        return QString();
+    }
+    const QString temp = makeTempFile(folder, prefix, error);
+    const bool ok = !temp.isEmpty() && onlineCopy(db, temp, error);
+    sqlite3_close(db);
+    if (!ok) {
+        if (!temp.isEmpty()) QFile::remove(temp);
+        return QString();
+    }
+    return temp;
 }
 
 bool CDataFileCopy::SameFile(const QString& a, const QString& b) {

@@ -25,8 +25,9 @@ public:
 
     // Copies the open database into target through SQLite's online backup (consistent while
     // the database stays open, a busy source retried briefly), by way of a temporary file in
-    // target's folder that must pass "quick_check" before it replaces target in one rename.
-    // false with the reason in error; target is then as it was and no temporary file is left.
+    // target's folder that must pass CheckBook (the restore's own rule) before it replaces
+    // target in one rename. false with the reason in error; target is then as it was and no
+    // temporary file is left.
     // With a deadline, a copy that would surely not be done by then is not begun (judged by
     // the book's size against BytesPerMsAtLeast), and one still running when it comes is
     // given up.
@@ -36,16 +37,28 @@ public:
     // runs on: bytes of the book per millisecond.
     static constexpr qint64 BytesPerMsAtLeast = 64 * 1024;
 
-    // Checks a file without changing it: it opens as SQLite, "quick_check" passes, the
-    // program's main tables are there, SystemInfo has a row whose SysGUID carries the marker,
-    // and its version is not newer than programVersion (no version check when empty).
+    // Checks a file without changing it by CheckBook.
     static Verdict VerifyBackupFile(const QString& path, const QString& programVersion,
                                     QString* error = nullptr);
+    // The one rule by which a file is a book of this program, for every copy the program
+    // makes and for every file it takes back: it reads as SQLite, "quick_check" passes,
+    // SystemInfo has a row with Version and SysGUID, the start would take it as its own book
+    // (CAppDatabase::IsOwnBook), and its version is not newer than programVersion (no version
+    // check when empty). db is an open connection on the file.
+    static Verdict CheckBook(sqlite3* db, const QString& programVersion, QString* error = nullptr);
 
     // Copies source byte for byte into a new temporary file in folder (named after prefix);
     // its path, or empty with the reason in error.
     static QString CopyToTemp(const QString& source, const QString& folder, const QString& prefix,
                               QString* error = nullptr);
+    // Whether a write-ahead log with content lies beside source: then the file alone is an
+    // older state of the book.
+    static bool HasLogBeside(const QString& source);
+    // Copies the book at source, with what its write-ahead log holds, through SQLite into a new
+    // temporary file in folder; source, its log and its folder's other files are not written
+    // (SQLite may add the log's index file beside them). Its path, or empty with the reason.
+    static QString CopyBookToTemp(const QString& source, const QString& folder,
+                                  const QString& prefix, QString* error = nullptr);
 
     // Renames from over to in one step (the old to is gone only when from took its place).
     static bool ReplaceFile(const QString& from, const QString& to, QString* error = nullptr);
@@ -57,8 +70,13 @@ public:
     static bool MakeSelfContained(const QString& file, QString* error = nullptr);
 
     // Puts from in the place of the closed book at dataFile. The book's write-ahead log and
-    // journal go first: left beside the new file, SQLite would replay them into it.
+    // journal go first: left beside the new file, SQLite would replay them into it. A dataFile
+    // that is a link stays one: the file it names is replaced; the file keeps its mode. from
+    // must lie in the folder of RealFile(dataFile).
     static bool ReplaceBook(const QString& from, const QString& dataFile, QString* error = nullptr);
+    // The file a path names, through a symbolic link (also one whose file is not there yet);
+    // the path itself when it is no link.
+    static QString RealFile(const QString& path);
 
     // A read-only connection of its own on db's file through the same file system layer, for
     // a copy to read from; nullptr when db is closed or has a transaction open.

@@ -116,17 +116,9 @@ void CSteppedCopy::step() {
     sqlite3* check = m_pCheck;
     const QString temp = m_strTemp;
     m_pChecker = QThread::create([this, check, temp] {
-        bool ok = CDataFileCopy::MakeSelfContained(temp);
-        sqlite3_stmt* st = nullptr;
-        if (ok && sqlite3_prepare_v2(check, "PRAGMA quick_check;", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            ok = text && qstrcmp(text, "ok") == 0;
-        } else {
-            ok = false;
-        }
-        sqlite3_finalize(st);
-        m_bCheckOk = ok;
+        // The restore's own rule: a daily copy it would refuse is no copy.
+        m_bCheckOk = CDataFileCopy::MakeSelfContained(temp) &&
+                     CDataFileCopy::CheckBook(check, QString()) == CDataFileCopy::Valid;
     });
     connect(m_pChecker, &QThread::finished, this, &CSteppedCopy::checkDone, Qt::QueuedConnection);
     m_pChecker->start();

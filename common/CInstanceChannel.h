@@ -9,10 +9,12 @@
 #include <memory>
 
 // One running copy of a program per name: the first process to claim the name holds a lock
-// file and listens on a local socket of that name; later processes find the lock taken and can
-// send the first one a one-line command ("show", "quit") instead of starting a second copy.
-// The lock (not the socket file) decides who owns the name, so a socket left behind by a crashed
-// process never blocks a new start, and two processes starting together never both win.
+// file in the program folder and one in the user's runtime folder, and listens on a local
+// socket there; later processes find a lock taken and can send the first one a one-line
+// command ("show", "quit") instead of starting a second copy. The locks (not the socket file)
+// decide who owns the name, so a socket left behind by a crashed process never blocks a new
+// start, and two processes starting together never both win. Nothing depends on the
+// environment (TMPDIR and the like), and a program folder of any depth works.
 class CInstanceChannel : public QObject {
     Q_OBJECT
 public:
@@ -24,7 +26,8 @@ public:
     ~CInstanceChannel() override;
 
     // The channel name of a program installed in programDir: the mutex text (a GUID in braces)
-    // and the folder, so copies in different folders run side by side.
+    // and the folder, so copies in different folders run side by side. It is the path of the
+    // lock in the program folder without ".lock".
     static QString ServerName(const QString& guidText, const QString& programDir);
 
     // Claims the name for this process and starts listening. False when another live process
@@ -41,6 +44,8 @@ public:
     static bool IsHeld(const QString& serverName);
     // Waits until no live process holds the name; false on time-out.
     static bool WaitUntilFree(const QString& serverName, int timeoutMs);
+    // The socket of the name in the user's runtime folder; empty when the user has none.
+    static QString SocketPathOf(const QString& serverName);
 
 signals:
     // A command arrived from another process (trimmed, without the line end).
@@ -50,6 +55,7 @@ private:
     static QString LockPathOf(const QString& serverName);
     void OnNewConnection();
 
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLockFile> m_lock;  // the user's
+    std::unique_ptr<QLockFile> m_folderLock;
     QLocalServer* m_server = nullptr;
 };

@@ -327,14 +327,25 @@ void CDataBackupDlg::RestoreFrom(const QString& path, bool fromAuto) {
     // The chosen file is checked as the copy that will take data.info's place, so a file that
     // changes or breaks between the check and the swap cannot slip through.
     QString error;
-    const QString folder = QFileInfo(dataFile).absolutePath();
-    const QString temp =
-        CDataFileCopy::CopyToTemp(path, folder, QStringLiteral("data.info.restore"), &error);
+    // Beside the file the book really is (data.info may be a link to it): the swap is a rename.
+    const QString folder = QFileInfo(CDataFileCopy::RealFile(dataFile)).absolutePath();
+    // A book copied while it was open has its latest entries in its log: the file alone
+    // would bring back an older state without a word.
+    const bool withLog = CDataFileCopy::HasLogBeside(path);
+    const QString prefix = QStringLiteral("data.info.restore");
+    const QString temp = withLog ? CDataFileCopy::CopyBookToTemp(path, folder, prefix, &error)
+                                 : CDataFileCopy::CopyToTemp(path, folder, prefix, &error);
     if (temp.isEmpty()) {
-        SkinMessageBox(
-            ProductTitle() + QStringLiteral("提示"),
-            QStringLiteral("数据恢复失败：无法复制所选文件，原来的数据没有改变！\r\n%1").arg(error),
-            0x30, 0, QString(), QString(), this);
+        SkinMessageBox(ProductTitle() + QStringLiteral("提示"),
+                       withLog
+                           ? QStringLiteral("数据恢复失败：所选文件旁有它的日志文件“%1”，"
+                                            "其中的账目无法和它一起读出，原来的数据没有改变！"
+                                            "\r\n%2")
+                                 .arg(QFileInfo(path).fileName() + QStringLiteral("-wal"), error)
+                           : QStringLiteral("数据恢复失败：无法复制所选文件，原来的数据没有"
+                                            "改变！\r\n%1")
+                                 .arg(error),
+                       0x30, 0, QString(), QString(), this);
         return;
     }
     // A file taken from a running book's folder may say it has a write-ahead log; opened as

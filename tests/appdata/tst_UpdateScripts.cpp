@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 #include <sqlite3.h>
 
 #include "CAppDatabase.h"
 #include "CCodePage.h"
+#include "CDataFileCopy.h"
 #include "CSysBLL.h"
 #include "TestFolder.h"
 #include "UpdateScriptFile.h"
@@ -270,10 +273,10 @@ TEST_F(Scripts, AnOlderProgramRunsNothing) {
     EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit;"), 11);
 }
 
-// Statements that would end the runner's transaction, reach other files, change how the book
-// is kept or take a table or column of the book away are not run: each is logged like a
-// failing statement and skipped, the statements around it run, the script is committed and
-// the version stored. The book keeps its data and its layout, and no other file is made.
+// Statements that would end the runner's transaction, reach other files or change how the
+// book is kept are not run: each is logged like a failing statement and skipped, the
+// statements around it run, the script is committed and the version stored. The book keeps
+// its data and its layout, and no other file is made.
 TEST_F(Scripts, StatementsThatMayNotRunAreSkippedAndTheStartGoesOn) {
     struct Case {
         const char* what;
@@ -282,13 +285,9 @@ TEST_F(Scripts, StatementsThatMayNotRunAreSkippedAndTheStartGoesOn) {
     } cases[] = {
         {"attach another file", "attach database '" + dir.file("evil.db") + "' as evil;",
          "不允许的语句 ATTACH/DETACH"},
-        {"drop a table of the book", "drop table Income;", "不允许的语句 DROP TABLE Income"},
-        {"in other letters", "DROP TABLE IF EXISTS income;", "不允许的语句 DROP TABLE Income"},
-        {"rename a table of the book", "alter table Income rename to Kept;", "Income，已撤销"},
-        {"drop a column of the book", "alter table Customer drop column remark;",
-         "Customer.remark，已撤销"},
-        {"rename a column of the book", "alter table Customer rename column remark to note;",
-         "Customer.remark，已撤销"},
+        {"detach", "detach database main;", "不允许的语句 ATTACH/DETACH"},
+        {"turn the foreign keys on", "pragma foreign_keys = on;",
+         "不允许的语句 PRAGMA foreign_keys"},
         {"write the schema", "pragma writable_schema = 1;", "不允许的语句 PRAGMA writable_schema"},
         {"change the journal", "pragma journal_mode = off;", "不允许的语句 PRAGMA journal_mode"},
         {"load an extension", "select load_extension('/tmp/x.so');", "load_extension"},
@@ -385,5 +384,124 @@ TEST_F(Scripts, BrokenScriptFilesRunNothingBroken) {
         for (; !q.eof(); q.nextRow()) added << q.fieldValue("unitName");
         EXPECT_EQ(added, c.ran);
         EXPECT_EQ(app.m_db.execScalarStr("select Version from SystemInfo;"), QString("1.0.0.2"));
+    }
+}
+
+namespace {
+
+const char* const kCustomerWithLevel =
+    "CREATE TABLE %1 ( id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, customerName VARCHAR(50) "
+    "NOT NULL, custPerson VARCHAR(20) NULL, searchCode VARCHAR(50) NOT NULL, telephone "
+    "VARCHAR(30) NULL, mobilephone VARCHAR(30) NULL, FAX VARCHAR(30), QQ VARCHAR(30), Email "
+    "VARCHAR(30), Filed1 VARCHAR(30), Filed2 VARCHAR(30), Filed3 VARCHAR(30), Filed4 "
+    "VARCHAR(50), isDelete VARCHAR(2) DEFAULT 0, address VARCHAR(100), createDate VARCHAR(20), "
+    "remark VARCHAR(1000) NULL, level VARCHAR(10) DEFAULT 'A' );";
+
+QStringList rowsOf(CppSQLite3DB& db, const QString& sql) {
+    QStringList rows;
+    CppSQLite3Query q = db.execQuery(sql);
+    for (; !q.eof(); q.nextRow()) {
+        QStringList fields;
+        for (int i = 0; i < q.numFields(); ++i) fields << q.getStringField(i);
+        rows << fields.join(u'|');
+    }
+    return rows;
+}
+
+}  // namespace
+
+// Scripts may drop, rename and rebuild the book's tables: every statement runs inside the
+// script's one transaction, so the usual rebuild (rows aside, drop, create with a new column,
+// copy back) leaves every row once, with the new column, and the version is stored. The book
+// the scripts leave (views and triggers included) is backed up and taken back by the restore's
+// own rule, and the restored book opens as it was at the backup.
+TEST_F(Scripts, ScriptsThatRebuildTheBookRunWholeAndTheBookBacksUpAndRestores) {
+    struct Case {
+        const char* what;
+        QStringList statements;
+        std::function<void(CppSQLite3DB&)> check;
+    };
+    const QString customers = "select id, customerName, level from Customer order by id;";
+    const QStringList rebuilt = {"1|零售客户|B", "2|零散供应商|B", "3|老王|B"};
+    const std::vector<Case> cases = {
+        {"aside, drop, create with a new column, copy back",
+         {"create table CustomerAside as select * from Customer;", "drop table Customer;",
+          QString::fromLatin1(kCustomerWithLevel).arg("Customer"),
+          "insert into Customer select *, 'B' from CustomerAside;", "drop table CustomerAside;"},
+         [&](CppSQLite3DB& db) {
+             EXPECT_EQ(rowsOf(db, customers), rebuilt);
+             EXPECT_FALSE(db.tableExists("CustomerAside"));
+         }},
+        {"a new table renamed into place while a view reads the old one",
+         {"create view CustomerNames as select customerName from Customer;",
+          QString::fromLatin1(kCustomerWithLevel).arg("CustomerNew"),
+          "insert into CustomerNew select *, 'B' from Customer;", "drop table Customer;",
+          "alter table CustomerNew rename to Customer;"},
+         [&](CppSQLite3DB& db) {
+             EXPECT_EQ(rowsOf(db, customers), rebuilt);
+             EXPECT_EQ(db.execScalar("select count(*) from CustomerNames;"), 3);
+             EXPECT_FALSE(db.tableExists("CustomerNew"));
+         }},
+        {"a table of the book renamed",
+         {"alter table Income rename to IncomeBefore;"},
+         [&](CppSQLite3DB& db) {
+             EXPECT_EQ(rowsOf(db, "select project from IncomeBefore;"), QStringList{"kept"});
+             EXPECT_EQ(db.execScalar("select count(*) from Income;"), 0);
+         }},
+        {"a view and a trigger added",
+         {"create view IncomeTotal as select sum(money) as total from Income;",
+          "create trigger IncomeStamp after insert on Income begin update SystemInfo set "
+          "LastUpdateDate = 'by trigger'; end;"},
+         [&](CppSQLite3DB& db) {
+             EXPECT_EQ(db.execScalarStr("select total from IncomeTotal;"), QString("5"));
+             db.execDML("insert into Income(project, money) values('new', 1);");
+             EXPECT_EQ(db.execScalarStr("select LastUpdateDate from SystemInfo;"),
+                       QString("by trigger"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        {
+            CAppDatabase a(folder.path());
+            ASSERT_TRUE(a.OpenDatabase(nullptr) && a.CreateTable(nullptr));
+            a.m_db.execDML("update SystemInfo set Version='1.0.0.1';");
+            a.m_db.execDML("insert into Income(project, money) values('kept', 5);");
+            a.m_db.execDML("insert into Customer(customerName, searchCode) values('老王', 'LW');");
+        }
+        QStringList lines;
+        for (const QString& statement : c.statements) lines << line(statement);
+        ASSERT_TRUE(folder.write("UpdateScripts/1.0.0.2.sql", utf16File(lines)));
+        const qsizetype logBefore = TestLogText().size();
+        QString backup = folder.file("copy.bak");
+        {
+            CAppDatabase app(folder.path());
+            app.SetProgramVersion("1.0.0.2");
+            QString err;
+            ASSERT_TRUE(app.OpenDatabase(&err) && app.CreateTable(&err)) << err.toStdString();
+            const QString log = TestLogText().mid(logBefore);
+            EXPECT_FALSE(log.contains("ExecSrciptFile")) << log.toStdString();
+            EXPECT_EQ(app.m_db.execScalarStr("select Version from SystemInfo;"),
+                      QString("1.0.0.2"));
+            EXPECT_EQ(app.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
+            EXPECT_TRUE(app.m_db.isAutoCommit());
+            ASSERT_TRUE(CDataFileCopy::Backup(app.m_db, backup, &err)) << err.toStdString();
+            app.m_db.execDML("insert into Unit(unitName) values('after the backup');");
+        }
+        // The restore as the page runs it: a checked copy put in the book's place.
+        QString err;
+        const QString temp = CDataFileCopy::CopyToTemp(backup, folder.path(), "restore", &err);
+        ASSERT_FALSE(temp.isEmpty()) << err.toStdString();
+        ASSERT_TRUE(CDataFileCopy::MakeSelfContained(temp, &err));
+        ASSERT_EQ(CDataFileCopy::VerifyBackupFile(temp, "1.0.0.2", &err), CDataFileCopy::Valid)
+            << err.toStdString();
+        ASSERT_TRUE(CDataFileCopy::ReplaceBook(temp, folder.file("data.info"), &err));
+        CAppDatabase restored(folder.path());
+        restored.SetProgramVersion("1.0.0.2");
+        ASSERT_TRUE(restored.OpenDatabase(&err) && restored.CreateTable(&err)) << err.toStdString();
+        EXPECT_EQ(restored.m_db.execScalar("select count(*) from Unit where unitName = 'after "
+                                           "the backup';"),
+                  0);
+        c.check(restored.m_db);
     }
 }

@@ -85,3 +85,42 @@ TEST(InstanceChannel, SendingToNobodyFailsFast) {
     EXPECT_FALSE(CInstanceChannel::Send(FreshName(), "show", 60000));
     EXPECT_LT(timer.elapsed(), 60000);
 }
+
+// The name belongs to the program folder: a start told of another temporary folder finds the
+// holder all the same, and a folder deeper than a socket's path may be still has its channel.
+// The lock lies in the program folder itself, so a start of another user meets it too.
+TEST(InstanceChannel, TheFolderDecidesWhateverTheTemporaryFolderAndHoweverDeep) {
+    QTemporaryDir root;
+    const QString deep = root.filePath(QString(80, 'a') + "/" + QString(80, 'b'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString guid = QUuid::createUuid().toString();
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    QTemporaryDir tmpA, tmpB;
+    qputenv("TMPDIR", tmpA.path().toLocal8Bit());
+    const QString name = CInstanceChannel::ServerName(guid, deep);
+    CInstanceChannel holder;
+    ASSERT_TRUE(holder.Claim(name));
+    EXPECT_TRUE(QDir(deep).entryList(QDir::Files | QDir::Hidden).join(' ').contains(".lock"));
+    qputenv("TMPDIR", tmpB.path().toLocal8Bit());
+    EXPECT_EQ(CInstanceChannel::ServerName(guid, deep), name);
+    EXPECT_TRUE(CInstanceChannel::IsHeld(name));
+    CInstanceChannel second;
+    EXPECT_FALSE(second.Claim(name));
+    QSignalSpy spy(&holder, &CInstanceChannel::CommandReceived);
+    std::atomic<bool> done{false};
+    std::atomic<bool> delivered{false};
+    std::thread sender([&] {
+        delivered = CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 5000);
+        done = true;
+    });
+    EXPECT_TRUE(SpinUntil(done, 8000));
+    sender.join();
+    EXPECT_TRUE(delivered);
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
+    holder.Release();
+    EXPECT_FALSE(CInstanceChannel::IsHeld(name));
+    EXPECT_TRUE(QDir(deep).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}

@@ -13,10 +13,12 @@
 
 #include "BoxAnswerer.h"
 #include "CDataBackupDlg.h"
+#include "CDataFileCopy.h"
 #include "CFieldHint.h"
 #include "CGrapRadioBox.h"
 #include "CImageTextBtn.h"
 #include "CIniFile.h"
+#include "CPlatform.h"
 #include "CSkinBtn.h"
 #include "CSkinEdit.h"
 #include "CSkinStatic.h"
@@ -226,15 +228,9 @@ TEST_F(DataBackupPage, RefusedRestoresLeaveTheDataFileAsItWas) {
         db.close();
         return files.file(name);
     };
-    variant("nomarker.bak", "update SystemInfo set SysGUID='1234-abcd';");
     variant("newer.bak", "update SystemInfo set Version='99.0.0.1';");
     variant("norows.bak", "delete from SystemInfo;");
-    // Hostile shapes of a real backup: the program's table names with other columns, a
-    // trigger that would act on the book behind the program's back, a damaged page.
-    variant("othercolumns.bak",
-            "drop table Product; create table Product(productName text, price real);");
-    variant("trigger.bak",
-            "create trigger wipe after insert on Income begin delete from Product; end;");
+    // A damaged page.
     {
         QByteArray damaged = good;
         for (int i = 0; i < 2048 && 4096 + i < damaged.size(); ++i) damaged[4096 + i] = char(0x5A);
@@ -266,14 +262,11 @@ TEST_F(DataBackupPage, RefusedRestoresLeaveTheDataFileAsItWas) {
         {files.file("truncated.bak"), true, "请选择有效备份文件还原数据！"},
         {files.file("norows.bak"), true, "请选择有效备份文件还原数据！"},
         {files.file("other.info"), true, "请选择有效备份文件还原数据！"},
-        {files.file("othercolumns.bak"), true, "请选择有效备份文件还原数据！"},
-        {files.file("trigger.bak"), true, "请选择有效备份文件还原数据！"},
         {files.file("damaged.bak"), true, "请选择有效备份文件还原数据！"},
         {files.file("empty.bak"), true, "请选择有效备份文件还原数据！"},
         {files.file("header.bak"), true, "请选择有效备份文件还原数据！"},
         {files.file("firstpage.bak"), true, "请选择有效备份文件还原数据！"},
         {files.file("folder.bak"), false, "数据文件路径错误"},
-        {files.file("nomarker.bak"), true, "所选文件不是VeltraneBrivo备份文件！"},
         {files.file("newer.bak"), true,
          "所选备份文件来自较新版本的VeltraneBrivo，当前版本无法恢复！"},
     };
@@ -385,6 +378,107 @@ TEST_F(DataBackupPage, AutomaticBackupsAreListedNewestFirstFiveAPage) {
     EXPECT_EQ(boxes.Texts().size(), 2);
     EXPECT_EQ(host.Restarts(), 1);
     EXPECT_EQ(count(host.BusinessDatabase(), "select count(*) from Income;"), 0);
+}
+
+// Whatever the program runs on as its book it also backs up and takes back: a book whose
+// identifier lacks the marker (an older installation's), one an update script gave a view and a
+// trigger. The backup, the safety copy of the restore and the restore follow one rule; what is
+// truly another program's database is still refused, with its own message.
+TEST_F(DataBackupPage, BooksTheProgramRunsOnBackUpAndRestore) {
+    struct Case {
+        const char* what;
+        const char* change;  // made to the running book before its backup
+        const char* kept;    // a query that gives 1 on the restored book
+    } cases[] = {
+        {"an identifier without the marker", "update SystemInfo set SysGUID='1234-abcd';",
+         "select count(*) from SystemInfo where SysGUID = '1234-abcd';"},
+        {"a view and a trigger",
+         "create view IncomeTotal as select count(*) as n from Income;"
+         "create trigger IncomeStamp after insert on Income begin update SystemInfo set "
+         "LastUpdateDate = 'by trigger'; end;",
+         "select count(*) = 2 from sqlite_master where name in ('IncomeTotal', "
+         "'IncomeStamp');"},
+    };
+    int restarts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CppSQLite3DB& db = host.BusinessDatabase();
+        db.execDML(QString::fromLatin1(c.change));
+        QString backup;
+        {
+            BoxAnswerer overwrite(true);  // a backup of the same second asks first
+            backup = backupNow();
+        }
+        ASSERT_FALSE(backup.isEmpty());
+        host.BusinessDatabase().execDML("insert into Income(project, money) values('later', 1);");
+        BoxAnswerer boxes(true);
+        restoreFile(backup, boxes);
+        ASSERT_EQ(boxes.Texts().size(), 2) << boxes.Texts().join("|").toStdString();
+        EXPECT_EQ(boxes.Texts()[1], "数据恢复成功！\r\n\r\n\r\n 需要重新登录软件才能使用！");
+        EXPECT_EQ(host.Restarts(), ++restarts);
+        EXPECT_EQ(count(host.BusinessDatabase(),
+                        "select count(*) from Income where project = "
+                        "'later';"),
+                  0);
+        EXPECT_EQ(count(host.BusinessDatabase(), c.kept), 1);
+        // The safety copy of the replaced book is as restorable as the backup.
+        const QStringList safety =
+            QDir(folder() + "Backup/Safe").entryList({"BR*.bak"}, QDir::Files, QDir::Time);
+        ASSERT_FALSE(safety.isEmpty());
+        EXPECT_EQ(CDataFileCopy::VerifyBackupFile(folder() + "Backup/Safe/" + safety[0],
+                                                  CPlatform::BuildVersion()),
+                  CDataFileCopy::Valid);
+        HideFieldHint();
+    }
+    TestFolder files;
+    {
+        CppSQLite3DB other;
+        other.open(files.file("other.info"));
+        other.execDML(
+            "create table SystemInfo(Version text, SysGUID text);"
+            "insert into SystemInfo values('1.0.0.1', 'another program');");
+    }
+    BoxAnswerer boxes(true);
+    restoreFile(files.file("other.info"), boxes);
+    EXPECT_EQ(CurrentFieldHintText(), "所选文件不是VeltraneBrivo备份文件！");
+    EXPECT_EQ(host.Restarts(), restarts);
+}
+
+// A book copied while it was open has its latest entries in its log beside it: the restore
+// reads them through SQLite with the file, and leaves the chosen file and its log as they were.
+TEST_F(DataBackupPage, ARestoreFromACopiedLiveBookTakesWhatItsLogHolds) {
+    const QString valid = backupNow();
+    ASSERT_FALSE(valid.isEmpty());
+    TestFolder copied;
+    const QString source = copied.file("data.info");
+    ASSERT_TRUE(QFile::copy(valid, source));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(source).constData(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                               "insert into Income(project, money) with recursive n(x) as "
+                               "(select 1 union all select x + 1 from n where x < 500) "
+                               "select 'in the log', x from n;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(QFileInfo(source + "-wal").size(), 0);
+    const QByteArray fileBefore = hashOf(source);
+    const QByteArray logBefore = hashOf(source + "-wal");
+    BoxAnswerer boxes(true);
+    restoreFile(source, boxes);
+    ASSERT_EQ(boxes.Texts().size(), 2) << boxes.Texts().join("|").toStdString();
+    EXPECT_EQ(host.Restarts(), 1);
+    EXPECT_EQ(
+        count(host.BusinessDatabase(), "select count(*) from Income where project = 'in the log';"),
+        500);
+    EXPECT_EQ(host.BusinessDatabase().execScalarStr("PRAGMA quick_check;"), QString("ok"));
+    EXPECT_EQ(hashOf(source), fileBefore);
+    EXPECT_EQ(hashOf(source + "-wal"), logBefore);
+    EXPECT_TRUE(QDir(folder()).entryList({"*.tmp"}, QDir::Files).isEmpty());
 }
 
 }  // namespace

@@ -25,8 +25,7 @@ namespace {
 TEST(SetCenterInMainWindow, SettingsTabOpensTheCentreWithItsTipAndProducts) {
     QuietMaskWarnings();
     ASSERT_TRUE(LinkSkinImages());
-    QFile::remove(TestProgramFolder() + "data.info");
-    QFile::remove(TestProgramFolder() + "web.info");
+    RemoveTestBook();
     CPageFactory pages;
     CZelMainDlg dlg(&pages);
     StartMainWindow(dlg);
@@ -73,8 +72,7 @@ TEST(SetCenterInMainWindow, SettingsTabOpensTheCentreWithItsTipAndProducts) {
 TEST(SetCenterInMainWindow, TheAccountPageSetsTheFirstPasswordWithTheCreateUserForm) {
     QuietMaskWarnings();
     ASSERT_TRUE(LinkSkinImages());
-    QFile::remove(TestProgramFolder() + "data.info");
-    QFile::remove(TestProgramFolder() + "web.info");
+    RemoveTestBook();
     CPageFactory pages;
     CZelMainDlg dlg(&pages);
     StartMainWindow(dlg);

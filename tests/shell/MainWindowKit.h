@@ -91,8 +91,7 @@ protected:
     void SetUp() override {
         QuietMaskWarnings();
         ASSERT_TRUE(LinkSkinImages());
-        QFile::remove(TestProgramFolder() + "data.info");
-        QFile::remove(TestProgramFolder() + "web.info");
+        RemoveTestBook();
     }
 };
 

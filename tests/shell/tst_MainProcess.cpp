@@ -48,6 +48,8 @@ public:
         bool autoLogin = true;
         // The program may not write into folders whose permissions forbid it, even as root.
         bool keepPermissions = false;
+        // The temporary folder the program is told to use; the inherited one when empty.
+        QString tmpDir;
     };
     explicit Program(const TestFolder& dir) : Program(dir.path(), {}) {}
     Program(const QString& folder, Options options) {
@@ -59,6 +61,7 @@ public:
             env.remove("TQB_AUTO_LOGIN");
         env.insert("LC_ALL", "de_DE.UTF-8");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (!options.tmpDir.isEmpty()) env.insert("TMPDIR", options.tmpDir);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         if (options.keepPermissions) m_process.setChildProcessModifier(dropFileOverrides);
@@ -168,6 +171,8 @@ QMap<QString, QByteArray> filesOf(const QString& folder, bool all, bool rowsOnly
         const QString path = it.next();
         const QString name = QDir(folder).relativeFilePath(path);
         if (!all && (name.startsWith("log") || name == "TQBMain.ini")) continue;
+        // The single-instance lock of a program that runs.
+        if (name.startsWith(".TQB-") && name.endsWith(".lock")) continue;
         if (rowsOnly && (name.endsWith(".info-wal") || name.endsWith(".info-shm"))) continue;
         if (rowsOnly && name.endsWith(".info")) {
             files[name] = bookRows(path);
@@ -284,6 +289,37 @@ TEST(MainProcess, ARestartWaitsUntilItsPredecessorHasEnded) {
     EXPECT_EQ(successor.waitForExit(), 0);
 }
 
+// One running copy per program folder whatever the environment of a start says (here: its
+// temporary folder), also for a folder deeper than a local socket's path may be; copies in two
+// program folders run side by side.
+TEST(MainProcess, OneRunningCopyPerProgramFolderWhateverTheTemporaryFolder) {
+    TestFolder dir;
+    const QString deep = dir.file(QString(70, 'd') + "/" + QString(70, 'e') + "/");
+    const QString other = dir.file("other/");
+    ASSERT_TRUE(QDir().mkpath(deep) && QDir().mkpath(other));
+    ASSERT_GT(deep.toUtf8().size(), 108);
+    const QString tmpA = dir.file("tmpA"), tmpB = dir.file("tmpB");
+    ASSERT_TRUE(QDir().mkpath(tmpA) && QDir().mkpath(tmpB));
+    Program first(deep, {.tmpDir = tmpA});
+    first.start();
+    TQB_TRY_VERIFY_T(isUp(deep), 60000);
+    Program second(deep, {.tmpDir = tmpB});
+    second.start();
+    EXPECT_EQ(second.waitForExit(), 0);
+    EXPECT_TRUE(first.running());
+    TQB_TRY_VERIFY_T(logOf(deep).contains("CZelMainApp::OnCommand show"), 10000);
+    EXPECT_EQ(logOf(deep).count("主窗口已显示"), 1);
+    Program beside(other, {.tmpDir = tmpB});
+    beside.start();
+    TQB_TRY_VERIFY_T(isUp(other), 60000);
+    EXPECT_TRUE(first.running());
+    for (const QString& folder : {deep, other})
+        EXPECT_TRUE(CInstanceChannel::Send(nameOf(folder), CInstanceChannel::CommandQuit, 5000));
+    EXPECT_EQ(first.waitForExit(), 0);
+    EXPECT_EQ(beside.waitForExit(), 0);
+    EXPECT_FALSE(CInstanceChannel::IsHeld(nameOf(deep)));
+}
+
 // A value written by hand is kept, and only the exact text "50" turns detailed counting on at
 // the first start: each use is a row of its own (the exit's "1024" among them) instead of the
 // day's counter.
@@ -396,6 +432,19 @@ TEST(MainProcess, StartCases) {
          CZelMainApp::StartFailedCode,
          {"data.info", "0 字节", "2026-12-05", "AT20261205.bak"},
          {}},
+        {"a missing data file beside daily copies",
+         [](const QString& folder) {
+             QDir().mkpath(folder + "Backup/Auto");
+             for (const char* copy : {"AT20261130.bak", "AT20261205.bak"}) {
+                 QFile f(folder + "Backup/Auto/" + copy);
+                 f.open(QIODevice::WriteOnly);
+                 f.write("an older copy");
+             }
+         },
+         false,
+         CZelMainApp::StartFailedCode,
+         {"data.info", "不见了", "2026-12-05", "AT20261205.bak"},
+         {}},
         {"an empty data file without copies",
          [](const QString& folder) { QFile(folder + "data.info").open(QIODevice::WriteOnly); },
          false,
@@ -432,15 +481,50 @@ TEST(MainProcess, StartCases) {
              QFile f(folder + "UpdateScripts/0.0.0.2.sql");
              f.open(QIODevice::WriteOnly);
              f.write(ScriptFile({ScriptLine("insert into Unit(unitName) values('one');"),
-                                 ScriptLine("drop table Income;"),
+                                 ScriptLine("attach database '" + folder + "x.db' as x;"),
                                  ScriptLine("insert into Unit(unitName) values('two');")}));
          },
          false,
          0,
-         {"CZelMainDlg::ExecSrciptFile SQLError", "不允许的语句 DROP TABLE Income", "主窗口已显示"},
+         {"CZelMainDlg::ExecSrciptFile SQLError", "不允许的语句 ATTACH/DETACH", "主窗口已显示"},
          [&](CppSQLite3DB& book) {
              EXPECT_EQ(book.execScalarStr("select project from Income;"), QString("kept"));
              EXPECT_EQ(unitsAdded(book), QStringList({"one", "two"}));
+             EXPECT_EQ(book.execScalarStr("select Version from SystemInfo;"), programVersion);
+         }},
+        {"a table rebuilt with a new column",
+         [](const QString& folder) {
+             makeBook(folder, "0.0.0.1");
+             {
+                 CppSQLite3DB book;
+                 book.open(folder + "data.info");
+                 book.execDML("insert into Income(project, money) values('kept', 7);");
+                 book.execDML("insert into Income(project, money) values('also kept', 8);");
+             }
+             QDir().mkpath(folder + "UpdateScripts");
+             QFile f(folder + "UpdateScripts/0.0.0.2.sql");
+             f.open(QIODevice::WriteOnly);
+             f.write(ScriptFile(
+                 {ScriptLine("create table IncomeAside as select * from Income;"),
+                  ScriptLine("drop table Income;"),
+                  ScriptLine("CREATE TABLE Income ( id INTEGER PRIMARY KEY ASC AUTOINCREMENT NOT "
+                             "NULL, project VARCHAR(50), money NUMERIC(20,6), createDate "
+                             "VARCHAR(10), customer VARCHAR(50), billCode VARCHAR(30), "
+                             "incomeDate VARCHAR(20), note VARCHAR(20) DEFAULT '-' );"),
+                  ScriptLine("insert into Income(id, project, money, createDate, customer, "
+                             "billCode, incomeDate) select * from IncomeAside;"),
+                  ScriptLine("drop table IncomeAside;")}));
+         },
+         false,
+         0,
+         {"执行脚本：0.0.0.2.sql", "主窗口已显示"},
+         [&](CppSQLite3DB& book) {
+             QStringList rows;
+             CppSQLite3Query q = book.execQuery("select project, note from Income order by id;");
+             for (; !q.eof(); q.nextRow())
+                 rows << q.fieldValue("project") + "/" + q.fieldValue("note");
+             EXPECT_EQ(rows, QStringList({"kept/-", "also kept/-"}));
+             EXPECT_FALSE(book.tableExists("IncomeAside"));
              EXPECT_EQ(book.execScalarStr("select Version from SystemInfo;"), programVersion);
          }},
     };

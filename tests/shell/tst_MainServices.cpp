@@ -35,8 +35,7 @@ protected:
         static const bool quiet = (QuietMaskWarnings(), true);
         (void)quiet;
         ASSERT_TRUE(LinkSkinImages());
-        QFile::remove(TestProgramFolder() + "data.info");
-        QFile::remove(TestProgramFolder() + "web.info");
+        RemoveTestBook();
         QDir(TestProgramFolder() + "Upgrade").removeRecursively();
         server.setHandler([this](const HttpRequest& r) {
             if (r.target.startsWith("/api/portal.do"))

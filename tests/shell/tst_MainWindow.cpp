@@ -30,8 +30,7 @@ protected:
         static const bool quiet = (QuietMaskWarnings(), true);
         (void)quiet;
         ASSERT_TRUE(LinkSkinImages());
-        QFile::remove(TestProgramFolder() + "data.info");
-        QFile::remove(TestProgramFolder() + "web.info");
+        RemoveTestBook();
     }
     // Starts a main window through its start-up and shows it, as the application does.
     void start(CZelMainDlg& dlg) {

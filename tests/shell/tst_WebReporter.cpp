@@ -52,8 +52,7 @@ struct Services : ::testing::Test {
     std::atomic<bool> portalAccepts{true};
 
     void SetUp() override {
-        QFile::remove(TestProgramFolder() + "data.info");
-        QFile::remove(TestProgramFolder() + "web.info");
+        RemoveTestBook();
         app = std::make_unique<CAppDatabase>(TestProgramFolder());
         ASSERT_TRUE(app->OpenDatabase());
         ASSERT_TRUE(app->CreateTable());

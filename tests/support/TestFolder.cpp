@@ -29,6 +29,12 @@ QByteArray TestFolder::read(const QString& name) const {
 
 QString TestProgramFolder() { return CPlatform::ProgramFolder(); }
 
+void RemoveTestBook() {
+    QFile::remove(TestProgramFolder() + "data.info");
+    QFile::remove(TestProgramFolder() + "web.info");
+    QDir(TestProgramFolder() + "Backup/Auto").removeRecursively();
+}
+
 QString ScreenshotPath(const QString& name) {
 #ifdef TQB_SCREENSHOT_DIR
     const QString dir = QStringLiteral(TQB_SCREENSHOT_DIR);

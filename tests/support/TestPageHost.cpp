@@ -1,5 +1,6 @@
 #include "TestPageHost.h"
 
+#include <QDir>
 #include <QFile>
 
 #include "TestFolder.h"
@@ -11,6 +12,8 @@ TestPageHost::TestPageHost(const QString& folder, bool fresh) {
     if (fresh) {
         QFile::remove(m_pApp->DataFile());
         QFile::remove(m_pApp->WebFile());
+        // The daily copies of the book just removed would keep a new one from being made.
+        QDir(dir + QStringLiteral("Backup/Auto")).removeRecursively();
     }
     m_bReady = m_pApp->OpenDatabase(&m_strError) && m_pApp->CreateTable(&m_strError);
     if (m_bReady) LoadDecimalSettings();

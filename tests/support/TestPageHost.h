@@ -17,7 +17,8 @@
 class TestPageHost : public IPageHost {
 public:
     // Opens the databases in folder (the test's program folder when empty); fresh removes any
-    // data.info and web.info left there first. Check Ready() before using the databases.
+    // data.info, web.info and daily copies left there first. Check Ready() before using the
+    // databases.
     explicit TestPageHost(const QString& folder = QString(), bool fresh = true);
     ~TestPageHost() override;
     TestPageHost(const TestPageHost&) = delete;
