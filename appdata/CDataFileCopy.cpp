@@ -82,7 +82,7 @@ QString timeIsUpText() { return QStringLiteral("备份未能在限定时间内�
 // that another connection is writing is retried a few times, briefly. With a deadline, in
 // pieces, each of which ends in time to give the copy up.
 bool onlineCopy(sqlite3* source, const QString& temp, QString* error,
-                const QDeadlineTimer& deadline) {
+                const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever)) {
     sqlite3* target = nullptr;
     const QByteArray path = QFile::encodeName(temp);
     if (sqlite3_open_v2(path.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,

@@ -19,7 +19,8 @@ class QThread;
 // from the book's own connection, whose saves the copy takes in as they are made instead of
 // starting again: it ends however often the user saves. The finished copy is checked by the
 // restore's own rule (CDataFileCopy::CheckBook) on a thread of its own, marked self-contained,
-// and renamed over its target in one step. A failed or abandoned copy leaves no file behind and target as it was.
+// and renamed over its target in one step. A failed or abandoned copy leaves no file behind
+// and target as it was.
 class CSteppedCopy : public QObject {
     Q_OBJECT
 public:
