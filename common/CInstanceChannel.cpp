@@ -43,6 +43,10 @@ std::unique_ptr<QLockFile> NewLock(const QString& path) {
     return lock;
 }
 
+// IsHeld looks by taking a lock for a moment; a claim made in that moment waits this long
+// rather than take the looker for a running copy.
+constexpr int kProbeGraceMs = 300;
+
 // Whether a live process holds the lock file; a folder that cannot take the file holds none.
 bool HeldAt(const QString& path) {
     if (path.isEmpty()) return false;
@@ -88,9 +92,9 @@ bool CInstanceChannel::Claim(const QString& serverName) {
     // folder also for starts of other users or on other machines. A folder that takes no file
     // at all keeps the user's lock alone (the start then reports the folder).
     auto userLock = NewLock(socket + QStringLiteral(".lock"));
-    if (!userLock->tryLock(0)) return false;
+    if (!userLock->tryLock(kProbeGraceMs)) return false;
     auto folderLock = NewLock(LockPathOf(serverName));
-    if (!folderLock->tryLock(0)) {
+    if (!folderLock->tryLock(kProbeGraceMs)) {
         if (folderLock->error() == QLockFile::LockFailedError) return false;
         folderLock.reset();
     }

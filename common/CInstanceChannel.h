@@ -46,13 +46,14 @@ public:
     static bool WaitUntilFree(const QString& serverName, int timeoutMs);
     // The socket of the name in the user's runtime folder; empty when the user has none.
     static QString SocketPathOf(const QString& serverName);
+    // The lock file of the name in its program folder.
+    static QString LockPathOf(const QString& serverName);
 
 signals:
     // A command arrived from another process (trimmed, without the line end).
     void CommandReceived(const QString& command);
 
 private:
-    static QString LockPathOf(const QString& serverName);
     void OnNewConnection();
 
     std::unique_ptr<QLockFile> m_lock;  // the user's

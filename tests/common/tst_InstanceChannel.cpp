@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -56,6 +57,32 @@ TEST(InstanceChannel, OnlyOneHolderAndTheNameIsFreedOnRelease) {
     EXPECT_TRUE(CInstanceChannel::WaitUntilFree(name, 30000));
     CInstanceChannel again;
     EXPECT_TRUE(again.Claim(name));
+}
+
+// IsHeld looks by taking each lock for a moment: a copy that claims the name in that moment
+// must still get it, not take the looker for a running copy and quit.
+TEST(InstanceChannel, AClaimWhileSomeoneLooksStillSucceeds) {
+    const QString name = FreshName();
+    for (const QString& lockPath :
+         {CInstanceChannel::LockPathOf(name),
+          CInstanceChannel::SocketPathOf(name) + QStringLiteral(".lock")}) {
+        SCOPED_TRACE(lockPath.toStdString());
+        std::atomic<bool> taken{false};
+        std::atomic<bool> claiming{false};
+        std::thread looker([&] {
+            QLockFile look(lockPath);
+            look.setStaleLockTime(0);
+            if (!look.tryLock(0)) return;
+            taken = true;
+            while (!claiming) std::this_thread::yield();
+            look.unlock();
+        });
+        while (!taken) std::this_thread::yield();
+        claiming = true;
+        CInstanceChannel channel;
+        EXPECT_TRUE(channel.Claim(name));
+        looker.join();
+    }
 }
 
 TEST(InstanceChannel, CommandsReachTheHolder) {
