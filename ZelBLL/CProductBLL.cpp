@@ -237,7 +237,8 @@ CppSQLite3Query CProductBLL::queryStocksByName(CppSQLite3DB& db, QString key, QS
 CSumRows CProductBLL::StockSumsByName(CppSQLite3DB& db, QString key, QString dateFrom,
                                       QString dateTo, int salesOnly) {
     return ReadSumRows(db, StocksByNameSql(db, key, dateFrom, dateTo, salesOnly),
-                       QStringLiteral("获取stock信息错误\r\n"), QStringLiteral("\r\n"));
+                       QStringLiteral("获取stock信息错误\r\n"), QStringLiteral("\r\n"),
+                       ProductRows(db));
 }
 
 QString CProductBLL::StocksByNameSql(CppSQLite3DB& db, QString key, const QString& dateFrom,

@@ -110,6 +110,9 @@ private:
     // The statement of queryStocksByName.
     static QString StocksByNameSql(CppSQLite3DB& db, QString key, const QString& dateFrom,
                                    const QString& dateTo, int salesOnly);
+    // How many product rows the book has (0 when that cannot be read): the sums per product
+    // joined to them give no more rows than that.
+    static qsizetype ProductRows(CppSQLite3DB& db);
     // Whether the book has the index (false when that cannot be read).
     static bool HasIndex(CppSQLite3DB& db, const QString& name);
     // Whether the period holds the first and the last row of a partial index in date order

@@ -52,7 +52,8 @@ CppSQLite3Query CProductBLL::querySalesSums(CppSQLite3DB& db, QString dateFrom, 
 
 CSumRows CProductBLL::SalesSumsByName(CppSQLite3DB& db, QString dateFrom, QString dateTo) {
     return ReadSumRows(db, SalesSql(db, dateFrom, dateTo, QStringLiteral("B.*"), QString()),
-                       QStringLiteral("获取stock信息错误\r\n"), QStringLiteral("\r\n"));
+                       QStringLiteral("获取stock信息错误\r\n"), QStringLiteral("\r\n"),
+                       ProductRows(db));
 }
 
 CppSQLite3Query CProductBLL::QuerySales(CppSQLite3DB& db, const QString& dateFrom,
@@ -87,6 +88,14 @@ QString CProductBLL::SalesSql(CppSQLite3DB& db, const QString& dateFrom, const Q
         .arg(columns, purchaseSums,
              indexed ? QStringLiteral(" INDEXED BY %1").arg(index) : QString(),
              wholeBook ? QString() : dates, kSaleRow);
+}
+
+qsizetype CProductBLL::ProductRows(CppSQLite3DB& db) {
+    try {
+        return db.execScalar(QStringLiteral("SELECT count(*) FROM Product;"));
+    } catch (const CppSQLite3Exception&) {
+        return 0;
+    }
 }
 
 bool CProductBLL::HasIndex(CppSQLite3DB& db, const QString& name) {

@@ -79,6 +79,13 @@ bool CppSQLite3Query::fieldIsNull(const QString& name) const {
 QString CppSQLite3Query::fieldValue(int col) const { return getStringField(col); }
 QString CppSQLite3Query::fieldValue(const QString& name) const { return getStringField(name); }
 
+QByteArrayView CppSQLite3Query::fieldUtf8(int col) const {
+    if (fieldIsNull(col)) return {};
+    const auto* text = sqlite3_column_text(m_state->stmt, col);
+    const int bytes = sqlite3_column_bytes(m_state->stmt, col);
+    return QByteArrayView(reinterpret_cast<const char*>(text), bytes);
+}
+
 QString CppSQLite3Query::getStringField(int col, const QString& def) const {
     if (fieldIsNull(col)) return def;
     const auto* text = sqlite3_column_text(m_state->stmt, col);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include "PlatformGlobal.h"
@@ -33,6 +34,9 @@ public:
     bool fieldIsNull(const QString& name) const;
     QString fieldValue(int col) const;
     QString fieldValue(const QString& name) const;
+    // The field's text as the database holds it (UTF-8, as fieldValue reads it), without a
+    // copy: valid until the next row or the next read of the field as another kind.
+    QByteArrayView fieldUtf8(int col) const;
     QString getStringField(int col, const QString& def = QString()) const;
     QString getStringField(const QString& name, const QString& def = QString()) const;
     int getIntField(int col, int def = 0) const;

@@ -5,6 +5,9 @@
 //
 //   bench_stockstat [folder]
 //
+// TQB_BENCH_ONLY=text times only the rows whose names hold that text, and TQB_BENCH_RUNS=n
+// repeats each n times instead of 11 (for a profiler).
+//
 // The book is data.info in the folder (built with the book generator when missing, reused
 // otherwise; bench_book and bench_report build the same book).
 
@@ -105,11 +108,18 @@ QString plainDetails(const QString& name, const QString& from, const QString& to
         .arg(QString(name).replace(u'\'', QStringLiteral("''")), from, to);
 }
 
+// Whether the row of that name is timed (TQB_BENCH_ONLY).
+bool chosen(const QString& name) {
+    static const QString only = qEnvironmentVariable("TQB_BENCH_ONLY");
+    return only.isEmpty() || name.contains(only);
+}
+
 // The library's query against the plain one: the same rows (checked first, untimed), then
 // both timed taking turns; one row graded on the ratio of the medians.
 template <typename Library>
 void compare(const QString& name, const Library& library,
              const std::function<CppSQLite3Query()>& plain, int runs) {
+    if (!chosen(name)) return;
     const QStringList mine = walk(library(), true), theirs = walk(plain(), true);
     const bench::TimesPair t = bench::MeasurePair(
         runs, [&] { walk(library()); }, [&] { walk(plain()); });
@@ -146,7 +156,9 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     CProductBLL products;
-    const int runs = 11;
+    const int runs = qEnvironmentVariableIsSet("TQB_BENCH_RUNS")
+                         ? std::max(1, qEnvironmentVariableIntValue("TQB_BENCH_RUNS"))
+                         : 11;
     const struct {
         const char* name;
         QString from, to;
@@ -173,6 +185,9 @@ int main(int argc, char** argv) {
 
     // The views: the query, the rows built and sorted, the grid and totals filled and painted.
     for (const auto& p : {periods[1], periods[2]}) {
+        const QString name =
+            QStringLiteral("view: product statistics of %1").arg(QLatin1String(p.name));
+        if (!chosen(name)) continue;
         stat->SetPeriod(p.from, p.to);
         QCoreApplication::processEvents();
         const bench::TimesPair t = bench::MeasurePair(
@@ -183,11 +198,12 @@ int main(int argc, char** argv) {
                 stat->repaint();
             },
             [&] { walk(db.execQuery(plainStatistics(db, p.from, p.to))); });
-        bench::RowWithin(
-            QStringLiteral("view: product statistics of %1").arg(QLatin1String(p.name)), t.ours,
-            &t.reference, 150);
+        bench::RowWithin(name, t.ours, &t.reference, 150);
     }
     for (const auto& p : {periods[1], periods[2]}) {
+        const QString name = QStringLiteral("view: product details of the busiest product, %1")
+                                 .arg(QLatin1String(p.name));
+        if (!chosen(name)) continue;
         const QString request = QStringLiteral("1~%1~%2~%3").arg(busiest, p.from, p.to);
         detail->ShowProduct(request);
         QCoreApplication::processEvents();
@@ -199,9 +215,7 @@ int main(int argc, char** argv) {
                 detail->repaint();
             },
             [&] { walk(db.execQuery(plainDetails(busiest, p.from, p.to))); });
-        bench::RowWithin(QStringLiteral("view: product details of the busiest product, %1")
-                             .arg(QLatin1String(p.name)),
-                         t.ours, &t.reference, 150);
+        bench::RowWithin(name, t.ours, &t.reference, 150);
     }
     delete stat;
     delete detail;

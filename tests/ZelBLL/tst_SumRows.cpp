@@ -144,3 +144,41 @@ TEST_F(SumRows, AFailingStatementGivesNoRows) {
     EXPECT_EQ(rows.RowCount(), 7);
     EXPECT_EQ(rows.ColumnCount(), 2);
 }
+
+// Rows read one list after another (the memory of a list gone is used again) are each exactly
+// their statement's, whether the room taken for them was too small or too large; copies kept
+// from before stay as they were.
+TEST_F(SumRows, ListsReadOneAfterAnotherAreEachTheirOwn) {
+    FillBook();
+    const QString sql = QStringLiteral(
+        "SELECT ProductName, NULL AS blank, sum(OutCount) AS Outnum, sum(SaleAmount) AS "
+        "Outmoney FROM Stocks WHERE BillType <> '期初' AND BillDate >= '%1' AND BillDate <= "
+        "'%2' GROUP BY ProductName");
+    const QString all = sql.arg("1900-01-01", "2100-12-31");
+    const QString year = sql.arg("2013-01-01", "2013-12-31");
+    const QStringList allLines = Lines(db().execQuery(all));
+    const QStringList yearLines = Lines(db().execQuery(year));
+    ASSERT_EQ(allLines.size(), 7);
+    ASSERT_EQ(yearLines.size(), 5);
+    CSumRows kept;
+    for (qsizetype rowsAtMost : {0, 1, 2, 7, 1000}) {
+        SCOPED_TRACE(rowsAtMost);
+        {
+            const CSumRows first = ReadSumRows(db(), all, QString(), QString(), rowsAtMost);
+            EXPECT_EQ(Lines(first), allLines);
+            kept = first;
+        }
+        CSumRows second = ReadSumRows(db(), year, QString(), QString(), rowsAtMost);
+        EXPECT_EQ(Lines(second), yearLines);
+        EXPECT_EQ(second.Text(0, 1), QString());
+        EXPECT_EQ(second.Number(0, 1), 0.0);
+        EXPECT_EQ(second.Number(0, 0), 0.0);
+        EXPECT_DOUBLE_EQ(second.Number(0, 3), 15.5);
+        second = ReadSumRows(db(), all, QString(), QString(), rowsAtMost);
+        EXPECT_EQ(Lines(second), allLines);
+        EXPECT_EQ(Lines(kept), allLines);
+        kept = std::move(second);
+        EXPECT_EQ(Lines(ReadSumRows(db(), year, QString(), QString(), rowsAtMost)), yearLines);
+        EXPECT_EQ(Lines(kept), allLines);
+    }
+}
