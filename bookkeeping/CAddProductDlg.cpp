@@ -68,11 +68,7 @@ CAddProductDlg::CAddProductDlg(int mode, QWidget* parent)
         CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\SourceFile\\dropArrow_disable.bmp")));
     m_btnUnitDrop->setFocusPolicy(Qt::NoFocus);
     m_btnClose = new CSkinBtn(this);
-    m_btnClose->SetBitmaps(
-        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_normal.bmp")),
-        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_on.bmp")),
-        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_press.bmp")),
-        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_normal.bmp")));
+    m_btnClose->SetCloseBitmaps();
     m_btnClose->setFocusPolicy(Qt::NoFocus);
     m_btnOK = new CImageTextBtn(QStringLiteral("保存"), this);
     m_btnOK->setDefault(true);

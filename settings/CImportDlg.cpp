@@ -59,12 +59,7 @@ CImportDlg::CImportDlg(QWidget* parent) : CSkinDlg(1, 253, parent) {
     m_pCancel->setObjectName(QStringLiteral("btnCancel"));
     m_pClose = new CSkinBtn(this);
     m_pClose->setObjectName(QStringLiteral("btnClose"));
-    const QString closeNormal =
-        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_normal.bmp"));
-    m_pClose->SetBitmaps(
-        closeNormal, CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_on.bmp")),
-        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_press.bmp")),
-        closeNormal);
+    m_pClose->SetCloseBitmaps();
     connect(m_pBrowse, &QPushButton::clicked, this, &CImportDlg::OnButtonBrowse);
     connect(m_pTemplateLink, &QPushButton::clicked, this, &CImportDlg::OnButtonTemplate);
     connect(m_pImport, &QPushButton::clicked, this, &CImportDlg::OnButtonImport);

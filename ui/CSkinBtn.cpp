@@ -23,6 +23,14 @@ void CSkinBtn::Init() {
     setFlat(true);
 }
 
+void CSkinBtn::SetCloseBitmaps() {
+    const QString normal =
+        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_normal.bmp"));
+    SetBitmaps(
+        normal, CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_on.bmp")),
+        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_press.bmp")), normal);
+}
+
 void CSkinBtn::SetBitmaps(const QString& normal, const QString& hover, const QString& pressed,
                           const QString& disabled) {
     for (QPixmap& bitmap : m_hBitmaps) bitmap = QPixmap();

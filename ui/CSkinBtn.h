@@ -33,6 +33,8 @@ public:
     // empty, otherwise the button is left without state bitmaps (caption only).
     void SetBitmaps(const QString& normal, const QString& hover, const QString& pressed,
                     const QString& disabled);
+    // The skinned dialogs' close button: its three pictures from the program folder.
+    void SetCloseBitmaps();
     void SetBitmapHandles(const QPixmap& normal, const QPixmap& hover, const QPixmap& pressed,
                           const QPixmap& disabled);
     void SetTextColors(const QColor& normal, const QColor& hover);

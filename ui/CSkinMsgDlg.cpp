@@ -94,12 +94,7 @@ bool CSkinMsgDlg::OnInitDialog() {
     setWindowTitle(m_strTitle);
     m_hLogo =
         CSkinDraw::LoadImageBitmap(CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Big.bmp")));
-    const QString closeNormal =
-        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_normal.bmp"));
-    m_btnClose->SetBitmaps(
-        closeNormal, CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_on.bmp")),
-        CSkinDraw::ProgramPath(QStringLiteral("\\picfile\\Button\\open_close_press.bmp")),
-        closeNormal);
+    m_btnClose->SetCloseBitmaps();
     SetupButtons();
     const bool timed = m_nTimeout > 0;
     m_btnOK->setEnabled(!timed);
