@@ -251,12 +251,33 @@ QString CProductBLL::StocksByNameSql(CppSQLite3DB& db, QString key, const QStrin
     // condition word for word):
     // - a period of up to three years reads its own movements by date (idxStocksPeriod) and
     //   sorts them by product;
-    // - a longer one walks the movements in product order (idxStocksMoves), as sorting most
-    //   of the ledger costs more than passing over the few movements outside the period; a
-    //   period that holds the first and the last movement holds all, and is not tested.
+    // - a longer one adds up the book's sums per product and calendar year for the years it
+    //   holds whole and the movements of its days before and after them (YearSumsSql);
+    // - where those cannot serve, it walks the movements in product order (idxStocksMoves),
+    //   as sorting most of the ledger costs more than passing over the few movements outside
+    //   the period; a period that holds the first and the last movement holds all, and is
+    //   not tested.
     const QDate from = QDate::fromString(dateFrom, Qt::ISODate);
     const QDate to = QDate::fromString(dateTo, Qt::ISODate);
     const bool shortPeriod = from.isValid() && to.isValid() && from.daysTo(to) <= 3 * 366;
+    // SQLite moves a test of the name into the sums, where it costs a sixth of a pass over ten
+    // years of movements: without a key every joined name matches, so there is none.
+    const QString name = key.isEmpty()
+                             ? QString()
+                             : QStringLiteral(" where B.ProductName like '%1' escape '\\'")
+                                   .arg(CSqlText::Contains(key));
+    // A long period adds up the sums of the calendar years it holds whole.
+    if (!shortPeriod && salesOnly == 0) {
+        const QString years = YearSumsSql(
+            db, false, dateFrom, dateTo,
+            {QStringLiteral("InAmount AS Inmoney"), QStringLiteral("InCount AS Innum"),
+             QStringLiteral("OutCount AS Outnum"), QStringLiteral("SaleAmount AS Outmoney")});
+        if (!years.isEmpty())
+            return QStringLiteral(
+                       "select P.searchCode as searchCode, B.* from (%1) B join "
+                       "Product P on P.productName = B.ProductName%2")
+                .arg(years, name);
+    }
     const QString a = CSqlText::Esc(dateFrom), b = CSqlText::Esc(dateTo);
     const QString sales = salesOnly != 0 ? QStringLiteral(" and S.OutCount <> 0 ") : QString();
     const QString moves = QStringLiteral("S.BillType <> '%1'").arg(kOpening);
@@ -269,12 +290,6 @@ QString CProductBLL::StocksByNameSql(CppSQLite3DB& db, QString key, const QStrin
                            QStringLiteral("BillType <> '%1'").arg(kOpening), dateFrom, dateTo))
             where = moves;
     }
-    // SQLite moves a test of the name into the sums, where it costs a sixth of a pass over ten
-    // years of movements: without a key every joined name matches, so there is none.
-    const QString name = key.isEmpty()
-                             ? QString()
-                             : QStringLiteral(" where B.ProductName like '%1' escape '\\'")
-                                   .arg(CSqlText::Contains(key));
     return QStringLiteral(
                "select P.searchCode as searchCode, B.* from (select S.ProductName as ProductName, "
                "S.productCode as productCode, S.unitName as unitName, sum(S.InAmount) as Inmoney, "

@@ -97,8 +97,29 @@ public:
     // Makes the indexes of sale rows the ranking reads; a book without them (new, or older)
     // gets them here. Errors reach the caller; the ranking then reads the ledger without them.
     static void EnsureSalesIndexes(CppSQLite3DB& db);
+    // The condition of a sale row, %1 standing before each column (an alias and a dot, or
+    // nothing).
+    static QString SaleRowsOf();
+
+    // ---- Sums per product and year (the long periods of the statistics and the ranking)
+    // Makes the tables of the sums and the triggers that keep them, from the ledger's
+    // movements, unless they stand as made here. Errors reach the caller; the views then read
+    // the movements.
+    static void EnsureYearSums(CppSQLite3DB& db);
+    // Brings the sums up to date with the ledger (the years written since are summed again);
+    // false when the book has none or they cannot be brought up to date now.
+    static bool FreshYearSums(CppSQLite3DB& db);
+    // Whether the book has the index (false when that cannot be read).
+    static bool HasIndex(CppSQLite3DB& db, const QString& name);
 
 private:
+    // Sums per product of a period read from the year sums (sales, or all movements but the
+    // opening rows): ProductName, productCode, unitName and each of sums ("column AS name",
+    // the column one of InAmount, InCount, OutCount, SaleAmount), in name order. Empty when
+    // the year sums cannot serve the period: it holds no whole calendar year, its ends are no
+    // days, the movements outside its whole years are many, or the sums are missing.
+    static QString YearSumsSql(CppSQLite3DB& db, bool sales, const QString& dateFrom,
+                               const QString& dateTo, const QStringList& sums);
     // The ranking's statement: the columns of B (the sums of one product) and P (its product
     // row) to answer, and the purchase sums to add to the sales' ("" for none).
     static CppSQLite3Query QuerySales(CppSQLite3DB& db, const QString& dateFrom,
@@ -113,8 +134,6 @@ private:
     // How many product rows the book has (0 when that cannot be read): the sums per product
     // joined to them give no more rows than that.
     static qsizetype ProductRows(CppSQLite3DB& db);
-    // Whether the book has the index (false when that cannot be read).
-    static bool HasIndex(CppSQLite3DB& db, const QString& name);
     // Whether the period holds the first and the last row of a partial index in date order
     // (its condition given word for word, as SQLite takes it only then), so that it holds every
     // row of it and a statement need not test the dates. Testing them is a fifth of the work

@@ -13,18 +13,15 @@
 
 namespace {
 
-// A sale row: an opening row ("期初") is stock, not a sale, whatever an old file put in it.
-// The indexes and the query state it in the same words, as SQLite takes a partial index only
-// for a query that does.
-const QString kSaleRow = QStringLiteral("OutCount <> 0 AND BillType IS NOT '期初'");
+const QString kSaleRow = CProductBLL::SaleRowsOf().arg(QString());
 
 // BillType is held too, though the condition settles it: SQLite would read the table for it.
 const QString kColumns =
     QStringLiteral("OutCount, SaleAmount, InAmount, InCount, ProductCode, UnitName, BillType");
 
-// Periods longer than this many days are summed in product order. On the ten-year book a
-// year read in date order and grouped takes four fifths of a pass over all sales; from about
-// a year and a half on the pass is quicker.
+// Periods longer than this many days are summed from the sums per product and year, or else
+// in product order. On the ten-year book a year read in date order and grouped takes four
+// fifths of a pass over all sales; from about a year and a half on the pass is quicker.
 constexpr qint64 kLongPeriodDays = 400;
 
 }  // namespace
@@ -74,6 +71,19 @@ QString CProductBLL::SalesSql(CppSQLite3DB& db, const QString& dateFrom, const Q
         from.isValid() && to.isValid() && from.daysTo(to) >= 0 && from.daysTo(to) < kLongPeriodDays;
     const QString index = shortPeriod ? QStringLiteral("idxStocksSalesByDate")
                                       : QStringLiteral("idxStocksSalesByProduct");
+    // A long period adds up the sums of the calendar years it holds whole.
+    if (!shortPeriod) {
+        QStringList sums;
+        if (purchaseSums.contains(QLatin1String("InAmount")))
+            sums << QStringLiteral("InAmount AS Inmoney") << QStringLiteral("InCount AS Innum");
+        sums << QStringLiteral("OutCount AS Outnum") << QStringLiteral("SaleAmount AS Outmoney");
+        const QString years = YearSumsSql(db, true, dateFrom, dateTo, sums);
+        if (!years.isEmpty())
+            return QStringLiteral(
+                       "SELECT %1 FROM (%2) B JOIN Product P ON P.ProductName = "
+                       "B.ProductName")
+                .arg(columns, years);
+    }
     const bool indexed = HasIndex(db, index);
     const QString dates = QStringLiteral("BillDate >= '%1' AND BillDate <= '%2' AND ")
                               .arg(CSqlText::Esc(dateFrom), CSqlText::Esc(dateTo));

@@ -73,4 +73,7 @@ void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
     }
     // The sales ranking reads sale rows only, through indexes of just those rows.
     CProductBLL::EnsureSalesIndexes(db);
+    // The sums per product and year the long periods read; made from the movements the
+    // indexes above read in product order.
+    CProductBLL::EnsureYearSums(db);
 }

@@ -427,9 +427,11 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
             if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
                 throw CppSQLite3Exception(11, check);
         }
-        // The statistics read a large share of a years-old book; a 32 MiB page cache keeps
-        // repeated views from going back to the disk.
-        db.execDML(QStringLiteral("PRAGMA cache_size = -32768;"));
+        // The statistics and a busy product's details read a large share of a years-old book
+        // (a ten-year book of half a gigabyte reads some 80 MiB for either): with room for
+        // that in the page cache a repeated view reads no page from the system again, which
+        // costs a third of its time. The cache takes its memory only as pages are read.
+        db.execDML(QStringLiteral("PRAGMA cache_size = -262144;"));
         // A save appends to the write-ahead log and syncs that once, where a rollback journal
         // syncs the journal and the book several times; FULL keeps every committed save
         // through a power cut. The usage counters are a statistic: their commits are not

@@ -44,16 +44,22 @@ int count(CppSQLite3DB& db, const char* sql) { return db.execScalar(QString::fro
 // Every row of every table, as the program reads them through its open connection: what the
 // user's book holds, wherever SQLite keeps it at the moment.
 QString rowsOf(CppSQLite3DB& db) {
-    QStringList tables;
+    // Each table in the order of its key: the row number, or the declared key of a table
+    // without one (which a plain read follows).
+    QStringList tables, orders;
     for (CppSQLite3Query q = db.execQuery(
-             QStringLiteral("select name from sqlite_master where type='table' order by name;"));
-         !q.eof(); q.nextRow())
+             QStringLiteral("select name, sql like '%WITHOUT ROWID%' from sqlite_master where "
+                            "type='table' order by name;"));
+         !q.eof(); q.nextRow()) {
         tables << q.fieldValue(0);
+        orders << (q.getIntField(1) ? QString() : QStringLiteral(" order by rowid"));
+    }
     QString rows;
-    for (const QString& t : tables) {
+    for (int n = 0; n < tables.size(); ++n) {
+        const QString& t = tables[n];
         rows += t + QStringLiteral(":\n");
         for (CppSQLite3Query q =
-                 db.execQuery(QStringLiteral("select * from [%1] order by rowid;").arg(t));
+                 db.execQuery(QStringLiteral("select * from [%1]%2;").arg(t, orders[n]));
              !q.eof(); q.nextRow()) {
             for (int i = 0; i < q.numFields(); ++i)
                 rows += (q.fieldIsNull(i) ? QStringLiteral("NULL") : q.fieldValue(i)) + u'|';

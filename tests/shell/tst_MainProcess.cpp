@@ -141,22 +141,27 @@ QByteArray bookRows(const QString& path) {
         sqlite3_close(db);
         return "(unreadable)";
     }
-    QStringList tables;
+    // Each table in the order of its key: the row number, or the declared key of a table
+    // without one (which a plain read follows).
+    QStringList tables, orders;
     eachRow(
-        db, "select name from sqlite_master where type='table' order by name;",
+        db,
+        "select name, sql like '%WITHOUT ROWID%' from sqlite_master where type='table' order by "
+        "name;",
         [&](sqlite3_stmt* st) {
             tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            orders << (sqlite3_column_int(st, 1) ? QString() : QStringLiteral(" order by rowid"));
         });
-    for (const QString& t : tables) {
+    for (int n = 0; n < tables.size(); ++n) {
+        const QString& t = tables[n];
         rows += t.toUtf8() + ":\n";
-        eachRow(db, QString("select * from [%1] order by rowid;").arg(t).toUtf8(),
-                [&](sqlite3_stmt* st) {
-                    for (int i = 0; i < sqlite3_column_count(st); ++i)
-                        rows +=
-                            QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, i))) +
-                            '|';
-                    rows += '\n';
-                });
+        eachRow(
+            db, QString("select * from [%1]%2;").arg(t, orders[n]).toUtf8(), [&](sqlite3_stmt* st) {
+                for (int i = 0; i < sqlite3_column_count(st); ++i)
+                    rows +=
+                        QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, i))) + '|';
+                rows += '\n';
+            });
     }
     sqlite3_close(db);
     return rows;
