@@ -18,6 +18,7 @@
 #include "CCodePage.h"
 #include "CDataFileCopy.h"
 #include "CPlatform.h"
+#include "CProductBLL.h"
 #include "CSysBLL.h"
 #include "CZazizIva.h"
 #include "TqbNumber.h"
@@ -351,6 +352,9 @@ int CAppDatabase::onCommit(void* self, sqlite3* db, const char* name, int pages)
 
 void CAppDatabase::idleCheckpoint() {
     if (!m_db.isOpen() || !m_db.isAutoCommit()) return;
+    // A few product-years per save, summed again in a moment the user does not wait on; a
+    // failure leaves them noted for the next view.
+    CProductBLL::FreshYearSums(m_db);
     sqlite3_wal_checkpoint_v2(m_db.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 

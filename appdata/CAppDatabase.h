@@ -91,6 +91,8 @@ public:
 
     // Pages in data.info's write-ahead log after which a commit folds them into the file at
     // once; below it they are folded in when the program has been idle for IdleCheckpointMs.
+    // The same pause brings the book's sums per product and year up to date with the saves
+    // before it, so that a long view seldom has to.
     enum { CheckpointPages = 20000, IdleCheckpointMs = 1500 };
 
 private:

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include "CProductBLL.h"
@@ -248,6 +250,20 @@ TEST_F(YearSums, EveryWriteOfTheLedgerIsSummedAgain) {
     db().execDML("delete from Stocks;");
     ExpectTheMovementsSums("the ledger emptied");
     EXPECT_EQ(count("select count(*) from StocksYearMoves;"), 0);
+}
+
+TEST_F(YearSums, APauseAfterASaveSumsItsYearsAgain) {
+    ExpectTheMovementsSums("the entries");
+    income(QStringLiteral("销售收入"), "10", QStringLiteral("2021-05-05"), QStringLiteral("张三"),
+           {row("", "可乐", "瓶", "2", "2.5", "5"), row("", "茶叶", "瓶", "1", "3", "3")});
+    ASSERT_GT(count("select count(*) from StocksYearDirty;"), 0);
+    // Nothing but the program's own event loop runs: its pause after the save does it.
+    QElapsedTimer waited;
+    waited.start();
+    while (count("select count(*) from StocksYearDirty;") > 0 && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(count("select count(*) from StocksYearDirty;"), 0);
+    ExpectTheMovementsSums("the pause");
 }
 
 TEST_F(YearSums, ALedgerRebuiltWithoutTheTriggersIsSummedAfreshOnTheNextStart) {
