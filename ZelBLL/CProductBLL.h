@@ -109,6 +109,9 @@ public:
     // Brings the sums up to date with the ledger (the years written since are summed again);
     // false when the book has none or they cannot be brought up to date now.
     static bool FreshYearSums(CppSQLite3DB& db);
+    // Deletes every ledger row, and with them the sums. Errors reach the caller, whose
+    // transaction must then be rolled back.
+    static void EmptyLedger(CppSQLite3DB& db);
     // Whether the book has the index (false when that cannot be read).
     static bool HasIndex(CppSQLite3DB& db, const QString& name);
 

@@ -215,6 +215,22 @@ void CProductBLL::EnsureYearSums(CppSQLite3DB& db) {
     savepoint.release();
 }
 
+void CProductBLL::EmptyLedger(CppSQLite3DB& db) {
+    // With a trigger on it SQLite deletes a ledger row by row, each noted for summing again:
+    // half a million rows and their eight indexes take many seconds, where without one it
+    // drops their pages at once. Nothing is left to sum, so the sums go with the rows and the
+    // triggers come back as they were, all in the caller's transaction.
+    const bool stand = YearSumsStand(db);
+    if (stand)
+        for (const char* name : kTriggerNames)
+            db.execDML(QStringLiteral("DROP TRIGGER %1;").arg(QLatin1String(name)));
+    db.execDML(QStringLiteral("DELETE FROM Stocks;"));
+    if (!stand) return;
+    for (const QString& table : {Moves().table, Sales().table, kDirty})
+        db.execDML(QStringLiteral("DELETE FROM %1;").arg(table));
+    for (const QString& sql : TriggerSqls()) db.execDML(sql + u';');
+}
+
 bool CProductBLL::FreshYearSums(CppSQLite3DB& db) {
     try {
         if (!YearSumsStand(db)) return false;

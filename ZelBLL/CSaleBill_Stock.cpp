@@ -1,5 +1,7 @@
 #include "CSaleBill.h"
 
+#include "CProductBLL.h"
+
 #include <iterator>
 
 #include "CSavepoint.h"
@@ -228,7 +230,7 @@ int CSaleBill::ClearCustomDateInfo(CppSQLite3DB& db, QString& errText) {
         "delete from PayoutDetail;",
         "delete from IncomeDetail;",
         "delete from Product;",
-        "delete from Stocks;",
+        nullptr,  // the ledger
         "delete from Customer where id > 2;",
         "delete from Unit where id > 11;",
         "delete from Project where id > 9;",
@@ -236,7 +238,12 @@ int CSaleBill::ClearCustomDateInfo(CppSQLite3DB& db, QString& errText) {
     };
     try {
         CSavepoint unit(db);
-        for (const char* sql : kStatements) db.execDML(QString::fromLatin1(sql));
+        for (const char* sql : kStatements) {
+            if (sql)
+                db.execDML(QString::fromLatin1(sql));
+            else
+                CProductBLL::EmptyLedger(db);
+        }
         unit.release();
     } catch (const CppSQLite3Exception& e) {
         errText = e.errorMessage();

@@ -252,6 +252,24 @@ TEST_F(YearSums, EveryWriteOfTheLedgerIsSummedAgain) {
     EXPECT_EQ(count("select count(*) from StocksYearMoves;"), 0);
 }
 
+TEST_F(YearSums, ClearingTheBookTakesTheSumsAlongAndTheyGoOnAfterwards) {
+    ExpectTheMovementsSums("the entries");
+    QString err;
+    ASSERT_EQ(m_bll.ClearCustomDateInfo(db(), err), 0) << err.toStdString();
+    EXPECT_TRUE(SumsStand());
+    EXPECT_EQ(count("select (select count(*) from StocksYearMoves) + (select count(*) from "
+                    "StocksYearSales) + (select count(*) from StocksYearDirty);"),
+              0);
+    ExpectTheMovementsSums("the book cleared");
+    m_products.addProduct(db(), QStringLiteral("可乐"), QString(), 10, 2, 3, QStringLiteral("瓶"),
+                          QString(), 3, 10, 0);
+    for (const char* day : {"2019-02-02", "2022-02-02", "2024-08-08"})
+        income(QStringLiteral("销售收入"), "5", QString::fromLatin1(day), QString(),
+               {row("", "可乐", "瓶", "2", "2.5", "5")});
+    ExpectTheMovementsSums("new entries");
+    EXPECT_EQ(Text(Statistics({"1900-01-01", "2099-12-31"})).substr(0, 2), "KL");
+}
+
 TEST_F(YearSums, APauseAfterASaveSumsItsYearsAgain) {
     ExpectTheMovementsSums("the entries");
     income(QStringLiteral("销售收入"), "10", QStringLiteral("2021-05-05"), QStringLiteral("张三"),
