@@ -130,8 +130,11 @@ bool YearSumsStand(CppSQLite3DB& db) {
                      "(type = 'trigger' AND name = '%1' AND tbl_name = 'Stocks' AND "
                      "sql = '%2')")
                      .arg(QLatin1String(kTriggerNames[i]), CSqlText::Esc(sqls[i]));
-    for (const QString& table : {Moves().table, Sales().table, kDirty})
-        tests << QStringLiteral("(type = 'table' AND name = '%1')").arg(table);
+    // The tables as made here too: one of another shape (of another version) is made again.
+    for (const Kind* kind : {&Moves(), &Sales()})
+        tests << QStringLiteral("(type = 'table' AND name = '%1' AND sql = '%2')")
+                     .arg(kind->table, CSqlText::Esc(TableSql(*kind)));
+    tests << QStringLiteral("(type = 'table' AND name = '%1')").arg(kDirty);
     return db.execScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE %1;")
                              .arg(tests.join(QStringLiteral(" OR ")))) == tests.size();
 }

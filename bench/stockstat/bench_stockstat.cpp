@@ -164,7 +164,8 @@ int main(int argc, char** argv) {
         QString from, to;
     } periods[] = {{"a month", "2024-06-01", "2024-06-30"},
                    {"a year", "2024-01-01", "2024-12-31"},
-                   {"ten years", "1900-01-01", "2099-12-31"}};
+                   {"ten years", "1900-01-01", "2099-12-31"},
+                   {"2015-03-05 .. 2024-12-12", "2015-03-05", "2024-12-12"}};
 
     // The view's queries against plain SQL giving the same rows.
     for (const auto& p : periods)
@@ -184,7 +185,7 @@ int main(int argc, char** argv) {
         [&] { return db.execQuery(plainDetails(busiest, periods[2].from, periods[2].to)); }, runs);
 
     // The views: the query, the rows built and sorted, the grid and totals filled and painted.
-    for (const auto& p : {periods[1], periods[2]}) {
+    for (const auto& p : {periods[1], periods[2], periods[3]}) {
         const QString name =
             QStringLiteral("view: product statistics of %1").arg(QLatin1String(p.name));
         if (!chosen(name)) continue;

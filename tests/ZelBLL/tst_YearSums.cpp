@@ -307,6 +307,25 @@ TEST_F(YearSums, ALedgerRebuiltWithoutTheTriggersIsSummedAfreshOnTheNextStart) {
     ExpectTheMovementsSums("a write after the next start");
 }
 
+TEST_F(YearSums, SumsOfAnotherShapeAreMadeAgainOnTheNextStart) {
+    // Another version's table of the sums, its triggers in place.
+    db().execDML("drop table StocksYearMoves;");
+    db().execDML(
+        "create table StocksYearMoves (ProductName TEXT NOT NULL, Period TEXT NOT NULL, "
+        "ProductCode, UnitName, Movements INTEGER NOT NULL, InAmount, InCount, "
+        "OutCount, SaleAmount, Extra, PRIMARY KEY (ProductName, Period)) WITHOUT ROWID;");
+    ASSERT_TRUE(SumsStand());
+    m_app.reset();
+    m_app = std::make_unique<CAppDatabase>(m_dir.path());
+    QString err;
+    ASSERT_TRUE(m_app->OpenDatabase(&err)) << err.toStdString();
+    ASSERT_TRUE(m_app->CreateTable(&err)) << err.toStdString();
+    EXPECT_EQ(count("select count(*) from pragma_table_info('StocksYearMoves') where name = "
+                    "'Extra';"),
+              0);
+    ExpectTheMovementsSums("the next start");
+}
+
 TEST_F(YearSums, ABookThatCannotBeWrittenNowReadsTheMovements) {
     ExpectTheMovementsSums("the entries");
     db().execDML("update Stocks set SaleAmount = 7 where ProductName = '可乐';");
