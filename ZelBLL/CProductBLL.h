@@ -124,13 +124,15 @@ private:
     static QString YearSumsSql(CppSQLite3DB& db, bool sales, const QString& dateFrom,
                                const QString& dateTo, const QStringList& sums);
     // The ranking's statement: the columns of B (the sums of one product) and P (its product
-    // row) to answer, and the purchase sums to add to the sales' ("" for none).
+    // row) to answer, with the purchase sums of the sales or without.
     static CppSQLite3Query QuerySales(CppSQLite3DB& db, const QString& dateFrom,
                                       const QString& dateTo, const QString& columns,
-                                      const QString& purchaseSums);
+                                      bool purchases);
     // Its text.
     static QString SalesSql(CppSQLite3DB& db, const QString& dateFrom, const QString& dateTo,
-                            const QString& columns, const QString& purchaseSums);
+                            const QString& columns, bool purchases);
+    // Each of sums ("column AS name") as "sum(column) AS name", joined by commas.
+    static QString Summed(const QStringList& sums);
     // The statement of queryStocksByName.
     static QString StocksByNameSql(CppSQLite3DB& db, QString key, const QString& dateFrom,
                                    const QString& dateTo, int salesOnly);

@@ -37,31 +37,30 @@ void CProductBLL::EnsureSalesIndexes(CppSQLite3DB& db) {
 }
 
 CppSQLite3Query CProductBLL::querySalesRanking(CppSQLite3DB& db, QString dateFrom, QString dateTo) {
-    return QuerySales(db, dateFrom, dateTo, QStringLiteral("P.searchCode, B.*"),
-                      QStringLiteral("sum(InAmount) AS Inmoney, sum(InCount) AS Innum, "));
+    return QuerySales(db, dateFrom, dateTo, QStringLiteral("P.searchCode, B.*"), true);
 }
 
 CppSQLite3Query CProductBLL::querySalesSums(CppSQLite3DB& db, QString dateFrom, QString dateTo) {
     // Each sum is a pass's worth of work over half a million rows on a big book: the ranking
     // view shows no purchases and no search code.
-    return QuerySales(db, dateFrom, dateTo, QStringLiteral("B.*"), QString());
+    return QuerySales(db, dateFrom, dateTo, QStringLiteral("B.*"), false);
 }
 
 CSumRows CProductBLL::SalesSumsByName(CppSQLite3DB& db, QString dateFrom, QString dateTo) {
-    return ReadSumRows(db, SalesSql(db, dateFrom, dateTo, QStringLiteral("B.*"), QString()),
+    return ReadSumRows(db, SalesSql(db, dateFrom, dateTo, QStringLiteral("B.*"), false),
                        QStringLiteral("获取stock信息错误\r\n"), QStringLiteral("\r\n"),
                        ProductRows(db));
 }
 
 CppSQLite3Query CProductBLL::QuerySales(CppSQLite3DB& db, const QString& dateFrom,
                                         const QString& dateTo, const QString& columns,
-                                        const QString& purchaseSums) {
-    return CSafeQuery::Run(db, SalesSql(db, dateFrom, dateTo, columns, purchaseSums), nullptr,
+                                        bool purchases) {
+    return CSafeQuery::Run(db, SalesSql(db, dateFrom, dateTo, columns, purchases), nullptr,
                            QStringLiteral("获取stock信息错误\r\n"), QStringLiteral("\r\n"));
 }
 
 QString CProductBLL::SalesSql(CppSQLite3DB& db, const QString& dateFrom, const QString& dateTo,
-                              const QString& columns, const QString& purchaseSums) {
+                              const QString& columns, bool purchases) {
     const QString day = QStringLiteral("yyyy-MM-dd");
     const QDate from = QDate::fromString(dateFrom, day), to = QDate::fromString(dateTo, day);
     // Without statistics the planner takes a range of dates for a small one, so the index is
@@ -71,12 +70,13 @@ QString CProductBLL::SalesSql(CppSQLite3DB& db, const QString& dateFrom, const Q
         from.isValid() && to.isValid() && from.daysTo(to) >= 0 && from.daysTo(to) < kLongPeriodDays;
     const QString index = shortPeriod ? QStringLiteral("idxStocksSalesByDate")
                                       : QStringLiteral("idxStocksSalesByProduct");
+    // Each sum as "column AS name".
+    QStringList sums;
+    if (purchases)
+        sums << QStringLiteral("InAmount AS Inmoney") << QStringLiteral("InCount AS Innum");
+    sums << QStringLiteral("OutCount AS Outnum") << QStringLiteral("SaleAmount AS Outmoney");
     // A long period adds up the sums of the calendar years it holds whole.
     if (!shortPeriod) {
-        QStringList sums;
-        if (purchaseSums.contains(QLatin1String("InAmount")))
-            sums << QStringLiteral("InAmount AS Inmoney") << QStringLiteral("InCount AS Innum");
-        sums << QStringLiteral("OutCount AS Outnum") << QStringLiteral("SaleAmount AS Outmoney");
         const QString years = YearSumsSql(db, true, dateFrom, dateTo, sums);
         if (!years.isEmpty())
             return QStringLiteral(
@@ -92,10 +92,9 @@ QString CProductBLL::SalesSql(CppSQLite3DB& db, const QString& dateFrom, const Q
         PeriodHoldsAll(db, QStringLiteral("idxStocksSalesByDate"), kSaleRow, dateFrom, dateTo);
     return QStringLiteral(
                "SELECT %1 FROM (SELECT ProductName, ProductCode AS productCode, "
-               "UnitName AS unitName, %2sum(OutCount) AS Outnum, sum(SaleAmount) AS Outmoney "
-               "FROM Stocks%3 WHERE %4%5 GROUP BY ProductName) B JOIN Product P ON "
-               "P.ProductName = B.ProductName")
-        .arg(columns, purchaseSums,
+               "UnitName AS unitName, %2 FROM Stocks%3 WHERE %4%5 GROUP BY ProductName) B JOIN "
+               "Product P ON P.ProductName = B.ProductName")
+        .arg(columns, Summed(sums),
              indexed ? QStringLiteral(" INDEXED BY %1").arg(index) : QString(),
              wholeBook ? QString() : dates, kSaleRow);
 }

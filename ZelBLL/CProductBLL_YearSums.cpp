@@ -234,6 +234,14 @@ void CProductBLL::EmptyLedger(CppSQLite3DB& db) {
     for (const QString& sql : TriggerSqls()) db.execDML(sql + u';');
 }
 
+QString CProductBLL::Summed(const QStringList& sums) {
+    QStringList summed;
+    for (const QString& sum : sums)
+        summed
+            << QStringLiteral("sum(%1) AS %2").arg(sum.section(u' ', 0, 0), sum.section(u' ', -1));
+    return summed.join(QStringLiteral(", "));
+}
+
 bool CProductBLL::FreshYearSums(CppSQLite3DB& db) {
     try {
         if (!YearSumsStand(db)) return false;
@@ -284,12 +292,9 @@ QString CProductBLL::YearSumsSql(CppSQLite3DB& db, bool sales, const QString& da
     }
     if (edgeRows > kMostEdgeRows || !FreshYearSums(db)) return {};
     // Each sum as "column AS name"; summed per product over the whole years' rows.
-    QStringList yearSums, names;
-    for (const QString& sum : sums) {
-        const QString column = sum.section(u' ', 0, 0), name = sum.section(u' ', -1);
-        yearSums << QStringLiteral("sum(%1) AS %2").arg(column, name);
-        names << name;
-    }
+    const QString summed = Summed(sums);
+    QStringList names;
+    for (const QString& sum : sums) names << sum.section(u' ', -1);
     // The whole years, and any day kept apart that lies in the period.
     const QString held = QStringLiteral(
                              "((Period >= '%1' AND Period <= '%2') OR (Period >= 'D' AND "
@@ -299,7 +304,7 @@ QString CProductBLL::YearSumsSql(CppSQLite3DB& db, bool sales, const QString& da
         QStringLiteral(
             "SELECT ProductName, ProductCode AS productCode, UnitName AS unitName, %1 FROM %2 "
             "WHERE %3 GROUP BY ProductName")
-            .arg(yearSums.join(QStringLiteral(", ")), kind.table, held);
+            .arg(summed, kind.table, held);
     if (edgeSelects.isEmpty()) return years;
     // The few edge movements summed per product, added to the years of a product that has
     // them, and listed alone for one that has none; a sum of no value stays NULL, as sum()
@@ -317,7 +322,6 @@ QString CProductBLL::YearSumsSql(CppSQLite3DB& db, bool sales, const QString& da
                "E.ProductName = Y.ProductName UNION ALL SELECT E.ProductName, E.productCode, "
                "E.unitName, %5 FROM E WHERE NOT EXISTS (SELECT 1 FROM %6 WHERE ProductName = "
                "E.ProductName AND %7) ORDER BY 1")
-        .arg(yearSums.join(QStringLiteral(", ")), edgeSelects.join(QStringLiteral(" UNION ALL ")),
-             years, added.join(QStringLiteral(", ")), alone.join(QStringLiteral(", ")), kind.table,
-             held);
+        .arg(summed, edgeSelects.join(QStringLiteral(" UNION ALL ")), years,
+             added.join(QStringLiteral(", ")), alone.join(QStringLiteral(", ")), kind.table, held);
 }

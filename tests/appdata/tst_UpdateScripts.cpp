@@ -38,6 +38,16 @@ struct Scripts : ::testing::Test {
     }
 };
 
+// A book the program made in the folder, at version 1.0.0.1, with the rows the statements
+// add.
+bool OlderBook(const TestFolder& folder, const QStringList& statements = {}) {
+    CAppDatabase a(folder.path());
+    if (!a.OpenDatabase(nullptr) || !a.CreateTable(nullptr)) return false;
+    a.m_db.execDML("update SystemInfo set Version='1.0.0.1';");
+    for (const QString& statement : statements) a.m_db.execDML(statement);
+    return true;
+}
+
 }  // namespace
 
 TEST(CompareVersion, PartsAreNumbers) {
@@ -164,11 +174,7 @@ TEST_F(Scripts, AFailingStatementOrLineIsSkippedAndTheRestRuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestFolder folder;
-        {
-            CAppDatabase a(folder.path());
-            ASSERT_TRUE(a.OpenDatabase(nullptr) && a.CreateTable(nullptr));
-            a.m_db.execDML("update SystemInfo set Version='1.0.0.1';");
-        }
+        ASSERT_TRUE(OlderBook(folder));
         ASSERT_TRUE(folder.write("UpdateScripts/1.0.0.2.sql",
                                  utf16File({line("insert into Unit(unitName) values('one');")})));
         ASSERT_TRUE(
@@ -302,12 +308,7 @@ TEST_F(Scripts, StatementsThatMayNotRunAreSkippedAndTheStartGoesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestFolder folder;
-        {
-            CAppDatabase a(folder.path());
-            ASSERT_TRUE(a.OpenDatabase(nullptr) && a.CreateTable(nullptr));
-            a.m_db.execDML("update SystemInfo set Version='1.0.0.1';");
-            a.m_db.execDML("insert into Income(project, money) values('kept', 5);");
-        }
+        ASSERT_TRUE(OlderBook(folder, {"insert into Income(project, money) values('kept', 5);"}));
         ASSERT_TRUE(folder.write(
             "UpdateScripts/1.0.0.2.sql",
             utf16File({line("insert into Unit(unitName) values('before');"), line(c.statement),
@@ -365,11 +366,7 @@ TEST_F(Scripts, BrokenScriptFilesRunNothingBroken) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestFolder folder;
-        {
-            CAppDatabase a(folder.path());
-            ASSERT_TRUE(a.OpenDatabase(nullptr) && a.CreateTable(nullptr));
-            a.m_db.execDML("update SystemInfo set Version='1.0.0.1';");
-        }
+        ASSERT_TRUE(OlderBook(folder));
         ASSERT_TRUE(folder.write("UpdateScripts/1.0.0.2.sql", c.script));
         const qsizetype logBefore = TestLogText().size();
         CAppDatabase app(folder.path());
@@ -462,13 +459,9 @@ TEST_F(Scripts, ScriptsThatRebuildTheBookRunWholeAndTheBookBacksUpAndRestores) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestFolder folder;
-        {
-            CAppDatabase a(folder.path());
-            ASSERT_TRUE(a.OpenDatabase(nullptr) && a.CreateTable(nullptr));
-            a.m_db.execDML("update SystemInfo set Version='1.0.0.1';");
-            a.m_db.execDML("insert into Income(project, money) values('kept', 5);");
-            a.m_db.execDML("insert into Customer(customerName, searchCode) values('老王', 'LW');");
-        }
+        ASSERT_TRUE(OlderBook(
+            folder, {"insert into Income(project, money) values('kept', 5);",
+                     "insert into Customer(customerName, searchCode) values('老王', 'LW');"}));
         QStringList lines;
         for (const QString& statement : c.statements) lines << line(statement);
         ASSERT_TRUE(folder.write("UpdateScripts/1.0.0.2.sql", utf16File(lines)));

@@ -214,6 +214,17 @@ void makeWritable(const QString& folder) {
     QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::WriteOwner);
 }
 
+// Two daily copies of an older book in the program folder's copy folder, the newer of
+// 2026-12-05.
+void writeDailyCopies(const QString& folder) {
+    QDir().mkpath(folder + "Backup/Auto");
+    for (const char* copy : {"AT20261130.bak", "AT20261205.bak"}) {
+        QFile f(folder + "Backup/Auto/" + copy);
+        f.open(QIODevice::WriteOnly);
+        f.write("an older copy");
+    }
+}
+
 QStringList unitsAdded(CppSQLite3DB& db) {
     QStringList added;
     CppSQLite3Query q = db.execQuery("select unitName from Unit where id > 11 order by id;");
@@ -425,27 +436,15 @@ TEST(MainProcess, StartCases) {
          {}},
         {"an empty data file beside daily copies",
          [](const QString& folder) {
-             QDir().mkpath(folder + "Backup/Auto");
              QFile(folder + "data.info").open(QIODevice::WriteOnly);
-             for (const char* copy : {"AT20261130.bak", "AT20261205.bak"}) {
-                 QFile f(folder + "Backup/Auto/" + copy);
-                 f.open(QIODevice::WriteOnly);
-                 f.write("an older copy");
-             }
+             writeDailyCopies(folder);
          },
          false,
          CZelMainApp::StartFailedCode,
          {"data.info", "0 字节", "2026-12-05", "AT20261205.bak"},
          {}},
         {"a missing data file beside daily copies",
-         [](const QString& folder) {
-             QDir().mkpath(folder + "Backup/Auto");
-             for (const char* copy : {"AT20261130.bak", "AT20261205.bak"}) {
-                 QFile f(folder + "Backup/Auto/" + copy);
-                 f.open(QIODevice::WriteOnly);
-                 f.write("an older copy");
-             }
-         },
+         [](const QString& folder) { writeDailyCopies(folder); },
          false,
          CZelMainApp::StartFailedCode,
          {"data.info", "不见了", "2026-12-05", "AT20261205.bak"},
