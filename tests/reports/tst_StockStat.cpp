@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "CBaseDataPickerDlg.h"
@@ -540,6 +542,43 @@ TEST_F(StockPage, LongPeriodsListTheRowsOfOneStatementInItsOrder) {
         EXPECT_EQ(Table(stat->Grid(), stat->RowCount(), 7).at(RowOf(row.at(1)) - 1), row);
     EXPECT_EQ(Totals(stat->TotalsGrid(), {4, 5, 6, 7}),
               QStringList({"45.00", "46.00", "10.00", "28.00"}));
+
+    // Periods over three years add up the book's sums per product and year, alone (whole
+    // years) and with the movements of the days before and after them: the list shows what
+    // the movements sum to, in name order.
+    Entry(false, "2019-08-08", "批发部", {{"可乐", "0690001", 7, 0.5}, {"旧货", "0690020", 3, 2}});
+    for (const auto& [from, to] :
+         {std::pair{"2019-01-01", "2024-12-31"}, std::pair{"2019-08-08", "2024-07-01"}}) {
+        Period(from, to);
+        QList<QStringList> plain;
+        for (CppSQLite3Query q = db().execQuery(
+                 QStringLiteral("select S.ProductCode, S.ProductName, S.UnitName, sum(InCount), "
+                                "sum(InAmount), sum(OutCount), sum(SaleAmount) from Stocks S "
+                                "join Product P on P.productName = S.ProductName where BillDate "
+                                ">= '%1' and BillDate <= '%2' and BillType <> '期初' group by "
+                                "S.ProductName;")
+                     .arg(from, to));
+             !q.eof(); q.nextRow()) {
+            QStringList row;
+            for (int f = 0; f < 3; ++f) row << q.getStringField(f);
+            for (int f = 3; f < 7; ++f) row << QString::number(q.getFloatField(f), 'f', 2);
+            plain << row;
+        }
+        ASSERT_EQ(stat->RowCount(), plain.size()) << from << " .. " << to;
+        QList<QStringList> shownRows = Table(stat->Grid(), stat->RowCount(), 7);
+        // In the order of the library's statement.
+        QStringList order, named;
+        for (CppSQLite3Query q = CProductBLL().queryStocksByName(db(), QString(), from, to, 0);
+             !q.eof(); q.nextRow())
+            order << q.getStringField(QStringLiteral("ProductName"));
+        for (const QStringList& row : shownRows) named << row.at(1);
+        EXPECT_EQ(named, order) << from << " .. " << to;
+        const auto byName = [](const QStringList& x, const QStringList& y) { return x[1] < y[1]; };
+        std::sort(shownRows.begin(), shownRows.end(), byName);
+        std::sort(plain.begin(), plain.end(), byName);
+        EXPECT_EQ(shownRows, plain) << from << " .. " << to;
+    }
+    EXPECT_TRUE(page->grab().save(ScreenshotPath("StockStat_long_period.png")));
 
     Period("2030-01-01", "2031-12-31");
     EXPECT_EQ(stat->RowCount(), 0);
