@@ -251,8 +251,9 @@ QString CProductBLL::StocksByNameSql(CppSQLite3DB& db, QString key, const QStrin
     // condition word for word):
     // - a period of up to three years reads its own movements by date (idxStocksPeriod) and
     //   sorts them by product;
-    // - a longer one adds up the book's sums per product and calendar year for the years it
-    //   holds whole and the movements of its days before and after them (YearSumsSql);
+    // - a longer one reads the book's sums per product, over all years or per calendar year,
+    //   with the few movements of the days it leaves out of its first and last year or holds
+    //   of them (YearSumsSql);
     // - where those cannot serve, it walks the movements in product order (idxStocksMoves),
     //   as sorting most of the ledger costs more than passing over the few movements outside
     //   the period; a period that holds the first and the last movement holds all, and is
@@ -266,7 +267,7 @@ QString CProductBLL::StocksByNameSql(CppSQLite3DB& db, QString key, const QStrin
                              ? QString()
                              : QStringLiteral(" where B.ProductName like '%1' escape '\\'")
                                    .arg(CSqlText::Contains(key));
-    // A long period adds up the sums of the calendar years it holds whole.
+    // A long period reads the book's sums per product and year.
     if (!shortPeriod && salesOnly == 0) {
         const QString years = YearSumsSql(
             db, false, dateFrom, dateTo,

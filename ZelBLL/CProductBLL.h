@@ -119,8 +119,9 @@ private:
     // Sums per product of a period read from the year sums (sales, or all movements but the
     // opening rows): ProductName, productCode, unitName and each of sums ("column AS name",
     // the column one of InAmount, InCount, OutCount, SaleAmount), in name order. Empty when
-    // the year sums cannot serve the period: it holds no whole calendar year, its ends are no
-    // days, the movements outside its whole years are many, or the sums are missing.
+    // the year sums cannot serve the period: its ends are no days, the movements to read
+    // beside the sums (of the days it leaves out of its first and last year, or holds of them)
+    // are many, or the sums are missing.
     static QString YearSumsSql(CppSQLite3DB& db, bool sales, const QString& dateFrom,
                                const QString& dateTo, const QStringList& sums);
     // The ranking's statement: the columns of B (the sums of one product) and P (its product

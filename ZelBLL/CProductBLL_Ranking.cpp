@@ -75,7 +75,7 @@ QString CProductBLL::SalesSql(CppSQLite3DB& db, const QString& dateFrom, const Q
     if (purchases)
         sums << QStringLiteral("InAmount AS Inmoney") << QStringLiteral("InCount AS Innum");
     sums << QStringLiteral("OutCount AS Outnum") << QStringLiteral("SaleAmount AS Outmoney");
-    // A long period adds up the sums of the calendar years it holds whole.
+    // A long period reads the book's sums per product and year.
     if (!shortPeriod) {
         const QString years = YearSumsSql(db, true, dateFrom, dateTo, sums);
         if (!years.isEmpty())

@@ -55,13 +55,17 @@ struct Period {
     const char* to;
 };
 
-// Every period longer than the views read by date: the whole book, whole years alone, whole
-// years with days before and after them, a period ending a day before a year's end, and one
-// that holds no whole year at all.
+// Every period longer than the views read by date. The entries lie in 2019 .. 2024: periods
+// that touch all those years take each product's totals, less the days they leave out of
+// 2019 and 2024; the others add up years, with the days of a year held in part summed, or the
+// year taken less its other days, whichever has fewer movements. Among them: the whole book,
+// whole years alone, years held in part at either end or both, a period ending a day before a
+// year's end, and one that holds no whole year at all.
 const Period kPeriods[] = {{"1900-01-01", "2099-12-31"}, {"2019-01-01", "2024-12-31"},
-                           {"2019-03-05", "2024-06-30"}, {"2018-06-01", "2023-12-31"},
-                           {"2020-01-01", "2023-12-30"}, {"2021-02-01", "2022-11-30"},
-                           {"2021-03-04", "2024-03-04"}};
+                           {"2019-03-05", "2024-06-30"}, {"2019-01-02", "2024-12-30"},
+                           {"2018-06-01", "2023-12-31"}, {"2020-01-01", "2023-12-30"},
+                           {"2020-01-01", "2024-06-30"}, {"2019-01-02", "2023-12-31"},
+                           {"2021-02-01", "2022-11-30"}, {"2021-03-04", "2024-03-04"}};
 
 class YearSums : public EntryBook {
 protected:
@@ -137,22 +141,24 @@ protected:
         return lines;
     }
 
-    // Every view of every period against the movements.
+    // Every view of a period against the movements.
+    void ExpectThePeriodsMovements(const Period& p, const QString& period) {
+        EXPECT_EQ(Text(Statistics(p)), Text(PlainStatistics(p))) << qPrintable(period);
+        // The ranking's rows come in no particular order.
+        QStringList sales = Sales(p), plainSales = PlainSales(p, false),
+                    ranking = PlainSales(p, true);
+        sales.sort();
+        plainSales.sort();
+        ranking.sort();
+        EXPECT_EQ(Text(sales), Text(plainSales)) << qPrintable(period);
+        EXPECT_EQ(Text(Ranking(p)), Text(ranking)) << qPrintable(period);
+    }
+    // The same for every period.
     void ExpectTheMovementsSums(const char* after) {
-        for (const Period& p : kPeriods) {
-            const QString period =
-                QStringLiteral("%1 .. %2 after %3")
-                    .arg(QLatin1String(p.from), QLatin1String(p.to), QLatin1String(after));
-            EXPECT_EQ(Text(Statistics(p)), Text(PlainStatistics(p))) << qPrintable(period);
-            // The ranking's rows come in no particular order.
-            QStringList sales = Sales(p), plainSales = PlainSales(p, false),
-                        ranking = PlainSales(p, true);
-            sales.sort();
-            plainSales.sort();
-            ranking.sort();
-            EXPECT_EQ(Text(sales), Text(plainSales)) << qPrintable(period);
-            EXPECT_EQ(Text(Ranking(p)), Text(ranking)) << qPrintable(period);
-        }
+        for (const Period& p : kPeriods)
+            ExpectThePeriodsMovements(
+                p, QStringLiteral("%1 .. %2 after %3")
+                       .arg(QLatin1String(p.from), QLatin1String(p.to), QLatin1String(after)));
     }
 
     bool SumsStand() {
@@ -175,15 +181,78 @@ TEST_F(YearSums, LongPeriodsGiveWhatTheMovementsGive) {
 
 TEST_F(YearSums, TheLongViewsReadTheYearSums) {
     ExpectTheMovementsSums("the entries");
-    // Changed behind the triggers' back, the years show through: the sums are what is read.
+    // Changed behind the triggers' back, the sums show through: they are what is read. A
+    // period that touches every year of the book reads each product's totals...
+    const Period whole{"1900-01-01", "2099-12-31"}, someYears{"2020-01-01", "2024-06-30"};
+    db().execDML("update StocksYearTotalMoves set InAmount = 1000 where ProductName = '雪碧';");
+    EXPECT_NE(Text(Statistics(whole)), Text(PlainStatistics(whole)));
+    EXPECT_EQ(Text(Statistics(someYears)), Text(PlainStatistics(someYears)));
+    // ...another adds up years.
     db().execDML(
         "update StocksYearMoves set InAmount = 1000 where ProductName = '雪碧' and "
-        "Period = '2020';");
-    const QStringList whole = Statistics({"1900-01-01", "2099-12-31"});
-    EXPECT_NE(Text(whole), Text(PlainStatistics({"1900-01-01", "2099-12-31"})));
+        "Period = '2021';");
+    EXPECT_NE(Text(Statistics(someYears)), Text(PlainStatistics(someYears)));
     // A period of a year or two reads the movements by date.
     EXPECT_EQ(Text(Statistics({"2020-01-01", "2020-12-31"})),
               Text(PlainStatistics({"2020-01-01", "2020-12-31"})));
+}
+
+// Sums less the days a period leaves out of them are taken in millionths: whatever those days
+// held, what is left is what sum() gives over the period's own movements, whole where all its
+// numbers are whole, and NULL where it has no number.
+TEST_F(YearSums, SumsLessTheDaysLeftOutAreWhatThePeriodsMovementsGive) {
+    for (const char* name : {"糖果", "瓜子", "只在年头年尾", "年中无价"})
+        m_products.addProduct(db(), QString::fromUtf8(name), QString(), 10, 2, 3,
+                              QStringLiteral("包"), QString(), 3, 10, 0);
+    // 糖果: the only numbers with a point lie on days the periods leave out, and so does a
+    // day with a time. 瓜子: what is left holds odd numbers (NULL, seven places, ten million,
+    // a text). 只在年头年尾 moves only on days the periods leave out; 年中无价 has no amount
+    // left.
+    db().execDML(
+        "insert into Stocks(BillType, BillDate, ProductName, UnitName, InCount, InAmount, "
+        "OutCount, SaleAmount) values "
+        "('出货', '2019-01-01', '糖果', '包', 0, 0.25, 1, 2.5), "
+        "('出货', '2019-06-01', '糖果', '包', 0, 0, 2, 3), "
+        "('出货', '2022-05-05', '糖果', '包', 0, 0, 2, 4), "
+        "('出货', '2024-03-03', '糖果', '包', 0, 0, 1, 1), "
+        "('出货', '2024-12-31', '糖果', '包', 0, 0, 1, 0.5), "
+        "('出货', '2019-01-01 08:00', '糖果', '包', 0, 0, 1, 0.75), "
+        "('进货', '2019-01-01', '瓜子', '包', 2, 1.5, 0, 0), "
+        "('进货', '2019-07-07', '瓜子', '包', 10000000, NULL, 0, 0), "
+        "('出货', '2020-02-02', '瓜子', '包', 0, 0, 0.1234567, 'abc'), "
+        "('出货', '2024-12-31', '瓜子', '包', 0, 0, 1, 2), "
+        "('出货', '2019-01-01', '只在年头年尾', '包', 0, 0, 1, 1), "
+        "('出货', '2024-12-31', '只在年头年尾', '包', 0, 0, 1, 1), "
+        "('出货', '2019-01-01', '年中无价', '包', 0, 0, 1, 1), "
+        "('出货', '2022-06-06', '年中无价', '包', 0, 0, 1, NULL), "
+        "('出货', '2024-12-31', '年中无价', '包', 0, 0, 1, 1);");
+    const Period periods[] = {
+        {"2019-01-02", "2024-12-30"}, {"2019-03-05", "2024-06-30"}, {"2019-01-01", "2024-12-30"}};
+    const auto expectPlain = [&](const char* book) {
+        for (const Period& p : periods) {
+            const QString period =
+                QStringLiteral("%1 .. %2, %3")
+                    .arg(QLatin1String(p.from), QLatin1String(p.to), QLatin1String(book));
+            ExpectThePeriodsMovements(p, period);
+            // Listed only where the period holds one of its days.
+            EXPECT_EQ(QString::fromStdString(Text(Statistics(p)))
+                          .contains(QStringLiteral("只在年头年尾")),
+                      &p == &periods[2])
+                << qPrintable(period);
+        }
+        // The whole numbers stay whole: 3 + 4 + 1 sold, not 8.0.
+        EXPECT_TRUE(QString::fromStdString(Text(Statistics(periods[0])))
+                        .contains(QStringLiteral("|糖果||包|0|0|5|8")))
+            << Text(Statistics(periods[0]));
+    };
+    // Every movement lies in the years the periods touch: the products' totals are read.
+    expectPlain("totals");
+    // A year before them: the years are added up, the ones at the ends less their days left
+    // out.
+    db().execDML(
+        "insert into Stocks(BillType, BillDate, ProductName, UnitName, InCount, InAmount, "
+        "OutCount, SaleAmount) values ('出货', '2017-05-05', '糖果', '包', 0, 0, 1, 1);");
+    expectPlain("years");
 }
 
 TEST_F(YearSums, EveryWriteOfTheLedgerIsSummedAgain) {
@@ -249,7 +318,9 @@ TEST_F(YearSums, EveryWriteOfTheLedgerIsSummedAgain) {
     ExpectTheMovementsSums("the emptying undone");
     db().execDML("delete from Stocks;");
     ExpectTheMovementsSums("the ledger emptied");
-    EXPECT_EQ(count("select count(*) from StocksYearMoves;"), 0);
+    EXPECT_EQ(count("select (select count(*) from StocksYearMoves) + (select count(*) from "
+                    "StocksYearTotalMoves);"),
+              0);
 }
 
 TEST_F(YearSums, ClearingTheBookTakesTheSumsAlongAndTheyGoOnAfterwards) {
@@ -258,7 +329,9 @@ TEST_F(YearSums, ClearingTheBookTakesTheSumsAlongAndTheyGoOnAfterwards) {
     ASSERT_EQ(m_bll.ClearCustomDateInfo(db(), err), 0) << err.toStdString();
     EXPECT_TRUE(SumsStand());
     EXPECT_EQ(count("select (select count(*) from StocksYearMoves) + (select count(*) from "
-                    "StocksYearSales) + (select count(*) from StocksYearDirty);"),
+                    "StocksYearSales) + (select count(*) from StocksYearTotalMoves) + (select "
+                    "count(*) from StocksYearTotalSales) + (select count(*) from "
+                    "StocksYearDirty);"),
               0);
     ExpectTheMovementsSums("the book cleared");
     m_products.addProduct(db(), QStringLiteral("可乐"), QString(), 10, 2, 3, QStringLiteral("瓶"),

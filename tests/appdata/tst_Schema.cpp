@@ -189,15 +189,16 @@ TEST(Schema, FirstStartCreatesEveryTableAndSeedRow) {
         EXPECT_EQ(columnsOf(app.m_dbWeb, e.table), e.columns) << e.table;
         EXPECT_EQ(app.m_dbWeb.execScalar(QString("select count(*) from %1;").arg(e.table)), 0);
     }
-    // The business tables, and the sums per product and year the long views read (with the
-    // list of years to sum again), which the book keeps up to date itself.
+    // The business tables, and the sums per product and year and per product the long views
+    // read (with the list of years to sum again), which the book keeps up to date itself.
     EXPECT_EQ(app.m_db.execScalar("select count(*) from sqlite_master where type='table' "
                                   "and name<>'sqlite_sequence' and name not like 'StocksYear%';"),
               16);
     EXPECT_EQ(rows(app.m_db,
                    "select name from sqlite_master where name like 'StocksYear%' "
                    "order by name;"),
-              QStringList({"StocksYearDirty", "StocksYearMoves", "StocksYearSales"}));
+              QStringList({"StocksYearDirty", "StocksYearMoves", "StocksYearSales",
+                           "StocksYearTotalMoves", "StocksYearTotalSales"}));
 
     const QStringList sys = rows(app.m_db, "select * from SystemInfo;");
     ASSERT_EQ(sys.size(), 1);

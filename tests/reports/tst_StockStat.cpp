@@ -543,9 +543,9 @@ TEST_F(StockPage, LongPeriodsListTheRowsOfOneStatementInItsOrder) {
     EXPECT_EQ(Totals(stat->TotalsGrid(), {4, 5, 6, 7}),
               QStringList({"45.00", "46.00", "10.00", "28.00"}));
 
-    // Periods over three years add up the book's sums per product and year, alone (whole
-    // years) and with the movements of the days before and after them: the list shows what
-    // the movements sum to, in name order.
+    // Periods over three years read the book's sums per product and year, alone (whole
+    // years) and with the movements of the days they leave out or hold of their first and
+    // last year: the list shows what the movements sum to, in name order.
     Entry(false, "2019-08-08", "批发部", {{"可乐", "0690001", 7, 0.5}, {"旧货", "0690020", 3, 2}});
     for (const auto& [from, to] :
          {std::pair{"2019-01-01", "2024-12-31"}, std::pair{"2019-08-08", "2024-07-01"}}) {
