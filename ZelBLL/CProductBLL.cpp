@@ -20,26 +20,33 @@ double Number(const QString& text) { return TqbNumber::leadingDouble(text); }
 
 void Log(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
 
-// The rows of product `name` whose barcode or unit is not `code` and `unit` (NULL included),
-// stated as six ranges around the one (name, code, unit) key of an index that starts with
-// those three columns. SQLite reads each range from the index and passes over the rows that
-// already agree without touching them; "code IS NOT x OR unit IS NOT y" would walk every row
-// of the product, thirty thousand on a busy product of a big book.
-QString RowsThatDisagree(const QString& nameColumn, const QString& codeColumn,
-                         const QString& unitColumn, const QString& name, const QString& code,
-                         const QString& unit) {
-    const QString n = QStringLiteral("%1='%2'").arg(nameColumn, CSqlText::Esc(name));
-    const QString c = CSqlText::Esc(code), u = CSqlText::Esc(unit);
+// Restates a product's barcode and unit in the rows of a table that disagree with them (NULL
+// included), stated as six ranges around the one (name, code, unit) key of an index that
+// starts with those three columns. SQLite reads each range from the index and passes over the
+// rows that already agree without touching them; "code IS NOT x OR unit IS NOT y" would walk
+// every row of the product, thirty thousand on a busy product of a big book. Every entry row
+// passes here, so the statement's text takes its values as parameters: the connection keeps
+// it prepared, where planning the six ranges anew cost more than running them.
+void RestateCodeAndUnit(CppSQLite3DB& db, const char* table, const char* nameColumn,
+                        const char* codeColumn, const char* unitColumn, const QString& name,
+                        const QString& code, const QString& unit) {
+    const QString n = QStringLiteral("%1 = ?3").arg(QLatin1String(nameColumn));
+    const QString c = QLatin1String(codeColumn), u = QLatin1String(unitColumn);
     QStringList ranges;
-    ranges << QStringLiteral("%1 IS NULL").arg(codeColumn)
-           << QStringLiteral("%1 < '%2'").arg(codeColumn, c)
-           << QStringLiteral("%1 > '%2'").arg(codeColumn, c);
-    for (const QString& unitRange : {QStringLiteral("%1 IS NULL").arg(unitColumn),
-                                     QStringLiteral("%1 < '%2'").arg(unitColumn, u),
-                                     QStringLiteral("%1 > '%2'").arg(unitColumn, u)})
-        ranges << QStringLiteral("%1 = '%2' AND %3").arg(codeColumn, c, unitRange);
+    ranges << QStringLiteral("%1 IS NULL").arg(c) << QStringLiteral("%1 < ?1").arg(c)
+           << QStringLiteral("%1 > ?1").arg(c);
+    for (const QString& unitRange :
+         {QStringLiteral("%1 IS NULL").arg(u), QStringLiteral("%1 < ?2").arg(u),
+          QStringLiteral("%1 > ?2").arg(u)})
+        ranges << QStringLiteral("%1 = ?1 AND %2").arg(c, unitRange);
     for (QString& r : ranges) r = QStringLiteral("(%1 AND %2)").arg(n, r);
-    return ranges.join(QStringLiteral(" OR "));
+    CppSQLite3Statement restate = db.compileStatement(
+        QStringLiteral("update %1 set %2 = ?1, %3 = ?2 where %4;")
+            .arg(QLatin1String(table), c, u, ranges.join(QStringLiteral(" OR "))));
+    restate.bind(1, code);
+    restate.bind(2, unit);
+    restate.bind(3, name);
+    restate.execDML();
 }
 
 QString SearchCode(const QString& name) {
@@ -501,24 +508,12 @@ int CProductBLL::updateProduct(CppSQLite3DB& db, QString name, QString code, dou
         if (db.execDML(sql) == 0) {
             // Every entry row passes here: rows that already carry the barcode and unit are
             // left alone, or each sale would rewrite the product's whole history.
-            const QString e = CSqlText::Esc(code), u = CSqlText::Esc(unit);
-            db.execDML(
-                QStringLiteral("update IncomeDetail set productCode='%1',unit='%2' where %3;")
-                    .arg(e, u,
-                         RowsThatDisagree(QStringLiteral("productName"),
-                                          QStringLiteral("productCode"), QStringLiteral("unit"),
-                                          name, code, unit)));
-            db.execDML(
-                QStringLiteral("update PayoutDetail set productCode='%1' ,unit='%2' where %3;")
-                    .arg(e, u,
-                         RowsThatDisagree(QStringLiteral("productName"),
-                                          QStringLiteral("productCode"), QStringLiteral("unit"),
-                                          name, code, unit)));
-            db.execDML(QStringLiteral("update Stocks set productCode='%1' ,UnitName='%2' where %3;")
-                           .arg(e, u,
-                                RowsThatDisagree(QStringLiteral("ProductName"),
-                                                 QStringLiteral("ProductCode"),
-                                                 QStringLiteral("UnitName"), name, code, unit)));
+            RestateCodeAndUnit(db, "IncomeDetail", "productName", "productCode", "unit", name, code,
+                               unit);
+            RestateCodeAndUnit(db, "PayoutDetail", "productName", "productCode", "unit", name, code,
+                               unit);
+            RestateCodeAndUnit(db, "Stocks", "ProductName", "ProductCode", "UnitName", name, code,
+                               unit);
         }
         whole.release();
         return 0;

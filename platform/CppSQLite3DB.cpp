@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "CppSQLite3QueryState.h"
+#include "CppSQLite3StatementCache.h"
 #include "TqbNumber.h"
 
 CppSQLite3DB::CppSQLite3DB() = default;
@@ -20,6 +21,7 @@ void CppSQLite3DB::openWith(const QString& fileName, int flags) {
         throw CppSQLite3Exception(rc, msg);
     }
     m_pDB = db;
+    m_cache = std::make_shared<CppSQLite3StatementCache>();
     m_strFile = fileName;
     sqlite3_extended_result_codes(m_pDB, 0);
     sqlite3_rollback_hook(m_pDB, &CppSQLite3DB::onRollback, this);
@@ -45,6 +47,8 @@ void CppSQLite3DB::openReadOnly(const QString& fileName, bool oneThread) {
 void CppSQLite3DB::close() {
     if (m_pDB) {
         // Queries still alive keep their statements; SQLite frees the handle after them.
+        m_cache->Close();
+        m_cache.reset();
         sqlite3_close_v2(m_pDB);
         m_pDB = nullptr;
     }
@@ -115,6 +119,7 @@ sqlite3_stmt* CppSQLite3DB::compile(const QString& sql) {
     checkDB();
     refuseWhenLost(sql);
     const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_stmt* kept = m_cache->Take(utf8)) return kept;
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v2(m_pDB, utf8.constData(), int(utf8.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) throwError(rc);
@@ -126,6 +131,7 @@ CppSQLite3Query CppSQLite3DB::execQuery(const QString& sql) {
     auto state = std::make_shared<CppSQLite3Query::State>();
     state->db = m_pDB;
     state->stmt = compile(sql);
+    state->cache = m_cache;
     const int rc = CppSQLite3Step(state->stmt);
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
         state->eof = (rc == SQLITE_DONE);
@@ -149,7 +155,7 @@ QString CppSQLite3DB::execScalarStr(const QString& sql) {
 }
 
 CppSQLite3Statement CppSQLite3DB::compileStatement(const QString& sql) {
-    return CppSQLite3Statement(m_pDB, compile(sql));
+    return CppSQLite3Statement(m_pDB, compile(sql), m_cache);
 }
 
 qint64 CppSQLite3DB::lastRowId() const {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 #include "PlatformGlobal.h"
 
 #include "CppSQLite3Exception.h"
@@ -9,6 +11,7 @@
 #include "CppSQLite3Statement.h"
 
 struct sqlite3;
+class CppSQLite3StatementCache;
 
 // An open SQLite database. Every failure is thrown as CppSQLite3Exception.
 class TQBPLATFORM_EXPORT CppSQLite3DB {
@@ -63,6 +66,8 @@ private:
     sqlite3_stmt* compile(const QString& sql);
     void openWith(const QString& fileName, int flags);
     sqlite3* m_pDB = nullptr;
+    // The statements that have run, to run again (see CppSQLite3StatementCache).
+    std::shared_ptr<CppSQLite3StatementCache> m_cache;
     QString m_strFile;
     int m_nBusyTimeoutMs = 3000;
     int m_nUnits = 0;

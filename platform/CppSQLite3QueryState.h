@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 #include "CppSQLite3Query.h"
+#include "CppSQLite3StatementCache.h"
 
 // Private to the wrapper: sqlite3_step (and sqlite3_exec), run with the processor's wide vector
 // registers clean. Code elsewhere in the program (the GUI library's start-up among it) can leave
@@ -18,11 +21,15 @@ struct CppSQLite3Query::State {
     bool eof = true;
     // A statement owned by a CppSQLite3Statement is only reset, never finalized, by the query.
     bool ownsStatement = true;
+    // Where an owned statement goes when the query is done (finalized without one).
+    std::shared_ptr<CppSQLite3StatementCache> cache;
 
     ~State() { release(); }
     void release() {
         if (stmt) {
-            if (ownsStatement)
+            if (ownsStatement && cache)
+                cache->Give(stmt);
+            else if (ownsStatement)
                 sqlite3_finalize(stmt);
             else
                 sqlite3_reset(stmt);

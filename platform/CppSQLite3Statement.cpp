@@ -2,16 +2,18 @@
 
 #include "CppSQLite3Exception.h"
 #include "CppSQLite3QueryState.h"
+#include "CppSQLite3StatementCache.h"
 
 CppSQLite3Statement::CppSQLite3Statement() = default;
 
-CppSQLite3Statement::CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt)
-    : m_pDB(db), m_pVM(stmt) {}
+CppSQLite3Statement::CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt,
+                                         std::shared_ptr<CppSQLite3StatementCache> cache)
+    : m_pDB(db), m_pVM(stmt), m_cache(std::move(cache)) {}
 
 CppSQLite3Statement::~CppSQLite3Statement() { finalize(); }
 
 CppSQLite3Statement::CppSQLite3Statement(CppSQLite3Statement&& other) noexcept
-    : m_pDB(other.m_pDB), m_pVM(other.m_pVM) {
+    : m_pDB(other.m_pDB), m_pVM(other.m_pVM), m_cache(std::move(other.m_cache)) {
     other.m_pDB = nullptr;
     other.m_pVM = nullptr;
 }
@@ -21,6 +23,7 @@ CppSQLite3Statement& CppSQLite3Statement::operator=(CppSQLite3Statement&& other)
         finalize();
         m_pDB = other.m_pDB;
         m_pVM = other.m_pVM;
+        m_cache = std::move(other.m_cache);
         other.m_pDB = nullptr;
         other.m_pVM = nullptr;
     }
@@ -99,6 +102,7 @@ CppSQLite3Query CppSQLite3Statement::execQueryDetached() {
     state->db = m_pDB;
     state->stmt = m_pVM;
     state->ownsStatement = true;
+    state->cache = std::move(m_cache);
     m_pVM = nullptr;
     m_pDB = nullptr;
     const int rc = CppSQLite3Step(state->stmt);
@@ -119,7 +123,11 @@ void CppSQLite3Statement::reset() {
 }
 
 void CppSQLite3Statement::finalize() {
-    if (m_pVM) sqlite3_finalize(m_pVM);
+    if (m_pVM && m_cache)
+        m_cache->Give(m_pVM);
+    else if (m_pVM)
+        sqlite3_finalize(m_pVM);
     m_pVM = nullptr;
     m_pDB = nullptr;
+    m_cache.reset();
 }

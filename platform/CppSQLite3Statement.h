@@ -2,12 +2,15 @@
 
 #include <QString>
 
+#include <memory>
+
 #include "PlatformGlobal.h"
 
 #include "CppSQLite3Query.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
+class CppSQLite3StatementCache;
 
 // A compiled statement with values bound by position (from 1). Movable, not copyable.
 class TQBPLATFORM_EXPORT CppSQLite3Statement {
@@ -38,9 +41,12 @@ public:
 
 private:
     friend class CppSQLite3DB;
-    CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt);
+    CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt,
+                        std::shared_ptr<CppSQLite3StatementCache> cache);
     void check() const;
     void checkBind(int rc) const;
     sqlite3* m_pDB = nullptr;
     sqlite3_stmt* m_pVM = nullptr;
+    // Where the statement goes when done with (finalized without one).
+    std::shared_ptr<CppSQLite3StatementCache> m_cache;
 };

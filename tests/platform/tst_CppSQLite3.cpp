@@ -109,6 +109,58 @@ TEST_F(Db, CompiledStatementsBindByPosition) {
     EXPECT_EQ(db.execScalar("select count(*) from T;"), 2);
 }
 
+// The connection keeps statements that have run and runs them again for the same text: each
+// run must be as if the statement were new.
+TEST_F(Db, StatementsRunAgainAreAsNew) {
+    const QString insert = QStringLiteral("insert into T(name, v) values(?1, ?2);");
+    {
+        CppSQLite3Statement st = db.compileStatement(insert);
+        st.bind(1, QString("a"));
+        st.bind(2, 1.5);
+        st.execDML();
+    }
+    // No value of the last run is left: an unbound parameter is NULL.
+    {
+        CppSQLite3Statement st = db.compileStatement(insert);
+        st.bind(1, QString("b"));
+        st.execDML();
+    }
+    EXPECT_EQ(db.execScalarStr("select group_concat(name || '=' || ifnull(v, 'NULL'), ',') "
+                               "from T;"),
+              QString("a=1.5,b=NULL"));
+    // A query read halfway and dropped starts from its first row when run again.
+    const QString names = QStringLiteral("select name from T order by id;");
+    {
+        CppSQLite3Query q = db.execQuery(names);
+        EXPECT_EQ(q.fieldValue(0), QString("a"));
+    }
+    EXPECT_EQ(db.execQuery(names).fieldValue(0), QString("a"));
+    // Two runs of one text at the same time each read their own rows.
+    CppSQLite3Query first = db.execQuery(names), second = db.execQuery(names);
+    first.nextRow();
+    EXPECT_EQ(first.fieldValue(0), QString("b"));
+    EXPECT_EQ(second.fieldValue(0), QString("a"));
+    first.finalize();
+    second.finalize();
+    // The rows as they are now, and the table as it is now.
+    db.execDML("delete from T where name = 'a';");
+    EXPECT_EQ(db.execQuery(names).fieldValue(0), QString("b"));
+    db.execDML("drop table T; create table T(id INTEGER PRIMARY KEY, name, extra);");
+    db.execDML("insert into T(name, extra) values('c', 'x');");
+    EXPECT_EQ(db.execQuery(names).fieldValue(0), QString("c"));
+    EXPECT_EQ(db.execQuery("select * from T;").numFields(), 3);
+    // Statements and queries kept past the connection's end finish cleanly, and the file is
+    // free for another connection.
+    CppSQLite3Statement kept = db.compileStatement(insert);
+    CppSQLite3Query open = db.execQuery(names);
+    db.close();
+    kept.finalize();
+    open.finalize();
+    CppSQLite3DB again;
+    again.open(dir.file("t.db"));
+    EXPECT_EQ(again.execScalar("select count(*) from T;"), 1);
+}
+
 TEST_F(Db, TransactionRollsBackUnlessCommitted) {
     {
         CppSQLite3Transaction t(db);
