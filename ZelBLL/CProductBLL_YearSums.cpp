@@ -470,20 +470,24 @@ QString CProductBLL::YearSumsSql(CppSQLite3DB& db, bool sales, const QString& da
                            "AND %3 LIMIT %4);")
                 .arg(kind.byDate, range, kind.Rows(), QString::number(kMostEdgeRows + 1)));
     };
+    // A count that cannot be read: the views walk the movements.
+    const auto failed = [](const CppSQLite3Exception& e) {
+        Log(QStringLiteral("YearSumsSql  \r\n%1").arg(e.errorMessage()));
+        return QString();
+    };
     const auto outsideSelect = [&](const QString& range) {
         return QStringLiteral(
                    "SELECT ProductName, BillDate, InAmount, InCount, OutCount, SaleAmount FROM "
                    "Stocks INDEXED BY %1 WHERE %2 AND %3 AND %4")
             .arg(kind.byDate, range, kind.Rows(), plainDay);
     };
-    // The movements of each year held in part: in the period, and outside it.
+    // The movements of each year held in part outside the period (and, further down, in it).
     std::vector<int> inside, outsideRows;
     std::vector<QStringList> outside;
     int allOutside = 0;
     bool bookWithin = false;
     try {
         for (const PartYear& part : parts) {
-            inside.push_back(movements(part.inside));
             QStringList ranges;
             int rows = 0;
             for (const QString& range : part.outside) {
@@ -507,8 +511,7 @@ QString CProductBLL::YearSumsSql(CppSQLite3DB& db, bool sales, const QString& da
                     "BillDate DESC LIMIT 1) <= '%4-12-31';")
                     .arg(kind.byDate, kind.Rows(), YearText(first), YearText(last))) == 1;
     } catch (const CppSQLite3Exception& e) {
-        Log(QStringLiteral("YearSumsSql  \r\n%1").arg(e.errorMessage()));
-        return {};
+        return failed(e);
     }
     // Then each product's totals less the days of those years outside the period.
     if (bookWithin) {
@@ -517,6 +520,11 @@ QString CProductBLL::YearSumsSql(CppSQLite3DB& db, bool sales, const QString& da
         for (const QStringList& ranges : outside)
             for (const QString& range : ranges) selects << outsideSelect(range);
         return TotalsLessSql(db, kind, a, b, selects, sums);
+    }
+    try {
+        for (const PartYear& part : parts) inside.push_back(movements(part.inside));
+    } catch (const CppSQLite3Exception& e) {
+        return failed(e);
     }
     int work = 0;
     int low = first, high = last;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,8 +14,39 @@
 #include "CAppDatabase.h"
 #include "CPlatform.h"
 #include "CSaleBill.h"
+#include "CSumRows.h"
 #include "CZazizIva.h"
 #include "TestFolder.h"
+
+// Every row of a query or of sums read whole, its fields joined by "|" (NULL as empty), each
+// through field when one is given.
+using LineField = std::function<QString(const QString&)>;
+
+inline QStringList RowLines(CppSQLite3Query q, const LineField& field = {}) {
+    QStringList out;
+    for (; !q.eof(); q.nextRow()) {
+        QStringList cols;
+        for (int i = 0; i < q.numFields(); ++i) {
+            const QString text = q.getStringField(i);
+            cols << (field ? field(text) : text);
+        }
+        out << cols.join(u'|');
+    }
+    return out;
+}
+
+inline QStringList RowLines(const CSumRows& sums, const LineField& field = {}) {
+    QStringList out;
+    for (int r = 0; r < sums.RowCount(); ++r) {
+        QStringList cols;
+        for (int c = 0; c < sums.ColumnCount(); ++c) {
+            const QString text = sums.Text(r, c);
+            cols << (field ? field(text) : text);
+        }
+        out << cols.join(u'|');
+    }
+    return out;
+}
 
 // A cash book made by the program's own schema code in a fresh folder, with small helpers to
 // read it back.
@@ -31,26 +63,9 @@ protected:
     int count(const QString& sql) { return db().execScalar(sql); }
     QString text(const QString& sql) { return db().execScalarStr(sql); }
     double number(const QString& sql) { return text(sql).toDouble(); }
-    // Every row of a query, its columns joined by "|".
-    QStringList rows(const QString& sql) {
-        QStringList out;
-        CppSQLite3Query q = db().execQuery(sql);
-        for (; !q.eof(); q.nextRow()) {
-            QStringList cols;
-            for (int i = 0; i < q.numFields(); ++i) cols << q.getStringField(i);
-            out << cols.join(u'|');
-        }
-        return out;
-    }
-    QStringList rows(CppSQLite3Query q) {
-        QStringList out;
-        for (; !q.eof(); q.nextRow()) {
-            QStringList cols;
-            for (int i = 0; i < q.numFields(); ++i) cols << q.getStringField(i);
-            out << cols.join(u'|');
-        }
-        return out;
-    }
+    // Every row of a query, its columns joined by "|" (NULL as empty).
+    QStringList rows(const QString& sql) { return RowLines(db().execQuery(sql)); }
+    QStringList rows(CppSQLite3Query q) { return RowLines(std::move(q)); }
     double stockOf(const QString& product) {
         return number(
             QStringLiteral("select curStock from Product where productName='%1';").arg(product));

@@ -13,27 +13,6 @@
 
 namespace {
 
-// Every row, its fields joined by "|", in the order given.
-QStringList Lines(const CSumRows& rows) {
-    QStringList out;
-    for (int r = 0; r < rows.RowCount(); ++r) {
-        QStringList fields;
-        for (int c = 0; c < rows.ColumnCount(); ++c) fields << rows.Text(r, c);
-        out << fields.join(u'|');
-    }
-    return out;
-}
-
-QStringList Lines(CppSQLite3Query q) {
-    QStringList out;
-    for (; !q.eof(); q.nextRow()) {
-        QStringList fields;
-        for (int c = 0; c < q.numFields(); ++c) fields << q.getStringField(c);
-        out << fields.join(u'|');
-    }
-    return out;
-}
-
 class SumRows : public EntryBook {
 protected:
     void FillBook() {
@@ -99,14 +78,14 @@ TEST_F(SumRows, ReadWholeAreTheRowsOfTheStatementInItsOrder) {
                          (salesOnly ? " sales" : ""));
             const QString key = QString::fromUtf8(c.key);
             const QStringList single =
-                Lines(m_products.queryStocksByName(db(), key, c.from, c.to, salesOnly));
-            EXPECT_EQ(Lines(m_products.StockSumsByName(db(), key, c.from, c.to, salesOnly)),
+                RowLines(m_products.queryStocksByName(db(), key, c.from, c.to, salesOnly));
+            EXPECT_EQ(RowLines(m_products.StockSumsByName(db(), key, c.from, c.to, salesOnly)),
                       single);
         }
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " .. " + c.to);
-        EXPECT_EQ(Lines(m_products.SalesSumsByName(db(), c.from, c.to)),
-                  Lines(m_products.querySalesSums(db(), c.from, c.to)));
+        EXPECT_EQ(RowLines(m_products.SalesSumsByName(db(), c.from, c.to)),
+                  RowLines(m_products.querySalesSums(db(), c.from, c.to)));
     }
     // What the cases rest on: every product but the early one moved in the two years, and
     // nothing at all in the empty ones.
@@ -156,8 +135,8 @@ TEST_F(SumRows, ListsReadOneAfterAnotherAreEachTheirOwn) {
         "'%2' GROUP BY ProductName");
     const QString all = sql.arg("1900-01-01", "2100-12-31");
     const QString year = sql.arg("2013-01-01", "2013-12-31");
-    const QStringList allLines = Lines(db().execQuery(all));
-    const QStringList yearLines = Lines(db().execQuery(year));
+    const QStringList allLines = RowLines(db().execQuery(all));
+    const QStringList yearLines = RowLines(db().execQuery(year));
     ASSERT_EQ(allLines.size(), 7);
     ASSERT_EQ(yearLines.size(), 5);
     CSumRows kept;
@@ -165,20 +144,20 @@ TEST_F(SumRows, ListsReadOneAfterAnotherAreEachTheirOwn) {
         SCOPED_TRACE(rowsAtMost);
         {
             const CSumRows first = ReadSumRows(db(), all, QString(), QString(), rowsAtMost);
-            EXPECT_EQ(Lines(first), allLines);
+            EXPECT_EQ(RowLines(first), allLines);
             kept = first;
         }
         CSumRows second = ReadSumRows(db(), year, QString(), QString(), rowsAtMost);
-        EXPECT_EQ(Lines(second), yearLines);
+        EXPECT_EQ(RowLines(second), yearLines);
         EXPECT_EQ(second.Text(0, 1), QString());
         EXPECT_EQ(second.Number(0, 1), 0.0);
         EXPECT_EQ(second.Number(0, 0), 0.0);
         EXPECT_DOUBLE_EQ(second.Number(0, 3), 15.5);
         second = ReadSumRows(db(), all, QString(), QString(), rowsAtMost);
-        EXPECT_EQ(Lines(second), allLines);
-        EXPECT_EQ(Lines(kept), allLines);
+        EXPECT_EQ(RowLines(second), allLines);
+        EXPECT_EQ(RowLines(kept), allLines);
         kept = std::move(second);
-        EXPECT_EQ(Lines(ReadSumRows(db(), year, QString(), QString(), rowsAtMost)), yearLines);
-        EXPECT_EQ(Lines(kept), allLines);
+        EXPECT_EQ(RowLines(ReadSumRows(db(), year, QString(), QString(), rowsAtMost)), yearLines);
+        EXPECT_EQ(RowLines(kept), allLines);
     }
 }

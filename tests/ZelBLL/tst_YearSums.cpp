@@ -26,26 +26,8 @@ QString Field(const QString& text) {
     return number && text.contains(u'.') ? QString::number(v, 'f', 6) : text;
 }
 
-QStringList Lines(const CSumRows& rows) {
-    QStringList out;
-    for (int r = 0; r < rows.RowCount(); ++r) {
-        QStringList fields;
-        for (int c = 0; c < rows.ColumnCount(); ++c) fields << Field(rows.Text(r, c));
-        out << fields.join(u'|');
-    }
-    return out;
-}
-
-QStringList Lines(CppSQLite3Query q) {
-    QStringList out;
-    for (; !q.eof(); q.nextRow()) {
-        QStringList fields;
-        for (int c = 0; c < q.numFields(); ++c)
-            fields << (q.fieldIsNull(c) ? QString() : Field(q.fieldValue(c)));
-        out << fields.join(u'|');
-    }
-    return out;
-}
+QStringList Lines(const CSumRows& sums) { return RowLines(sums, Field); }
+QStringList Lines(CppSQLite3Query q) { return RowLines(std::move(q), Field); }
 
 // The rows one to a line, as a failure shows them.
 std::string Text(const QStringList& lines) { return lines.join(u'\n').toStdString(); }
