@@ -117,3 +117,13 @@ inline QImage ShapedShot(QWidget* w, int margin = 16,
 inline bool SaveShapedShot(QWidget* w, const QString& name, int margin = 16) {
     return ShapedShot(w, margin).save(ScreenshotPath(name));
 }
+
+// How many pixels of the skin's key colour (0xFF00FF) the window shows on a plain desktop.
+inline int KeyPixelsShown(QWidget* w) {
+    const QImage shot = ShapedShot(w, 0);
+    int shown = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            shown += (shot.pixel(x, y) & 0xFFFFFF) == 0xFF00FF;
+    return shown;
+}
