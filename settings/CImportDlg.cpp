@@ -2,13 +2,11 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QUrl>
 
 #include "CFieldHint.h"
 #include "CImageTextBtn.h"
@@ -184,10 +182,8 @@ void CImportDlg::OnButtonTemplate() {
     if (!target.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         target += QStringLiteral(".xlsx");
     if (!CopyTemplateTo(target)) return;
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(target)))
-        SkinMessageBox(QStringLiteral("导入"),
-                       QStringLiteral("不能打开%1，请确认指定文件是否存在？").arg(name), 0x20, 0,
-                       {}, {}, this);
+    OpenSavedFile(target, QStringLiteral("导入"), QStringLiteral("模板"),
+                  QStringLiteral("不能打开%1，请确认指定文件是否存在？").arg(name), this);
 }
 
 void CImportDlg::OnButtonImport() {

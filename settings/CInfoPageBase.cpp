@@ -592,7 +592,7 @@ void CInfoPageBase::LayoutControls() {
     place(m_pCancelBtn, W - 80, 79, W - 20, 103);
     const int e = m_bAddRowShown ? 56 : 0;
     const int Y = 67 + e;
-    place(m_pSelectAll, 6, Y + 15, 51, Y + 28);
+    place(m_pSelectAll, 6, Y + 15, 51, Y + 15 + m_pSelectAll->FitHeight());
     place(m_pDeleteBtn, 56, Y + 10, 131, Y + 34);
     place(m_pExportBtn, 136, Y + 10, 211, Y + 34);
     place(m_pSearchBtn, W - 80, Y + 10, W - 20, Y + 34);
