@@ -515,6 +515,76 @@ TEST_F(Import, SavedTemplateWithoutAProgramToOpenItIsToldWhereItIs) {
     SetExportFileOpener({});
 }
 
+// A template that cannot be copied (gone from the program folder, or a target the file system
+// refuses) leaves a file already at the target as it was, and 导出模板 says why instead of
+// nothing; a copy that works replaces the old file whole.
+TEST_F(Import, TemplateCopyThatFailsKeepsTheOldFileAndSaysWhy) {
+    TestFolder dir;
+    CImportDlg dlg;
+    dlg.m_nMode = CImportDlg::ModeCustomers;
+    QDir().mkpath(QFileInfo(dlg.TemplatePath()).path());
+    const QString source = QStringLiteral(TQB_SOURCE_DIR "/data/template/") + dlg.TemplateName() +
+                           QStringLiteral(".xlsx");
+    const QString old = dir.file(QStringLiteral("old.xlsx"));
+    const auto writeOld = [&] {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("the owner's own file");
+    };
+    const auto content = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const struct {
+        const char* name;
+        bool templateThere;
+        QString target;
+        bool copied;
+    } cases[] = {
+        {"template_gone", false, old, false},
+        {"target_is_a_folder", true, dir.file(QStringLiteral("folder.xlsx")), false},
+        {"copied_over_old", true, old, true},
+    };
+    QDir().mkpath(dir.file(QStringLiteral("folder.xlsx")));
+    for (const auto& c : cases) {
+        writeOld();
+        QFile::remove(dlg.TemplatePath());
+        if (c.templateThere) {
+            ASSERT_TRUE(QFile::copy(source, dlg.TemplatePath())) << c.name;
+        }
+        QString why;
+        EXPECT_EQ(dlg.CopyTemplateTo(c.target, &why), c.copied) << c.name;
+        EXPECT_EQ(why.isEmpty(), c.copied) << c.name;
+        EXPECT_EQ(content(old), c.target == old && c.copied ? content(source)
+                                                            : QByteArray("the owner's own file"))
+            << c.name;
+        EXPECT_TRUE(QFileInfo(dir.file(QStringLiteral("folder.xlsx"))).isDir()) << c.name;
+    }
+    // As the user meets it (a folder gone by the time of the save): the click says that the
+    // template could not be saved, and where.
+    ASSERT_TRUE(QFileInfo::exists(dlg.TemplatePath()));
+    const QString folderTarget = dir.file(QStringLiteral("gone/模板.xlsx"));
+    QString told;
+    bool failed = false;
+    {
+        auto box = AnswerMessageBox(true, &told, &failed);
+        auto wait = WhenModal<CImportDlg>(
+            [&](CImportDlg* d) {
+                auto save = AnswerSaveDialog(folderTarget, &failed);
+                QTest::mouseClick(d->TemplateLink(), Qt::LeftButton);
+                EXPECT_TRUE(save.Done());
+                QTest::mouseClick(d->CancelButton(), Qt::LeftButton);
+            },
+            &failed);
+        dlg.DoModal();
+        EXPECT_TRUE(wait.Done());
+    }
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("不能把客户资料导入模板保存到“%1”：")
+                                    .arg(QDir::toNativeSeparators(folderTarget))))
+        << told.toStdString();
+}
+
 }  // namespace
 
 // The import adds its products through its own prepared statements and a list of the names
