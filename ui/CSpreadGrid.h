@@ -131,7 +131,8 @@ public:
     bool GetRowHeightInPixels(int row, int* pixels) const;
     // A width set is the column's own; the last column with a width also takes whatever room
     // the columns leave in the view (the scroll bar's strip while no scroll bar shows), and
-    // reads back as wide as it is shown.
+    // reads back as wide as it is shown. A grid whose vertical scroll bar is always off keeps
+    // that room empty.
     bool SetColWidthInPixels(int col, int pixels);
     bool GetColWidthInPixels(int col, int* pixels) const;
     // Header colour, header text colour, the dark and the light edge of header cells.

@@ -154,8 +154,10 @@ void CSpreadGrid::FillViewWidth() {
         const int own = m_header->sectionSize(c) - (c == m_fillCol ? m_fillExtra : 0);
         if (!m_header->isSectionHidden(c) && own > 0) last = c;
     }
-    // A grid wider than its view scrolls across instead; one that fits leaves no strip.
-    const int extra = last > 0 ? qMax(0, viewport()->width() - given) : 0;
+    // A grid wider than its view scrolls across instead; one that fits leaves no strip. A grid
+    // that never shows a scroll bar keeps the strip: its page puts its own controls there.
+    const bool mayScroll = verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    const int extra = last > 0 && mayScroll ? qMax(0, viewport()->width() - given) : 0;
     if (last != m_fillCol || extra != m_fillExtra) {
         if (m_fillCol > 0)
             m_header->resizeSection(m_fillCol, m_header->sectionSize(m_fillCol) - m_fillExtra);

@@ -465,7 +465,8 @@ TEST(SpreadGridWidths, ColumnWidthsFromFractions) {
 
 // A grid shows a scroll bar only for rows that outgrow its view. Without one its last column
 // shown takes the bar's strip, so that the columns reach the view's right edge; with one the
-// column gives the strip back, and nothing scrolls across.
+// column gives the strip back, and nothing scrolls across. A grid whose page turned the bar off
+// keeps the strip for the page.
 TEST(SpreadGridWidths, LastColumnTakesTheRoomNoScrollBarUses) {
     struct Case {
         const char* what;
@@ -473,6 +474,7 @@ TEST(SpreadGridWidths, LastColumnTakesTheRoomNoScrollBarUses) {
         std::vector<double> fractions;
         bool bar;
         std::vector<int> widths;
+        Qt::ScrollBarPolicy policy = Qt::ScrollBarAsNeeded;
     };
     // A grid 416 by 200: a 24-pixel header over 24-pixel rows, of which 7 fit.
     const Case cases[] = {
@@ -481,6 +483,12 @@ TEST(SpreadGridWidths, LastColumnTakesTheRoomNoScrollBarUses) {
         {"rows that just fit", 7, {0.1, 0.3, 0.3, -1}, false, {40, 120, 120, 136}},
         {"a closed last column", 3, {0.1, 0.3, -1, 0}, false, {40, 120, 256, 0}},
         {"widths short of the view", 3, {0.1, 0.2, 0.2, 0.2}, false, {40, 80, 80, 216}},
+        {"no scroll bar ever",
+         3,
+         {0.1, 0.3, 0.3, -1},
+         false,
+         {40, 120, 120, 120},
+         Qt::ScrollBarAlwaysOff},
     };
     const auto widths = [](CSpreadGrid* grid) {
         std::vector<int> w(size_t(grid->GetMaxCols()) + 1);
@@ -492,6 +500,7 @@ TEST(SpreadGridWidths, LastColumnTakesTheRoomNoScrollBarUses) {
         QWidget window;
         window.resize(420, 200);
         auto* grid = new CSpreadGrid(&window);
+        grid->setVerticalScrollBarPolicy(c.policy);
         grid->setGeometry(0, 0, 416, 200);
         grid->SetMaxCols(int(c.fractions.size()) - 1);
         grid->SetMaxRows(c.rows);
@@ -509,6 +518,7 @@ TEST(SpreadGridWidths, LastColumnTakesTheRoomNoScrollBarUses) {
         EXPECT_EQ(widths(grid), c.widths);
         EXPECT_EQ(grid->verticalScrollBar()->isVisible(), c.bar);
         EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+        if (c.policy == Qt::ScrollBarAlwaysOff) continue;
         EXPECT_EQ(grid->horizontalHeader()->length(), grid->viewport()->width());
 
         // Rows added beyond the view bring the bar, and the strip goes back to it; rows taken
