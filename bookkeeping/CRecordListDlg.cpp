@@ -192,8 +192,6 @@ void CRecordListDlg::InitGrid() {
     g->SetBool(33, true);
     g->SetBool(32, true);
     g->SetScrollBarColor(0xEBEBEB, 0xEBEBEB);
-    // Only a list longer than the view scrolls; a short one shows no scroll bar.
-    g->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     g->SetColor(-1, -1, 0xF0F0F0, 0);
     // The list only shows what is stored: its amounts take no typing (a number typed into a
     // row would show there and never be saved). The check boxes and the buttons still act.

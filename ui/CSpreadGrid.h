@@ -129,6 +129,10 @@ public:
 
     bool SetRowHeightInPixels(int row, int pixels);
     bool GetRowHeightInPixels(int row, int* pixels) const;
+    // A width set is the column's own; the last column with a width also takes whatever room
+    // the columns leave in the view (the scroll bar's strip while no scroll bar shows), and
+    // reads back as wide as it is shown. A grid whose vertical scroll bar is always off keeps
+    // that room empty.
     bool SetColWidthInPixels(int col, int pixels);
     bool GetColWidthInPixels(int col, int* pixels) const;
     // Header colour, header text colour, the dark and the light edge of header cells.
@@ -184,6 +188,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class CSpreadGridDelegate;
@@ -218,6 +224,7 @@ private:
     void HideTip();
     void ShowTip();
     int RowResizeHandleAt(const QPoint& viewportPos) const;
+    void FillViewWidth();
 
     CSpreadGridModel* m_model = nullptr;
     CSpreadGridHeader* m_header = nullptr;
@@ -251,6 +258,10 @@ private:
     int m_defaultRowResize = 0;
     int m_rowHeaderCols = 1;
     int m_rowHeaderWidth = 40;
+    // The column that takes the room the others leave in the view, and the pixels it took.
+    int m_fillCol = -1;
+    int m_fillExtra = 0;
+    bool m_filling = false;
     int m_mode = 0;
     int m_backColorStyle = 0;
 
