@@ -181,6 +181,10 @@ void CRecordListDlg::InitControls() {
 
 void CRecordListDlg::InitGrid() {
     m_pListGrid = new CSpreadGrid(this);
+    connect(m_pListGrid, &CSpreadGrid::ViewFilled, this, [this] {
+        m_pFilterBar->m_nOpsExtra = m_pListGrid->FillExtra();
+        if (m_pFilterBar->m_nListWidth > 0) m_pFilterBar->LayoutControls();
+    });
     CSpreadGrid* g = m_pListGrid;
     CGridUtil::StyleGrid(g, true, false);
     g->SetRowUserResize(-1, 2);

@@ -134,6 +134,9 @@ public:
     // reads back as wide as it is shown. A grid whose vertical scroll bar is always off keeps
     // that room empty.
     bool SetColWidthInPixels(int col, int pixels);
+    // The pixels the last shown column has beyond the width it was given, the strip of a
+    // vertical scroll bar that does not show.
+    int FillExtra() const { return m_fillExtra; }
     bool GetColWidthInPixels(int col, int* pixels) const;
     // Header colour, header text colour, the dark and the light edge of header cells.
     bool SetShadowColor(quint32 header, quint32 headerText, quint32 dark, quint32 light);
@@ -173,6 +176,9 @@ signals:
     void KeyDown(int key, Qt::KeyboardModifiers modifiers, bool* handled);
     void ButtonClicked(int col, int row);
     void TopLeftChanged(int col, int row);
+    // The last shown column took the room a vertical scroll bar leaves free, or gave it back
+    // (FillExtra): headers of the page's own over the columns follow it.
+    void ViewFilled();
     void FocusLost(QWidget* newFocus);
 
 protected:

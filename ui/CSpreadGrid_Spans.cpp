@@ -164,6 +164,9 @@ void CSpreadGrid::FillViewWidth() {
         if (last > 0) m_header->resizeSection(last, m_header->sectionSize(last) + extra);
         m_fillCol = last;
         m_fillExtra = last > 0 ? extra : 0;
+        m_filling = false;
+        emit ViewFilled();
+        return;
     }
     m_filling = false;
 }

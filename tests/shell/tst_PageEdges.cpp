@@ -11,12 +11,14 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "CFundDetailDlg.h"
 #include "CFundStatDlg.h"
 #include "CGraphCtrl.h"
+#include "CListFilterDlg.h"
 #include "CMainTabCtrl.h"
 #include "CMsgLeadDlg.h"
 #include "CPageFactory.h"
@@ -236,6 +238,15 @@ TEST_F(PageEdges, GridsWhoseRowsFitShowNoScrollBarAndNoStrip) {
         QRect cell;
         ASSERT_TRUE(grid->GetCellRect(LastShownColumn(grid), 1, &cell));
         EXPECT_EQ(s.At(grid->width() - 2, cell.top() + 2), s.At(cell.left() + 2, cell.top() + 2));
+        // The bar's 操作 stands over the middle of the two 操作 columns, the room the missing
+        // scroll bar left them included.
+        QRect first, second;
+        ASSERT_TRUE(grid->GetCellRect(7, 1, &first) && grid->GetCellRect(8, 1, &second));
+        const int columns =
+            grid->viewport()->mapTo(list, QPoint((first.left() + second.right()) / 2, 0)).x();
+        QWidget* ops = list->FilterBar()->Header(7);
+        const int header = ops->mapTo(list, ops->rect().center()).x();
+        EXPECT_LE(std::abs(header - columns), 3) << header << " " << columns;
     }
 
     // The product and customer pages with one row each.
