@@ -61,6 +61,10 @@ public:
 
     // 1 when the first version is newer, -1 older, 0 equal, -99 for a text under 3 characters.
     static int CompareVersion(const QString& first, const QString& second);
+    // Whether a book that stores bookVersion was made by a program newer than programVersion.
+    // Such a book may hold what this program does not know: it is neither opened for work nor
+    // taken back from a copy. False when either version is unknown (empty).
+    static bool IsNewerBook(const QString& bookVersion, const QString& programVersion);
     static QString NormalizeScriptName(const QString& name);
     static int CompareScriptVersion(const QString& x, const QString& y);
     static void InsertScriptSorted(QStringList& sorted, const QString& name);
