@@ -21,10 +21,9 @@ QString TestProgramFolder();
 // Leaves the test's program folder without a book: data.info, web.info and the daily copies of
 // the book they held (which would keep a new book from being made there).
 void RemoveTestBook();
-// The text of the log files log1.txt .. log3.txt of the program folder (or of another
-// program's folder), in that order (lines logged without a flush request may still wait in
-// the log's buffer).
-QString TestLogText(const QString& programFolder = TestProgramFolder());
+// The text of the log files log1.txt .. log3.txt of the program folder, in that order (lines
+// logged without a flush request may still wait in the log's buffer).
+QString TestLogText();
 // Where GUI tests save their screenshots (created on demand).
 QString ScreenshotPath(const QString& name);
 
