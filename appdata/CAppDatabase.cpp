@@ -974,8 +974,7 @@ QString CAppDatabase::LostBookBesideCopies() const {
     const bool missing = !data.exists();
     if (!missing && data.size() > 0) return {};
     // SQLite takes a file without pages for a new book and deletes the logs beside it when it
-    // opens it, the saves they hold with them. Left where they are, they would also be played
-    // into a copy put back in the book's place and damage it: the user moves them away first.
+    // opens it, the saves they hold with them.
     const QString real = CDataFileCopy::RealFile(DataFile());
     QStringList beside;
     QStringList kept;
@@ -1008,12 +1007,15 @@ QString CAppDatabase::LostBookBesideCopies() const {
                       "其中的账目已经丢失，本程序不会把它当作新账本。\r\n")
                       .arg(shownData);
     text += kept.join(QString());
+    // Left where they are, the logs would be played into a copy put back in the book's place.
     const QString moveLogs =
-        beside.isEmpty() ? QString()
-                         : QStringLiteral(
-                               "先把文件%1移到别的文件夹中保存（不要删除；留在原处，它们会被写进"
-                               "放回的备份文件，损坏账本），然后")
-                               .arg(beside.join(u'、'));
+        beside.isEmpty()
+            ? QString()
+            : QStringLiteral("先把文件%1移到别的文件夹中保存（不要删除%2），再")
+                  .arg(beside.join(u'、'),
+                       newest.isEmpty()
+                           ? QString()
+                           : QStringLiteral("；留在原处，它们会被写进放回的备份文件，损坏账本"));
     if (newest.isEmpty())
         return text + QStringLiteral(
                           "程序目录中没有自动备份。如果确实要从新账本开始，请关闭本程序，"

@@ -67,7 +67,9 @@ void runLostCase(const LostCase& c) {
         QFile::remove(data + "-shm");
         ASSERT_TRUE(QFile::resize(data + "-wal", 0));
     }
-    if (c.journal) ASSERT_TRUE(dir.write("data.info-journal", QByteArray(4096, 'j')));
+    if (c.journal) {
+        ASSERT_TRUE(dir.write("data.info-journal", QByteArray(4096, 'j')));
+    }
     if (c.missing) {
         ASSERT_TRUE(QFile::remove(data));
     } else {
