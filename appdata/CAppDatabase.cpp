@@ -500,10 +500,11 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
 
 bool CAppDatabase::OpenDatabase(QString* error) {
     CloseDatabase();
-    if (const QString lost = LostBookBesideCopies(); !lost.isEmpty()) {
-        logLine(
-            QStringLiteral("CAppDatabase::OpenDatabase 数据文件为空或不存在 %1").arg(DataFile()));
-        if (error) *error = lost;
+    QString refused = LostBookBesideCopies();
+    if (refused.isEmpty()) refused = LogOfAnotherBook();
+    if (!refused.isEmpty()) {
+        logLine(QStringLiteral("CAppDatabase::OpenDatabase %1").arg(refused));
+        if (error) *error = refused;
         return false;
     }
     const bool opened = openOne(m_db, DataFile(), error);
@@ -1033,6 +1034,35 @@ QString CAppDatabase::LostBookBesideCopies() const {
                 .arg(QDir::toNativeSeparators(QFileInfo(newest).absolutePath()),
                      beside.isEmpty() ? QString() : QStringLiteral("和上面的日志文件"));
     return text;
+}
+
+QString CAppDatabase::LogOfAnotherBook() const {
+    const QString real = CDataFileCopy::RealFile(DataFile());
+    const QString wal = real + QStringLiteral("-wal");
+    if (QFileInfo(wal).size() == 0) return {};
+    QFile book(real);
+    if (!book.open(QIODevice::ReadOnly)) return {};
+    // Bytes 18 and 19 of the header: 2 while the file keeps a write-ahead log, 1 for a file of
+    // the rollback journal, as every copy the program makes is. SQLite writes a log only on a
+    // file marked 2, so the log beside a file marked 1 was written on another file.
+    const QByteArray head = book.read(20);
+    if (head.size() < 20 || !head.startsWith(QByteArray("SQLite format 3", 16)) || head[18] != 1 ||
+        head[19] != 1)
+        return {};
+    QStringList beside;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (QFileInfo::exists(real + QLatin1String(suffix)))
+            beside << QStringLiteral("“%1”").arg(
+                QDir::toNativeSeparators(real + QLatin1String(suffix)));
+    }
+    return QStringLiteral(
+               "数据文件“%1”旁边的日志文件“%2”不是它的：数据文件是放回的备份或从别处复制来的，"
+               "日志却是原来账本留下的。打开它会把日志中的内容写进数据文件，损坏账本，"
+               "本程序没有打开或改动它们。\r\n"
+               "请关闭本程序，把文件%3移到别的文件夹中保存（不要删除，其中可能有最近保存的账目），"
+               "然后重新启动本程序。")
+        .arg(QDir::toNativeSeparators(DataFile()), QDir::toNativeSeparators(wal),
+             beside.join(u'、'));
 }
 
 QStringList CAppDatabase::ProgramTables() {

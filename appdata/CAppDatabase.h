@@ -104,6 +104,10 @@ private:
     // one: opening it would make an empty book whose copies then replace the real ones. The
     // message names it and the newest copy; empty when the file may be opened (or made).
     QString LostBookBesideCopies() const;
+    // A write-ahead log that lies beside a data.info it was not written on (a copy put back
+    // by hand while the lost book's log stayed): opened, SQLite would play it into the copy.
+    // The message names both; empty when there is no such log.
+    QString LogOfAnotherBook() const;
     bool openOne(CppSQLite3DB& db, const QString& file, QString* error);
     static int onCommit(void* self, struct sqlite3* db, const char* name, int pages);
     void idleCheckpoint();

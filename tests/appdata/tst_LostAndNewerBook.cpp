@@ -1,6 +1,6 @@
-// The two books the start leaves exactly as it finds them: one that is lost (data.info missing
-// or emptied while daily copies, or a log with saves, show there was a book) and one that a
-// newer version of the program made.
+// The books the start leaves exactly as it finds them: one that is lost (data.info missing or
+// emptied while daily copies, or a log with saves, show there was a book), a copy put back
+// beside the lost book's log, and one that a newer version of the program made.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "CAppDatabase.h"
+#include "CDataFileCopy.h"
 #include "CrashedSaves.h"
 #include "FileSnapshot.h"
 #include "TestFolder.h"
@@ -240,5 +241,62 @@ TEST(NewerBook, IsLeftUntouchedAndSameOrOlderOpen) {
         ASSERT_TRUE(opened && app.CreateTable(&error)) << error.toStdString();
         EXPECT_EQ(app.m_db.execScalarStr("select Version from SystemInfo;"), program);
         EXPECT_EQ(app.m_db.execScalarStr("select project from Income;"), QString("kept"));
+    }
+}
+
+// A write-ahead log is played into whatever file lies beside it. A copy put back as data.info
+// (every copy is a file of the rollback journal) while the lost book's log stayed is not
+// opened: the message has the log moved away, and the copy then opens as it was. The book's
+// own log after a crash is played as ever.
+TEST(LostBook, ACopyPutBackBesideTheLostBooksLogIsNotOpened) {
+    const struct {
+        const char* what;
+        bool copyPutBack;
+        int entries;  // after the open
+    } cases[] = {{"a copy put back beside the old log", true, 300},
+                 {"the book itself after a crash", false, 600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString data = dir.file("data.info");
+        const QString copy = dir.file("Backup/Auto/AT20261205.bak");
+        ASSERT_TRUE(QDir().mkpath(dir.file("Backup/Auto")));
+        {
+            CAppDatabase app(dir.path());
+            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+            app.m_db.execDML(
+                "insert into Income(project, money) with recursive n(x) as (select 1 union all "
+                "select x + 1 from n where x < 300) select 'day ' || x, x from n;");
+            QString error;
+            ASSERT_TRUE(CDataFileCopy::Backup(app.m_db, copy, &error)) << error.toStdString();
+            // The day goes on: its saves reach the file itself.
+            app.m_db.execDML(
+                "insert into Income(project, money) with recursive n(x) as (select 1 union all "
+                "select x + 1 from n where x < 100) select 'later ' || x, x from n;");
+        }
+        CommitAndCrash(data, 200);
+        if (c.copyPutBack) {
+            ASSERT_TRUE(QFile::remove(data));
+            ASSERT_TRUE(QFile::copy(copy, data));
+            FileSnapshot::AgeFiles(dir.path());
+            const auto before = FileSnapshot::Take(dir.path());
+            QString error;
+            EXPECT_FALSE(CAppDatabase(dir.path()).OpenDatabase(&error));
+            EXPECT_EQ(FileSnapshot::Take(dir.path()), before);
+            for (const char* log : {"data.info-wal", "data.info-shm"})
+                EXPECT_TRUE(error.contains("“" + QDir::toNativeSeparators(dir.file(log)) + "”"))
+                    << log << " in\n"
+                    << error.toStdString();
+            EXPECT_TRUE(error.contains("移到别的文件夹中保存")) << error.toStdString();
+            // The message's step.
+            ASSERT_TRUE(QDir().mkpath(dir.file("kept")));
+            for (const char* log : {"data.info-wal", "data.info-shm"})
+                ASSERT_TRUE(QFile::rename(dir.file(log), dir.file(QString("kept/") + log)));
+        }
+        CAppDatabase app(dir.path());
+        QString error;
+        ASSERT_TRUE(app.OpenDatabase(&error) && app.CreateTable(&error)) << error.toStdString();
+        EXPECT_EQ(app.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
+        EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), c.entries);
     }
 }

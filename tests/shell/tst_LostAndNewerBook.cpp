@@ -108,8 +108,9 @@ int entries(const QString& book) {
 }  // namespace
 
 // 300 entries in the daily copy, 200 more that a crash left in data.info-wal, then data.info
-// emptied from outside: the start refuses, the log and the copy stay as they were, and the
-// message's steps (the logs moved away first, then the copy put back) give a sound book.
+// emptied from outside: the start refuses, the log and the copy stay as they were. The copy
+// put back while the logs stay beside it is refused too; with the logs moved away, as the
+// messages say, it opens whole.
 TEST(LostAndNewerBook, AnEmptiedBookWithSavesInItsLogIsNotOpened) {
     TestFolder dir;
     const QString folder = dir.file("program/");
@@ -137,13 +138,20 @@ TEST(LostAndNewerBook, AnEmptiedBookWithSavesInItsLogIsNotOpened) {
          "先把文件“" + shown + "data.info-wal”、“" + shown + "data.info-shm”移到别的文件夹中保存"},
         "start_lost_book.png");
 
-    // The message's steps, then the book as the program opens it.
+    // The copy put back with the logs still beside it: they are not played into it.
+    ASSERT_TRUE(QFile::remove(data));
+    ASSERT_TRUE(QFile::copy(copy, data));
+    expectRefusal(
+        folder,
+        {"“" + shown + "data.info-wal”不是它的",
+         "把文件“" + shown + "data.info-wal”、“" + shown + "data.info-shm”移到别的文件夹中保存"},
+        "start_log_of_another_book.png");
+
+    // The message's step, then the book as the program opens it.
     const QString kept = dir.file("kept/");
     ASSERT_TRUE(QDir().mkpath(kept));
     for (const char* log : {"data.info-wal", "data.info-shm"})
         ASSERT_TRUE(QFile::rename(folder + log, kept + log));
-    ASSERT_TRUE(QFile::remove(data));
-    ASSERT_TRUE(QFile::copy(copy, data));
     {
         CAppDatabase book(folder);
         QString error;
