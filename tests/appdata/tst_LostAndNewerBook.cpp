@@ -259,21 +259,9 @@ TEST(LostBook, ACopyPutBackBesideTheLostBooksLogIsNotOpened) {
         SCOPED_TRACE(c.what);
         TestFolder dir;
         const QString data = dir.file("data.info");
-        const QString copy = dir.file("Backup/Auto/AT20261205.bak");
-        ASSERT_TRUE(QDir().mkpath(dir.file("Backup/Auto")));
-        {
-            CAppDatabase app(dir.path());
-            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
-            app.m_db.execDML(
-                "insert into Income(project, money) with recursive n(x) as (select 1 union all "
-                "select x + 1 from n where x < 300) select 'day ' || x, x from n;");
-            QString error;
-            ASSERT_TRUE(CDataFileCopy::Backup(app.m_db, copy, &error)) << error.toStdString();
-            // The day goes on: its saves reach the file itself.
-            app.m_db.execDML(
-                "insert into Income(project, money) with recursive n(x) as (select 1 union all "
-                "select x + 1 from n where x < 100) select 'later ' || x, x from n;");
-        }
+        QString copy;
+        // The day goes on after the copy: its saves reach the file itself.
+        ASSERT_NO_FATAL_FAILURE(BookWithDailyCopy(dir.path(), 300, 100, &copy));
         CommitAndCrash(data, 200);
         if (c.copyPutBack) {
             ASSERT_TRUE(QFile::remove(data));

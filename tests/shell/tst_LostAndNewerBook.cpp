@@ -115,17 +115,8 @@ TEST(LostAndNewerBook, AnEmptiedBookWithSavesInItsLogIsNotOpened) {
     TestFolder dir;
     const QString folder = dir.file("program/");
     const QString data = folder + "data.info";
-    const QString copy = folder + "Backup/Auto/AT20261205.bak";
-    ASSERT_TRUE(QDir().mkpath(folder + "Backup/Auto"));
-    {
-        CAppDatabase book(folder);
-        ASSERT_TRUE(book.OpenDatabase() && book.CreateTable());
-        book.m_db.execDML(
-            "insert into Income(project, money) with recursive n(x) as (select 1 union all "
-            "select x + 1 from n where x < 300) select 'day ' || x, x from n;");
-        QString error;
-        ASSERT_TRUE(CDataFileCopy::Backup(book.m_db, copy, &error)) << error.toStdString();
-    }
+    QString copy;
+    ASSERT_NO_FATAL_FAILURE(BookWithDailyCopy(folder, 300, 0, &copy));
     CommitAndCrash(data, 200);
     ASSERT_GT(QFileInfo(data + "-wal").size(), 0);
     ASSERT_TRUE(QFile::resize(data, 0));
