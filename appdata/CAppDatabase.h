@@ -100,9 +100,11 @@ public:
     enum { CheckpointPages = 20000, IdleCheckpointMs = 1500 };
 
 private:
-    // A zero-byte or missing data.info beside daily copies is a book that was lost, not a new
-    // one: opening it would make an empty book whose copies then replace the real ones. The
-    // message names it and the newest copy; empty when the file may be opened (or made).
+    // A zero-byte or missing data.info beside daily copies, or beside a log that holds saves,
+    // is a book that was lost, not a new one: opening it would make an empty book (SQLite
+    // deletes the logs of a file without pages) whose copies then replace the real ones. The
+    // message names it, the logs kept beside it and the newest copy, and how to put the copy
+    // back; empty when the file may be opened (or made).
     QString LostBookBesideCopies() const;
     // A write-ahead log that lies beside a data.info it was not written on (a copy put back
     // by hand while the lost book's log stayed): opened, SQLite would play it into the copy.
