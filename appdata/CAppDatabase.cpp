@@ -430,12 +430,21 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
         const qint64 onDisk = QFileInfo(real).size();
         if (walBytes == 0 && pages * pageSize > onDisk)
             throw CppSQLite3Exception(11, QStringLiteral("database disk image is malformed"));
+        // A file refused from here on keeps a log it came with: closing the last connection
+        // would otherwise fold that log into the file.
+        const auto keepItsLog = [&] {
+            if (walBytes > 0)
+                sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        };
         // Nothing is written into another program's file.
-        if (file == DataFile() && !IsOwnBook(db))
+        if (file == DataFile() && !IsOwnBook(db)) {
+            keepItsLog();
             throw CppSQLite3Exception(SQLITE_NOTADB, QStringLiteral("not a book of this program"));
+        }
         // Nor into a book a newer program made: not even its journal mode.
         if (const QString stored = file == DataFile() ? storedVersion(db) : QString();
             IsNewerBook(stored, m_strProgramVersion)) {
+            keepItsLog();
             newerBook = stored;
             throw CppSQLite3Exception(SQLITE_PERM,
                                       QStringLiteral("made by version %1").arg(stored));

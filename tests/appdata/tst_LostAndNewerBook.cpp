@@ -207,11 +207,12 @@ TEST(NewerBook, IsLeftUntouchedAndSameOrOlderOpen) {
         const char* stored;
         const char* journalMode;
         bool refused;
+        bool crashed = false;  // the newer program's last saves still in its log
     };
     const Case cases[] = {
-        {"2.3.4.6", "DELETE", true},  {"2.3.5.0", "WAL", true},  {"10.0.0.0", "DELETE", true},
-        {"2.3.4.5", "DELETE", false}, {"2.3.4.4", "WAL", false}, {"2.3.4", "DELETE", false},
-        {"1.99.99.99", "WAL", false},
+        {"2.3.4.6", "DELETE", true},    {"2.3.5.0", "WAL", true},     {"10.0.0.0", "DELETE", true},
+        {"2.3.5.0", "WAL", true, true}, {"2.3.4.5", "DELETE", false}, {"2.3.4.4", "WAL", false},
+        {"2.3.4", "DELETE", false},     {"1.99.99.99", "WAL", false},
     };
     const QString program = "2.3.4.5";
     for (const Case& c : cases) {
@@ -220,8 +221,11 @@ TEST(NewerBook, IsLeftUntouchedAndSameOrOlderOpen) {
         makeBook(dir.path());
         QFile::remove(dir.file("web.info"));
         restate(dir.file("data.info"), c.stored, c.journalMode);
+        if (c.crashed) ASSERT_NO_FATAL_FAILURE(CommitAndCrash(dir.file("data.info"), 50));
         FileSnapshot::AgeFiles(dir.path());
-        const auto before = FileSnapshot::Take(dir.path());
+        // The log's index is SQLite's scratch space, made again by every open.
+        const auto index = [](const QString& name) { return name == "data.info-shm"; };
+        const auto before = FileSnapshot::Take(dir.path(), index);
 
         CAppDatabase app(dir.path());
         app.SetProgramVersion(program);
@@ -230,7 +234,7 @@ TEST(NewerBook, IsLeftUntouchedAndSameOrOlderOpen) {
         if (c.refused) {
             EXPECT_FALSE(opened);
             EXPECT_FALSE(app.m_db.isOpen() || app.m_dbWeb.isOpen());
-            EXPECT_EQ(FileSnapshot::Take(dir.path()), before);
+            EXPECT_EQ(FileSnapshot::Take(dir.path(), index), before);
             for (const QString& part :
                  {QDir::toNativeSeparators(dir.file("data.info")), QString("较新版本"),
                   QString(c.stored), program, QString("请重新安装较新版本的本程序")})
