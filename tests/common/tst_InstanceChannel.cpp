@@ -330,6 +330,13 @@ TEST(InstanceChannel, ARecordIsFollowedOnlyIntoAFolderOfTheUsersOwn) {
                     Rewrite(record, QFile::encodeName(other + "/" + info.fileName()) + "\n");
          },
          false},
+        {"a socket of another name", false,
+         [](const QString& record, const QString& socket) {
+             const QString other = QFileInfo(socket).path() + "/TQB-" + QString(32, '0');
+             return QFile::rename(socket, other) &&
+                    Rewrite(record, QFile::encodeName(other) + "\n");
+         },
+         false},
         {"the folder another user's", true,
          [](const QString&, const QString& socket) {
              return ::chown(QFile::encodeName(QFileInfo(socket).path()).constData(), 4242, 4242) ==

@@ -8,10 +8,15 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <QTimer>
 
 #include "CInstanceChannel.h"
+#include "CSkinMessageBox.h"
+#include "CSkinMsgDlg.h"
 #include "CZelMainApp.h"
+#include "MainWindowKit.h"
 #include "PerUserFolders.h"
+#include "ProductTitle.h"
 #include "TestFolder.h"
 #include "UiWait.h"
 
@@ -156,6 +161,26 @@ TEST(StartChannel, ARunningCopyThatCannotBeToldIsNamedInAMessage) {
         copy->Terminate();
         EXPECT_EQ(copy->WaitForExit(), 0);
     }
+}
+
+// The message as the user meets it, for a look at the screenshot: the program folder of an
+// installation as deep as a user's may be.
+TEST(StartChannel, TheMessageOfACopyThatCannotBeTold) {
+    ASSERT_TRUE(LinkSkinImages());
+    const QString text = CZelMainApp::AlreadyRunningText(QStringLiteral("/home/店主/应用/记账本/"));
+    bool seen = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<CSkinMsgDlg*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || seen) return;
+        seen = true;
+        EXPECT_EQ(box->Text(), text);
+        EXPECT_TRUE(SaveShapedShot(box, QStringLiteral("start_already_running.png")));
+        QTest::mouseClick(box->findChild<QWidget*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    });
+    look.start(20);
+    SkinMessageBox(ProductTitle(), text, 0x30, 0);
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace

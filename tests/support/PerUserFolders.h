@@ -106,8 +106,11 @@ inline std::vector<UnsafeFolderCase> UnsafeTmpFolders() {
          [](PerUserFolders& places) { return MakeFolder(places.Tmp(), 0770); }},
         {"a plain file",
          [](PerUserFolders& places) {
+             // With only the owner's rights, as a folder of the user's own would have.
              QFile file(places.Tmp());
-             return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+             return file.open(QIODevice::WriteOnly) && file.write("x") == 1 &&
+                    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner);
          }},
     };
 }
