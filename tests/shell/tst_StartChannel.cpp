@@ -24,39 +24,35 @@ namespace {
 
 // One start of the program in the given program folder, with the per-user folders the test
 // has set up, logged in at once; killed when the object goes, whatever the test did.
-class Start {
+class Start : public QProcess {
 public:
     explicit Start(const QString& folder) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TQB_PROGRAM_DIR", folder);
         env.insert("TQB_AUTO_LOGIN", "1");
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        m_process.setProcessEnvironment(env);
-        m_process.start(QStringLiteral(TQB_BUILD_DIR "/app/TQBMain"), {});
-        m_process.waitForStarted(30000);
+        setProcessEnvironment(env);
+        start(QStringLiteral(TQB_BUILD_DIR "/app/TQBMain"), {});
+        waitForStarted(30000);
     }
-    ~Start() {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.kill();
-        m_process.waitForFinished(10000);
+    ~Start() override {
+        if (state() == NotRunning) return;
+        kill();
+        waitForFinished(10000);
     }
-    bool Running() const { return m_process.state() == QProcess::Running; }
+    bool IsRunning() const { return state() == Running; }
+    // All it has written to its standard error.
     QString Errors() {
-        m_errors += m_process.readAllStandardError();
+        m_errors += readAllStandardError();
         return QString::fromUtf8(m_errors);
     }
-    // Ends it as the session's end would.
-    void Terminate() { m_process.terminate(); }
-    // The exit code, or -1 when it did not end normally in time.
-    int WaitForExit() {
-        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(60000))
-            return -1;
-        Errors();
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    // How it ended once it has: its exit code, or -1 for a crash or no end in time.
+    int Ended() {
+        if (state() != NotRunning && !waitForFinished(60000)) return -1;
+        return exitStatus() == NormalExit ? exitCode() : -1;
     }
 
 private:
-    QProcess m_process;
     QByteArray m_errors;
 };
 
@@ -88,20 +84,20 @@ TEST(StartChannel, AnUnsafePerUserFolderKeepsTheStartAndTheSecondStartWorking) {
         ASSERT_TRUE(c.make(places));
         const QString before = StateOf(places.Tmp());
         Start first(folder);
-        TQB_TRY_VERIFY_T(IsUp(folder) || !first.Running(), 60000);
-        ASSERT_TRUE(first.Running()) << first.Errors().toStdString();
+        TQB_TRY_VERIFY_T(IsUp(folder) || !first.IsRunning(), 60000);
+        ASSERT_TRUE(first.IsRunning()) << first.Errors().toStdString();
         EXPECT_TRUE(QFileInfo::exists(CInstanceChannel::RecordPathOf(NameOf(folder))));
         EXPECT_EQ(places.PrivateFolders().size(), 1);
         {
             Start second(folder);
-            EXPECT_EQ(second.WaitForExit(), 0);
+            EXPECT_EQ(second.Ended(), 0);
             EXPECT_FALSE(second.Errors().contains(CZelMainApp::AlreadyRunningText(folder)));
         }
         TQB_TRY_VERIFY_T(LogTextOf(folder).contains("CZelMainApp::OnCommand show"), 60000);
         EXPECT_EQ(LogTextOf(folder).count(QStringLiteral("主窗口已显示")), 1);
         // As the upgrade program stops it.
         EXPECT_TRUE(CInstanceChannel::Send(NameOf(folder), CInstanceChannel::CommandQuit, 30000));
-        EXPECT_EQ(first.WaitForExit(), 0);
+        EXPECT_EQ(first.Ended(), 0);
         EXPECT_EQ(StateOf(places.Tmp()), before);
         EXPECT_TRUE(places.PrivateFolders().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(CInstanceChannel::RecordPathOf(NameOf(folder))));
@@ -121,9 +117,9 @@ TEST(StartChannel, ARunningCopyThatCannotBeToldIsNamedInAMessage) {
         {"a copy without a place for its calls",
          [](const QString& folder, std::unique_ptr<Start>& copy, std::unique_ptr<QLockFile>&) {
              copy = std::make_unique<Start>(folder);
-             if (!QTest::qWaitFor([&] { return IsUp(folder) || !copy->Running(); }, 60000))
+             if (!QTest::qWaitFor([&] { return IsUp(folder) || !copy->IsRunning(); }, 60000))
                  return false;
-             return copy->Running() && LogTextOf(folder).contains(QStringLiteral("没有命令通道"));
+             return copy->IsRunning() && LogTextOf(folder).contains(QStringLiteral("没有命令通道"));
          }},
         {"the folder's lock held by another process",
          [](const QString& folder, std::unique_ptr<Start>&, std::unique_ptr<QLockFile>& lock) {
@@ -144,11 +140,11 @@ TEST(StartChannel, ARunningCopyThatCannotBeToldIsNamedInAMessage) {
         Start second(folder);
         const QString text = CZelMainApp::AlreadyRunningText(folder);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return second.Errors().contains(text) || !second.Running(); }, 60000));
-        EXPECT_TRUE(second.Running()) << "the message waits for the user";
+            [&] { return second.Errors().contains(text) || !second.IsRunning(); }, 60000));
+        EXPECT_TRUE(second.IsRunning()) << "the message waits for the user";
         EXPECT_TRUE(text.contains(QDir::toNativeSeparators(folder)));
-        second.Terminate();
-        EXPECT_EQ(second.WaitForExit(), 1);
+        second.terminate();
+        EXPECT_EQ(second.Ended(), 1);
         EXPECT_FALSE(LogTextOf(folder).contains("CZelMainApp::OnCommand show"));
         if (!copy) {
             // Nothing was opened, made or taken, but for the lines of the log.
@@ -157,9 +153,9 @@ TEST(StartChannel, ARunningCopyThatCannotBeToldIsNamedInAMessage) {
             EXPECT_EQ(after.join(' ').toStdString(), files.join(' ').toStdString());
             continue;
         }
-        EXPECT_TRUE(copy->Running());
-        copy->Terminate();
-        EXPECT_EQ(copy->WaitForExit(), 0);
+        EXPECT_TRUE(copy->IsRunning());
+        copy->terminate();
+        EXPECT_EQ(copy->Ended(), 0);
     }
 }
 
