@@ -252,6 +252,9 @@ bool CInstanceChannel::ListenAt(const QString& socketPath) {
 }
 
 void CInstanceChannel::StopListening() {
+    // The record first: a look that still found it would leave its probe in the folder.
+    if (!m_strRecord.isEmpty()) QFile::remove(m_strRecord);
+    m_strRecord.clear();
     if (m_server) {
         m_server->close();
         delete m_server;
@@ -261,8 +264,6 @@ void CInstanceChannel::StopListening() {
         m_lock->unlock();
         m_lock.reset();
     }
-    if (!m_strRecord.isEmpty()) QFile::remove(m_strRecord);
-    m_strRecord.clear();
     if (!m_privateFolder.isEmpty()) ::rmdir(m_privateFolder.constData());
     m_privateFolder.clear();
 }
