@@ -221,7 +221,9 @@ TEST(NewerBook, IsLeftUntouchedAndSameOrOlderOpen) {
         makeBook(dir.path());
         QFile::remove(dir.file("web.info"));
         restate(dir.file("data.info"), c.stored, c.journalMode);
-        if (c.crashed) ASSERT_NO_FATAL_FAILURE(CommitAndCrash(dir.file("data.info"), 50));
+        if (c.crashed) {
+            ASSERT_NO_FATAL_FAILURE(CommitAndCrash(dir.file("data.info"), 50));
+        }
         FileSnapshot::AgeFiles(dir.path());
         // The log's index is SQLite's scratch space, made again by every open.
         const auto index = [](const QString& name) { return name == "data.info-shm"; };
