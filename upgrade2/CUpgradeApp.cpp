@@ -4,7 +4,9 @@
 
 #include "CInstanceChannel.h"
 #include "CPlatform.h"
+#include "CSkinMessageBox.h"
 #include "CUpgradeDlg.h"
+#include "CUpgradeInstaller.h"
 #include "CUpgradePackage.h"
 
 CUpgradeApp::Arguments CUpgradeApp::ParseArguments(const QStringList& arguments) {
@@ -29,6 +31,14 @@ int CUpgradeApp::Run(const QStringList& arguments) {
     if (!channel.Claim(name)) {
         CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 2000);
         return 0;
+    }
+    // An install cut short is finished or undone before this program looks at the versions.
+    // One that runs right now is left alone: installing again reports it.
+    const CUpgradeInstaller::Recovery recovery =
+        CUpgradeInstaller::Recover(CPlatform::ProgramFolder());
+    if (recovery.outcome != CUpgradeInstaller::Busy) {
+        const QString text = CUpgradeInstaller::RecoveryText(recovery);
+        if (!text.isEmpty()) SkinMessageBox(QString::fromUtf8("提示信息"), text, 0x60, 0);
     }
     const Arguments args = ParseArguments(arguments);
     CUpgradeDlg dlg;

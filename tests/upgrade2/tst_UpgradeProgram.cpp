@@ -1,6 +1,8 @@
 // The program `upgrade` itself: one running copy per program folder, found by its name whatever
 // its window is called; a second start brings the first to the front and ends.
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -9,6 +11,7 @@
 #include "CIniFile.h"
 #include "CInstanceChannel.h"
 #include "CUpgradePackage.h"
+#include "InstallKit.h"
 #include "TestFolder.h"
 
 namespace {
@@ -55,6 +58,34 @@ TEST(UpgradeProgram, OneCopyAtATime) {
     EXPECT_EQ(first->state(), QProcess::Running);
     first->kill();
     first->waitForFinished(5000);
+}
+
+// Its start finishes or undoes an install that was cut short before it looks at versions; the
+// log says which.
+TEST(UpgradeProgram, ItsStartMendsAnInstallCutShort) {
+    const QString folder = TestProgramFolder();
+    const QString work = folder + "Upgrade/installing";
+    for (const bool committed : {false, true}) {
+        SCOPED_TRACE(committed ? "cut after the commit" : "cut before the commit");
+        ASSERT_TRUE(InstallKit::WriteCutInstall(folder, committed));
+        QObject owner;
+        QProcess* upgrade = StartUpgrade(&owner);
+        ASSERT_TRUE(upgrade->waitForStarted(10000));
+        const QDeadlineTimer deadline(120000);
+        while (QFileInfo::exists(work) && !deadline.hasExpired() &&
+               upgrade->state() != QProcess::NotRunning)
+            upgrade->waitForFinished(50);
+        EXPECT_FALSE(QFileInfo::exists(work));
+        EXPECT_EQ(InstallKit::ReadFile(folder + "TQBMain"), committed ? "new main" : "old main");
+        EXPECT_EQ(InstallKit::ReadFile(folder + "upgrade"),
+                  committed ? "new upgrade" : "old upgrade");
+        EXPECT_TRUE(TestLogText().contains(committed
+                                               ? QString::fromUtf8("上次被中断的安装已完成")
+                                               : QString::fromUtf8("上次被中断的安装已撤销")));
+        upgrade->kill();
+        upgrade->waitForFinished(5000);
+        InstallKit::RemoveCutInstall(folder);
+    }
 }
 
 }  // namespace
