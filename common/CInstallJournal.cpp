@@ -1,5 +1,7 @@
 #include "CInstallJournal.h"
 
+#include <iterator>
+
 #include "CPackageManifest.h"
 
 namespace {

@@ -15,7 +15,8 @@
 //   commit TQBMain
 //   move picfile/logo.png
 //   drop libZelBLL.so.1.1.0.0
-// Paths are relative to the program folder.
+//   end
+// Paths are relative to the program folder; a record without its last line is not taken.
 class CInstallJournal {
 public:
     enum Kind {

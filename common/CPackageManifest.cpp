@@ -149,7 +149,8 @@ bool CPackageManifest::CheckListed(const QString& stagedDir, QString* error) {
         qint64 size = -1;
         if (!IsRegularFile(path, &size)) return Fail(error, Missing(e.path));
         if (size != e.size || Sha256Of(path, true) != e.sha256) return Fail(error, Damaged(e.path));
-        if (::chmod(QFile::encodeName(path).constData(), mode_t(e.mode)) != 0)
+        // The permission bits only: a package makes nothing set-user-ID.
+        if (::chmod(QFile::encodeName(path).constData(), mode_t(e.mode & 0777)) != 0)
             return Fail(error, Damaged(e.path));
     }
     return true;

@@ -37,33 +37,31 @@ struct Version {
     }
 };
 
-Version OldVersion() {
+// The programs and libraries of one version (the libraries named with its number), and the
+// data files both versions have.
+Version ProgramsOf(const QString& number, const QByteArray& which) {
     Version v;
-    v.Elf("TQBMain",
-          {"libZelBLL.so.1.0.0.1", "libTQBPlatform.so.1.0.0.1", "libSame.so", "libc.so.6"},
-          "@@TQB_FILE_VERSION=1.0.0.1@@ old main");
-    v.Elf("upgrade", {"libTQBPlatform.so.1.0.0.1", "libSame.so"}, "old upgrade");
-    v.Elf("libZelBLL.so.1.0.0.1", {"libTQBPlatform.so.1.0.0.1"}, "old business");
-    v.Elf("libTQBPlatform.so.1.0.0.1", {}, "old platform");
-    v.Elf("libSame.so", {}, "old same-named library");
-    v.files.insert("picfile/a.bmp", "old a");
+    const QString business = "libZelBLL.so." + number, platform = "libTQBPlatform.so." + number;
+    v.Elf("TQBMain", {business, platform, "libSame.so", "libc.so.6"},
+          "@@TQB_FILE_VERSION=" + number.toLatin1() + "@@ " + which + " main");
+    v.Elf("upgrade", {platform, "libSame.so"}, which + " upgrade");
+    v.Elf(business, {platform}, which + " business");
+    v.Elf(platform, {}, which + " platform");
+    v.Elf("libSame.so", {}, which + " same-named library");
+    v.files.insert("picfile/a.bmp", which + " a");
     v.files.insert("picfile/same.bmp", "the same in both");
+    return v;
+}
+
+Version OldVersion() {
+    Version v = ProgramsOf("1.0.0.1", "old");
     v.files.insert("template/old-only.xlsx", "only the old version has it");
     v.files.insert("UpdateScripts/1.0.0.1.sql", "old script");
     return v;
 }
 
 Version NewVersion() {
-    Version v;
-    v.Elf("TQBMain",
-          {"libZelBLL.so.1.0.0.2", "libTQBPlatform.so.1.0.0.2", "libSame.so", "libc.so.6"},
-          "@@TQB_FILE_VERSION=1.0.0.2@@ new main");
-    v.Elf("upgrade", {"libTQBPlatform.so.1.0.0.2", "libSame.so"}, "new upgrade");
-    v.Elf("libZelBLL.so.1.0.0.2", {"libTQBPlatform.so.1.0.0.2"}, "new business");
-    v.Elf("libTQBPlatform.so.1.0.0.2", {}, "new platform");
-    v.Elf("libSame.so", {}, "new same-named library");
-    v.files.insert("picfile/a.bmp", "new a");
-    v.files.insert("picfile/same.bmp", "the same in both");
+    Version v = ProgramsOf("1.0.0.2", "new");
     v.files.insert("picfile/new/b.bmp", "new b");
     v.files.insert("UpdateScripts/1.0.0.2.sql", "new script");
     v.files.insert("translations/qtbase_zh_CN.qm", "new catalogue");
@@ -140,21 +138,9 @@ protected:
     void ExpectWholeFiles(const char* when) {
         SCOPED_TRACE(when);
         const QMap<QString, QByteArray> now = Files(Folder(), {"Upgrade/installing"});
-        const QMap<QString, QByteArray> owner = Hashed(OwnerFiles());
-        for (auto it = owner.begin(); it != owner.end(); ++it)
-            EXPECT_EQ(now.value(it.key()), it.value()) << it.key().toStdString();
-        QSet<QString> paths;
-        for (const QString& p : m_old.files.keys()) paths << p;
-        for (const QString& p : m_new.files.keys()) paths << p;
-        for (const QString& p : paths) {
-            const QByteArray h = now.value(p);
-            const bool ok = (m_old.files.contains(p) && h == Sha(m_old.files.value(p))) ||
-                            (m_new.files.contains(p) && h == Sha(m_new.files.value(p))) ||
-                            (h.isEmpty() && (!m_old.files.contains(p) || !m_new.files.contains(p)));
-            EXPECT_TRUE(ok) << p.toStdString() << " is neither version's";
-        }
-        for (const QString& p : now.keys())
-            EXPECT_TRUE(paths.contains(p) || owner.contains(p)) << "stray " << p.toStdString();
+        const QStringList wrong =
+            MixedFiles(now, Hashed(m_old.files), Hashed(m_new.files), Hashed(OwnerFiles()));
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(", ").toStdString();
         for (const char* program : {"TQBMain", "upgrade"}) ExpectLoads(program, now);
     }
     // The libraries of the program, found beside it the way the loader finds them ($ORIGIN);
@@ -435,7 +421,7 @@ TEST_F(UpgradeInstallTest, ADamagedOrForeignPackageChangesNothing) {
          true,
          {},
          "picfile/same.bmp",
-         "the same in neither",
+         "the same in b0th",
          "picfile/same.bmp"},
         {"listed file longer", true, {}, "upgrade", m_new.files.value("upgrade") + "x", "upgrade"},
         {"owner's file listed", true, {{"data.info", "the packer's books"}}, "", "", "data.info"},

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +56,31 @@ inline QMap<QString, QByteArray> Files(const QString& folder, const QStringList&
         if (!skipped) files.insert(rel, Sha(ReadFile(it.filePath())));
     }
     return files;
+}
+
+// What is wrong with a program folder cut in the middle of an install (path -> checksum):
+// a program file that is neither the old version's nor the new one's (where one version has
+// none it may be missing), an owner's file that changed, and a file of neither kind. Empty
+// when there is nothing.
+using Checksums = QMap<QString, QByteArray>;
+inline QStringList MixedFiles(const Checksums& now, const Checksums& oldFiles,
+                              const Checksums& newFiles, const Checksums& owner) {
+    QStringList wrong;
+    for (auto it = owner.begin(); it != owner.end(); ++it)
+        if (now.value(it.key()) != it.value()) wrong << QStringLiteral("changed ") + it.key();
+    QSet<QString> paths;
+    for (const QString& p : oldFiles.keys()) paths << p;
+    for (const QString& p : newFiles.keys()) paths << p;
+    for (const QString& p : paths) {
+        const QByteArray h = now.value(p);
+        const bool ok = (oldFiles.contains(p) && h == oldFiles.value(p)) ||
+                        (newFiles.contains(p) && h == newFiles.value(p)) ||
+                        (h.isEmpty() && (!oldFiles.contains(p) || !newFiles.contains(p)));
+        if (!ok) wrong << QStringLiteral("neither version's ") + p;
+    }
+    for (const QString& p : now.keys())
+        if (!paths.contains(p) && !owner.contains(p)) wrong << QStringLiteral("stray ") + p;
+    return wrong;
 }
 
 // A copy of the folder `from` under the name `to` (whatever was there before goes); with

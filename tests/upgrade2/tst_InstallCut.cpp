@@ -194,21 +194,9 @@ protected:
 
     // After a cut: each program file is the old one or the new one (or not there where one
     // version has none), and the owner's files are as they were.
-    void ExpectWholeFiles(const FileMap& now, const FileMap& owner) {
-        for (auto it = owner.begin(); it != owner.end(); ++it)
-            EXPECT_EQ(now.value(it.key()), it.value()) << it.key().toStdString();
-        QSet<QString> paths;
-        for (const QString& p : s_oldFiles->keys()) paths << p;
-        for (const QString& p : s_newFiles->keys()) paths << p;
-        for (const QString& p : paths) {
-            const QByteArray h = now.value(p);
-            const bool ok = (s_oldFiles->contains(p) && h == s_oldFiles->value(p)) ||
-                            (s_newFiles->contains(p) && h == s_newFiles->value(p)) ||
-                            (h.isEmpty() && (!s_oldFiles->contains(p) || !s_newFiles->contains(p)));
-            EXPECT_TRUE(ok) << p.toStdString() << " is neither version's";
-        }
-        for (const QString& p : now.keys())
-            EXPECT_TRUE(paths.contains(p) || owner.contains(p)) << "stray " << p.toStdString();
+    void ExpectWholeFiles(const FileMap& now) {
+        const QStringList wrong = MixedFiles(now, *s_oldFiles, *s_newFiles, *s_owner);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(", ").toStdString();
     }
     // After the start: the program files of one version, whole; nothing of the install left.
     void ExpectOneVersion(bool newVersion) {
@@ -263,7 +251,7 @@ protected:
         }
         WaitUntilUnlocked(Folder() + "Upgrade");
         const FileMap now = Hashed(Folder(), {"Upgrade/installing"});
-        ExpectWholeFiles(now, *s_owner);
+        ExpectWholeFiles(now);
         const bool journal = QFileInfo::exists(Folder() + "Upgrade/installing/journal");
         cut.committed = now.value("TQBMain") == s_newFiles->value("TQBMain");
         QString output;
