@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -33,12 +34,15 @@ QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 QString LastSystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// Before each change of the program folder: the test-only cut (TQB_INSTALL_CUT_AT).
+// Before each change of the program folder: the test-only cut (TQB_INSTALL_CUT_AT), with
+// TQB_INSTALL_CUT_KILL=1 a SIGKILL of the whole process group, as a log-out deals it.
 void Cut() {
     static int changes = 0;
     ++changes;
     const int at = qEnvironmentVariableIntValue("TQB_INSTALL_CUT_AT");
-    if (at > 0 && changes == at) ::_exit(CUpgradeInstaller::CutExitCode);
+    if (at <= 0 || changes != at) return;
+    if (qEnvironmentVariableIntValue("TQB_INSTALL_CUT_KILL") == 1) ::kill(0, SIGKILL);
+    ::_exit(CUpgradeInstaller::CutExitCode);
 }
 
 bool Exists(const QString& path) {

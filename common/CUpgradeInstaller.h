@@ -21,7 +21,8 @@
 class CUpgradeInstaller {
 public:
     // For tests only: with TQB_INSTALL_CUT_AT=n in the environment the process ends at once
-    // (_exit with this code) before its n-th change of the program folder, counting from 1.
+    // (_exit with this code) before its n-th change of the program folder, counting from 1;
+    // with TQB_INSTALL_CUT_KILL=1 as well, its whole process group is killed (SIGKILL).
     static constexpr int CutExitCode = 86;
 
     enum Outcome {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include "CElfFile.h"
+#include "CInstallJournal.h"
 #include "CPlatform.h"
 #include "CUpgradeInstaller.h"
 #include "InstallKit.h"
@@ -215,10 +217,25 @@ protected:
         bool committed = false;  // the new main program was in place after the cut
         qint64 ms = 0;           // how long the install ran
     };
-    // One cut: the install cut before change `cutAt`, or killed with its process group
-    // `killAfterMs` after it began. Checks the folder after the cut, the start, and the folder
-    // after the start.
+    // How an install is cut: before change `cutAt` (0: none), there by its own end or by a
+    // SIGKILL of its process group (`killed`), or by a SIGKILL of the group from outside
+    // `killAfterMs` after it began; and which program starts first afterwards.
+    struct How {
+        int cutAt = 0;
+        bool killed = false;
+        int killAfterMs = -1;
+        bool upgradeFirst = false;
+    };
     Cut CutAndStart(int cutAt, int killAfterMs = -1) {
+        How how;
+        how.cutAt = cutAt;
+        how.killAfterMs = killAfterMs;
+        return CutAndStart(how);
+    }
+    // One cut. Checks the folder after the cut, the start (the upgrade program's, then the main
+    // program's, or the main program's alone), and the folder after the start.
+    Cut CutAndStart(const How& how) {
+        const int cutAt = how.cutAt, killAfterMs = how.killAfterMs;
         // The program files are the template's own (an install only ever renames them); the
         // owner's files are copies, which the start may change.
         s_known->clear();
@@ -228,7 +245,9 @@ protected:
             EXPECT_TRUE(QFile::copy(*s_template + it.key(), Folder() + it.key()));
         }
         QProcess runner;
-        runner.setProcessEnvironment(RunnerEnvironment(cutAt));
+        QProcessEnvironment env = RunnerEnvironment(cutAt);
+        if (how.killed) env.insert("TQB_INSTALL_CUT_KILL", "1");
+        runner.setProcessEnvironment(env);
         runner.setProcessChannelMode(QProcess::MergedChannels);
         // A group of its own, as the upgrade program and the package's processes have.
         runner.setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -245,7 +264,9 @@ protected:
         Cut cut;
         cut.ms = timer.elapsed();
         cut.ended = runner.exitStatus() == QProcess::NormalExit && runner.exitCode() == 0;
-        if (!cut.ended && killAfterMs < 0) {
+        if (!cut.ended && how.killed) {
+            EXPECT_EQ(runner.exitStatus(), QProcess::CrashExit) << runner.readAll().toStdString();
+        } else if (!cut.ended && killAfterMs < 0) {
             EXPECT_EQ(runner.exitCode(), CUpgradeInstaller::CutExitCode)
                 << runner.readAll().toStdString();
         }
@@ -254,13 +275,47 @@ protected:
         ExpectWholeFiles(now);
         const bool journal = QFileInfo::exists(Folder() + "Upgrade/installing/journal");
         cut.committed = now.value("TQBMain") == s_newFiles->value("TQBMain");
+        if (how.upgradeFirst) {
+            ExpectUpgradeMends(journal, cut.committed);
+            ExpectOneVersion(cut.committed);
+        }
         QString output;
         EXPECT_TRUE(StartMain(Folder(), &output)) << output.toStdString();
         // The owner hears of an upgrade that did not happen, and of nothing else.
-        EXPECT_EQ(output.contains("TQB_STARTUP message"), journal && !cut.committed)
+        EXPECT_EQ(output.contains("TQB_STARTUP message"),
+                  journal && !cut.committed && !how.upgradeFirst)
             << output.toStdString();
         ExpectOneVersion(cut.committed);
         return cut;
+    }
+    // The upgrade program of the folder, started as the owner starts it after a cut, finishes
+    // or undoes the install first thing and says so in the log.
+    void ExpectUpgradeMends(bool journal, bool committed) {
+        QProcess upgrade;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("TQB_PROGRAM_DIR");
+        env.remove("TQB_INSTALL_CUT_AT");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        upgrade.setProcessEnvironment(env);
+        // Nothing listens there: its window stays open until it is ended.
+        upgrade.start(Folder() + "upgrade", {"http://127.0.0.1:1/version.xml"});
+        ASSERT_TRUE(upgrade.waitForStarted(60000));
+        const QString work = Folder() + "Upgrade/installing";
+        const QDeadlineTimer deadline(300000);
+        while (QFileInfo::exists(work) && !deadline.hasExpired() &&
+               upgrade.state() != QProcess::NotRunning)
+            upgrade.waitForFinished(50);
+        WaitUntilUnlocked(Folder() + "Upgrade");
+        EXPECT_FALSE(QFileInfo::exists(work)) << upgrade.readAll().toStdString();
+        EXPECT_EQ(upgrade.state(), QProcess::Running) << upgrade.readAll().toStdString();
+        upgrade.kill();
+        upgrade.waitForFinished(10000);
+        if (!journal) return;
+        const QString log = LogTextOf(Folder());
+        EXPECT_TRUE(log.contains(committed ? QString::fromUtf8("上次被中断的安装已完成")
+                                           : QString::fromUtf8("上次被中断的安装已撤销")))
+            << log.right(2000).toStdString();
     }
     // The processes a kill of the group ended let go of the Upgrade folder as they end.
     static void WaitUntilUnlocked(const QString& dir) {
@@ -327,6 +382,91 @@ TEST_F(InstallCutTest, CutBeforeAnyChangeTheFolderStarts) {
     for (int n = end - 2; n < end; ++n) EXPECT_FALSE(at(n).ended);
     EXPECT_TRUE(at(commit).committed);
     EXPECT_FALSE(at(commit - 1).committed);
+}
+
+// The changes of the install as its record lists them, each at the number of the program
+// folder's change it begins with: the record itself is the first two (written, then put in
+// place), a replaced file takes two (kept, then replaced), every other step one; the removal
+// of the record and of the work folder are the last two.
+struct Plan {
+    CInstallJournal journal;
+    QList<int> at;  // per step
+    int end = 0;    // the removal of the record
+};
+
+// Killed with its whole process group (SIGKILL) at named moments of a real install, then
+// started by the main program or by the upgrade program first: whichever starts finishes the
+// install after the main program went in and undoes it before, and the folder starts.
+TEST_F(InstallCutTest, KilledAtEachMomentTheNextStartFinishesOrUndoes) {
+    ASSERT_FALSE(s_package->isEmpty());
+    // The record, read where a cut right after it was put in place left it.
+    Plan plan;
+    {
+        s_known->clear();
+        ASSERT_TRUE(CopyTree(*s_template, Folder(), true));
+        QProcess runner;
+        runner.setProcessEnvironment(RunnerEnvironment(3));
+        runner.start(TQB_INSTALL_RUNNER, {"install", *s_package, Folder()});
+        ASSERT_TRUE(runner.waitForFinished(600000));
+        ASSERT_EQ(runner.exitCode(), CUpgradeInstaller::CutExitCode);
+        ASSERT_TRUE(plan.journal.Parse(ReadFile(Folder() + "Upgrade/installing/journal")));
+        int n = 3;
+        for (const CInstallJournal::Step& step : plan.journal.m_steps) {
+            plan.at << n;
+            n += step.kind == CInstallJournal::Swap ? 2 : 1;
+        }
+        plan.end = n;
+        ASSERT_TRUE(QDir(Folder()).removeRecursively());
+    }
+    auto nth = [&](CInstallJournal::Kind kind, int which) {
+        int seen = 0;
+        for (qsizetype i = 0; i < plan.journal.m_steps.size(); ++i)
+            if (plan.journal.m_steps.at(i).kind == kind && seen++ == which) return plan.at.at(i);
+        return -1;
+    };
+    auto named = [&](const QString& path) {
+        for (qsizetype i = 0; i < plan.journal.m_steps.size(); ++i)
+            if (plan.journal.m_steps.at(i).path == path) return plan.at.at(i);
+        return -1;
+    };
+    const int moves = int(std::count_if(
+        plan.journal.m_steps.begin(), plan.journal.m_steps.end(),
+        [](const CInstallJournal::Step& s) { return s.kind == CInstallJournal::Move; }));
+    using K = CInstallJournal::Kind;
+    struct Moment {
+        const char* name;
+        int at;  // the change it comes before; -1 where this install has no such moment
+        bool committed;
+    };
+    const Moment moments[] = {
+        {"unpacked, before the record is written", 1, false},
+        {"the record written, before it is put in place", 2, false},
+        {"the record in place, before the first change", 3, false},
+        {"before the second new library", nth(K::Add, 1), false},
+        {"before the old upgrade program is kept", named("upgrade"), false},
+        {"the old upgrade program kept, before the new one goes in", named("upgrade") + 1, false},
+        {"the new upgrade program in, before the main program", nth(K::Commit, 0), false},
+        {"the main program in, before the first data file", nth(K::Commit, 0) + 1, true},
+        {"among the data files", nth(K::Move, moves / 2), true},
+        {"before the first old library is removed", nth(K::Drop, 0), true},
+        {"all in place, before the record is removed", plan.end, true},
+        {"the record removed, before the work folder is", plan.end + 1, true},
+    };
+    bool upgradeFirst = true;
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(std::string(m.name) + " (change " + std::to_string(m.at) + ")");
+        ASSERT_GT(m.at, 0) << "this install has no such moment";
+        How how;
+        how.cutAt = m.at;
+        how.killed = true;
+        how.upgradeFirst = upgradeFirst;
+        SCOPED_TRACE(upgradeFirst ? "the upgrade program starts first" : "the main program starts");
+        const Cut cut = CutAndStart(how);
+        EXPECT_FALSE(cut.ended);
+        EXPECT_EQ(cut.committed, m.committed);
+        if (HasFailure()) return;
+        upgradeFirst = !upgradeFirst;
+    }
 }
 
 TEST_F(InstallCutTest, KilledWithItsProcessGroupWhileItUnpacks) {
