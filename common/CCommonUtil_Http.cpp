@@ -489,9 +489,9 @@ int CCommonUtil::postForm(const QString& host, quint16 port, const QString& path
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
     const long serviceTotalMs = limits().serviceTotalMs;
-    curl_easy_setopt(
-        c, CURLOPT_CONNECTTIMEOUT_MS,
-        secure ? qMin(kPostConnectMs + kTlsHandshakeMs, serviceTotalMs) : kPostConnectMs);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     secure ? qMin(kPostConnectMs + kTlsHandshakeMs, serviceTotalMs)
+                            : kPostConnectMs);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, serviceTotalMs);
     const CURLcode rc = request.perform();
     const long status = request.status();
