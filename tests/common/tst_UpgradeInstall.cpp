@@ -4,6 +4,8 @@
 // install at a time, and an upgrade program killed while the package unpacks.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QSet>
 #include <QProcess>
 #include <QThread>
 
@@ -184,18 +186,30 @@ TEST(ElfFile, WholeOnlyUntilCutShort) {
     EXPECT_FALSE(CElfFile::LooksLikeElf(dir.file("text")));
 }
 
-// A real program of this build: whole, and cut short at any of a few points, not. Its own
-// libraries are named with the version, so two versions' libraries can lie side by side.
+// A real program of this build: whole, and cut short at any of a few points, not. The
+// libraries of this build that its programs load are named with the version, so two
+// versions' libraries can lie side by side.
 TEST(ElfFile, ThisBuildsProgramsAndLibraries) {
+    // This build's libraries, by the name before ".so".
+    QSet<QString> built;
+    QDirIterator libs(TQB_BUILD_DIR, {"lib*.so"}, QDir::Files, QDirIterator::Subdirectories);
+    while (libs.hasNext()) built << QFileInfo(libs.next()).fileName().chopped(3);
     const QString self = QCoreApplication::applicationFilePath();
     CElfFile f;
+    for (const QString& program : {QString(TQB_BUILD_DIR "/app/TQBMain"),
+                                   QString(TQB_BUILD_DIR "/upgrade2/upgrade"), self}) {
+        SCOPED_TRACE(program.toStdString());
+        ASSERT_TRUE(f.Read(program));
+        EXPECT_TRUE(f.IsWhole());
+        int own = 0;
+        for (const QString& lib : f.Needed()) {
+            if (!built.contains(lib.section(".so", 0, 0))) continue;
+            ++own;
+            EXPECT_TRUE(lib.endsWith(".so." + CPlatform::BuildVersion())) << lib.toStdString();
+        }
+        EXPECT_GT(own, 0) << f.Needed().join(' ').toStdString();
+    }
     ASSERT_TRUE(f.Read(self));
-    EXPECT_TRUE(f.IsWhole());
-    QStringList own;
-    for (const QString& lib : f.Needed())
-        if (lib.startsWith("libZelBLL.") || lib.startsWith("libTQBPlatform.")) own << lib;
-    EXPECT_EQ(own.size(), 2) << f.Needed().join(' ').toStdString();
-    for (const QString& lib : own) EXPECT_TRUE(lib.endsWith(".so." + CPlatform::BuildVersion()));
     const QByteArray bytes = ReadFile(self);
     TestFolder dir;
     for (const qsizetype n : {bytes.size() - 1, bytes.size() / 2, qsizetype(4096), qsizetype(64)}) {
