@@ -275,6 +275,7 @@ CUpgradeInstaller::Recovery RecoverLocked(const Folders& f) {
         (committed ? Finish(changes, journal) : Undo(changes, journal)) && changes.Complete();
     if (!done) {
         r.outcome = CUpgradeInstaller::Failed;
+        r.committed = committed;
         r.error = changes.Error();
         logLine(QStringLiteral("升级安装：上次从 %1 到 %2 的安装被中断，未能%3：%4")
                     .arg(r.from, r.to, committed ? QStringLiteral("完成") : QStringLiteral("撤销"),

@@ -37,6 +37,9 @@ public:
         QString from;  // the version that was installed before
         QString to;    // the version the install brought
         QString error;
+        // Failed after the new main program went in: some of the new version's files may be
+        // missing, so the new version must not open the books until it is finished.
+        bool committed = false;
     };
 
     // Installs the package (run as "sh <package> --prefix=<staging folder> --skip-license

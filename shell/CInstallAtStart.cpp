@@ -20,5 +20,8 @@ bool CInstallAtStart::Run(const QString& programDir) {
                            recovery.outcome == CUpgradeInstaller::Undone ? 0x60 : 0x30, 0);
         }
     }
-    return recovery.outcome != CUpgradeInstaller::Busy;
+    // A new version whose install could not be finished may lack a data file it needs (an
+    // update script among them): it opens nothing until a start finishes the install.
+    return recovery.outcome != CUpgradeInstaller::Busy &&
+           !(recovery.outcome == CUpgradeInstaller::Failed && recovery.committed);
 }

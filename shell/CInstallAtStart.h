@@ -8,7 +8,7 @@
 // was done; the owner is told when the upgrade did not take place or the folder needs them.
 class CInstallAtStart {
 public:
-    // False when the program must not start now: the upgrade program is installing at this
-    // moment (the owner was told).
+    // False when the program must not start now (the owner was told): the upgrade program is
+    // installing at this moment, or a new version's install could not be finished.
     static bool Run(const QString& programDir);
 };
