@@ -10,6 +10,7 @@
 #include "CIniFile.h"
 #include "CInstanceChannel.h"
 #include "CServiceAddresses.h"
+#include "CUpgradeInstaller.h"
 
 namespace {
 
@@ -138,38 +139,7 @@ bool CUpgradePackage::Sha256Matches(const QString& path, const QString& expected
 
 bool CUpgradePackage::RunPackage(const QString& packagePath, const QString& programDir,
                                  int timeoutMs, QString* error) {
-    auto fail = [error](const QString& text) {
-        if (error) *error = text;
-        return false;
-    };
-    if (!QFileInfo(packagePath).isFile())
-        return fail(QString::fromUtf8("找不到安装包：%1").arg(packagePath));
-    const QString folder = QDir(programDir).absolutePath();
-    if (!QFileInfo(folder).isDir())
-        return fail(QString::fromUtf8("找不到程序目录：%1").arg(folder));
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("sh"),
-                  {QFileInfo(packagePath).absoluteFilePath(), QStringLiteral("--prefix=") + folder,
-                   QStringLiteral("--skip-license"), QStringLiteral("--exclude-subdir")});
-    if (!process.waitForStarted(10000))
-        return fail(QString::fromUtf8("无法运行安装包：%1").arg(process.errorString()));
-    // The package never asks anything with these options; a closed input makes sure of it.
-    process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(3000);
-        return fail(QString::fromUtf8("安装超时，未能完成安装"));
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
-        return fail(
-            QString::fromUtf8("安装包运行失败（退出码 %1）%2")
-                .arg(process.exitCode())
-                .arg(output.isEmpty() ? QString() : QStringLiteral("：") + output.right(200)));
-    }
-    return true;
+    return CUpgradeInstaller::Install(packagePath, programDir, timeoutMs, error);
 }
 
 bool CUpgradePackage::StartUpgradeProgram(const QString& programDir, const QString& argument,

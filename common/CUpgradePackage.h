@@ -6,8 +6,8 @@
 // where downloaded packages live and what they are called, the settings file beside them, and
 // how a package is checked and installed.
 //
-// A package is the self-extracting ".sh" made by scripts/package.sh; it is installed by running
-// it with the program folder as its prefix while no main program runs. Packages and the settings
+// A package is the self-extracting ".sh" made by scripts/package.sh; it is installed while no
+// main program runs (CUpgradeInstaller). Packages and the settings
 // file upgrade.ini live in the folder "Upgrade" of the program folder (one spelling: the upgrade
 // program itself is the file "upgrade" in the same folder).
 class CUpgradePackage {
@@ -56,9 +56,10 @@ public:
     // matches: no package goes unchecked. error gets why not, for the user.
     static bool Sha256Matches(const QString& path, const QString& expectedHex, QString* error);
 
-    // Runs the package into the program folder ("sh <package> --prefix=<folder> --skip-license
-    // --exclude-subdir") and waits for it; true only when it ran to the end with exit code 0.
-    // error gets a Chinese text for the user otherwise.
+    // Installs the package into the program folder (CUpgradeInstaller: unpacked beside the
+    // program files, checked whole, then put in place so that a cut at any moment leaves a
+    // folder that starts); true once the new version is wholly in place. error gets a Chinese
+    // text for the user otherwise.
     static bool RunPackage(const QString& packagePath, const QString& programDir, int timeoutMs,
                            QString* error);
 

@@ -6,7 +6,8 @@
 # Usage: scripts/package.sh [--stage <folder>] [--version <a.b.c.d>] [--out <folder>]
 #   without --stage the programs are built (release) and installed into a staging folder first;
 #   with it that folder is packed as it is (less the users' files).
-# The package is installed with: sh <package> --prefix=<program folder> --skip-license --exclude-subdir
+# The upgrade program installs it (run as: sh <package> --prefix=<folder> --skip-license
+# --exclude-subdir into a staging folder beside the program files, then checked and renamed in).
 # It prints the package's path and SHA-256; publish the SHA-256 as <sha256> in version.xml.
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,10 +38,33 @@ else
     cp -a "$stage"/. "$work/root"/
 fi
 
-# The users' files, wherever they are in the tree.
-find "$work/root" \( -name data.info -o -name web.info -o -name '*.ini' -o -name '*.log' \
+# The users' files, wherever they are in the tree: the books with the files SQLite keeps beside
+# them while they are open, settings, logs, backups, downloads and the running program's lock.
+find "$work/root" \( -name 'data.info*' -o -name 'web.info*' -o -name '*.ini' -o -name '*.log' \
     -o -name 'log[0-9]*.txt' -o -name '*.bak' -o -name '*.tmp' -o -name Backup \
-    -o -name Upgrade \) -prune -exec rm -rf {} +
+    -o -name Upgrade -o -name '.TQB-*' \) -prune -exec rm -rf {} +
+
+# The list of the package's files with their sizes, SHA-256 and modes: the installer unpacks
+# the package beside the program files and checks it whole against this list before it
+# changes anything in the program folder. Links and other special files are not packed.
+odd=$(find "$work/root" ! -type f ! -type d)
+if [ -n "$odd" ] || find "$work/root" -name '*
+*' | grep -q .; then
+    echo "package: only plain files with one-line names can be packed:" >&2
+    echo "$odd" >&2
+    exit 1
+fi
+list="$work/root/TQBManifest.txt"
+rm -f "$list"
+{
+    echo "TQB-PACKAGE 1"
+    echo "version $version"
+    (cd "$work/root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) | while IFS= read -r f; do
+        sum=$(sha256sum <"$work/root/$f" | cut -d' ' -f1)
+        echo "file $sum $(stat -c '%s %a' "$work/root/$f") $f"
+    done
+} >"$work/list.txt"
+mv "$work/list.txt" "$list"
 
 name="TQBSetup$version"
 echo "VeltraneBrivo $version" >"$work/description.txt"

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "CIniFile.h"
+#include "CInstallAtStart.h"
 #include "CPlatform.h"
 #include "CSessionEnd.h"
 #include "CSkinImageCache.h"
@@ -106,6 +107,7 @@ int CZelMainApp::InitInstance(IPageFactory* pages) {
     connect(&sessionEnd, &CSessionEnd::EndRequested, this, &CZelMainApp::OnSessionEnd);
     logLine(QStringLiteral("TQBMain %1 启动，程序目录 %2")
                 .arg(CZelMainDlg::ProgramVersion(), g_strAppDir));
+    if (!CInstallAtStart::Run(g_strAppDir)) return ExitInstance(0);
     CIniFile ini(iniPath(g_strAppDir));
     const QString name = InstanceName(g_strAppDir);
     const int restart = ini.GetInt(QStringLiteral("SYSCONFIG"), QStringLiteral("RESTART"), 0);

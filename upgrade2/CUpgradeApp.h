@@ -16,6 +16,10 @@ public:
     // around it are dropped.
     static Arguments ParseArguments(const QStringList& arguments);
 
-    // Runs the program; the exit code.
+    // For a start that finds the upgrade program of the folder running but cannot tell it to
+    // show its window.
+    static QString AlreadyRunningText(const QString& programDir);
+
+    // Runs the program; the exit code (1 when another copy runs that could not be told).
     static int Run(const QStringList& arguments);
 };

@@ -13,6 +13,7 @@
 #include "CServiceAddresses.h"
 #include "CUpgradePackage.h"
 #include "CVersionInfo.h"
+#include "InstallKit.h"
 #include "PermissionsBind.h"
 #include "TestFolder.h"
 
@@ -176,18 +177,23 @@ TEST(UpgradeChecksum, Sha256OfTheFile) {
 
 TEST(UpgradeRunPackage, ExitCodeDecides) {
     TestFolder dir;
-    ASSERT_TRUE(
-        dir.write("ok.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > args.txt\n"));
+    // A whole package of the older kind (no list of files): the two programs as ELF files.
+    const QString stage = dir.path() + "stage/";
+    for (const char* program : {"TQBMain", "upgrade"})
+        ASSERT_TRUE(
+            InstallKit::WriteFile(stage + program, InstallKit::MakeElf({}, {}, program), true));
+    ASSERT_TRUE(InstallKit::MakeTarPackage(stage, dir.file("ok.sh")));
     ASSERT_TRUE(dir.write("bad.sh", "#!/bin/sh\necho broken >&2\nexit 3\n"));
+    const QString folder = dir.path() + "program/";
+    ASSERT_TRUE(QDir().mkpath(folder));
     QString error;
-    EXPECT_TRUE(CUpgradePackage::RunPackage(dir.file("ok.sh"), dir.path(), 30000, &error));
-    EXPECT_EQ(
-        QString::fromUtf8(dir.read("args.txt")),
-        "--prefix=" + QDir(dir.path()).absolutePath() + "\n--skip-license\n--exclude-subdir\n");
-    EXPECT_FALSE(CUpgradePackage::RunPackage(dir.file("bad.sh"), dir.path(), 30000, &error));
+    EXPECT_TRUE(CUpgradePackage::RunPackage(dir.file("ok.sh"), folder, 30000, &error))
+        << error.toStdString();
+    EXPECT_EQ(InstallKit::ReadFile(folder + "upgrade"), InstallKit::ReadFile(stage + "upgrade"));
+    EXPECT_FALSE(CUpgradePackage::RunPackage(dir.file("bad.sh"), folder, 30000, &error));
     EXPECT_TRUE(error.contains("3")) << error.toStdString();
     EXPECT_TRUE(error.contains("broken")) << error.toStdString();
-    EXPECT_FALSE(CUpgradePackage::RunPackage(dir.file("none.sh"), dir.path(), 30000, &error));
+    EXPECT_FALSE(CUpgradePackage::RunPackage(dir.file("none.sh"), folder, 30000, &error));
 }
 
 TEST(ServiceAddresses, BuiltInUnlessTheSettingsSayOtherwise) {

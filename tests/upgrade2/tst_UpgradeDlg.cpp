@@ -204,6 +204,10 @@ protected:
             "\x7f"
             "ELF new @@TQB_FILE_VERSION=" +
                 version.toLatin1() + "@@");
+        put("upgrade",
+            "\x7f"
+            "ELF new upgrade " +
+                version.toLatin1());
         put("newfile.txt", "new in " + version.toLatin1());
         put("template/new.xlsx", "template");
         put("data.info", "the packer's own data");  // never packed

@@ -1,0 +1,63 @@
+#include "CInstallJournal.h"
+
+#include <iterator>
+
+#include "CPackageManifest.h"
+
+namespace {
+
+constexpr const char* kHeader = "TQB-INSTALL 1";
+// The record is written whole or not at all; the last line tells a whole one from one that a
+// damaged disk gave back short.
+constexpr const char* kEnd = "end";
+
+const char* const kKindNames[] = {"add", "swap", "commit", "move", "drop"};
+
+}  // namespace
+
+QByteArray CInstallJournal::ToText() const {
+    QByteArray text = QByteArray(kHeader) + '\n';
+    text += "from " + m_strFrom.toUtf8() + '\n';
+    text += "to " + m_strTo.toUtf8() + '\n';
+    for (const Step& s : m_steps)
+        text += QByteArray(kKindNames[s.kind]) + ' ' + s.path.toUtf8() + '\n';
+    text += QByteArray(kEnd) + '\n';
+    return text;
+}
+
+bool CInstallJournal::Parse(const QByteArray& text) {
+    m_strFrom.clear();
+    m_strTo.clear();
+    m_steps.clear();
+    QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 2 || lines.first() != kHeader) return false;
+    if (lines.last().isEmpty()) lines.removeLast();
+    if (lines.last() != kEnd) return false;
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        const QByteArray& line = lines.at(i);
+        const qsizetype blank = line.indexOf(' ');
+        const QByteArray word = blank < 0 ? line : line.left(blank);
+        const QString rest = blank < 0 ? QString() : QString::fromUtf8(line.mid(blank + 1));
+        if (word == "from") {
+            m_strFrom = rest;
+            continue;
+        }
+        if (word == "to") {
+            m_strTo = rest;
+            continue;
+        }
+        int kind = -1;
+        for (int k = 0; k < int(std::size(kKindNames)); ++k)
+            if (word == kKindNames[k]) kind = k;
+        // A record names only files an install may change, whoever wrote it.
+        if (kind < 0 || !CPackageManifest::IsInstallablePath(rest)) return false;
+        m_steps << Step{Kind(kind), rest};
+    }
+    return true;
+}
+
+QString CInstallJournal::CommitPath() const {
+    for (const Step& s : m_steps)
+        if (s.kind == Commit) return s.path;
+    return {};
+}

@@ -1,0 +1,612 @@
+// Installing a package so that a cut at any moment leaves a folder of whole files that starts:
+// the ELF check, the package's list of files, the install cut before each of its changes (and
+// the recovery cut before each of its own), packages that are damaged or not installable, one
+// install at a time, and an upgrade program killed while the package unpacks.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QSet>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CElfFile.h"
+#include "CInstallJournal.h"
+#include "CPackageManifest.h"
+#include "CPlatform.h"
+#include "CUpgradeInstaller.h"
+#include "InstallKit.h"
+#include "TestFolder.h"
+
+using namespace InstallKit;
+
+namespace {
+
+// One version of a small program folder: file -> bytes, and the libraries each program or
+// library needs (what the loader looks for beside it).
+struct Version {
+    QMap<QString, QByteArray> files;
+    QMap<QString, QStringList> needs;
+    void Elf(const QString& name, const QStringList& needed, const QByteArray& payload) {
+        needs.insert(name, needed);
+        files.insert(name, MakeElf(needed, name.startsWith("lib") ? name : QString(), payload));
+    }
+};
+
+// The programs and libraries of one version (the libraries named with its number), and the
+// data files both versions have.
+Version ProgramsOf(const QString& number, const QByteArray& which) {
+    Version v;
+    const QString business = "libZelBLL.so." + number, platform = "libTQBPlatform.so." + number;
+    v.Elf("TQBMain", {business, platform, "libSame.so", "libc.so.6"},
+          "@@TQB_FILE_VERSION=" + number.toLatin1() + "@@ " + which + " main");
+    v.Elf("upgrade", {platform, "libSame.so"}, which + " upgrade");
+    v.Elf(business, {platform}, which + " business");
+    v.Elf(platform, {}, which + " platform");
+    v.Elf("libSame.so", {}, which + " same-named library");
+    v.files.insert("picfile/a.bmp", which + " a");
+    v.files.insert("picfile/same.bmp", "the same in both");
+    return v;
+}
+
+Version OldVersion() {
+    Version v = ProgramsOf("1.0.0.1", "old");
+    v.files.insert("template/old-only.xlsx", "only the old version has it");
+    v.files.insert("UpdateScripts/1.0.0.1.sql", "old script");
+    return v;
+}
+
+Version NewVersion() {
+    Version v = ProgramsOf("1.0.0.2", "new");
+    v.files.insert("picfile/new/b.bmp", "new b");
+    v.files.insert("UpdateScripts/1.0.0.2.sql", "new script");
+    v.files.insert("translations/qtbase_zh_CN.qm", "new catalogue");
+    return v;
+}
+
+// The owner's files, which no install may touch (the kept package lies in Upgrade/ too).
+QMap<QString, QByteArray> OwnerFiles() {
+    return {{"data.info", "the books"},
+            {"data.info-wal", "the latest saves"},
+            {"web.info", "usage"},
+            {"TQBMain.ini", "[SYSCONFIG]\nLASTUSER=1\n"},
+            {"ZazizIva.ini", "[ZazizIva]\nLogLevel=1\n"},
+            {"log1.txt", "the log"},
+            {"Backup/Auto/AT20250101.bak", "a daily copy"},
+            {"Upgrade/upgrade.ini", "[Options]\nDownLoadOK=1\n"},
+            {"Upgrade/TQBSetup1.0.0.2.sh", "the kept package"}};
+}
+
+QMap<QString, QByteArray> Hashed(const QMap<QString, QByteArray>& files) {
+    QMap<QString, QByteArray> out;
+    for (auto it = files.begin(); it != files.end(); ++it) out.insert(it.key(), Sha(it.value()));
+    return out;
+}
+
+bool WriteVersion(const QString& folder, const QMap<QString, QByteArray>& files) {
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const bool program = it.key() == "TQBMain" || it.key() == "upgrade";
+        if (!WriteFile(folder + it.key(), it.value(), program)) return false;
+    }
+    return true;
+}
+
+class UpgradeInstallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_old = OldVersion();
+        m_new = NewVersion();
+        // The new version's libraries replace the old ones; other old files stay.
+        QMap<QString, QByteArray> all = m_old.files;
+        all.remove("libZelBLL.so.1.0.0.1");
+        all.remove("libTQBPlatform.so.1.0.0.1");
+        all.insert(m_new.files);
+        m_wholeOld = Hashed(m_old.files);
+        m_wholeOld.insert(Hashed(OwnerFiles()));
+        m_wholeNew = Hashed(all);
+        m_wholeNew.insert(Hashed(OwnerFiles()));
+    }
+
+    QString Folder() const { return m_dir.path() + "folder/"; }
+    void ResetFolder() {
+        QDir(Folder()).removeRecursively();
+        ASSERT_TRUE(WriteVersion(Folder(), m_old.files));
+        ASSERT_TRUE(WriteVersion(Folder(), OwnerFiles()));
+    }
+    // A package of the new version made by scripts/package.sh.
+    QString MakePackage(const QMap<QString, QByteArray>& files, const QString& version) {
+        const QString stage = m_dir.path() + "stage-" + version + "/";
+        const QString out = m_dir.path() + "out-" + version;
+        QDir(stage).removeRecursively();
+        EXPECT_TRUE(WriteVersion(stage, files));
+        QProcess p;
+        p.start("sh", {TQB_PACKAGE_SCRIPT, "--stage", stage, "--version", version, "--out", out});
+        if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+            ADD_FAILURE() << p.readAllStandardError().toStdString();
+            return {};
+        }
+        return QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n').value(0).trimmed();
+    }
+
+    // Every program file is wholly the old one or wholly the new one (or not there where its
+    // version has none), the owner's files are as they were, nothing else lies about, and both
+    // programs find every library they need beside them.
+    void ExpectWholeFiles(const char* when) {
+        SCOPED_TRACE(when);
+        const QMap<QString, QByteArray> now = Files(Folder(), {"Upgrade/installing"});
+        const QStringList wrong =
+            MixedFiles(now, Hashed(m_old.files), Hashed(m_new.files), Hashed(OwnerFiles()));
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(", ").toStdString();
+        for (const char* program : {"TQBMain", "upgrade"}) ExpectLoads(program, now);
+    }
+    // The libraries of the program, found beside it the way the loader finds them ($ORIGIN);
+    // those not of this program folder (the C library) are the system's.
+    void ExpectLoads(const QString& program, const QMap<QString, QByteArray>& now) {
+        QStringList queue = {program};
+        while (!queue.isEmpty()) {
+            const QString name = queue.takeFirst();
+            const Version& v = now.value(name) == Sha(m_new.files.value(name)) ? m_new : m_old;
+            ASSERT_TRUE(now.contains(name))
+                << program.toStdString() << " misses " << name.toStdString();
+            for (const QString& lib : v.needs.value(name))
+                if (lib != "libc.so.6") queue << lib;
+        }
+    }
+    // After the start that finishes or undoes it: the one version or the other, whole.
+    bool IsWhollyOld() const { return Files(Folder()) == m_wholeOld; }
+    bool IsWhollyNew() const { return Files(Folder()) == m_wholeNew; }
+
+    TestFolder m_dir;
+    Version m_old, m_new;
+    QMap<QString, QByteArray> m_wholeOld, m_wholeNew;
+};
+
+TEST(ElfFile, WholeOnlyUntilCutShort) {
+    const QByteArray elf = MakeElf({"libZelBLL.so.1.2.0.0", "libc.so.6"}, "libOwn.so.1", "body");
+    TestFolder dir;
+    ASSERT_TRUE(dir.write("lib", elf));
+    CElfFile f;
+    ASSERT_TRUE(f.Read(dir.file("lib")));
+    EXPECT_TRUE(f.IsWhole());
+    EXPECT_EQ(f.Needed(), QStringList({"libZelBLL.so.1.2.0.0", "libc.so.6"}));
+    EXPECT_EQ(f.SoName(), "libOwn.so.1");
+    // Cut at every length: never whole.
+    for (qsizetype n = 0; n < elf.size(); ++n) {
+        ASSERT_TRUE(dir.write("cut", elf.left(n)));
+        EXPECT_FALSE(f.Read(dir.file("cut")) && f.IsWhole()) << n;
+    }
+    ASSERT_TRUE(dir.write("text", "#!/bin/sh\necho not a program\n"));
+    EXPECT_FALSE(f.Read(dir.file("text")));
+    EXPECT_FALSE(CElfFile::LooksLikeElf(dir.file("text")));
+}
+
+// A real program of this build: whole, and cut short at any of a few points, not. The
+// libraries of this build that its programs load are named with the version, so two
+// versions' libraries can lie side by side.
+TEST(ElfFile, ThisBuildsProgramsAndLibraries) {
+    // This build's libraries, by the name before ".so".
+    QSet<QString> built;
+    QDirIterator libs(TQB_BUILD_DIR, {"lib*.so"}, QDir::Files, QDirIterator::Subdirectories);
+    while (libs.hasNext()) built << QFileInfo(libs.next()).fileName().chopped(3);
+    const QString self = QCoreApplication::applicationFilePath();
+    CElfFile f;
+    for (const QString& program : {QString(TQB_BUILD_DIR "/app/TQBMain"),
+                                   QString(TQB_BUILD_DIR "/upgrade2/upgrade"), self}) {
+        SCOPED_TRACE(program.toStdString());
+        ASSERT_TRUE(f.Read(program));
+        EXPECT_TRUE(f.IsWhole());
+        int own = 0;
+        for (const QString& lib : f.Needed()) {
+            if (!built.contains(lib.section(".so", 0, 0))) continue;
+            ++own;
+            EXPECT_TRUE(lib.endsWith(".so." + CPlatform::BuildVersion())) << lib.toStdString();
+        }
+        EXPECT_GT(own, 0) << f.Needed().join(' ').toStdString();
+    }
+    ASSERT_TRUE(f.Read(self));
+    const QByteArray bytes = ReadFile(self);
+    TestFolder dir;
+    for (const qsizetype n : {bytes.size() - 1, bytes.size() / 2, qsizetype(4096), qsizetype(64)}) {
+        ASSERT_TRUE(dir.write("cut", bytes.left(n)));
+        EXPECT_TRUE(CElfFile::LooksLikeElf(dir.file("cut")));
+        EXPECT_FALSE(f.Read(dir.file("cut")) && f.IsWhole()) << n;
+    }
+}
+
+TEST(PackageManifest, OnlyProgramFilesMayBeInstalled) {
+    struct Case {
+        const char* path;
+        bool ok;
+    } cases[] = {
+        {"TQBMain", true},
+        {"libZelBLL.so.1.2.0.0", true},
+        {"picfile/Button/open_close_normal.bmp", true},
+        {"UpdateScripts/1.2.0.0.sql", true},
+        {"data.info", false},
+        {"data.info-wal", false},
+        {"web.info-shm", false},
+        {"TQBMain.ini", false},
+        {"template/ZazizIva.INI", false},
+        {"log1.txt", false},
+        {"log2.txt", false},
+        {"x.log", false},
+        {"Backup/Auto/AT20250101.bak", false},
+        {"picfile/backup/x.bak", false},
+        {"Upgrade/upgrade.ini", false},
+        {"Upgrade/x.sh", false},
+        {".TQB-4A7C.lock", false},
+        {"TQBManifest.txt", false},
+        {"../TQBMain", false},
+        {"picfile/../../x", false},
+        {"/etc/passwd", false},
+        {"picfile//a.bmp", false},
+        {"picfile/", false},
+        {"a\\b", false},
+        {"a\nb", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CPackageManifest::IsInstallablePath(QString::fromUtf8(c.path)), c.ok) << c.path;
+}
+
+TEST(PackageManifest, ReadsItsOwnFormatOnly) {
+    const QByteArray sha(64, 'a');
+    const QByteArray good = "TQB-PACKAGE 1\nversion 1.2.0.0\nfile " + sha +
+                            " 12 755 TQBMain\nfile " + sha + " 3 644 picfile/a b.bmp\n";
+    CPackageManifest m;
+    QString error;
+    ASSERT_TRUE(m.Parse(good, &error)) << error.toStdString();
+    EXPECT_EQ(m.Version(), "1.2.0.0");
+    ASSERT_EQ(m.Entries().size(), 2);
+    EXPECT_EQ(m.Entries().at(0).mode, 0755);
+    EXPECT_EQ(m.Entries().at(0).size, 12);
+    EXPECT_EQ(m.Entries().at(1).path, "picfile/a b.bmp");
+    for (const QByteArray& bad :
+         {QByteArray("TQB-PACKAGE 2\n"), QByteArray(""),
+          "TQB-PACKAGE 1\nfile " + sha.left(63) + " 1 644 a\n",
+          "TQB-PACKAGE 1\nfile " + sha + " x 644 a\n", "TQB-PACKAGE 1\nfile " + sha + " 1 9 a\n",
+          "TQB-PACKAGE 1\nfile " + sha + " 1 644\n",
+          "TQB-PACKAGE 1\nfile " + sha + " 1 644 data.info\n",
+          "TQB-PACKAGE 1\nfile " + sha + " 1 644 a\nfile " + sha + " 1 644 a\n",
+          QByteArray("TQB-PACKAGE 1\nsomething else\n")}) {
+        EXPECT_FALSE(m.Parse(bad, &error)) << bad.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(InstallJournal, WholeRecordsOnly) {
+    CInstallJournal j;
+    j.m_strFrom = "1.0.0.1";
+    j.m_strTo = "1.0.0.2";
+    j.m_steps = {{CInstallJournal::Add, "libZelBLL.so.1.0.0.2"},
+                 {CInstallJournal::Swap, "upgrade"},
+                 {CInstallJournal::Commit, "TQBMain"},
+                 {CInstallJournal::Move, "picfile/a b.bmp"},
+                 {CInstallJournal::Drop, "libZelBLL.so.1.0.0.1"}};
+    const QByteArray text = j.ToText();
+    CInstallJournal back;
+    ASSERT_TRUE(back.Parse(text));
+    EXPECT_EQ(back.ToText(), text);
+    EXPECT_EQ(back.CommitPath(), "TQBMain");
+    // Any record cut short, and one that names an owner's file, is not taken.
+    for (qsizetype n = 0; n + 1 < text.size(); ++n) EXPECT_FALSE(back.Parse(text.left(n))) << n;
+    QByteArray foreign = text;
+    foreign.replace("move picfile/a b.bmp", "drop data.info");
+    EXPECT_FALSE(back.Parse(foreign));
+}
+
+// The package made by scripts/package.sh lists every file it brings, the owner's files left
+// out, with the checksum, size and mode the installer checks.
+TEST_F(UpgradeInstallTest, ThePackageListsItsFiles) {
+    QMap<QString, QByteArray> files = m_new.files;
+    files.insert(OwnerFiles());
+    const QString package = MakePackage(files, "1.0.0.2");
+    ASSERT_FALSE(package.isEmpty());
+    const QString unpacked = m_dir.path() + "unpacked";
+    QDir().mkpath(unpacked);
+    QProcess sh;
+    sh.start("sh", {package, "--prefix=" + unpacked, "--skip-license", "--exclude-subdir"});
+    ASSERT_TRUE(sh.waitForFinished(120000));
+    ASSERT_EQ(sh.exitCode(), 0) << sh.readAll().toStdString();
+    CPackageManifest m;
+    QString error;
+    ASSERT_TRUE(m.Parse(ReadFile(unpacked + "/TQBManifest.txt"), &error)) << error.toStdString();
+    EXPECT_EQ(m.Version(), "1.0.0.2");
+    QStringList listed;
+    for (const CPackageManifest::Entry& e : m.Entries()) {
+        listed << e.path;
+        EXPECT_EQ(e.sha256, Sha(m_new.files.value(e.path))) << e.path.toStdString();
+        EXPECT_EQ(e.size, m_new.files.value(e.path).size());
+        const bool program = e.path == "TQBMain" || e.path == "upgrade";
+        EXPECT_EQ(e.mode & 0100, program ? 0100 : 0) << e.path.toStdString();
+    }
+    QStringList expected = m_new.files.keys();
+    expected.sort();
+    listed.sort();
+    EXPECT_EQ(listed, expected);
+    ASSERT_TRUE(m.ReadStaged(unpacked, &error)) << error.toStdString();
+
+    // A link cannot be checked as a file: such a stage is not packed.
+    const QString stage = m_dir.path() + "stage-link/";
+    ASSERT_TRUE(WriteVersion(stage, m_new.files));
+    ASSERT_EQ(::symlink("libSame.so", QFile::encodeName(stage + "libLink.so").constData()), 0);
+    QProcess p;
+    p.start("sh", {TQB_PACKAGE_SCRIPT, "--stage", stage, "--version", "1.0.0.3", "--out",
+                   m_dir.path() + "out-link"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_NE(p.exitCode(), 0);
+}
+
+TEST_F(UpgradeInstallTest, InstallsTheNewVersionWhole) {
+    const QString package = MakePackage(m_new.files, "1.0.0.2");
+    ASSERT_FALSE(package.isEmpty());
+    ResetFolder();
+    QString error, version;
+    ASSERT_TRUE(CUpgradeInstaller::Install(package, Folder(), 120000, &error, &version))
+        << error.toStdString();
+    EXPECT_EQ(version, "1.0.0.2");
+    EXPECT_TRUE(IsWhollyNew());
+    EXPECT_FALSE(QFileInfo::exists(Folder() + "Upgrade/installing"));
+    EXPECT_EQ(QFileInfo(Folder() + "TQBMain").permissions() & QFile::ExeOwner, QFile::ExeOwner);
+    // The same package once more changes nothing but the main program's name.
+    ASSERT_TRUE(CUpgradeInstaller::Install(package, Folder(), 120000, &error))
+        << error.toStdString();
+    EXPECT_TRUE(IsWhollyNew());
+    EXPECT_EQ(CUpgradeInstaller::Recover(Folder()).outcome, CUpgradeInstaller::Nothing);
+}
+
+// The install cut before each of its changes, as a power cut or a kill would: every file stays
+// whole, both programs find their libraries, and the next start undoes the install (before the
+// main program went in) or finishes it (after), also when that start is itself cut before each
+// of its changes. Running the package again after the cut installs it whole.
+TEST_F(UpgradeInstallTest, EveryCutLeavesAWholeFolderThatTheNextStartMendsOrTheNextInstall) {
+    const QString package = MakePackage(m_new.files, "1.0.0.2");
+    ASSERT_FALSE(package.isEmpty());
+    const QString snapshot = m_dir.path() + "cut";
+    int undone = 0, finished = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("install cut at " + std::to_string(n));
+        ASSERT_LT(n, 200) << "the install never ran to its end";
+        ResetFolder();
+        const RunResult cut = RunInstaller({"install", package, Folder()}, n);
+        if (cut.exitCode == 0) {
+            EXPECT_TRUE(IsWhollyNew());
+            break;
+        }
+        ASSERT_EQ(cut.exitCode, CUpgradeInstaller::CutExitCode) << cut.output.toStdString();
+        ExpectWholeFiles("after the cut");
+        ASSERT_TRUE(CopyTree(Folder(), snapshot));
+        const bool committed = !QFileInfo::exists(Folder() + "Upgrade/installing/new/TQBMain");
+
+        for (int m = 1;; ++m) {
+            ASSERT_LT(m, 200);
+            const RunResult recover = RunInstaller({"recover", Folder()}, m);
+            ExpectWholeFiles("after the recovery");
+            if (recover.exitCode == 0) {
+                const int outcome = recover.output.section(' ', 0, 0).toInt();
+                if (outcome == CUpgradeInstaller::Undone) ++undone;
+                if (outcome == CUpgradeInstaller::Finished) ++finished;
+                break;
+            }
+            ASSERT_EQ(recover.exitCode, CUpgradeInstaller::CutExitCode);
+        }
+        EXPECT_TRUE(committed ? IsWhollyNew() : IsWhollyOld()) << "committed " << committed;
+
+        ASSERT_TRUE(CopyTree(snapshot, m_dir.path() + "folder"));
+        const RunResult again = RunInstaller({"install", package, Folder()});
+        EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
+        EXPECT_TRUE(IsWhollyNew());
+    }
+    EXPECT_GT(undone, 0);
+    EXPECT_GT(finished, 0);
+}
+
+// A package made before packages carried a list: installed when its programs are whole ELF
+// files, refused (the folder as it was) when one of them is cut short.
+TEST_F(UpgradeInstallTest, AnOlderPackageWithoutAList) {
+    const QString stage = m_dir.path() + "stage-old/";
+    ASSERT_TRUE(WriteVersion(stage, m_new.files));
+    ASSERT_TRUE(MakeTarPackage(stage, m_dir.file("old.sh")));
+    ResetFolder();
+    QString error;
+    ASSERT_TRUE(CUpgradeInstaller::Install(m_dir.file("old.sh"), Folder(), 120000, &error))
+        << error.toStdString();
+    EXPECT_TRUE(IsWhollyNew());
+}
+
+TEST_F(UpgradeInstallTest, ADamagedOrForeignPackageChangesNothing) {
+    const QByteArray main = m_new.files.value("TQBMain");
+    struct Case {
+        const char* name;
+        bool listed;                       // with a list of files (hand-made here)
+        QMap<QString, QByteArray> change;  // files put in (an empty value: left out)
+        const char* afterListing;          // a file changed after the list was made
+        QByteArray becomes;                // its new bytes (empty: removed)
+        const char* because;               // part of the error
+    } cases[] = {
+        {"listed file missing", true, {}, "picfile/a.bmp", "", "picfile/a.bmp"},
+        {"listed file damaged",
+         true,
+         {},
+         "picfile/same.bmp",
+         "the same in b0th",
+         "picfile/same.bmp"},
+        {"listed file longer", true, {}, "upgrade", m_new.files.value("upgrade") + "x", "upgrade"},
+        {"owner's file listed", true, {{"data.info", "the packer's books"}}, "", "", "data.info"},
+        {"no main program", true, {{"TQBMain", ""}}, "", "", "TQBMain"},
+        {"no upgrade program", true, {{"upgrade", ""}}, "", "", "upgrade"},
+        {"main program cut short",
+         false,
+         {{"TQBMain", main.left(main.size() - 1)}},
+         "",
+         "",
+         "TQBMain"},
+        {"upgrade cut short",
+         false,
+         {{"upgrade", m_new.files.value("upgrade").left(100)}},
+         "",
+         "",
+         "upgrade"},
+        {"a library cut short",
+         false,
+         {{"libSame.so", m_new.files.value("libSame.so").left(200)}},
+         "",
+         "",
+         "libSame.so"},
+        {"no upgrade program, unlisted", false, {{"upgrade", ""}}, "", "", "upgrade"},
+        {"owner's file unlisted", false, {{"Backup/x.bak", "a backup"}}, "", "", "Backup/x.bak"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stage = m_dir.path() + "stage-bad/";
+        QDir(stage).removeRecursively();
+        QMap<QString, QByteArray> files = m_new.files;
+        for (auto it = c.change.begin(); it != c.change.end(); ++it) {
+            if (it.value().isEmpty())
+                files.remove(it.key());
+            else
+                files.insert(it.key(), it.value());
+        }
+        ASSERT_TRUE(WriteVersion(stage, files));
+        if (c.listed) {
+            QByteArray list = "TQB-PACKAGE 1\nversion 1.0.0.2\n";
+            for (auto it = files.begin(); it != files.end(); ++it)
+                list += "file " + Sha(it.value()) + ' ' + QByteArray::number(it.value().size()) +
+                        " 755 " + it.key().toUtf8() + '\n';
+            ASSERT_TRUE(WriteFile(stage + "TQBManifest.txt", list));
+        }
+        if (*c.afterListing) {
+            if (c.becomes.isEmpty())
+                ASSERT_TRUE(QFile::remove(stage + c.afterListing));
+            else
+                ASSERT_TRUE(WriteFile(stage + c.afterListing, c.becomes));
+        }
+        ASSERT_TRUE(MakeTarPackage(stage, m_dir.file("bad.sh")));
+        ResetFolder();
+        const QMap<QString, QByteArray> before = Files(Folder());
+        QString error;
+        EXPECT_FALSE(CUpgradeInstaller::Install(m_dir.file("bad.sh"), Folder(), 120000, &error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.because))) << error.toStdString();
+        EXPECT_EQ(Files(Folder()), before);
+        EXPECT_FALSE(QFileInfo::exists(Folder() + "Upgrade/installing"));
+    }
+
+    // A package that fails as it runs, and a folder where a package file would go.
+    ASSERT_TRUE(WriteFile(m_dir.file("fails.sh"), "#!/bin/sh\necho 'cannot unpack' >&2\nexit 3\n"));
+    const QString good = MakePackage(m_new.files, "1.0.0.2");
+    ASSERT_TRUE(QDir().mkpath(Folder() + "translations/qtbase_zh_CN.qm"));
+    const QMap<QString, QByteArray> before = Files(Folder());
+    for (const QString& package : {m_dir.file("fails.sh"), good}) {
+        QString error;
+        EXPECT_FALSE(CUpgradeInstaller::Install(package, Folder(), 120000, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(Files(Folder()), before);
+        EXPECT_TRUE(QFileInfo(Folder() + "translations/qtbase_zh_CN.qm").isDir());
+    }
+}
+
+// The package is run with a folder beside the program files as its prefix, never the folder
+// itself; a package that leaves no program there installs nothing.
+TEST_F(UpgradeInstallTest, ThePackageUnpacksBesideTheProgramFiles) {
+    ResetFolder();
+    const QString args = m_dir.file("args.txt");
+    ASSERT_TRUE(WriteFile(m_dir.file("probe.sh"),
+                          "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + args.toUtf8() +
+                              "'\npwd >> '" + args.toUtf8() + "'\n"));
+    const QMap<QString, QByteArray> before = Files(Folder());
+    QString error;
+    EXPECT_FALSE(CUpgradeInstaller::Install(m_dir.file("probe.sh"), Folder(), 120000, &error));
+    EXPECT_TRUE(error.contains("TQBMain")) << error.toStdString();
+    const QString staging = QDir(Folder()).absolutePath() + "/Upgrade/installing/new";
+    EXPECT_EQ(QString::fromUtf8(ReadFile(args)),
+              "--prefix=" + staging + "\n--skip-license\n--exclude-subdir\n" + staging + "\n");
+    EXPECT_EQ(Files(Folder()), before);
+}
+
+// One install per folder at a time: while another process holds the folder (also before it
+// made anything there), an install is refused and a start leaves the folder alone; and no
+// install runs under a main program that was started after it was asked to quit.
+TEST_F(UpgradeInstallTest, OneInstallAtATime) {
+    const QString package = MakePackage(m_new.files, "1.0.0.2");
+    ResetFolder();
+    const int fd =
+        ::open(QFile::encodeName(Folder() + "Upgrade").constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    QString error;
+    EXPECT_FALSE(CUpgradeInstaller::Install(package, Folder(), 120000, &error));
+    EXPECT_EQ(error, QString::fromUtf8("另一个升级正在安装，请稍后再试"));
+    for (const bool begun : {false, true}) {
+        if (begun) {
+            ASSERT_TRUE(QDir().mkpath(Folder() + "Upgrade/installing/new"));
+        }
+        const CUpgradeInstaller::Recovery busy = CUpgradeInstaller::Recover(Folder());
+        EXPECT_EQ(busy.outcome, CUpgradeInstaller::Busy) << begun;
+        EXPECT_FALSE(CUpgradeInstaller::RecoveryText(busy).isEmpty());
+    }
+    EXPECT_TRUE(QFileInfo::exists(Folder() + "Upgrade/installing/new"));
+    ::close(fd);
+    EXPECT_EQ(CUpgradeInstaller::Recover(Folder()).outcome, CUpgradeInstaller::Nothing);
+    EXPECT_FALSE(QFileInfo::exists(Folder() + "Upgrade/installing"));
+    EXPECT_TRUE(IsWhollyOld());
+
+    // A process that runs the folder's main program.
+    ASSERT_TRUE(QFile::remove(Folder() + "TQBMain"));
+    ASSERT_TRUE(QFile::copy("/bin/sleep", Folder() + "TQBMain"));
+    QProcess main;
+    main.start(Folder() + "TQBMain", {"600"});
+    ASSERT_TRUE(main.waitForStarted(10000));
+    const QMap<QString, QByteArray> before = Files(Folder());
+    EXPECT_FALSE(CUpgradeInstaller::Install(package, Folder(), 120000, &error));
+    EXPECT_TRUE(error.contains(QString::fromUtf8("主程序仍在运行"))) << error.toStdString();
+    EXPECT_EQ(Files(Folder()), before);
+    main.kill();
+    main.waitForFinished(10000);
+}
+
+// The upgrade program killed alone while its package unpacks: the unpacking goes on and keeps
+// the folder locked until it ends, then the next start clears what it left; the program files
+// were never touched.
+TEST_F(UpgradeInstallTest, AnUnpackingThatOutlivesTheUpgradeProgram) {
+    ResetFolder();
+    const QString fifo = m_dir.file("go");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString stage = m_dir.path() + "stage-slow/";
+    ASSERT_TRUE(WriteVersion(stage, m_new.files));
+    ASSERT_TRUE(MakeTarPackage(stage, m_dir.file("tar.sh")));
+    // The package waits for the test before it unpacks.
+    ASSERT_TRUE(WriteFile(m_dir.file("slow.sh"), "#!/bin/sh\ntouch '" +
+                                                     m_dir.file("waiting").toUtf8() + "'\ncat '" +
+                                                     fifo.toUtf8() + "' >/dev/null\nexec sh '" +
+                                                     m_dir.file("tar.sh").toUtf8() + "' \"$@\"\n"));
+    QProcess runner;
+    runner.setProcessEnvironment(RunnerEnvironment(0));
+    runner.start(TQB_INSTALL_RUNNER, {"install", m_dir.file("slow.sh"), Folder()});
+    const QDeadlineTimer deadline(120000);
+    while (!QFileInfo::exists(m_dir.file("waiting")) && !deadline.hasExpired())
+        runner.waitForFinished(20);
+    ASSERT_TRUE(QFileInfo::exists(m_dir.file("waiting")));
+    runner.kill();
+    runner.waitForFinished(10000);
+
+    EXPECT_EQ(CUpgradeInstaller::Recover(Folder()).outcome, CUpgradeInstaller::Busy);
+    {
+        QFile go(fifo);
+        ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    }
+    CUpgradeInstaller::Recovery r;
+    while ((r = CUpgradeInstaller::Recover(Folder())).outcome == CUpgradeInstaller::Busy &&
+           !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(r.outcome, CUpgradeInstaller::Nothing);
+    EXPECT_FALSE(QFileInfo::exists(Folder() + "Upgrade/installing"));
+    EXPECT_TRUE(IsWhollyOld());
+}
+
+}  // namespace
