@@ -624,9 +624,9 @@ const Bypass kBypasses[] = {
                  "from Stocks where id = (select min(id) from Stocks where ProductName = '可乐' "
                  "and BillType = '出货' and BillDate = '2021-07-07');"}),
      {Way::Script, Way::Outside, Way::Program}},
-    {"UPDATE OR REPLACE takes the id of 口香糖's only row of 2022",
+    {"UPDATE OR REPLACE takes the id of 口香糖's only sale",
      Statements({"update or replace Stocks set id = (select id from Stocks where ProductName = "
-                 "'口香糖' and BillDate = '2022-08-08') where id = (select max(id) from Stocks "
+                 "'口香糖' and BillDate = '2020-05-05') where id = (select max(id) from Stocks "
                  "where ProductName = '饼干');"}),
      {Way::Script, Way::Outside, Way::Program}},
     {"the ledger rebuilt with amounts changed, its triggers put back",
@@ -735,6 +735,13 @@ TEST_P(PastTheTriggers, TheLongViewsGiveWhatTheMovementsGive) {
     ExpectTheMovementsSums("a write afterwards");
 }
 
-INSTANTIATE_TEST_SUITE_P(Writes, PastTheTriggers, ::testing::ValuesIn(BypassCases()));
+// Named by the write's place in kBypasses and its way: Write0ByScript, Write0ByOutside, ...
+std::string CaseName(const ::testing::TestParamInfo<BypassCase>& info) {
+    static const char* const kWays[] = {"Script", "Outside", "Program"};
+    return "Write" + std::to_string(info.param.bypass - kBypasses) + "By" +
+           kWays[int(info.param.way)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, PastTheTriggers, ::testing::ValuesIn(BypassCases()), CaseName);
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -16,6 +17,7 @@
 
 #include "BillDetailRow.h"
 #include "CAppDatabase.h"
+#include "CAutoBackup.h"
 #include "CDateRangeDlg.h"
 #include "CMainTabCtrl.h"
 #include "CPageFactory.h"
@@ -133,6 +135,8 @@ TEST_F(SumsInMainWindow, TheWindowAnswersWhileTheSumsAreBuiltAndTheViewsStayRigh
     go.release();
     TQB_TRY_VERIFY(reached.tryAcquire(1, 0));
     EXPECT_TRUE(dlg.grab().save(ScreenshotPath("SumsInMainWindow_building.png")));
+    // The day's copy waits for the build, whose every step would send it back to its start.
+    EXPECT_FALSE(dlg.AutoCopy().IsRunning());
 
     // The statistics of six years, opened while the sums are built.
     CMainTabCtrl* strip = dlg.TabCtrl();
@@ -167,6 +171,9 @@ TEST_F(SumsInMainWindow, TheWindowAnswersWhileTheSumsAreBuiltAndTheViewsStayRigh
     EXPECT_TRUE(offTheWindowsThread);
     ASSERT_EQ(CProductBLL::YearSumsStateOf(db), State::Ready);
     ASSERT_TRUE(CProductBLL::FreshYearSums(db));
+    const QString copy = TestProgramFolder() + QStringLiteral("Backup/Auto/") +
+                         CAutoBackup::FileNameOf(QDate::currentDate());
+    TQB_TRY_VERIFY(QFile::exists(copy) && !dlg.AutoCopy().IsRunning());
 
     // The same view, read from the sums now, shows the same figures, the sale included.
     report->OnDateRange(2, kFrom + u'~' + kTo);
