@@ -574,6 +574,56 @@ bool PlainSumIs(const Value& sum, qint64 scaled, qint64 kinds, qint64 terms) {
     return sum.type == kFloat && Near(sum.real, double(scaled) / 1e6, terms);
 }
 
+// What PeriodOf gives for a day (its text as the ledger keeps it): the year of a day written
+// 'yyyy-MM-dd' that some year holds, else 'D' and the text.
+void KeyOfDay(QByteArrayView day, QByteArray& key) {
+    const auto digit = [](char c, char high = '9') { return c >= '0' && c <= high; };
+    const bool plain = day.size() == 10 && digit(day[0]) && digit(day[1]) && digit(day[2]) &&
+                       digit(day[3]) && day[4] == '-' && digit(day[5], '1') && digit(day[6]) &&
+                       day[7] == '-' && digit(day[8], '3') && digit(day[9]) &&
+                       day.sliced(5) >= QByteArrayView("01-01") &&
+                       day.sliced(5) <= QByteArrayView("12-31");
+    key.clear();
+    if (plain) {
+        key.append(day.first(4));
+    } else {
+        key.append('D');
+        key.append(day);
+    }
+}
+
+// What ScaledOf and KindsOf give for one figure of a row (the column of the query), added to
+// the millionths and kinds: SQLite's round() of a number with a point within a million is
+// the nearest whole number, halves away from zero, taken in doubles as here.
+void ClassifyFigure(const CppSQLite3Query& q, int col, qint64& scaled, qint64& kinds) {
+    switch (q.fieldDataType(col)) {
+        case kInteger: {
+            const qint64 v = q.getInt64Field(col);
+            if (v > -1000000 && v < 1000000) {
+                scaled += v * 1000000;
+                return;
+            }
+            break;
+        }
+        case kFloat: {
+            const double x = q.getFloatField(col);
+            if (x > -1000000 && x < 1000000) {
+                const double r = x * 1000000.0;
+                const double rounded = double(qint64(r + (r < 0 ? -0.5 : 0.5)));
+                if (rounded / 1000000.0 == x) {
+                    scaled += qint64(rounded);
+                    kinds += 1;
+                    return;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    kinds += kOdd;
+}
+
 // The sums of one product and key (or of all its keys): the movements, each figure's
 // millionths and kinds, and the barcode and unit the rows agree on (mixed where they do not;
 // the sums then keep any one of them).
@@ -637,17 +687,14 @@ public:
         : m_db(db), m_kind(kind), m_notes(notes), m_stop(stop) {}
 
     bool Run() {
-        QStringList exact;
-        for (const char* figure : kFigures) {
-            const QString column = QStringLiteral("S.%1").arg(QLatin1String(figure));
-            exact << ScaledOf(column) << KindsOf(column);
-        }
+        // The raw values: read by the program, each row costs a fraction of what the
+        // expressions of the sums cost SQLite (ClassifyFigure, KeyOfDay).
         m_ledger = m_db.execQuery(
-            QStringLiteral("SELECT S.ProductName, %1, S.ProductCode, S.UnitName, %2 FROM Stocks "
-                           "S%3 WHERE %4 AND S.ProductName IS NOT NULL AND S.BillDate IS NOT "
-                           "NULL ORDER BY S.ProductName;")
-                .arg(PeriodOf(QStringLiteral("S.BillDate")), exact.join(QStringLiteral(", ")),
-                     Indexed(m_db, m_kind.byProduct), m_kind.Rows(QStringLiteral("S."))));
+            QStringLiteral("SELECT S.ProductName, S.BillDate, S.ProductCode, S.UnitName, "
+                           "S.InAmount, S.InCount, S.OutCount, S.SaleAmount FROM Stocks S%1 WHERE "
+                           "%2 AND S.ProductName IS NOT NULL AND S.BillDate IS NOT NULL ORDER BY "
+                           "S.ProductName;")
+                .arg(Indexed(m_db, m_kind.byProduct), m_kind.Rows(QStringLiteral("S."))));
         const QString columns = QStringLiteral(
                                     "Movements, %1, InAmount, InCount, OutCount, "
                                     "SaleAmount")
@@ -712,20 +759,18 @@ private:
         Keyed moved;
         Figures* group = nullptr;
         QByteArray key;
+        QByteArray period;
         while (IsAt(m_ledger, name)) {
             Stopping(++m_nRows);
-            const QByteArrayView period = m_ledger.fieldUtf8(1);
-            const bool first = !group || period != key;
-            if (first) {
-                key = period.toByteArray();
+            KeyOfDay(m_ledger.fieldUtf8(1), period);
+            if (!group || period != key) {
+                key = period;
                 group = &moved[key];
             }
             const bool firstOfKey = group->movements == 0;
             ++group->movements;
-            for (int f = 0; f < 4; ++f) {
-                group->scaled[f] += m_ledger.getInt64Field(4 + 2 * f);
-                group->kinds[f] += m_ledger.getInt64Field(5 + 2 * f);
-            }
+            for (int f = 0; f < 4; ++f)
+                ClassifyFigure(m_ledger, 4 + f, group->scaled[f], group->kinds[f]);
             group->Label(0, m_ledger, 2, firstOfKey);
             group->Label(1, m_ledger, 3, firstOfKey);
             m_ledger.nextRow();
@@ -878,7 +923,7 @@ bool SumsMatchLedger(CppSQLite3DB& db, const std::atomic<bool>* stop) {
     return true;
 }
 
-// ---- Making the sums a range of products at a time
+// ---- Making the sums a piece at a time
 
 // The condition that a product (its name in the column) lies in the range from ?1 (without
 // one: from the first product) up to ?2 (not included; without one: to the last).
@@ -889,11 +934,20 @@ QString InRange(const QString& column, bool from, bool to) {
     return parts.join(QStringLiteral(" AND "));
 }
 
-// The first product after the range that starts at from and holds about rows movements (a
-// product alone that has more is a range of its own); false when the range reaches the last
-// product. Ranges end at names that are texts, each after the one before: a name of another
-// kind (a blob, which sorts after every text) falls into the last range.
-bool RangeEnd(CppSQLite3DB& db, bool hasFrom, const QString& from, int rows, QString& to) {
+// A text after every text that starts with the one given (short of texts that go on with the
+// last character there is).
+QString PastTextsOf(const QString& prefix) { return prefix + QChar(0xFFFF); }
+
+// The next piece of a build, by the movements of the product index: a range of whole products
+// holding about rows movements, ending at a text name (a name of another kind, a blob, sorts
+// after every text and falls into the last range); or a product alone that has more.
+struct Range {
+    bool last = false;    // to the last product
+    bool single = false;  // first alone, to be made a few years at a time
+    QString first, to;
+};
+
+Range NextRange(CppSQLite3DB& db, bool hasFrom, const QString& from, int rows) {
     const QString moves =
         QStringLiteral("FROM Stocks%1 WHERE %2 AND typeof(ProductName) = 'text' AND ")
             .arg(Indexed(db, Moves().byProduct), Moves().Rows());
@@ -905,70 +959,186 @@ bool RangeEnd(CppSQLite3DB& db, bool hasFrom, const QString& from, int rows, QSt
         CppSQLite3Query q = st.execQuery();
         return q.eof() ? std::optional<QString>() : std::optional<QString>(q.getStringField(0));
     };
-    const auto after = [&](const QString& name, const QString& before) {
-        CppSQLite3Statement st = db.compileStatement(QStringLiteral("SELECT ?1 > ?2;"));
-        st.bind(1, name);
-        st.bind(2, before);
-        return st.execQuery().getIntField(0) == 1;
-    };
+    Range range;
     const QString start = InRange(QStringLiteral("ProductName"), hasFrom, false);
     const std::optional<QString> end = name(start, hasFrom ? from : QString(), rows);
-    if (!end) return false;
     const std::optional<QString> first = name(start, hasFrom ? from : QString(), 0);
-    if (!first) return false;
-    if (*first != *end) {
-        to = *end;
-    } else {
+    range.last = !end || !first;
+    if (range.last) return range;
+    range.first = *first;
+    range.single = *first == *end;
+    if (range.single) {
         const std::optional<QString> next = name(QStringLiteral("ProductName > ?1"), *first, 0);
-        if (!next) return false;
-        to = *next;
+        range.last = !next;
+        range.to = next.value_or(QString());
+    } else {
+        range.to = *end;
     }
-    return !hasFrom || after(to, from);
+    // Each range ends after the one before.
+    if (!range.last && hasFrom) {
+        CppSQLite3Statement st = db.compileStatement(QStringLiteral("SELECT ?1 > ?2;"));
+        st.bind(1, range.to);
+        st.bind(2, from);
+        range.last = st.execQuery().getIntField(0) != 1;
+    }
+    return range;
 }
 
-// Makes the sums of the next range of products from their movements, and those products'
-// totals, and forgets their notes; the last range leaves the sums Ready.
-void BuildRange(CppSQLite3DB& db, CProductBLL::YearSumsWork& work, qint64 generation) {
-    if (work.generation != generation) {
-        work.generation = generation;
-        work.started = false;
-        work.next.clear();
-    }
-    CSavepoint unit(db);
-    qint64 now = 0;
-    if (ReadState(db, &now) != State::Building || now != generation) return;
-    QString to;
-    const bool from = work.started;
-    const bool last = !RangeEnd(db, from, work.next, std::max(1, work.batchRows), to);
+// The end of the next few years of one product's days from ?2, holding about rows movements:
+// the text of a year ('2021', before every day of it), or past every day of the year (or text)
+// where one alone holds more; false when the days reach the product's last.
+bool NextDays(CppSQLite3DB& db, const QString& product, bool hasFrom, const QString& from, int rows,
+              QString& to) {
+    const auto prefix = [&](int offset) {
+        CppSQLite3Statement st = db.compileStatement(
+            QStringLiteral("SELECT substr(BillDate, 1, 4) FROM Stocks%1 WHERE %2 AND ProductName "
+                           "= ?1 AND BillDate IS NOT NULL%3 ORDER BY BillDate LIMIT 1 OFFSET %4;")
+                .arg(Indexed(db, Moves().byProduct), Moves().Rows(),
+                     hasFrom ? QStringLiteral(" AND BillDate >= ?2") : QString(),
+                     QString::number(offset)));
+        st.bind(1, product);
+        if (hasFrom) st.bind(2, from);
+        CppSQLite3Query q = st.execQuery();
+        return q.eof() ? std::optional<QString>() : std::optional<QString>(q.getStringField(0));
+    };
+    const std::optional<QString> end = prefix(rows);
+    if (!end) return false;
+    to = *end == prefix(0).value_or(QString()) ? PastTextsOf(*end) : *end;
+    return true;
+}
+
+// A piece of a build: which ledger rows, rows of the sums and of their totals and notes it
+// makes anew, and the values of the parameters of those conditions.
+struct Piece {
+    QString ledger;  // of Stocks S
+    QString years;   // of the sums per year and of the notes
+    QString totals;  // of the sums per year (Y) whose products' totals are made anew
+    QString totalsRows;
+    std::vector<std::pair<int, QString>> values;
+};
+
+// Whole products, from ?1 (when from) to ?2 (when to).
+Piece ProductsPiece(bool from, const QString& first, bool to, const QString& end) {
+    Piece piece;
+    piece.ledger = QStringLiteral("S.BillDate IS NOT NULL AND ") +
+                   InRange(QStringLiteral("S.ProductName"), from, to);
+    piece.years = InRange(QStringLiteral("ProductName"), from, to);
+    piece.totals = InRange(QStringLiteral("Y.ProductName"), from, to);
+    piece.totalsRows = piece.years;
+    if (from) piece.values.push_back({1, first});
+    if (to) piece.values.push_back({2, end});
+    return piece;
+}
+
+// The products after the one given (?1): what a last range that holds one product alone
+// leaves, names of another kind than a text among them.
+Piece ProductsAfter(const QString& product) {
+    Piece piece;
+    piece.ledger = QStringLiteral("S.BillDate IS NOT NULL AND S.ProductName > ?1");
+    piece.years = piece.totalsRows = QStringLiteral("ProductName > ?1");
+    piece.totals = QStringLiteral("Y.ProductName > ?1");
+    piece.values.push_back({1, product});
+    return piece;
+}
+
+// The days of one product (?1) from ?2 (when from) to ?3 (when to): whole years, and days kept
+// apart whose texts lie there.
+Piece DaysPiece(const QString& product, bool from, const QString& first, bool to,
+                const QString& end) {
+    Piece piece;
+    const auto within = [&](const QString& text) {
+        QString condition;
+        if (from) condition += QStringLiteral(" AND %1 >= ?2").arg(text);
+        if (to) condition += QStringLiteral(" AND %1 < ?3").arg(text);
+        return condition;
+    };
+    piece.ledger = QStringLiteral("S.ProductName = ?1 AND S.BillDate IS NOT NULL") +
+                   within(QStringLiteral("S.BillDate"));
+    piece.years =
+        QStringLiteral("ProductName = ?1 AND ((Period < 'D'%1) OR (Period >= 'D'%2))")
+            .arg(within(QStringLiteral("Period")), within(QStringLiteral("substr(Period, 2)")));
+    piece.totals = QStringLiteral("Y.ProductName = ?1");
+    piece.totalsRows = QStringLiteral("ProductName = ?1");
+    piece.values.push_back({1, product});
+    if (from) piece.values.push_back({2, first});
+    if (to) piece.values.push_back({3, end});
+    return piece;
+}
+
+// Makes the sums of a piece from its movements, its products' totals from their years, and
+// forgets its notes, in the caller's transaction.
+void MakePiece(CppSQLite3DB& db, const Piece& piece) {
     const auto run = [&](const QString& sql) {
         CppSQLite3Statement st = db.compileStatement(sql);
-        if (from) st.bind(1, work.next);
-        if (!last) st.bind(2, to);
+        // Each statement takes the values of the parameters it has (one digit each).
+        for (const auto& [index, value] : piece.values)
+            if (sql.contains(QStringLiteral("?%1").arg(index))) st.bind(index, value);
         st.execDML();
     };
-    const QString range = InRange(QStringLiteral("ProductName"), from, !last);
     for (const Kind* kind : {&Moves(), &Sales()}) {
-        run(QStringLiteral("DELETE FROM %1 WHERE %2;").arg(kind->table, range));
+        run(QStringLiteral("DELETE FROM %1 WHERE %2;").arg(kind->table, piece.years));
         run(QStringLiteral("INSERT INTO %1 %2;")
                 .arg(kind->table,
                      SumsSelect(
                          *kind, QStringLiteral("Stocks S%1").arg(Indexed(db, kind->byProduct)),
                          QStringLiteral("S.ProductName"),
                          PeriodOf(QStringLiteral("S.BillDate")) + QStringLiteral(" AS Period"),
-                         QStringLiteral("S.BillDate IS NOT NULL AND ") +
-                             InRange(QStringLiteral("S.ProductName"), from, !last),
-                         QStringLiteral("S.ProductName, Period"))));
-        run(QStringLiteral("DELETE FROM %1 WHERE %2;").arg(kind->totals, range));
+                         piece.ledger, QStringLiteral("S.ProductName, Period"))));
+        run(QStringLiteral("DELETE FROM %1 WHERE %2;").arg(kind->totals, piece.totalsRows));
         run(QStringLiteral("INSERT INTO %1 %2;")
-                .arg(kind->totals,
-                     TotalsSelect(*kind, InRange(QStringLiteral("Y.ProductName"), from, !last))));
+                .arg(kind->totals, TotalsSelect(*kind, piece.totals)));
     }
-    run(QStringLiteral("DELETE FROM %1 WHERE %2;").arg(kDirty, range));
-    if (last) SetState(db, State::Ready, generation);
+    run(QStringLiteral("DELETE FROM %1 WHERE %2;").arg(kDirty, piece.years));
+}
+
+// Makes the next piece of the build: a range of products, or the next years of a product that
+// has more movements than a range; the last leaves the sums Ready.
+void BuildRange(CppSQLite3DB& db, CProductBLL::YearSumsWork& work, qint64 generation) {
+    if (work.generation != generation) {
+        work.generation = generation;
+        work.started = false;
+        work.next.clear();
+        work.product.clear();
+    }
+    CSavepoint unit(db);
+    qint64 now = 0;
+    if (ReadState(db, &now) != State::Building || now != generation) return;
+    const int rows = std::max(1, work.batchRows);
+    bool productsDone = false, buildDone = false;
+    if (work.product.isEmpty()) {
+        const Range range = NextRange(db, work.started, work.next, rows);
+        if (range.single) {
+            // One product alone holds more than a range: its years go a few at a time.
+            work.product = range.first;
+            work.productLast = range.last;
+            work.afterProduct = range.to;
+            work.daysStarted = false;
+            work.days.clear();
+        } else {
+            MakePiece(db, ProductsPiece(work.started, work.next, !range.last, range.to));
+            buildDone = range.last;
+            work.started = true;
+            work.next = range.to;
+        }
+    }
+    if (!work.product.isEmpty()) {
+        QString to;
+        const bool more = NextDays(db, work.product, work.daysStarted, work.days, rows, to);
+        MakePiece(db, DaysPiece(work.product, work.daysStarted, work.days, more, to));
+        work.daysStarted = true;
+        work.days = to;
+        productsDone = !more;
+        buildDone = productsDone && work.productLast;
+        if (buildDone) MakePiece(db, ProductsAfter(work.product));
+    }
+    if (buildDone) SetState(db, State::Ready, generation);
     unit.release();
     ++work.ranges;
-    work.started = !last;
-    work.next = last ? QString() : to;
+    if (productsDone) {
+        work.started = true;
+        work.next = work.afterProduct;
+        work.product.clear();
+    }
 }
 
 // Compares the sums with the ledger in one snapshot: equal, they are Ready; else they are

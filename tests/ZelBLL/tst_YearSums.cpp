@@ -442,6 +442,38 @@ TEST_F(YearSums, SumsTheProgramMadePassItsCheck) {
         "('出货', '2020-02-03', '瓜子', '包', 0, 0, 1, '12'), "
         "('出货', '2024-12-31', '瓜子', '包', 0, 0, 1, 2.25), "
         "('出货', '2021-05-05', X'E784A6', '包', 0, 0, 1, 2);");
+    // Numbers near the edges of millionths and of a million, and days near the edges of a
+    // calendar day: the check reads each as the sums do.
+    const char* numbers[] = {"0.1234565",
+                             "2.675",
+                             "1.0000005",
+                             "-0.0000005",
+                             "0.30000000000000004",
+                             "999999.999999",
+                             "999999.9999995",
+                             "-999999.9999994",
+                             "1e-7",
+                             "123456.123456",
+                             "-123456.1234565",
+                             "1000000",
+                             "-1000000",
+                             "999999",
+                             "-999999.5",
+                             "1000000.0",
+                             "0.5e-6",
+                             "4503599627370497.0"};
+    const char* days[] = {"2021-02-30",     "2021-13-01", "2021-12-32",  "2021-00-05",
+                          "2021/03/04",     "2021-1-1",   " 2021-01-01", "2021-01-01 ",
+                          "２０２１-01-01", "",           "2021-12-31",  "2022-01-01",
+                          "abcd-ef-gh",     "2021-01-00"};
+    int n = 0;
+    for (const char* number : numbers)
+        for (const char* day : {days[n++ % 14], days[(n * 5) % 14]})
+            db().execDML(
+                QStringLiteral("insert into Stocks(BillType, BillDate, ProductName, UnitName, "
+                               "InCount, InAmount, OutCount, SaleAmount) values ('出货', '%1', "
+                               "'瓜子', '包', %2, -(%2), %2, (%2) * 3);")
+                    .arg(QString::fromUtf8(day), QLatin1String(number)));
     EXPECT_EQ(Settle().mismatches, 0);
     Reopen();
     EXPECT_EQ(State(), CProductBLL::YearSumsState::Checking);
