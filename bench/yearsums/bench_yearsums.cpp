@@ -9,6 +9,9 @@
 //  2. The build of the sums anew in ranges of products, in a child process: its whole time,
 //     its longest step (the longest a save of the window can wait for the write lock) and the
 //     peak resident memory it adds to the process.
+//  3. The most a view (or the pause after a save) sums again itself before it reads the sums:
+//     the busiest product-years noted, as many as FreshYearSums takes on, summed on a
+//     connection like the window's (its large page cache, warm).
 //
 //   bench_yearsums [folder]
 //
@@ -83,7 +86,7 @@ bool TotalsAgree(CppSQLite3DB& db) {
                                                   "WHERE %3 AND ProductName IS NOT NULL AND "
                                                   "BillDate IS NOT NULL;")
                                        .arg(exact.join(QStringLiteral(", ")),
-                                            QLatin1String(k.index), QLatin1String(k.rows)));
+                                            QLatin1String(k.index), QString::fromUtf8(k.rows)));
         const QString totals =
             row(QStringLiteral("SELECT sum(Movements), %1 FROM %2;")
                     .arg(kept.join(QStringLiteral(", ")), QLatin1String(k.totals)));
@@ -109,8 +112,11 @@ int BuildChild(const QString& file) {
     for (;;) {
         QElapsedTimer t;
         t.start();
+        const QString at = work.next;
         const bool more = CProductBLL::StepYearSums(db, work);
         longest = std::max(longest, t.nsecsElapsed() / 1e6);
+        if (qEnvironmentVariableIsSet("TQB_BENCH_STEPS"))
+            std::fprintf(stderr, "STEP %.1f %s\n", t.nsecsElapsed() / 1e6, qPrintable(at));
         ++steps;
         if (!more) break;
     }
@@ -186,6 +192,31 @@ int main(int argc, char** argv) {
         longest.push_back(f[3].toDouble());
         added.push_back((f[5].toDouble() - f[4].toDouble()) / 1024.0);
         ready = ready && f[6] == "1";
+    }
+
+    // ---- 3. Noted years summed by a view
+    {
+        CppSQLite3DB db;
+        db.open(scratch + QStringLiteral("data.info"));
+        db.execDML(QStringLiteral("PRAGMA cache_size = -262144;"));
+        // The busiest years first, as many as a view takes on (fewer would be quicker).
+        const auto note = [&db](int pairs, int rows) {
+            db.execDML(QStringLiteral(
+                           "INSERT OR IGNORE INTO StocksYearDirty SELECT ProductName, Period FROM "
+                           "(SELECT ProductName, Period, sum(Movements) OVER (ORDER BY Movements "
+                           "DESC ROWS UNBOUNDED PRECEDING) AS Running FROM StocksYearSales) "
+                           "WHERE Running <= %1 LIMIT %2;")
+                           .arg(rows)
+                           .arg(pairs));
+        };
+        // The largest batch FreshYearSums still sums itself.
+        bool allSummed = true;
+        const bench::Times fresh = bench::Measure(
+            bench::kRuns, [&] { allSummed = CProductBLL::FreshYearSums(db) && allSummed; },
+            [&] { note(100, 20000); });
+        const int noted = db.execScalar(QStringLiteral("SELECT count(*) FROM StocksYearDirty;"));
+        bench::RowWithin(QStringLiteral("a view summing the noted years it takes on"), fresh,
+                         nullptr, 50, allSummed && noted == 0);
     }
     QDir(scratch).removeRecursively();
     const double worstStep = *std::max_element(longest.begin(), longest.end());
