@@ -227,6 +227,15 @@ constexpr qint64 kFullCheckBytes = 64LL * 1024 * 1024;
 
 void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
 
+// The program version a book stores; empty for one that has none yet (a new book, or one a
+// first start left without its profile).
+QString storedVersion(CppSQLite3DB& db) {
+    if (db.execScalar(QStringLiteral("select count(*) from pragma_table_info('SystemInfo') "
+                                     "where name = 'Version' collate nocase;")) == 0)
+        return {};
+    return db.execScalarStr(QStringLiteral("select Version from SystemInfo limit 1;"));
+}
+
 // Runs the statements of one table; the working text is kept for the error log.
 void createTable(CppSQLite3DB& db, const TableDef& t, QString& working) {
     working = QString::fromUtf8(t.create);
@@ -413,6 +422,7 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
             return false;
         }
     }
+    QString newerBook;
     try {
         db.open(real);
         if (db.isReadOnly()) {
@@ -433,9 +443,25 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
         const qint64 onDisk = QFileInfo(real).size();
         if (walBytes == 0 && pages * pageSize > onDisk)
             throw CppSQLite3Exception(11, QStringLiteral("database disk image is malformed"));
+        // A file refused from here on keeps a log it came with: closing the last connection
+        // would otherwise fold that log into the file.
+        const auto keepItsLog = [&] {
+            if (walBytes > 0)
+                sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        };
         // Nothing is written into another program's file.
-        if (file == DataFile() && !IsOwnBook(db))
+        if (file == DataFile() && !IsOwnBook(db)) {
+            keepItsLog();
             throw CppSQLite3Exception(SQLITE_NOTADB, QStringLiteral("not a book of this program"));
+        }
+        // Nor into a book a newer program made: not even its journal mode.
+        if (const QString stored = file == DataFile() ? storedVersion(db) : QString();
+            IsNewerBook(stored, m_strProgramVersion)) {
+            keepItsLog();
+            newerBook = stored;
+            throw CppSQLite3Exception(SQLITE_PERM,
+                                      QStringLiteral("made by version %1").arg(stored));
+        }
         // A full check reads every page: done while that takes a moment only, and not on a
         // book the program itself closed cleanly and nothing has changed since; otherwise
         // damage is reported where it is met, with the statement that met it.
@@ -472,7 +498,13 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
         db.close();
         logLine(QStringLiteral("CAppDatabase::OpenDatabase %1 %2").arg(shown, e.errorMessage()));
         if (error) {
-            if (e.errorCode() == 5 || e.errorCode() == 6)  // SQLITE_BUSY, SQLITE_LOCKED
+            if (!newerBook.isEmpty())
+                *error = QStringLiteral(
+                             "数据文件“%1”是较新版本的本程序（%2）保存的，当前版本 %3 "
+                             "无法使用它。为了不损坏其中的账目，本程序没有打开或改动它。\r\n"
+                             "请重新安装较新版本的本程序，然后再启动。")
+                             .arg(shown, newerBook, m_strProgramVersion);
+            else if (e.errorCode() == 5 || e.errorCode() == 6)  // SQLITE_BUSY, SQLITE_LOCKED
                 *error =
                     QStringLiteral("数据文件“%1”正被其他程序占用，请关闭占用它的程序后再启动。")
                         .arg(shown);
@@ -490,10 +522,11 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
 
 bool CAppDatabase::OpenDatabase(QString* error) {
     CloseDatabase();
-    if (const QString lost = LostBookBesideCopies(); !lost.isEmpty()) {
-        logLine(
-            QStringLiteral("CAppDatabase::OpenDatabase 数据文件为空或不存在 %1").arg(DataFile()));
-        if (error) *error = lost;
+    QString refused = LostBookBesideCopies();
+    if (refused.isEmpty()) refused = LogOfAnotherBook();
+    if (!refused.isEmpty()) {
+        logLine(QStringLiteral("CAppDatabase::OpenDatabase %1").arg(refused));
+        if (error) *error = refused;
         return false;
     }
     const bool opened = openOne(m_db, DataFile(), error);
@@ -600,6 +633,12 @@ bool CAppDatabase::CreateTable(QString* error) {
 }
 
 // ---- Versioned update scripts
+
+bool CAppDatabase::IsNewerBook(const QString& bookVersion, const QString& programVersion) {
+    return !bookVersion.isEmpty() && !programVersion.isEmpty() &&
+           CompareVersion(bookVersion + QStringLiteral(".0"),
+                          programVersion + QStringLiteral(".0")) > 0;
+}
 
 int CAppDatabase::CompareVersion(const QString& first, const QString& second) {
     if (first.size() < 3 || second.size() < 3) return -99;
@@ -957,36 +996,98 @@ QString CAppDatabase::NewestAutoBackup(const QString& programFolder) {
 
 QString CAppDatabase::LostBookBesideCopies() const {
     const QFileInfo data(DataFile());
-    const QString real = CDataFileCopy::RealFile(DataFile());
-    // Content still waiting in a journal beside an empty file is SQLite's to bring back.
-    const bool empty = data.exists() && data.size() == 0 &&
-                       QFileInfo(real + QStringLiteral("-wal")).size() == 0 &&
-                       QFileInfo(real + QStringLiteral("-journal")).size() == 0;
     // A link whose target is gone (a disk not mounted) is as missing as a deleted file.
     const bool missing = !data.exists();
-    if (!empty && !missing) return {};
+    if (!missing && data.size() > 0) return {};
+    // SQLite takes a file without pages for a new book and deletes the logs beside it when it
+    // opens it, the saves they hold with them.
+    const QString real = CDataFileCopy::RealFile(DataFile());
+    QStringList beside;
+    QStringList kept;
+    for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+        const QFileInfo log(real + QLatin1String(suffix));
+        if (!log.exists()) continue;
+        const QString shown = QStringLiteral("“%1”").arg(QDir::toNativeSeparators(log.filePath()));
+        beside << shown;
+        if (log.size() == 0 || qstrcmp(suffix, "-shm") == 0) continue;
+        kept << (qstrcmp(suffix, "-wal") == 0
+                     ? QStringLiteral("它旁边的日志文件%1已原样保留，其中存有最近保存的账目，"
+                                      "请不要删除它。\r\n")
+                     : QStringLiteral("它旁边的日志文件%1已原样保留，其中存有账本的部分数据，"
+                                      "请不要删除它。\r\n"))
+                    .arg(shown);
+    }
     const QString newest = NewestAutoBackup(m_strFolder);
-    // No copy at all: a first start (or one that was cut short), and a new book is what it
-    // was making.
-    if (newest.isEmpty()) return {};
+    // No copy and no log: a first start (or one that was cut short), and a new book is what
+    // it was making.
+    if (newest.isEmpty() && kept.isEmpty()) return {};
+    const QString shownData = QDir::toNativeSeparators(DataFile());
+    QString text =
+        missing ? QStringLiteral(
+                      "数据文件“%1”已损坏：它不见了（被删除、移走或所在的磁盘没有连接），"
+                      "%2说明这里原有账本，本程序不会新建一个空账本。\r\n")
+                      .arg(shownData, newest.isEmpty() ? QStringLiteral("它的日志文件")
+                                                       : QStringLiteral("程序目录中的自动备份"))
+                : QStringLiteral(
+                      "数据文件“%1”已损坏：它是空文件（0 字节），"
+                      "其中的账目已经丢失，本程序不会把它当作新账本。\r\n")
+                      .arg(shownData);
+    text += kept.join(QString());
+    // Left where they are, the logs would be played into a copy put back in the book's place.
+    const QString moveLogs =
+        beside.isEmpty()
+            ? QString()
+            : QStringLiteral("先把文件%1移到别的文件夹中保存（不要删除%2），再")
+                  .arg(beside.join(u'、'),
+                       newest.isEmpty()
+                           ? QString()
+                           : QStringLiteral("；留在原处，它们会被写进放回的备份文件，损坏账本"));
+    if (newest.isEmpty())
+        return text + QStringLiteral(
+                          "程序目录中没有自动备份。如果确实要从新账本开始，请关闭本程序，"
+                          "%1重新启动本程序。")
+                          .arg(moveLogs);
     const QDate date = CAutoBackup::DateOfName(QFileInfo(newest).fileName());
+    text += QStringLiteral(
+                "最新的自动备份是 %1 的“%2”。请关闭本程序，%3把这个备份文件复制到"
+                "程序目录，改名为 data.info%4，然后重新启动本程序。")
+                .arg(date.toString(Qt::ISODate), QDir::toNativeSeparators(newest), moveLogs,
+                     missing ? QString() : QStringLiteral(" 并替换空文件"));
     if (missing)
-        return QStringLiteral(
-                   "数据文件“%1”已损坏：它不见了（被删除、移走或所在的磁盘没有连接），"
-                   "程序目录中的自动备份说明这里原有账本，本程序不会新建一个空账本。\r\n"
-                   "最新的自动备份是 %2 的“%3”。请关闭本程序，把这个备份文件复制到程序目录，"
-                   "改名为 data.info，然后重新启动本程序。\r\n"
-                   "如果确实要从新账本开始，请先把文件夹“%4”中的自动备份移到别处。")
-            .arg(QDir::toNativeSeparators(DataFile()), date.toString(Qt::ISODate),
-                 QDir::toNativeSeparators(newest),
-                 QDir::toNativeSeparators(QFileInfo(newest).absolutePath()));
+        text +=
+            QStringLiteral("\r\n如果确实要从新账本开始，请先把文件夹“%1”中的自动备份%2移到别处。")
+                .arg(QDir::toNativeSeparators(QFileInfo(newest).absolutePath()),
+                     beside.isEmpty() ? QString() : QStringLiteral("和上面的日志文件"));
+    return text;
+}
+
+QString CAppDatabase::LogOfAnotherBook() const {
+    const QString real = CDataFileCopy::RealFile(DataFile());
+    const QString wal = real + QStringLiteral("-wal");
+    if (QFileInfo(wal).size() == 0) return {};
+    QFile book(real);
+    if (!book.open(QIODevice::ReadOnly)) return {};
+    // Bytes 18 and 19 of the header: 2 while the file keeps a write-ahead log, 1 for a file of
+    // the rollback journal, as every copy the program makes is. SQLite writes a log only on a
+    // file marked 2, so the log beside a file marked 1 was written on another file.
+    const QByteArray head = book.read(20);
+    if (head.size() < 20 || !head.startsWith(QByteArray("SQLite format 3", 16)) || head[18] != 1 ||
+        head[19] != 1)
+        return {};
+    QStringList beside;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (QFileInfo::exists(real + QLatin1String(suffix)))
+            beside << QStringLiteral("“%1”").arg(
+                QDir::toNativeSeparators(real + QLatin1String(suffix)));
+    }
     return QStringLiteral(
-               "数据文件“%1”已损坏：它是空文件（0 字节），"
-               "其中的账目已经丢失，本程序不会把它当作新账本。\r\n"
-               "最新的自动备份是 %2 的“%3”。请关闭本程序，把这个备份文件复制到程序目录，"
-               "改名为 data.info 并替换空文件，然后重新启动本程序。")
-        .arg(QDir::toNativeSeparators(DataFile()), date.toString(Qt::ISODate),
-             QDir::toNativeSeparators(newest));
+               "数据文件“%1”旁边的日志文件“%2”不是它的：数据文件是放回的备份或从别处复制来的，"
+               "日志却是原来账本留下的。打开它会把日志中的内容写进数据文件，损坏账本，"
+               "本程序没有打开或改动它们。\r\n"
+               "请关闭本程序，把文件%3移到别的文件夹中保存（不要删除，其中可能有最近保存的账目），"
+               "然后重新启动本程序。")
+        .arg(QDir::toNativeSeparators(DataFile()), QDir::toNativeSeparators(wal),
+             beside.join(u'、'));
 }
 
 QStringList CAppDatabase::ProgramTables() {

@@ -62,6 +62,10 @@ public:
 
     // 1 when the first version is newer, -1 older, 0 equal, -99 for a text under 3 characters.
     static int CompareVersion(const QString& first, const QString& second);
+    // Whether a book that stores bookVersion was made by a program newer than programVersion.
+    // Such a book may hold what this program does not know: it is neither opened for work nor
+    // taken back from a copy. False when either version is unknown (empty).
+    static bool IsNewerBook(const QString& bookVersion, const QString& programVersion);
     static QString NormalizeScriptName(const QString& name);
     static int CompareScriptVersion(const QString& x, const QString& y);
     static void InsertScriptSorted(QStringList& sorted, const QString& name);
@@ -105,10 +109,16 @@ public:
     CYearSumsWorker& YearSumsWorker() { return m_yearSums; }
 
 private:
-    // A zero-byte or missing data.info beside daily copies is a book that was lost, not a new
-    // one: opening it would make an empty book whose copies then replace the real ones. The
-    // message names it and the newest copy; empty when the file may be opened (or made).
+    // A zero-byte or missing data.info beside daily copies, or beside a log that holds saves,
+    // is a book that was lost, not a new one: opening it would make an empty book (SQLite
+    // deletes the logs of a file without pages) whose copies then replace the real ones. The
+    // message names it, the logs kept beside it and the newest copy, and how to put the copy
+    // back; empty when the file may be opened (or made).
     QString LostBookBesideCopies() const;
+    // A write-ahead log that lies beside a data.info it was not written on (a copy put back
+    // by hand while the lost book's log stayed): opened, SQLite would play it into the copy.
+    // The message names both; empty when there is no such log.
+    QString LogOfAnotherBook() const;
     bool openOne(CppSQLite3DB& db, const QString& file, QString* error);
     static int onCommit(void* self, struct sqlite3* db, const char* name, int pages);
     void idleCheckpoint();

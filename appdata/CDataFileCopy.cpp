@@ -267,9 +267,7 @@ CDataFileCopy::Verdict CDataFileCopy::CheckBook(sqlite3* db, const QString& prog
     }
     // The update scripts only run forward: a file from a newer program may hold a schema this
     // one does not know.
-    if (!programVersion.isEmpty() && !version.isEmpty() &&
-        CAppDatabase::CompareVersion(version + QStringLiteral(".0"),
-                                     programVersion + QStringLiteral(".0")) > 0) {
+    if (CAppDatabase::IsNewerBook(version, programVersion)) {
         setError(error, version);
         return NewerVersion;
     }

@@ -106,7 +106,8 @@ void CListFilterDlg::LayoutControls() {
     m_editCustomerAnchor->setGeometry(m_btnHeaders[4]->geometry());
     x = place(m_btnCustomerDrop, x, 16, 3, 16);
     const int ops = CGridUtil::GetGridColWidth(7, m_nListWidth, m_nColCount, m_dColFractions) +
-                    CGridUtil::GetGridColWidth(8, m_nListWidth, m_nColCount, m_dColFractions);
+                    CGridUtil::GetGridColWidth(8, m_nListWidth, m_nColCount, m_dColFractions) +
+                    m_nOpsExtra;
     // Over the two 操作 columns only, not over the scroll bar's strip beside them.
     place(m_btnHeaders[5], x + 4, ops, 0, 25);
     update();

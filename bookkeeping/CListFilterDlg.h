@@ -54,6 +54,9 @@ public:
     double m_dColFractions[kMaxCols] = {};
     int m_nListWidth = 0;
     int m_nColCount = kMaxCols;
+    // The room the list's last column takes beside its columns' own widths when the list
+    // shows no scroll bar: the 操作 header spans it too.
+    int m_nOpsExtra = 0;
 
 signals:
     // "project" or "customer" and the chosen row's text (a first row "全部..." included).

@@ -181,6 +181,10 @@ void CRecordListDlg::InitControls() {
 
 void CRecordListDlg::InitGrid() {
     m_pListGrid = new CSpreadGrid(this);
+    connect(m_pListGrid, &CSpreadGrid::ViewFilled, this, [this] {
+        m_pFilterBar->m_nOpsExtra = m_pListGrid->FillExtra();
+        if (m_pFilterBar->m_nListWidth > 0) m_pFilterBar->LayoutControls();
+    });
     CSpreadGrid* g = m_pListGrid;
     CGridUtil::StyleGrid(g, true, false);
     g->SetRowUserResize(-1, 2);
@@ -192,8 +196,6 @@ void CRecordListDlg::InitGrid() {
     g->SetBool(33, true);
     g->SetBool(32, true);
     g->SetScrollBarColor(0xEBEBEB, 0xEBEBEB);
-    // Only a list longer than the view scrolls; a short one shows no scroll bar.
-    g->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     g->SetColor(-1, -1, 0xF0F0F0, 0);
     // The list only shows what is stored: its amounts take no typing (a number typed into a
     // row would show there and never be saved). The check boxes and the buttons still act.

@@ -3,11 +3,16 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QThread>
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -18,23 +23,120 @@ QString Stripped(const QString& guidText) {
     return s;
 }
 
-// A folder that only this user can enter: made by this user, no link, no one else's rights.
-bool IsPrivateFolder(const QByteArray& path) {
+// Where the per-user folders are looked for: under the file system's root, for this user.
+// Only tests change them, to put a per-user folder in a given state (another user's, a link,
+// open to others) without touching the machine's own: TQB_TEST_CHANNEL_ROOT names a folder
+// that stands for the root and, only together with it, TQB_TEST_CHANNEL_UID the user whose
+// folders they are.
+struct PerUserPlaces {
+    QByteArray root;
+    uid_t uid;
+};
+
+PerUserPlaces Places() {
+    PerUserPlaces places{qgetenv("TQB_TEST_CHANNEL_ROOT"), ::getuid()};
+    if (places.root.isEmpty()) return places;
+    bool number = false;
+    const uint uid = qEnvironmentVariable("TQB_TEST_CHANNEL_UID").toUInt(&number);
+    if (number) places.uid = uid;
+    return places;
+}
+
+// A folder that only the given user can enter: theirs, no link, no one else's rights.
+bool IsPrivateFolder(const QByteArray& path, uid_t uid) {
     struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
            (st.st_mode & 077) == 0;
 }
 
 // The user's folder for the channels' sockets. Taken from neither TMPDIR nor XDG_RUNTIME_DIR:
 // two starts of one program folder must meet whatever their environment says.
 QString UserRuntimeFolder() {
-    const QByteArray uid = QByteArray::number(qulonglong(::getuid()));
-    const QByteArray run = "/run/user/" + uid;
-    if (IsPrivateFolder(run)) return QString::fromLocal8Bit(run);
-    const QByteArray tmp = "/tmp/tqb-" + uid;
+    const PerUserPlaces places = Places();
+    const QByteArray uid = QByteArray::number(qulonglong(places.uid));
+    const QByteArray run = places.root + "/run/user/" + uid;
+    if (IsPrivateFolder(run, places.uid)) return QFile::decodeName(run);
+    const QByteArray tmp = places.root + "/tmp/tqb-" + uid;
     ::mkdir(tmp.constData(), 0700);
-    if (IsPrivateFolder(tmp)) return QString::fromLocal8Bit(tmp);
+    if (IsPrivateFolder(tmp, places.uid)) return QFile::decodeName(tmp);
     return {};
+}
+
+// A fresh folder for one holder whose runtime folder cannot be used: made in one step with
+// only the owner's rights, so nobody else can have made it or have a way in.
+QByteArray NewPrivateFolder() {
+    const PerUserPlaces places = Places();
+    QByteArray path =
+        places.root + "/tmp/tqb-" + QByteArray::number(qulonglong(places.uid)) + "-XXXXXX";
+    return ::mkdtemp(path.data()) ? path : QByteArray();
+}
+
+// A socket's path has room for about a hundred bytes: a deep program folder is named by its
+// hash.
+QString SocketFileName(const QString& serverName) {
+    const QByteArray hash =
+        QCryptographicHash::hash(serverName.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+    return QStringLiteral("TQB-") + QString::fromLatin1(hash);
+}
+
+// The socket a holder recorded beside its lock: followed only when the record is this user's
+// own file and names this name's socket in a folder made as NewPrivateFolder makes them that
+// still belongs to this user alone. Empty otherwise.
+QString RecordedSocket(const QString& serverName) {
+    const QByteArray record = QFile::encodeName(CInstanceChannel::RecordPathOf(serverName));
+    const int fd = ::open(record.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    QByteArray text(512, '\0');
+    ssize_t size = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
+        size = ::read(fd, text.data(), size_t(text.size()));
+    ::close(fd);
+    if (size <= 0) return {};
+    text.truncate(int(size));
+    const QByteArray socket = text.trimmed();
+    const QString path = QFile::decodeName(socket);
+    const QFileInfo info(path);
+    static const QRegularExpression folderName(QStringLiteral("^tqb-[0-9]+-[A-Za-z0-9]{6}$"));
+    if (size_t(socket.size()) >= sizeof(sockaddr_un{}.sun_path) || !info.isAbsolute() ||
+        QDir::cleanPath(path) != path || info.fileName() != SocketFileName(serverName) ||
+        !folderName.match(QFileInfo(info.path()).fileName()).hasMatch() ||
+        !IsPrivateFolder(QFile::encodeName(info.path()), ::getuid()))
+        return {};
+    return path;
+}
+
+// A record whose holder is gone goes, and with it the folder it names.
+void ClearRecord(const QString& serverName) {
+    if (const QString socket = RecordedSocket(serverName); !socket.isEmpty()) {
+        QFile::remove(socket);
+        QFile::remove(socket + QStringLiteral(".lock"));
+        QDir().rmdir(QFileInfo(socket).path());
+    }
+    QFile::remove(CInstanceChannel::RecordPathOf(serverName));
+}
+
+bool WriteRecord(const QString& recordPath, const QString& socket) {
+    const QByteArray path = QFile::encodeName(recordPath);
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const QByteArray text = QFile::encodeName(socket) + '\n';
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    if (::close(fd) != 0 || !written) {
+        ::unlink(path.constData());
+        return false;
+    }
+    return true;
+}
+
+// The sockets a sender tries, the holder's record first.
+QStringList SocketPaths(const QString& serverName) {
+    QStringList paths;
+    if (const QString recorded = RecordedSocket(serverName); !recorded.isEmpty()) paths << recorded;
+    const QString usual = CInstanceChannel::SocketPathOf(serverName);
+    if (!usual.isEmpty() && !paths.contains(usual)) paths << usual;
+    return paths;
 }
 
 std::unique_ptr<QLockFile> NewLock(const QString& path) {
@@ -58,6 +160,20 @@ bool HeldAt(const QString& path) {
     return probe->error() == QLockFile::LockFailedError;
 }
 
+bool SendTo(const QString& path, const QByteArray& command, const QDeadlineTimer& deadline) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(int(deadline.remainingTime()))) return false;
+    socket.write(command.trimmed() + '\n');
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) return false;
+    // The holder answers once it has taken the command.
+    while (!socket.canReadLine()) {
+        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+    }
+    return socket.readLine().trimmed() == "ok";
+}
+
 }  // namespace
 
 CInstanceChannel::CInstanceChannel(QObject* parent) : QObject(parent) {}
@@ -74,56 +190,91 @@ QString CInstanceChannel::LockPathOf(const QString& serverName) {
     return serverName + QStringLiteral(".lock");
 }
 
+QString CInstanceChannel::RecordPathOf(const QString& serverName) {
+    return serverName + QStringLiteral(".socket");
+}
+
 QString CInstanceChannel::SocketPathOf(const QString& serverName) {
     const QString folder = UserRuntimeFolder();
     if (folder.isEmpty()) return {};
-    // A socket's path has room for about a hundred bytes: a deep program folder is named by
-    // its hash.
-    const QByteArray hash =
-        QCryptographicHash::hash(serverName.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
-    return folder + QStringLiteral("/TQB-") + QString::fromLatin1(hash);
+    return folder + QLatin1Char('/') + SocketFileName(serverName);
+}
+
+QString CInstanceChannel::ListenPath() const {
+    return m_server ? m_server->fullServerName() : QString();
 }
 
 bool CInstanceChannel::Claim(const QString& serverName) {
-    if (m_server) return true;
-    const QString socket = SocketPathOf(serverName);
-    if (socket.isEmpty()) return false;
-    // The user's lock is always there to take; the program folder's lock keeps one copy per
-    // folder also for starts of other users or on other machines. A folder that takes no file
-    // at all keeps the user's lock alone (the start then reports the folder).
-    auto userLock = NewLock(socket + QStringLiteral(".lock"));
-    if (!userLock->tryLock(kProbeGraceMs)) return false;
+    if (m_bClaimed) return true;
     auto folderLock = NewLock(LockPathOf(serverName));
     if (!folderLock->tryLock(kProbeGraceMs)) {
         if (folderLock->error() == QLockFile::LockFailedError) return false;
         folderLock.reset();
     }
-    // The locks are ours, so any socket file of that name was left by a process that is gone.
-    QLocalServer::removeServer(socket);
+    m_folderLock = std::move(folderLock);
+    m_bClaimed = true;
+    if (m_folderLock) ClearRecord(serverName);
+    Listen(serverName);
+    return true;
+}
+
+void CInstanceChannel::Listen(const QString& serverName) {
+    if (const QString usual = SocketPathOf(serverName); !usual.isEmpty() && ListenAt(usual)) return;
+    // Only the holder of the program folder's lock may write the record that later starts
+    // follow.
+    if (!m_folderLock) return;
+    m_privateFolder = NewPrivateFolder();
+    if (m_privateFolder.isEmpty()) return;
+    const QString socket =
+        QFile::decodeName(m_privateFolder) + QLatin1Char('/') + SocketFileName(serverName);
+    if (ListenAt(socket) && WriteRecord(RecordPathOf(serverName), socket)) {
+        m_strRecord = RecordPathOf(serverName);
+        return;
+    }
+    StopListening();
+}
+
+bool CInstanceChannel::ListenAt(const QString& socketPath) {
+    auto lock = NewLock(socketPath + QStringLiteral(".lock"));
+    if (!lock->tryLock(kProbeGraceMs)) return false;
+    // The lock is ours, so any socket file of that name was left by a process that is gone.
+    QLocalServer::removeServer(socketPath);
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(socket)) {
+    if (!server->listen(socketPath)) {
         delete server;
         return false;
     }
     connect(server, &QLocalServer::newConnection, this, &CInstanceChannel::OnNewConnection);
-    m_lock = std::move(userLock);
-    m_folderLock = std::move(folderLock);
+    m_lock = std::move(lock);
     m_server = server;
     return true;
 }
 
-void CInstanceChannel::Release() {
+void CInstanceChannel::StopListening() {
+    // The record first: a look that still found it would leave its probe in the folder.
+    if (!m_strRecord.isEmpty()) QFile::remove(m_strRecord);
+    m_strRecord.clear();
     if (m_server) {
         m_server->close();
         delete m_server;
         m_server = nullptr;
     }
-    for (std::unique_ptr<QLockFile>* lock : {&m_folderLock, &m_lock}) {
-        if (!*lock) continue;
-        (*lock)->unlock();
-        lock->reset();
+    if (m_lock) {
+        m_lock->unlock();
+        m_lock.reset();
     }
+    if (!m_privateFolder.isEmpty()) ::rmdir(m_privateFolder.constData());
+    m_privateFolder.clear();
+}
+
+void CInstanceChannel::Release() {
+    StopListening();
+    if (m_folderLock) {
+        m_folderLock->unlock();
+        m_folderLock.reset();
+    }
+    m_bClaimed = false;
 }
 
 void CInstanceChannel::OnNewConnection() {
@@ -141,26 +292,17 @@ void CInstanceChannel::OnNewConnection() {
 }
 
 bool CInstanceChannel::Send(const QString& serverName, const QByteArray& command, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    const QString path = SocketPathOf(serverName);
-    if (path.isEmpty()) return false;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(int(deadline.remainingTime()))) return false;
-    socket.write(command.trimmed() + '\n');
-    if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) return false;
-    // The holder answers once it has taken the command.
-    while (!socket.canReadLine()) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
-            return false;
-    }
-    return socket.readLine().trimmed() == "ok";
+    const QDeadlineTimer deadline(timeoutMs);
+    for (const QString& path : SocketPaths(serverName))
+        if (SendTo(path, command, deadline)) return true;
+    return false;
 }
 
 bool CInstanceChannel::IsHeld(const QString& serverName) {
-    const QString socket = SocketPathOf(serverName);
-    return HeldAt(LockPathOf(serverName)) ||
-           (!socket.isEmpty() && HeldAt(socket + QStringLiteral(".lock")));
+    if (HeldAt(LockPathOf(serverName))) return true;
+    for (const QString& path : SocketPaths(serverName))
+        if (HeldAt(path + QStringLiteral(".lock"))) return true;
+    return false;
 }
 
 bool CInstanceChannel::WaitUntilFree(const QString& serverName, int timeoutMs) {

@@ -9,12 +9,20 @@
 #include <memory>
 
 // One running copy of a program per name: the first process to claim the name holds a lock
-// file in the program folder and one in the user's runtime folder, and listens on a local
-// socket there; later processes find a lock taken and can send the first one a one-line
-// command ("show", "quit") instead of starting a second copy. The locks (not the socket file)
-// decide who owns the name, so a socket left behind by a crashed process never blocks a new
-// start, and two processes starting together never both win. Nothing depends on the
-// environment (TMPDIR and the like), and a program folder of any depth works.
+// file in the program folder, and listens on a local socket in a folder only its user can
+// enter; later processes find the lock taken and can send the first one a one-line command
+// ("show", "quit") instead of starting a second copy. Only the program folder's lock decides
+// who owns the name, so a socket left behind by a crashed process never blocks a new start,
+// two processes starting together never both win, and no other user can block a start by
+// making the socket's folder before it. Nothing depends on the environment (TMPDIR and the
+// like), and a program folder of any depth works.
+//
+// The socket lies in the user's runtime folder (/run/user/<uid>, else /tmp/tqb-<uid>). Where
+// that folder cannot be used safely (another user's, a symbolic link, open to others, not a
+// folder), the holder listens in a fresh folder of its own (/tmp/tqb-<uid>-XXXXXX) and records
+// the socket's path beside the lock; a sender follows that record only to a folder of its own
+// user that nobody else may enter. Where even that cannot be made, the holder runs without
+// taking commands.
 class CInstanceChannel : public QObject {
     Q_OBJECT
 public:
@@ -30,12 +38,18 @@ public:
     // lock in the program folder without ".lock".
     static QString ServerName(const QString& guidText, const QString& programDir);
 
-    // Claims the name for this process and starts listening. False when another live process
-    // holds it (or the socket cannot be made); nothing is then changed.
+    // Claims the name for this process and listens for commands where it safely can. False
+    // only when another live process holds the program folder's lock, that is another copy
+    // runs from that folder; nothing is then changed. A folder that takes no lock file at all
+    // leaves the claim to the start, which reports the folder. Listens() tells whether
+    // commands can reach this process.
     bool Claim(const QString& serverName);
     // Gives the name up (done by the destructor too).
     void Release();
-    bool IsClaimed() const { return m_server != nullptr; }
+    bool IsClaimed() const { return m_bClaimed; }
+    bool Listens() const { return m_server != nullptr; }
+    // Where commands arrive; empty while none can.
+    QString ListenPath() const;
 
     // Sends one command to the process holding the name and waits until it has read it.
     // False when nobody listens or the command could not be delivered in time.
@@ -44,10 +58,14 @@ public:
     static bool IsHeld(const QString& serverName);
     // Waits until no live process holds the name; false on time-out.
     static bool WaitUntilFree(const QString& serverName, int timeoutMs);
-    // The socket of the name in the user's runtime folder; empty when the user has none.
+    // The socket of the name in the user's runtime folder; empty when the user has none that
+    // can be used safely.
     static QString SocketPathOf(const QString& serverName);
     // The lock file of the name in its program folder.
     static QString LockPathOf(const QString& serverName);
+    // The file beside the lock that names the socket of a holder that could not use the
+    // runtime folder.
+    static QString RecordPathOf(const QString& serverName);
 
 signals:
     // A command arrived from another process (trimmed, without the line end).
@@ -55,8 +73,14 @@ signals:
 
 private:
     void OnNewConnection();
+    void Listen(const QString& serverName);
+    bool ListenAt(const QString& socketPath);
+    void StopListening();
 
-    std::unique_ptr<QLockFile> m_lock;  // the user's
     std::unique_ptr<QLockFile> m_folderLock;
+    std::unique_ptr<QLockFile> m_lock;  // beside the socket: no two listeners on one path
     QLocalServer* m_server = nullptr;
+    QByteArray m_privateFolder;  // made for this claim when the runtime folder was unsafe
+    QString m_strRecord;         // the record written for it
+    bool m_bClaimed = false;
 };

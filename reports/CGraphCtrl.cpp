@@ -210,6 +210,7 @@ void CGraphCtrl::PaintAll(QPainter& p) {
     const Plot plot{l + 50, t + 30, r - m_nListWidth, b - 22};
     m_lstHitZones.clear();
     m_arrAxisLabels.clear();
+    m_linePoints.clear();
     if (m_nValueCount > 0) {
         if (m_nKind == 0)
             DrawBarChart(p, plot);
@@ -225,6 +226,8 @@ void CGraphCtrl::PaintAll(QPainter& p) {
     } else {
         p.drawLine(l, b - 22, r, b - 22);
     }
+    // The points go over the axes, so that a point at zero or on the first day shows whole.
+    DrawMarkers(p);
     DrawTip(p);
 }
 
@@ -355,12 +358,8 @@ void CGraphCtrl::DrawLineChart(QPainter& p, const Plot& plot, const QRect& clien
         QPen(m_nColorFlag ? kLineGreen : kLineBlue, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     if (points.size() > 1) p.drawPolyline(points);
     p.setRenderHint(QPainter::Antialiasing, false);
-    for (int i = 0; i < points.size(); ++i) {
-        CSkinImage* marker =
-            ValueAt(i) < 0 ? m_pPointRed : (m_nColorFlag ? m_pPointGreen : m_pPointBlue);
-        if (marker) marker->DrawImage(&p, points[i].x() - 9, points[i].y() - 8);
-    }
-    // Markers and area that reach outside the plot are trimmed off by clearing the margins.
+    m_linePoints = points;
+    // The line and the area that reach outside the plot are trimmed off by clearing the margins.
     p.fillRect(QRect(QPoint(client.left() + 1, plot.top), QPoint(plot.left - 1, plot.bottom)),
                kBack);
     p.fillRect(
@@ -374,6 +373,14 @@ void CGraphCtrl::DrawLineChart(QPainter& p, const Plot& plot, const QRect& clien
                   label);
     }
     p.restore();
+}
+
+void CGraphCtrl::DrawMarkers(QPainter& p) {
+    for (int i = 0; i < m_linePoints.size(); ++i) {
+        CSkinImage* marker =
+            ValueAt(i) < 0 ? m_pPointRed : (m_nColorFlag ? m_pPointGreen : m_pPointBlue);
+        if (marker) marker->DrawImage(&p, m_linePoints[i].x() - 9, m_linePoints[i].y() - 8);
+    }
 }
 
 void CGraphCtrl::DrawBarChart(QPainter& p, const Plot& plot) {

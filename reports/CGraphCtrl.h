@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLine>
 #include <QPoint>
+#include <QPolygon>
 #include <QStaticText>
 #include <QVector>
 #include <QString>
@@ -85,6 +86,8 @@ private:
     void DrawLabel(QPainter& p, int x, int y, const QString& text);
     void DrawYLabels(QPainter& p, const Plot& plot, qint64 lower, qint64 step);
     void DrawLineChart(QPainter& p, const Plot& plot, const QRect& client);
+    // A marker on each point of the line the last painting drew.
+    void DrawMarkers(QPainter& p);
     void DrawBarChart(QPainter& p, const Plot& plot);
     void DrawList(QPainter& p, const QRect& client);
     void DrawTip(QPainter& p);
@@ -115,6 +118,7 @@ private:
     QHash<QString, CachedLabel> m_labels;
     QFont m_labelFont;
     QImage m_dotsAcross, m_dotsDown;  // a dotted grid line of the last length drawn
+    QPolygon m_linePoints;            // the points of the line the last painting drew
 
     CSkinImage* m_pPointRed = nullptr;
     CSkinImage* m_pPointBlue = nullptr;

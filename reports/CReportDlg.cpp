@@ -410,10 +410,12 @@ void CReportDlg::LayoutControls() {
         next(m_pBtnRankPeriod, 220);
     }
     if (m_pSalesRankDlg) Place(m_pSalesRankDlg, l + 1, t + 105, r - 1, b - 1);
+    // A list and its details take the same room inside the page's frame, the details a whole
+    // width to the right of the list, so that neither covers the frame's right line.
     const auto pair = [&](int top, int listShown, QRect& list, QRect& detail) {
         const int s = listShown ? 0 : W;
         list = QRect(QPoint(l + 1 - s, top), QPoint(r - 1 - s - 1, b - 2));
-        detail = QRect(QPoint(r + 1 - s, top), QPoint(r + 1 - s + W - 1, b - 2));
+        detail = list.translated(W, 0);
     };
     pair(t + 70, m_bStockListShown, m_rcStockStat, m_rcStockDetail);
     pair(t + 105, m_bFundListShown, m_rcFundStat, m_rcFundDetail);

@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QUrl>
+#include <QSaveFile>
 
 #include "CFieldHint.h"
 #include "CImageTextBtn.h"
@@ -158,13 +158,27 @@ void CImportDlg::OnButtonBrowse() {
     m_pPath->SetValueText(path);
 }
 
-bool CImportDlg::CopyTemplateTo(QString target) const {
+bool CImportDlg::CopyTemplateTo(QString target, QString* error) const {
     target.remove(u'*');
     if (target.isEmpty()) return false;
     if (!target.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         target += QStringLiteral(".xlsx");
-    if (QFile::exists(target)) QFile::remove(target);
-    return QFile::copy(TemplatePath(), target);
+    QFile source(TemplatePath());
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (error) *error = source.errorString();
+        return false;
+    }
+    QSaveFile out(target);
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError) {
+        if (error) *error = source.errorString();
+        return false;
+    }
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        if (error) *error = out.errorString();
+        return false;
+    }
+    return true;
 }
 
 void CImportDlg::OnButtonTemplate() {
@@ -183,11 +197,15 @@ void CImportDlg::OnButtonTemplate() {
     if (target.isEmpty()) return;
     if (!target.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         target += QStringLiteral(".xlsx");
-    if (!CopyTemplateTo(target)) return;
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(target)))
+    if (QString why; !CopyTemplateTo(target, &why)) {
         SkinMessageBox(QStringLiteral("导入"),
-                       QStringLiteral("不能打开%1，请确认指定文件是否存在？").arg(name), 0x20, 0,
-                       {}, {}, this);
+                       QStringLiteral("不能把%1保存到“%2”：%3")
+                           .arg(name, QDir::toNativeSeparators(target), why),
+                       0x30, 0, {}, {}, this);
+        return;
+    }
+    OpenSavedFile(target, QStringLiteral("导入"), QStringLiteral("模板"),
+                  QStringLiteral("不能打开%1，请确认指定文件是否存在？").arg(name), this);
 }
 
 void CImportDlg::OnButtonImport() {

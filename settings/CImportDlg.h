@@ -26,8 +26,10 @@ public:
     QString TemplateName() const { return DataName() + QStringLiteral("导入模板"); }
     // The template kept in the program folder.
     QString TemplatePath() const;
-    // Copies the template to target (".xlsx" added when missing); false when it could not.
-    bool CopyTemplateTo(QString target) const;
+    // Copies the template to target (".xlsx" added when missing) through a temporary file, so
+    // that a copy that fails leaves a file already there as it was; false, with the reason in
+    // error, when it could not.
+    bool CopyTemplateTo(QString target, QString* error = nullptr) const;
 
     void OnButtonBrowse();
     void OnButtonTemplate();

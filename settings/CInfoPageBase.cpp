@@ -592,7 +592,7 @@ void CInfoPageBase::LayoutControls() {
     place(m_pCancelBtn, W - 80, 79, W - 20, 103);
     const int e = m_bAddRowShown ? 56 : 0;
     const int Y = 67 + e;
-    place(m_pSelectAll, 6, Y + 15, 51, Y + 28);
+    place(m_pSelectAll, 6, Y + 15, 51, Y + 15 + m_pSelectAll->FitHeight());
     place(m_pDeleteBtn, 56, Y + 10, 131, Y + 34);
     place(m_pExportBtn, 136, Y + 10, 211, Y + 34);
     place(m_pSearchBtn, W - 80, Y + 10, W - 20, Y + 34);
@@ -603,8 +603,10 @@ void CInfoPageBase::LayoutControls() {
     place(m_pSearch, searchLeft, Y + 10, W - 103, Y + 34);
     place(m_pGrid, 0, Y + 45, W - 1, H);
     if (!m_bGridReady) InitGrid();
-    const int visible = (H - (Y + 45) - kHeaderHeight) / kRowHeight + 1;
-    const int rows = qMax(m_nGridRows, visible);
+    // Blank rows fill the view down to its last whole row: a row cut by the bottom edge would
+    // bring a scroll bar while the list fits.
+    const int fit = (H - (Y + 45) - kHeaderHeight) / kRowHeight;
+    const int rows = qMax(m_nGridRows, fit);
     if (m_pGrid->GetMaxRows() != rows) {
         const int before = m_pGrid->GetMaxRows();
         m_pGrid->SetMaxRows(rows);

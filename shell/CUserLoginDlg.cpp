@@ -162,7 +162,8 @@ void CUserLoginDlg::LayoutControls() {
     setRect(m_lblUserName, x0, T + 140, x0 + 270, T + 166);
     setRect(m_lblPassword, x0, T + 171, x0 + 60, T + 193);
     setRect(m_editPassword, x0 + 60, T + 171, x0 + 240, T + 193);
-    setRect(m_chkRemember, x0 + 60, B - 64, x0 + 240, B - 51);
+    // The caption ends above the footer's top line; the box grows upwards as its font needs.
+    setRect(m_chkRemember, x0 + 60, B - 51 - m_chkRemember->FitHeight(), x0 + 240, B - 51);
     setRect(m_lblAdvice, x0, B - 100, x0 + 170, B - 74);
     setRect(m_btnCreateUser, x0 + 170, B - 100, x0 + 275, B - 74);
     setRect(m_btnRetrieve, R - 120, B - 70, R - 40, B - 44);

@@ -90,6 +90,14 @@ QString CZelMainApp::ProgramFolderProblem(const QString& programDir) {
         .arg(QDir::toNativeSeparators(programDir), probe.errorString());
 }
 
+QString CZelMainApp::AlreadyRunningText(const QString& programDir) {
+    return QStringLiteral(
+               "程序目录“%1”中的本程序已经在运行，但无法通知它显示窗口。\r\n"
+               "请在任务栏或系统托盘中找到正在运行的程序；如果它是由其他用户打开的，"
+               "请等该用户退出本程序后再启动。")
+        .arg(QDir::toNativeSeparators(programDir));
+}
+
 int CZelMainApp::InitInstance(IPageFactory* pages) {
     g_strAppDir = GetModuleDir();
     // From here on every modal moment gives way to the end of the session.
@@ -118,10 +126,21 @@ int CZelMainApp::InitInstance(IPageFactory* pages) {
     }
     if (!m_channel.Claim(name)) {
         // Another copy runs from this folder: it shows whatever window it has up.
-        if (!CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 3000))
-            logLine(QStringLiteral("CZelMainApp::InitInstance 无法通知正在运行的程序"));
-        return 0;
+        if (CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 3000))
+            return ExitInstance(0);
+        // It cannot be told (another user's copy, or one that takes no commands): the user
+        // learns that it runs rather than see nothing happen.
+        logLine(QStringLiteral("CZelMainApp::InitInstance 无法通知正在运行的程序"));
+        const QString text = AlreadyRunningText(g_strAppDir);
+        QTextStream(stderr) << text << Qt::endl;
+        CSessionEnd::SetForcedExitCode(1);
+        if (!m_bEndRequested) SkinMessageBox(ProductTitle(), text, 0x30, 0);
+        return ExitInstance(1);
     }
+    logLine(
+        m_channel.Listens()
+            ? QStringLiteral("CZelMainApp::InitInstance 命令通道 %1").arg(m_channel.ListenPath())
+            : QStringLiteral("CZelMainApp::InitInstance 没有命令通道，再次启动时无法显示本窗口"));
     connect(&m_channel, &CInstanceChannel::CommandReceived, this, &CZelMainApp::OnCommand);
     // Before the first file is written: a folder that takes none is named now, not at the
     // first save.

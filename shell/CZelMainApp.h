@@ -33,6 +33,8 @@ public:
     static QString InstanceName(const QString& programDir);
     // Why files cannot be created in the program folder, for the user; empty when they can.
     static QString ProgramFolderProblem(const QString& programDir);
+    // For a start that finds another copy running that it cannot tell to show itself.
+    static QString AlreadyRunningText(const QString& programDir);
     // A second start's "show": the main window whatever hid it (the tray, minimising), raised
     // and active; before the main window is up, the dialog that is open.
     static void ShowProgramWindow(CZelMainDlg* mainDlg);

@@ -1,5 +1,6 @@
 #include "CGrapChexBox.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -63,6 +64,10 @@ int CGrapChexBox::PictureIndex() const {
 
 QRect CGrapChexBox::TextRect() const {
     return QRect(17, 1, qMax(0, width() - 17), qMax(0, height() - 1));
+}
+
+int CGrapChexBox::FitHeight() const {
+    return qMax(13, TextRect().top() + QFontMetrics(m_captionFont).height());
 }
 
 void CGrapChexBox::PaintButton(QPainter& p) {

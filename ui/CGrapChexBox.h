@@ -39,6 +39,9 @@ public:
     QFont TextFont() const override { return m_captionFont; }
     // Right of the picture.
     QRect TextRect() const override;
+    // The least height that shows the picture and the whole caption, the lower strokes of
+    // its glyphs included, in whatever font the caption is drawn with.
+    int FitHeight() const;
 
 protected:
     void PaintButton(QPainter& p) override;

@@ -59,6 +59,11 @@ QString askPath(const QString& caption, const QString& title, QWidget* parent) {
     return path;
 }
 
+// The absolute path of a file as the system writes it, for messages.
+QString NativePath(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -77,9 +82,9 @@ int finish(bool saved, const QString& path, const QString& error, QWidget* paren
                        0x30, 0, QString(), QString(), parent);
         return -1;
     }
-    const auto& opener = fileOpener();
-    const bool opened =
-        opener ? opener(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const bool opened = OpenSavedFile(
+        path, QString::fromUtf8("导出提示"), QString::fromUtf8("文件"),
+        QString::fromUtf8("不能打开%1，\r\n 请确认该文件是否存在？").arg(NativePath(path)), parent);
     return opened ? 1 : 0;
 }
 
@@ -87,6 +92,21 @@ int finish(bool saved, const QString& path, const QString& error, QWidget* paren
 
 void SetExportFileOpener(std::function<bool(const QString&)> opener) {
     fileOpener() = std::move(opener);
+}
+
+bool OpenSavedFile(const QString& path, const QString& caption, const QString& what,
+                   const QString& missingText, QWidget* parent) {
+    const auto& opener = fileOpener();
+    if (opener ? opener(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return true;
+    // A desktop without a program for the file is no reason to doubt that it was saved.
+    if (QFileInfo(path).isFile())
+        SkinMessageBox(caption,
+                       QString::fromUtf8("%1已保存到“%2”，但没有找到可以打开它的程序。")
+                           .arg(what, NativePath(path)),
+                       0x60, 0, QString(), QString(), parent);
+    else
+        SkinMessageBox(caption, missingText, 0x20, 0, QString(), QString(), parent);
+    return false;
 }
 
 int ExportGridToExcel(const QString& title, CSpreadGrid* grid, const QString& header,

@@ -15,7 +15,8 @@ class QWidget;
 // with the desktop's program for it. Every list text ("header", "fields", "kinds") is
 // comma-separated; kinds as CSheetWriter::KindOf reads them.
 //
-// Results: 1 saved and opened; 0 saved, but no program would open it; -1 nothing exported
+// Results: 1 saved and opened; 0 saved, but no program would open it (a message has said so and
+// where the file is); -1 nothing exported
 // (no grid, an empty list, no path, or the file could not be written: then "导出失败,请稍候再试..."
 // has been shown and no file was opened); -2 the user cancelled the save dialog (grid and
 // query exports; the list export answers -1 for that).
@@ -39,6 +40,13 @@ int ExportQueryToExcel(const QString& title, CppSQLite3Query query, const QStrin
 int ExportArrayToExcel(const QString& title, const QString& header, const QList<QStringList>& rows,
                        const QString& kinds = QString(), QWidget* parent = nullptr);
 
-// How a saved export is opened; true when it was. The default asks the desktop. Tests put
+// Opens a file the program has just saved (an export, a template) with the desktop's program
+// for it; true when one took it. Otherwise a message box with the caption says that the file
+// was saved and where ("<what>已保存到“<full path>”…"), or, when the file is not there at all,
+// shows missingText.
+bool OpenSavedFile(const QString& path, const QString& caption, const QString& what,
+                   const QString& missingText, QWidget* parent = nullptr);
+
+// How a saved file is opened; true when it was. The default asks the desktop. Tests put
 // their own here; an empty function restores the default.
 void SetExportFileOpener(std::function<bool(const QString& path)> opener);

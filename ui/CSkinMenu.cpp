@@ -152,7 +152,10 @@ bool CSkinMenu::eventFilter(QObject* watched, QEvent* event) {
         MakeOwnerDraw(menu);
         if (type == QEvent::Show) menu->adjustSize();
     }
-    if (type == QEvent::Show) MenuWindow(menu);
+    // The menu sets its shape only when its size changes, and switching the skin off clears
+    // it: a menu that opens again at the same size would show the frame's key colour.
+    if (type == QEvent::Show)
+        if (CSkinMenuWnd* wnd = MenuWindow(menu)) menu->setMask(wnd->Region());
     return false;
 }
 

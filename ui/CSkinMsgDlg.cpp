@@ -100,6 +100,7 @@ bool CSkinMsgDlg::OnInitDialog() {
     m_btnOK->setEnabled(!timed);
     m_btnCancel->setEnabled(!timed);
     if (timed) m_timer.start(m_nTimeout);
+    FitText();
     // Centred on the screen, not on the parent.
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) move(screen->geometry().center() - rect().center());
@@ -170,13 +171,42 @@ void CSkinMsgDlg::resizeEvent(QResizeEvent* event) {
 
 QFont CSkinMsgDlg::TextFont() const { return CSkinDraw::SkinFont(13); }
 
-QRect CSkinMsgDlg::TextBox() const {
-    const int W = width(), H = height();
+QRect CSkinMsgDlg::TextArea(const QSize& size) const {
     const int left = m_hIcon.isNull() ? 15 : 90;
-    QRect box(QPoint(left, 39), QPoint(W - 5 - 1, H - 47 - 1));
-    box.adjust(2, 2, -2, -2);
+    QRect box(QPoint(left, 39), QPoint(size.width() - 5 - 1, size.height() - 47 - 1));
+    return box.adjusted(2, 2, -2, -2);
+}
+
+int CSkinMsgDlg::TextHeight(int width) const {
     QTextLayout layout(WithLineSeparators(m_strText), TextFont());
-    const int h = LayoutWrapped(layout, box.width());
+    return LayoutWrapped(layout, width);
+}
+
+void CSkinMsgDlg::FitText() {
+    // A text longer than the box has room for widens the box, then makes it taller, up to
+    // most of the screen: cut off, it would hide what the user is asked to do.
+    const auto fits = [this](const QSize& size) {
+        const QRect area = TextArea(size);
+        return TextHeight(area.width()) <= area.height();
+    };
+    QSize size = this->size();
+    if (fits(size)) return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    const int widest = qMax(size.width(), qMin(room.width() * 9 / 10, size.width() * 8 / 5));
+    const int tallest = qMax(size.height(), room.height() * 9 / 10);
+    while (size.width() < widest && !fits(size)) size.setWidth(qMin(widest, size.width() + 20));
+    if (!fits(size)) {
+        const QRect area = TextArea(size);
+        size.setHeight(qMin(tallest, size.height() + TextHeight(area.width()) - area.height()));
+    }
+    resize(size);
+}
+
+QRect CSkinMsgDlg::TextBox() const {
+    const int H = height();
+    QRect box = TextArea(size());
+    const int h = TextHeight(box.width());
     const int shrink = (box.height() - h) / 2;
     box.adjust(0, shrink, 0, -shrink);
     if (box.top() < 30) box.translate(0, 35);

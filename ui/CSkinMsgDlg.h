@@ -70,6 +70,12 @@ protected:
 private:
     void SetupButtons();
     void LayoutButtons();
+    // Where the text goes in a box of the given size, before it is centred in it.
+    QRect TextArea(const QSize& size) const;
+    // The height of the text wrapped to the width.
+    int TextHeight(int width) const;
+    // Makes the box large enough for its whole text where the screen allows.
+    void FitText();
     void FreeContentBitmaps();
     QFont TextFont() const;
 

@@ -48,7 +48,9 @@ CSpreadGrid::CSpreadGrid(QWidget* parent) : QTableView(parent) {
         if (inside(old) && !inside(now)) emit FocusLost(now);
     });
     setAttribute(Qt::WA_InputMethodEnabled);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Only rows that outgrow the view scroll; a grid whose rows all fit shows no scroll bar,
+    // and its last column takes the bar's strip (FillViewWidth).
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -129,7 +129,14 @@ public:
 
     bool SetRowHeightInPixels(int row, int pixels);
     bool GetRowHeightInPixels(int row, int* pixels) const;
+    // A width set is the column's own; the last column with a width also takes whatever room
+    // the columns leave in the view (the scroll bar's strip while no scroll bar shows), and
+    // reads back as wide as it is shown. A grid whose vertical scroll bar is always off keeps
+    // that room empty.
     bool SetColWidthInPixels(int col, int pixels);
+    // The pixels the last shown column has beyond the width it was given, the strip of a
+    // vertical scroll bar that does not show.
+    int FillExtra() const { return m_fillExtra; }
     bool GetColWidthInPixels(int col, int* pixels) const;
     // Header colour, header text colour, the dark and the light edge of header cells.
     bool SetShadowColor(quint32 header, quint32 headerText, quint32 dark, quint32 light);
@@ -169,6 +176,9 @@ signals:
     void KeyDown(int key, Qt::KeyboardModifiers modifiers, bool* handled);
     void ButtonClicked(int col, int row);
     void TopLeftChanged(int col, int row);
+    // The last shown column took the room a vertical scroll bar leaves free, or gave it back
+    // (FillExtra): headers of the page's own over the columns follow it.
+    void ViewFilled();
     void FocusLost(QWidget* newFocus);
 
 protected:
@@ -184,6 +194,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class CSpreadGridDelegate;
@@ -218,6 +230,7 @@ private:
     void HideTip();
     void ShowTip();
     int RowResizeHandleAt(const QPoint& viewportPos) const;
+    void FillViewWidth();
 
     CSpreadGridModel* m_model = nullptr;
     CSpreadGridHeader* m_header = nullptr;
@@ -251,6 +264,10 @@ private:
     int m_defaultRowResize = 0;
     int m_rowHeaderCols = 1;
     int m_rowHeaderWidth = 40;
+    // The column that takes the room the others leave in the view, and the pixels it took.
+    int m_fillCol = -1;
+    int m_fillExtra = 0;
+    bool m_filling = false;
     int m_mode = 0;
     int m_backColorStyle = 0;
 

@@ -112,14 +112,63 @@ bool CSpreadGrid::GetRowHeightInPixels(int row, int* pixels) const {
 
 bool CSpreadGrid::SetColWidthInPixels(int col, int pixels) {
     pixels = qMax(0, pixels);
+    if (col < -1 || col > m_model->MaxCols()) return false;
+    // The width set replaces the room the column took, and the room goes to the new last one.
+    if (col == -1 || col == m_fillCol) {
+        m_fillCol = -1;
+        m_fillExtra = 0;
+    }
     if (col == -1) {
         for (int c = 1; c <= m_model->MaxCols(); ++c) m_header->resizeSection(c, pixels);
-        return true;
+    } else {
+        if (col == 0) m_rowHeaderWidth = pixels;
+        m_header->resizeSection(col, pixels);
     }
-    if (col < 0 || col > m_model->MaxCols()) return false;
-    if (col == 0) m_rowHeaderWidth = pixels;
-    m_header->resizeSection(col, pixels);
+    FillViewWidth();
     return true;
+}
+
+void CSpreadGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    FillViewWidth();
+}
+
+void CSpreadGrid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    FillViewWidth();
+}
+
+void CSpreadGrid::FillViewWidth() {
+    // A grid out of sight has no view to fill: its columns keep the widths they were given.
+    if (m_filling || !isVisible()) return;
+    m_filling = true;
+    const int count = m_header->count();
+    if (m_fillCol >= count) {
+        m_fillCol = -1;
+        m_fillExtra = 0;
+    }
+    // The widths the columns were given, the room taken last time left out.
+    int given = m_header->length() - m_fillExtra;
+    int last = -1;
+    for (int c = count - 1; c >= 1 && last < 0; --c) {
+        const int own = m_header->sectionSize(c) - (c == m_fillCol ? m_fillExtra : 0);
+        if (!m_header->isSectionHidden(c) && own > 0) last = c;
+    }
+    // A grid wider than its view scrolls across instead; one that fits leaves no strip. A grid
+    // that never shows a scroll bar keeps the strip: its page puts its own controls there.
+    const bool mayScroll = verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    const int extra = last > 0 && mayScroll ? qMax(0, viewport()->width() - given) : 0;
+    if (last != m_fillCol || extra != m_fillExtra) {
+        if (m_fillCol > 0)
+            m_header->resizeSection(m_fillCol, m_header->sectionSize(m_fillCol) - m_fillExtra);
+        if (last > 0) m_header->resizeSection(last, m_header->sectionSize(last) + extra);
+        m_fillCol = last;
+        m_fillExtra = last > 0 ? extra : 0;
+        m_filling = false;
+        emit ViewFilled();
+        return;
+    }
+    m_filling = false;
 }
 
 bool CSpreadGrid::GetColWidthInPixels(int col, int* pixels) const {

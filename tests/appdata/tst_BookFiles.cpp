@@ -9,28 +9,10 @@
 
 #include "CAppDatabase.h"
 #include "CDataFileCopy.h"
+#include "CrashedSaves.h"
 #include "TestFolder.h"
 
 namespace {
-
-// Commits entries the way a program that then crashed left them: in the write-ahead log
-// beside the file SQLite opened, never folded into the file.
-void commitAndCrash(const QString& file, int entries) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; begin;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    const QByteArray insert =
-        QString(
-            "insert into Income(project, money) with recursive n(x) as (select 1 union all "
-            "select x + 1 from n where x < %1) select 'entry ' || x, x from n; commit;")
-            .arg(entries)
-            .toUtf8();
-    ASSERT_EQ(sqlite3_exec(db, insert.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-}
 
 mode_t modeOf(const QString& file) {
     struct stat st {};
@@ -56,7 +38,7 @@ TEST(BookFiles, ALinkedBookOpensWholeAfterACrashAndARestoreKeepsTheLink) {
     ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0644), 0);
     const QString link = program.file("data.info");
     ASSERT_TRUE(QFile::link(real, link));
-    commitAndCrash(link, 3000);
+    CommitAndCrash(link, 3000);
     ASSERT_GT(QFileInfo(real + "-wal").size(), 0);
     ASSERT_FALSE(QFileInfo::exists(link + "-wal"));
 

@@ -271,12 +271,22 @@ TEST_F(Scripts, NoScriptsStillStoreTheVersionAndNewInstallationsRunNone) {
     EXPECT_EQ(app.m_db.execScalarStr("select Version from SystemInfo;"), QString("1.0.0.5"));
 }
 
+// An older program does not open a book that a newer one stored: no script runs and the
+// stored version stays.
 TEST_F(Scripts, AnOlderProgramRunsNothing) {
     oldInstallation("2.0.0.0");
     script("2.0.0.1.sql", utf16File({line("insert into Unit(unitName) values('x');")}));
-    CAppDatabase app(dir.path());
-    EXPECT_EQ(startWith("1.0.0.5", app), QString("2.0.0.0"));
-    EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit;"), 11);
+    {
+        CAppDatabase app(dir.path());
+        app.SetProgramVersion("1.0.0.5");
+        QString err;
+        EXPECT_FALSE(app.OpenDatabase(&err));
+        EXPECT_TRUE(err.contains("较新版本")) << err.toStdString();
+    }
+    CppSQLite3DB book;
+    book.open(dir.file("data.info"));
+    EXPECT_EQ(book.execScalarStr("select Version from SystemInfo;"), QString("2.0.0.0"));
+    EXPECT_EQ(book.execScalar("select count(*) from Unit;"), 11);
 }
 
 // Statements that would end the runner's transaction, reach other files or change how the

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <thread>
 
+#include "PerUserFolders.h"
+
 namespace {
 
 QString FreshName() {
@@ -26,6 +28,21 @@ bool SpinUntil(const std::atomic<bool>& done, int timeoutMs) {
     while (!done && timer.elapsed() < timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done;
+}
+
+// A command sent as another start sends it, while this process's event loop runs so that a
+// holder in it can answer.
+bool SendFromAnotherStart(const QString& name, const char* command, int timeoutMs) {
+    std::atomic<bool> done{false};
+    std::atomic<bool> delivered{false};
+    std::thread sender([&] {
+        delivered = CInstanceChannel::Send(name, command, timeoutMs);
+        done = true;
+    });
+    SpinUntil(done, 2 * timeoutMs);
+    sender.join();
+    QCoreApplication::processEvents();
+    return delivered;
 }
 
 }  // namespace
@@ -81,6 +98,7 @@ TEST(InstanceChannel, AClaimWhileSomeoneLooksStillSucceeds) {
         claiming = true;
         CInstanceChannel channel;
         EXPECT_TRUE(channel.Claim(name));
+        EXPECT_EQ(channel.ListenPath(), CInstanceChannel::SocketPathOf(name));
         looker.join();
     }
 }
@@ -90,17 +108,7 @@ TEST(InstanceChannel, CommandsReachTheHolder) {
     CInstanceChannel holder;
     ASSERT_TRUE(holder.Claim(name));
     QSignalSpy spy(&holder, &CInstanceChannel::CommandReceived);
-
-    std::atomic<bool> done{false};
-    std::atomic<bool> delivered{false};
-    std::thread sender([&] {
-        delivered = CInstanceChannel::Send(name, CInstanceChannel::CommandQuit, 30000);
-        done = true;
-    });
-    ASSERT_TRUE(SpinUntil(done, 60000));
-    sender.join();
-    EXPECT_TRUE(delivered);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(SendFromAnotherStart(name, CInstanceChannel::CommandQuit, 30000));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toString(), "quit");
 }
@@ -134,15 +142,7 @@ TEST(InstanceChannel, TheFolderDecidesWhateverTheTemporaryFolderAndHoweverDeep) 
     CInstanceChannel second;
     EXPECT_FALSE(second.Claim(name));
     QSignalSpy spy(&holder, &CInstanceChannel::CommandReceived);
-    std::atomic<bool> done{false};
-    std::atomic<bool> delivered{false};
-    std::thread sender([&] {
-        delivered = CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 5000);
-        done = true;
-    });
-    EXPECT_TRUE(SpinUntil(done, 8000));
-    sender.join();
-    EXPECT_TRUE(delivered);
+    EXPECT_TRUE(SendFromAnotherStart(name, CInstanceChannel::CommandShow, 5000));
     if (oldTmp.isNull())
         qunsetenv("TMPDIR");
     else
@@ -150,4 +150,252 @@ TEST(InstanceChannel, TheFolderDecidesWhateverTheTemporaryFolderAndHoweverDeep) 
     holder.Release();
     EXPECT_FALSE(CInstanceChannel::IsHeld(name));
     EXPECT_TRUE(QDir(deep).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+namespace {
+
+// Where a holder listens, as the tests name it.
+enum class Place { Runtime, Tmp, Private };
+
+// The holder's state after its claim: where it listens, and the record that leads later starts
+// to a fresh folder of its own.
+void ExpectListensAt(const CInstanceChannel& holder, const QString& name,
+                     const PerUserFolders& places, Place place) {
+    const QString folder = QFileInfo(holder.ListenPath()).path();
+    const QString record = CInstanceChannel::RecordPathOf(name);
+    switch (place) {
+        case Place::Runtime:
+            EXPECT_EQ(folder, places.Runtime());
+            EXPECT_FALSE(QFileInfo::exists(record));
+            break;
+        case Place::Tmp:
+            EXPECT_EQ(folder, places.Tmp());
+            EXPECT_FALSE(QFileInfo::exists(record));
+            break;
+        case Place::Private: {
+            EXPECT_EQ(places.PrivateFolders(), QStringList{QFileInfo(folder).fileName()});
+            EXPECT_EQ(QFileInfo(folder).path(), places.TmpRoot());
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+            EXPECT_EQ(st.st_uid, ::getuid());
+            QFile file(record);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QFile::encodeName(holder.ListenPath()) + "\n");
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+// Wherever its per-user folder stands, the first claim of a program folder takes the name and
+// a second start reaches it; an unsafe per-user folder is left as it is and never used.
+TEST(InstanceChannel, EveryPerUserFolderLeavesTheNameToTheProgramFolder) {
+    struct Case {
+        const char* what;
+        std::function<bool(PerUserFolders& places)> make;
+        Place place;
+    };
+    std::vector<Case> cases = {
+        {"none yet", [](PerUserFolders&) { return true; }, Place::Tmp},
+        {"a runtime folder of the user's own",
+         [](PerUserFolders& places) { return MakeFolder(places.Runtime(), 0700); }, Place::Runtime},
+        {"a runtime folder open to others",
+         [](PerUserFolders& places) { return MakeFolder(places.Runtime(), 0755); }, Place::Tmp},
+    };
+    for (const UnsafeFolderCase& unsafe : UnsafeTmpFolders())
+        cases.push_back({unsafe.what, unsafe.make, Place::Private});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir program;
+        PerUserFolders places;
+        ASSERT_TRUE(c.make(places));
+        const QString unsafe = places.Tmp();
+        const QString before = StateOf(unsafe);
+        const QString name =
+            CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+        {
+            CInstanceChannel holder;
+            ASSERT_TRUE(holder.Claim(name));
+            ASSERT_TRUE(holder.Listens());
+            ExpectListensAt(holder, name, places, c.place);
+            if (c.place == Place::Private) EXPECT_EQ(StateOf(unsafe), before);
+            CInstanceChannel second;
+            EXPECT_FALSE(second.Claim(name));
+            EXPECT_TRUE(CInstanceChannel::IsHeld(name));
+            QSignalSpy spy(&holder, &CInstanceChannel::CommandReceived);
+            EXPECT_TRUE(SendFromAnotherStart(name, CInstanceChannel::CommandShow, 30000));
+            EXPECT_EQ(spy.count(), 1);
+        }
+        EXPECT_FALSE(CInstanceChannel::IsHeld(name));
+        EXPECT_TRUE(places.PrivateFolders().isEmpty());
+        EXPECT_TRUE(QDir(program.path())
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .isEmpty());
+        if (c.place == Place::Private) EXPECT_EQ(StateOf(unsafe), before);
+    }
+}
+
+// Where no folder for a socket can be made at all, the claim still belongs to the program
+// folder's lock: the holder runs without taking commands, a second start finds it held.
+TEST(InstanceChannel, WithoutAnyPlaceForASocketTheFolderStillDecides) {
+    QTemporaryDir program;
+    PerUserFolders places;
+    ASSERT_TRUE(places.RemoveTmp());
+    const QString name =
+        CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+    CInstanceChannel holder;
+    ASSERT_TRUE(holder.Claim(name));
+    EXPECT_TRUE(holder.IsClaimed());
+    EXPECT_FALSE(holder.Listens());
+    EXPECT_TRUE(holder.ListenPath().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(CInstanceChannel::RecordPathOf(name)));
+    CInstanceChannel second;
+    EXPECT_FALSE(second.Claim(name));
+    EXPECT_TRUE(CInstanceChannel::IsHeld(name));
+    EXPECT_FALSE(CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 2000));
+    holder.Release();
+    EXPECT_FALSE(CInstanceChannel::IsHeld(name));
+    EXPECT_TRUE(second.Claim(name));
+}
+
+// The lock beside a socket only keeps two listeners off one path: held by someone else, it
+// makes the holder listen elsewhere, never take itself for a second copy.
+TEST(InstanceChannel, ASocketsLockHeldElsewhereIsNoSecondCopy) {
+    QTemporaryDir program;
+    PerUserFolders places;
+    const QString name =
+        CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+    QLockFile other(CInstanceChannel::SocketPathOf(name) + QStringLiteral(".lock"));
+    ASSERT_TRUE(other.tryLock(0));
+    CInstanceChannel holder;
+    ASSERT_TRUE(holder.Claim(name));
+    ASSERT_TRUE(holder.Listens());
+    ExpectListensAt(holder, name, places, Place::Private);
+    EXPECT_TRUE(SendFromAnotherStart(name, CInstanceChannel::CommandShow, 30000));
+}
+
+bool Rewrite(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+// A later start follows the record only to a socket of this name in a fresh folder that
+// belongs to its own user alone; any other record leads nowhere, even to a holder that would
+// answer there.
+TEST(InstanceChannel, ARecordIsFollowedOnlyIntoAFolderOfTheUsersOwn) {
+    struct Case {
+        const char* what;
+        bool needsRoot;
+        // Changes what the holder made; given the record and the socket's path.
+        std::function<bool(const QString& record, const QString& socket)> change;
+        bool followed;
+    } cases[] = {
+        {"as the holder made it", false, [](const QString&, const QString&) { return true; }, true},
+        {"the folder open to others", false,
+         [](const QString&, const QString& socket) {
+             return ::chmod(QFile::encodeName(QFileInfo(socket).path()).constData(), 0707) == 0;
+         },
+         false},
+        {"the folder a link to the holder's", false,
+         [](const QString&, const QString& socket) {
+             const QString folder = QFileInfo(socket).path();
+             const QString moved = folder + QStringLiteral("-moved");
+             return QFile::rename(folder, moved) && QFile::link(moved, folder);
+         },
+         false},
+        {"the record a link to a copy of it", false,
+         [](const QString& record, const QString&) {
+             const QString copy = record + QStringLiteral("-copy");
+             return QFile::copy(record, copy) && QFile::remove(record) && QFile::link(copy, record);
+         },
+         false},
+        {"the path with a step back", false,
+         [](const QString& record, const QString& socket) {
+             const QFileInfo info(socket);
+             const QString folder = QFileInfo(info.path()).fileName();
+             return Rewrite(
+                 record,
+                 QFile::encodeName(info.path() + "/../" + folder + "/" + info.fileName()) + "\n");
+         },
+         false},
+        {"a folder of another name", false,
+         [](const QString& record, const QString& socket) {
+             const QFileInfo info(socket);
+             const QString other = QFileInfo(info.path()).path() + QStringLiteral("/other");
+             return QFile::rename(info.path(), other) &&
+                    Rewrite(record, QFile::encodeName(other + "/" + info.fileName()) + "\n");
+         },
+         false},
+        {"a socket of another name", false,
+         [](const QString& record, const QString& socket) {
+             const QString other = QFileInfo(socket).path() + "/TQB-" + QString(32, '0');
+             return QFile::rename(socket, other) &&
+                    Rewrite(record, QFile::encodeName(other) + "\n");
+         },
+         false},
+        {"the folder another user's", true,
+         [](const QString&, const QString& socket) {
+             return ::chown(QFile::encodeName(QFileInfo(socket).path()).constData(), 4242, 4242) ==
+                    0;
+         },
+         false},
+        {"the record another user's", true,
+         [](const QString& record, const QString&) {
+             return ::chown(QFile::encodeName(record).constData(), 4242, 4242) == 0;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Files can be given away only by the superuser.
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        QTemporaryDir program;
+        PerUserFolders places;
+        ASSERT_TRUE(UnsafeTmpFolders().back().make(places));
+        const QString name =
+            CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+        CInstanceChannel holder;
+        ASSERT_TRUE(holder.Claim(name));
+        ASSERT_TRUE(holder.Listens());
+        ASSERT_TRUE(c.change(CInstanceChannel::RecordPathOf(name), holder.ListenPath()));
+        QSignalSpy spy(&holder, &CInstanceChannel::CommandReceived);
+        EXPECT_EQ(SendFromAnotherStart(name, CInstanceChannel::CommandShow, 5000), c.followed);
+        EXPECT_EQ(spy.count(), c.followed ? 1 : 0);
+    }
+}
+
+// A fresh folder left behind by a holder that ended without giving its name up goes with its
+// record at the next claim, wherever that claim listens.
+TEST(InstanceChannel, APlaceLeftByAHolderThatIsGoneIsCleared) {
+    for (const bool usableNow : {false, true}) {
+        SCOPED_TRACE(usableNow ? "the per-user folder usable now" : "the per-user folder unsafe");
+        QTemporaryDir program;
+        PerUserFolders places;
+        ASSERT_TRUE(UnsafeTmpFolders().back().make(places));
+        const QString name =
+            CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+        const QString record = CInstanceChannel::RecordPathOf(name);
+        QString socket;
+        {
+            CInstanceChannel gone;
+            ASSERT_TRUE(gone.Claim(name));
+            socket = gone.ListenPath();
+        }
+        // What a holder that was killed leaves: its folder, a dead socket, its lock, the record.
+        const QString left = QFileInfo(socket).path();
+        ASSERT_TRUE(MakeFolder(left, 0700));
+        for (const QString& file : {socket, socket + ".lock"}) ASSERT_TRUE(Rewrite(file, "x"));
+        ASSERT_TRUE(Rewrite(record, QFile::encodeName(socket) + "\n"));
+        if (usableNow) ASSERT_TRUE(QFile::remove(places.Tmp()));
+        CInstanceChannel holder;
+        ASSERT_TRUE(holder.Claim(name));
+        ASSERT_TRUE(holder.Listens());
+        EXPECT_EQ(StateOf(left), QString());
+        ExpectListensAt(holder, name, places, usableNow ? Place::Tmp : Place::Private);
+        EXPECT_TRUE(SendFromAnotherStart(name, CInstanceChannel::CommandShow, 30000));
+    }
 }

@@ -365,26 +365,37 @@ TEST_F(Import, ExportsOfTheListsWriteNumbersAsNumbersAndCodesAsText) {
                             QStringLiteral("0571-8888"), QStringLiteral("013800001111"), {}, {}, {},
                             {}, {}, {}, {}, {}, {});
     QStringList opened;
-    SetExportFileOpener([&opened](const QString& path) {
+    const auto open = [&opened](const QString& path) {
         opened << path;
         return true;
-    });
+    };
     host.Window()->resize(900, 600);
     host.Window()->show();
+    // The customer list is saved on a desktop without a program for spreadsheets (the
+    // tests' offscreen desktop has none): the message says where the file is.
     struct Case {
         CInfoPageBase* page;
         QString file;
         QStringList numbers, texts;
+        std::function<bool(const QString&)> opener;  // empty: the desktop's own
+        QString message;
     };
-    const QList<Case> cases = {{new CProductInfoDlg(host.Window()),
-                                TestProgramFolder() + QStringLiteral("商品资料.xlsx"),
-                                {"D2", "E2", "F2"},
-                                {"A2", "B2", "C2"}},
-                               {new CCustomerInfoDlg(host.Window()),
-                                TestProgramFolder() + QStringLiteral("客户资料.xlsx"),
-                                {},
-                                {"A2", "B2", "C2", "D2"}}};
+    const QList<Case> cases = {
+        {new CProductInfoDlg(host.Window()),
+         TestProgramFolder() + QStringLiteral("商品资料.xlsx"),
+         {"D2", "E2", "F2"},
+         {"A2", "B2", "C2"},
+         open,
+         {}},
+        {new CCustomerInfoDlg(host.Window()),
+         TestProgramFolder() + QStringLiteral("客户资料.xlsx"),
+         {},
+         {"A2", "B2", "C2", "D2"},
+         {},
+         QStringLiteral("文件已保存到“%1客户资料.xlsx”，但没有找到可以打开它的程序。")
+             .arg(TestProgramFolder())}};
     for (const Case& c : cases) {
+        SetExportFileOpener(c.opener);
         c.page->setGeometry(0, 0, 880, 560);
         c.page->show();
         c.page->Refresh();
@@ -392,12 +403,17 @@ TEST_F(Import, ExportsOfTheListsWriteNumbersAsNumbersAndCodesAsText) {
         QTest::mouseClick(c.page->findChild<QWidget*>("chkSelectAll"), Qt::LeftButton);
         QFile::remove(c.file);
         bool failed = false;
+        QString told;
         {
             auto save = AnswerSaveDialog(c.file, &failed);
+            auto box = AnswerMessageBox(
+                true, &told, &failed,
+                c.message.isEmpty() ? QString() : QStringLiteral("export_no_program.png"));
             QTest::mouseClick(c.page->findChild<QWidget*>("btnExportSelected"), Qt::LeftButton);
             EXPECT_SOON(save.Done());
         }
         EXPECT_FALSE(failed);
+        EXPECT_EQ(told, c.message);
         ASSERT_TRUE(QFileInfo::exists(c.file));
         for (const QString& ref : c.numbers)
             EXPECT_EQ(CellKind(c.file, ref), QStringLiteral("n")) << ref.toStdString();
@@ -411,7 +427,7 @@ TEST_F(Import, ExportsOfTheListsWriteNumbersAsNumbersAndCodesAsText) {
     EXPECT_EQ(sheet.CellText(2, 4), QStringLiteral("12"));
     ASSERT_TRUE(sheet.Open(cases[1].file));
     EXPECT_EQ(sheet.CellText(2, 4), QStringLiteral("013800001111"));
-    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened, QStringList{cases[0].file});
     SetExportFileOpener({});
 }
 
@@ -432,6 +448,141 @@ TEST_F(Import, TemplatesAreRealWorkbooksWithTheHeaders) {
         for (int c = 1; c <= reader.ColumnCount(); ++c) header << reader.CellText(1, c);
         EXPECT_EQ(header.join(u','), CSheetImport::Header(mode));
     }
+}
+
+// 导出模板 as a user clicks it: the save dialog, then the copy opened with the desktop's program
+// for it. Where the desktop has none (the offscreen desktop of the tests has none at all), the
+// message says that the template was saved and where; only a copy that is not there is told as
+// missing; a copy that opens says nothing.
+TEST_F(Import, SavedTemplateWithoutAProgramToOpenItIsToldWhereItIs) {
+    TestFolder dir;
+    const QString saved = QStringLiteral("模板已保存到“%1”，但没有找到可以打开它的程序。");
+    const struct {
+        const char* name;
+        int mode;
+        std::function<bool(const QString&)> opener;  // empty: the desktop's own
+        QString message;                             // %1 the saved file's path; empty: none
+        bool kept;
+    } cases[] = {
+        {"desktop_has_none", CImportDlg::ModeCustomers, {}, saved, true},
+        {"no_program", CImportDlg::ModeProducts, [](const QString&) { return false; }, saved, true},
+        {"gone_before_opening", CImportDlg::ModeCustomers,
+         [](const QString& path) {
+             QFile::remove(path);
+             return false;
+         },
+         QStringLiteral("不能打开客户资料导入模板，请确认指定文件是否存在？"), false},
+        {"opened", CImportDlg::ModeProducts, [](const QString&) { return true; }, QString(), true},
+    };
+    for (const auto& c : cases) {
+        SetExportFileOpener(c.opener);
+        CImportDlg dlg;
+        dlg.m_nMode = c.mode;
+        QDir().mkpath(QFileInfo(dlg.TemplatePath()).path());
+        QFile::remove(dlg.TemplatePath());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TQB_SOURCE_DIR "/data/template/") +
+                                    dlg.TemplateName() + QStringLiteral(".xlsx"),
+                                dlg.TemplatePath()));
+        const QString target = dir.file(QLatin1String(c.name) + QStringLiteral(".xlsx"));
+        QString told;
+        bool failed = false;
+        {
+            auto box = AnswerMessageBox(
+                true, &told, &failed,
+                QStringLiteral("import_template_%1.png").arg(QLatin1String(c.name)));
+            auto wait = WhenModal<CImportDlg>(
+                [&](CImportDlg* d) {
+                    auto save = AnswerSaveDialog(target, &failed);
+                    // The save dialog and any message run in the click.
+                    QTest::mouseClick(d->TemplateLink(), Qt::LeftButton);
+                    EXPECT_TRUE(save.Done()) << c.name;
+                    QTest::mouseClick(d->CancelButton(), Qt::LeftButton);
+                },
+                &failed);
+            dlg.DoModal();
+            EXPECT_TRUE(wait.Done()) << c.name;
+        }
+        EXPECT_FALSE(failed) << c.name;
+        EXPECT_EQ(told, c.message.contains(QLatin1String("%1")) ? c.message.arg(target) : c.message)
+            << c.name;
+        EXPECT_EQ(QFileInfo::exists(target), c.kept) << c.name;
+        if (!c.kept) continue;
+        CSheetReader reader;
+        ASSERT_TRUE(reader.Open(target)) << c.name;
+        EXPECT_EQ(reader.CellText(1, 1), CSheetImport::Header(c.mode).section(u',', 0, 0))
+            << c.name;
+    }
+    SetExportFileOpener({});
+}
+
+// A template that cannot be copied (gone from the program folder, or a target the file system
+// refuses) leaves a file already at the target as it was, and 导出模板 says why instead of
+// nothing; a copy that works replaces the old file whole.
+TEST_F(Import, TemplateCopyThatFailsKeepsTheOldFileAndSaysWhy) {
+    TestFolder dir;
+    CImportDlg dlg;
+    dlg.m_nMode = CImportDlg::ModeCustomers;
+    QDir().mkpath(QFileInfo(dlg.TemplatePath()).path());
+    const QString source = QStringLiteral(TQB_SOURCE_DIR "/data/template/") + dlg.TemplateName() +
+                           QStringLiteral(".xlsx");
+    const QString old = dir.file(QStringLiteral("old.xlsx"));
+    const auto writeOld = [&] {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("the owner's own file");
+    };
+    const auto content = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const struct {
+        const char* name;
+        bool templateThere;
+        QString target;
+        bool copied;
+    } cases[] = {
+        {"template_gone", false, old, false},
+        {"target_is_a_folder", true, dir.file(QStringLiteral("folder.xlsx")), false},
+        {"copied_over_old", true, old, true},
+    };
+    QDir().mkpath(dir.file(QStringLiteral("folder.xlsx")));
+    for (const auto& c : cases) {
+        writeOld();
+        QFile::remove(dlg.TemplatePath());
+        if (c.templateThere) {
+            ASSERT_TRUE(QFile::copy(source, dlg.TemplatePath())) << c.name;
+        }
+        QString why;
+        EXPECT_EQ(dlg.CopyTemplateTo(c.target, &why), c.copied) << c.name;
+        EXPECT_EQ(why.isEmpty(), c.copied) << c.name;
+        EXPECT_EQ(content(old), c.target == old && c.copied ? content(source)
+                                                            : QByteArray("the owner's own file"))
+            << c.name;
+        EXPECT_TRUE(QFileInfo(dir.file(QStringLiteral("folder.xlsx"))).isDir()) << c.name;
+    }
+    // As the user meets it (a folder gone by the time of the save): the click says that the
+    // template could not be saved, and where.
+    ASSERT_TRUE(QFileInfo::exists(dlg.TemplatePath()));
+    const QString folderTarget = dir.file(QStringLiteral("gone/模板.xlsx"));
+    QString told;
+    bool failed = false;
+    {
+        auto box = AnswerMessageBox(true, &told, &failed);
+        auto wait = WhenModal<CImportDlg>(
+            [&](CImportDlg* d) {
+                auto save = AnswerSaveDialog(folderTarget, &failed);
+                QTest::mouseClick(d->TemplateLink(), Qt::LeftButton);
+                EXPECT_TRUE(save.Done());
+                QTest::mouseClick(d->CancelButton(), Qt::LeftButton);
+            },
+            &failed);
+        dlg.DoModal();
+        EXPECT_TRUE(wait.Done());
+    }
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("不能把客户资料导入模板保存到“%1”：")
+                                    .arg(QDir::toNativeSeparators(folderTarget))))
+        << told.toStdString();
 }
 
 }  // namespace

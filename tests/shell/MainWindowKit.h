@@ -16,6 +16,8 @@
 #include "CImageTextBtn.h"
 #include "CMainTabCtrl.h"
 #include "CMsgLeadDlg.h"
+#include "CProductBLL.h"
+#include "CSaleBill.h"
 #include "CSkinBtn.h"
 #include "CZelMainDlg.h"
 #include "IPageFactory.h"
@@ -117,4 +119,29 @@ inline void StartMainWindow(CZelMainDlg& dlg) {
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     PassWelcome(dlg);
+}
+
+// A sale (income) or a purchase of one day with one product row of the product "0088" in 盒,
+// saved as the entry pages save it: the entry, the product, the row and the stock movement.
+inline void ProductEntry(CppSQLite3DB& db, bool income, const QString& day, const QString& customer,
+                         const QString& product, double quantity, double price) {
+    static int bill = 1700000000;
+    const QString table = income ? "Income" : "Payout";
+    db.execDML(
+        QString("insert into %1(project,money,%2,customer,createDate,billCode) "
+                "values('%3',%4,'%5','%6','%5 09:00:00','%7');")
+            .arg(table, income ? "incomeDate" : "payoutDate", income ? "卖货收款" : "进货支出")
+            .arg(quantity * price)
+            .arg(day, customer, QString(income ? "SRD_%1" : "ZCD_%1").arg(++bill)));
+    const int id = db.execScalar(QString(" SELECT  MAX(id) FROM  %1 ;").arg(table));
+    CProductBLL().addProduct(db, product, "0088", quantity, income ? 0 : price, income ? price : 0,
+                             "盒", "", income ? 1 : 2, 0, 1);
+    CSaleBill sale;
+    if (income) {
+        sale.addIncomeDetail(db, id, product, "0088", "盒", quantity, price, quantity * price, "");
+        sale.AddStockOut(db, id);
+    } else {
+        sale.addPayoutDetail(db, id, product, "0088", "盒", quantity, price, quantity * price, "");
+        sale.AddStockIn(db, id);
+    }
 }

@@ -1,5 +1,5 @@
 // The shell's smaller parts: the guidance bubbles and what follows them, the session end, and
-// the tray menu's greying.
+// the tray menu's greying and look.
 #include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
@@ -12,6 +12,7 @@
 #include "CGuideTips.h"
 #include "CSessionEnd.h"
 #include "CSkinBtn.h"
+#include "CSkinMenu.h"
 #include "CTrayIcon.h"
 #include "PopupTestKit.h"
 #include "SkinTestTree.h"
@@ -101,6 +102,31 @@ TEST_F(ShellParts, TrayMenuGreying) {
     tray.ShowWindow();
     EXPECT_FALSE(window.isMinimized());
     EXPECT_TRUE(window.isVisible());
+    CTrayIcon::SetTrayAvailable(std::nullopt);
+}
+
+// The tray's menu is opened again and again during a run; each time it has its rounded shape
+// and none of its frame's key colour shows in the corners.
+TEST_F(ShellParts, TrayMenuKeepsItsShapeAtEveryOpening) {
+    CSkinMenu::GetInstance()->SetDefaultBitmaps();
+    CTrayIcon::SetTrayAvailable(true);
+    QWidget window;
+    CTrayIcon tray(&window, true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMenu* menu = tray.Menu();
+    for (int opening = 1; opening <= 3; ++opening) {
+        // Where the tray puts it after a right-click on the icon.
+        menu->popup(QPoint(600, 400));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        EXPECT_TRUE(CSkinMenu::GetInstance()->IsSkinned(menu));
+        EXPECT_FALSE(menu->mask().isEmpty()) << "opening " << opening;
+        EXPECT_EQ(KeyPixelsShown(menu), 0) << "opening " << opening;
+        EXPECT_TRUE(SaveShapedShot(menu, QStringLiteral("tray_menu_%1.png").arg(opening), 12));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_FALSE(CSkinMenu::GetInstance()->IsEnabled());
+    }
     CTrayIcon::SetTrayAvailable(std::nullopt);
 }
 

@@ -27,31 +27,11 @@ namespace {
 
 class StockTab : public FreshBookTest {
 protected:
-    // One entry of today with one product row, saved as the entry pages save it.
+    // One entry of today with one product row.
     static void Entry(CppSQLite3DB& db, bool income, const QString& customer,
                       const QString& product, double quantity, double price) {
-        static int bill = 1700000000;
-        const QString table = income ? "Income" : "Payout";
-        const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-        db.execDML(
-            QString("insert into %1(project,money,%2,customer,createDate,billCode) "
-                    "values('%3',%4,'%5','%6',dateTime('now','localtime'),'%7');")
-                .arg(table, income ? "incomeDate" : "payoutDate", income ? "卖货收款" : "进货支出")
-                .arg(quantity * price)
-                .arg(today, customer, QString(income ? "SRD_%1" : "ZCD_%1").arg(++bill)));
-        const int id = db.execScalar(QString(" SELECT  MAX(id) FROM  %1 ;").arg(table));
-        CProductBLL().addProduct(db, product, "0088", quantity, income ? 0 : price,
-                                 income ? price : 0, "盒", "", income ? 1 : 2, 0, 1);
-        CSaleBill sale;
-        if (income) {
-            sale.addIncomeDetail(db, id, product, "0088", "盒", quantity, price, quantity * price,
-                                 "");
-            sale.AddStockOut(db, id);
-        } else {
-            sale.addPayoutDetail(db, id, product, "0088", "盒", quantity, price, quantity * price,
-                                 "");
-            sale.AddStockIn(db, id);
-        }
+        ProductEntry(db, income, QDate::currentDate().toString("yyyy-MM-dd"), customer, product,
+                     quantity, price);
     }
 };
 

@@ -1,7 +1,8 @@
 // Every text of the journey fits its box: the main window's tabs and their pages, the settings
 // centre's pages and every dialog, popup and picker a user meets, each opened as the user opens
 // it, walked for labels and buttons whose text is wider (or, wrapped, taller) than the box it
-// is drawn in, or cut by the window around it. A text elided with "…" passes where its whole
+// is drawn in, or cut by the window around it, and for check and radio boxes too low for the
+// lower strokes of their captions. A text elided with "…" passes where its whole
 // text is the tooltip. Screenshots of each step go to the build tree.
 //
 // It runs under two font sets (the CTest entries set TQB_TEXTFIT_FONTS): "program", the fonts
@@ -140,6 +141,25 @@ QString Describe(QWidget* w) {
     return name;
 }
 
+// The lowest row (in pixels at the ratio) that a check or radio box's caption inks when it has
+// all the room it wants below: a box of the same kind, text and width, three times as high.
+// Only the caption's column counts, not the picture's. -1 without ink.
+int LowestCaptionInk(CGrapChexBox* box, qreal ratio) {
+    CGrapChexBox whole(box->IsRadio() ? 1 : 0);
+    whole.setText(box->text());
+    whole.resize(box->width(), 3 * qMax(box->height(), 13));
+    QImage image(whole.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    whole.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int from = qCeil(whole.TextRect().left() * ratio);
+    int lowest = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = from; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0) lowest = y;
+    return lowest;
+}
+
 // The texts of a window that do not show whole.
 QList<Cut> CutTexts(QWidget* window, const QString& step) {
     QList<Cut> cuts;
@@ -178,6 +198,16 @@ QList<Cut> CutTexts(QWidget* window, const QString& step) {
             else if (lines == 1 && fm.ascent() > room.height())
                 why = QStringLiteral("%1 px high in %2").arg(fm.ascent()).arg(room.height());
         }
+        // A box's caption hangs below its line: the strokes its height leaves out, at 100 %
+        // and at 150 % (where a row the box covers only in part counts as cut).
+        if (auto* box = qobject_cast<CGrapChexBox*>(w))
+            for (const qreal ratio : {1.0, 1.5})
+                if (const int ink = why.isEmpty() ? LowestCaptionInk(box, ratio) : -1;
+                    ink >= qFloor(box->height() * ratio))
+                    why = QStringLiteral("caption inks %1 px deep in %2 at %3")
+                              .arg(ink + 1)
+                              .arg(box->height() * ratio)
+                              .arg(ratio);
         if (!why.isEmpty()) cuts.append({step, Describe(w), d.text, why});
     }
     return cuts;
@@ -507,6 +537,16 @@ TEST_F(TextFit, EveryWindowOfTheJourneyShowsItsTextsWhole) {
     {
         CUserLoginDlg login(db);
         VisitModal<CUserLoginDlg>(QStringLiteral("login"), [&] { login.DoModal(); });
+    }
+    {
+        // With a password: its field and 记住密码.
+        db.execDML(QStringLiteral("update [User] set Password='abc123', IsRemPwd=1;"));
+        CUserLoginDlg login(db);
+        VisitModal<CUserLoginDlg>(QStringLiteral("login_password"), [&] {
+            EXPECT_TRUE(login.RememberBox()->isVisibleTo(&login));
+            login.DoModal();
+        });
+        db.execDML(QStringLiteral("update [User] set Password='', IsRemPwd=0;"));
     }
     for (int mode : {CCreateUserDlg::ModeCreate, CCreateUserDlg::ModeRetrieve}) {
         CCreateUserDlg user(db, mode, QStringLiteral("老板"));

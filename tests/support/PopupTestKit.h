@@ -62,23 +62,6 @@ template <class T>
     return ModalWait(poll);
 }
 
-// Answers the next skinned message box with its left-hand button (ok) or its right-hand one,
-// recording its text; the box runs in its own modal loop meanwhile.
-[[nodiscard]] inline ModalWait AnswerMessageBox(bool ok, QString* text = nullptr,
-                                                bool* failed = nullptr) {
-    return WhenModal<CSkinMsgDlg>(
-        [ok, text](CSkinMsgDlg* d) {
-            if (text) *text = d->Text();
-            // A box of one button shows only the right-hand one.
-            auto* wanted =
-                d->findChild<QWidget*>(ok ? QStringLiteral("btnOK") : QStringLiteral("btnCancel"));
-            auto* other =
-                d->findChild<QWidget*>(ok ? QStringLiteral("btnCancel") : QStringLiteral("btnOK"));
-            QTest::mouseClick(wanted && wanted->isVisible() ? wanted : other, Qt::LeftButton);
-        },
-        failed);
-}
-
 // The offscreen platform cannot shape windows and says so each time; the tests read the
 // shape from the widget instead.
 inline void QuietMaskWarnings() {
@@ -116,4 +99,36 @@ inline QImage ShapedShot(QWidget* w, int margin = 16,
 
 inline bool SaveShapedShot(QWidget* w, const QString& name, int margin = 16) {
     return ShapedShot(w, margin).save(ScreenshotPath(name));
+}
+
+// How many pixels of the skin's key colour (0xFF00FF) the window shows on a plain desktop.
+inline int KeyPixelsShown(QWidget* w) {
+    const QImage shot = ShapedShot(w, 0);
+    int shown = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) shown += (shot.pixel(x, y) & 0xFFFFFF) == 0xFF00FF;
+    return shown;
+}
+
+// Answers the next skinned message box with its left-hand button (ok) or its right-hand one,
+// recording its text (and, given a name, its screenshot); the box runs in its own modal loop
+// meanwhile.
+[[nodiscard]] inline ModalWait AnswerMessageBox(bool ok, QString* text = nullptr,
+                                                bool* failed = nullptr,
+                                                const QString& shot = QString()) {
+    return WhenModal<CSkinMsgDlg>(
+        [ok, text, shot](CSkinMsgDlg* d) {
+            if (text) *text = d->Text();
+            if (!shot.isEmpty()) {
+                d->repaint();
+                SaveShapedShot(d, shot);
+            }
+            // A box of one button shows only the right-hand one.
+            auto* wanted =
+                d->findChild<QWidget*>(ok ? QStringLiteral("btnOK") : QStringLiteral("btnCancel"));
+            auto* other =
+                d->findChild<QWidget*>(ok ? QStringLiteral("btnCancel") : QStringLiteral("btnOK"));
+            QTest::mouseClick(wanted && wanted->isVisible() ? wanted : other, Qt::LeftButton);
+        },
+        failed);
 }

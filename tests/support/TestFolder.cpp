@@ -45,10 +45,12 @@ QString ScreenshotPath(const QString& name) {
     return dir + u'/' + name;
 }
 
-QString TestLogText() {
+QString TestLogText() { return LogTextOf(CPlatform::ProgramFolder()); }
+
+QString LogTextOf(const QString& folder) {
     QString all;
     for (int i = 1; i <= 3; ++i) {
-        QFile f(CPlatform::ProgramFolder() + QStringLiteral("log%1.txt").arg(i));
+        QFile f(folder + QStringLiteral("log%1.txt").arg(i));
         if (!f.open(QIODevice::ReadOnly)) continue;
         const QByteArray b = f.readAll();
         if (b.size() > 2)

@@ -24,6 +24,8 @@ void RemoveTestBook();
 // The text of the log files log1.txt .. log3.txt of the program folder, in that order (lines
 // logged without a flush request may still wait in the log's buffer).
 QString TestLogText();
+// The same of another program folder (with a trailing '/').
+QString LogTextOf(const QString& folder);
 // Where GUI tests save their screenshots (created on demand).
 QString ScreenshotPath(const QString& name);
 

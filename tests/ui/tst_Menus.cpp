@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CNumberEdit.h"
 #include "CSkinDraw.h"
 #include "CSkinMenu.h"
 #include "CSkinMenuWnd.h"
@@ -36,25 +37,25 @@ void PopupAndWait(QMenu& menu, const QPoint& at = QPoint(120, 100)) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
 }
 
-// Acts on the menu from its own event loop once it is open. The poll belongs to the menu, so it
-// goes with it; a menu that does not open within five seconds is closed (failed is set), so a
-// late menu cannot hang the test.
-void WhenOpen(QMenu& menu, std::function<void()> action, bool* failed) {
-    auto* poll = new QTimer(&menu);
+// Acts on the popup menu that opens next, from its own event loop once it is up. A menu that
+// does not open within thirty seconds sets failed and whatever popup is up then is closed, so
+// a late menu cannot hang the test. Keep the result until the menu has run.
+[[nodiscard]] ModalWait WhenMenuOpens(std::function<void(QMenu*)> action, bool* failed) {
+    auto* poll = new QTimer;
     const QDeadlineTimer deadline(30000);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, deadline, action, failed, &menu] {
-        if (menu.isVisible()) {
-            poll->deleteLater();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, deadline, action, failed] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu && menu->isVisible()) {
             poll->stop();
-            action();
+            action(menu);
         } else if (deadline.hasExpired()) {
-            poll->deleteLater();
             poll->stop();
             *failed = true;
-            menu.close();
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         }
     });
     poll->start(5);
+    return ModalWait(poll);
 }
 
 QImage Grab(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -247,20 +248,24 @@ TEST_F(MenusTest, TrackPopupMenuAnswersTheChosenItem) {
     FillEditMenu(menu);
     QAction* wanted = menu.actions().at(3);
     bool failed = false;
-    WhenOpen(
-        menu,
-        [&] {
-            QTest::mouseMove(&menu, menu.actionGeometry(wanted).center());
-            QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(wanted).center());
-        },
-        &failed);
-    EXPECT_EQ(Skin()->TrackPopupMenu(&menu, QPoint(200, 200), &owner), wanted);
+    {
+        auto click = WhenMenuOpens(
+            [&](QMenu* shown) {
+                QTest::mouseMove(shown, shown->actionGeometry(wanted).center());
+                QTest::mouseClick(shown, Qt::LeftButton, {},
+                                  shown->actionGeometry(wanted).center());
+            },
+            &failed);
+        EXPECT_EQ(Skin()->TrackPopupMenu(&menu, QPoint(200, 200), &owner), wanted);
+    }
     EXPECT_FALSE(failed);
     EXPECT_FALSE(Skin()->IsEnabled());
 
-    WhenOpen(
-        menu, [&] { QTest::keyClick(&menu, Qt::Key_Escape); }, &failed);
-    EXPECT_EQ(Skin()->TrackPopupMenu(&menu, QPoint(200, 200), &owner), nullptr);
+    {
+        auto escape =
+            WhenMenuOpens([](QMenu* shown) { QTest::keyClick(shown, Qt::Key_Escape); }, &failed);
+        EXPECT_EQ(Skin()->TrackPopupMenu(&menu, QPoint(200, 200), &owner), nullptr);
+    }
     EXPECT_FALSE(failed);
 }
 
@@ -302,4 +307,91 @@ TEST_F(MenusTest, ScreenshotOfASkinnedMenu) {
     EXPECT_TRUE(CSkinMenuWnd::Of(sub));
     EXPECT_TRUE(SaveShapedShot(sub, QStringLiteral("menu_submenu.png"), 12));
     menu.hide();
+}
+
+// However often a menu opens, none of its frame's key colour shows: a menu that is kept and
+// opened again with the skin switched on and off around each opening (as the tray's is),
+// through TrackPopupMenu, with its sub-menu, and the number edit's menu that each right-click
+// makes anew.
+TEST_F(MenusTest, NoKeyColourShowsAtAnyOpening) {
+    using Look = std::function<void(QMenu*)>;
+    QMenu kept;
+    FillEditMenu(kept);
+    QMenu parent;
+    parent.addAction(QStringLiteral("收入"));
+    QMenu* sub = parent.addMenu(QStringLiteral("导出"));
+    sub->addAction(QStringLiteral("导出到Excel"));
+    sub->addAction(QStringLiteral("打印"));
+    QWidget form;
+    form.resize(300, 100);
+    auto* edit = new CNumberEdit(&form);
+    edit->setGeometry(10, 10, 120, 24);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    bool failed = false;
+    // For the menus that run their own loop: looked at once open, then closed.
+    const auto lookThenClose = [&failed](const Look& look) {
+        return WhenMenuOpens(
+            [look](QMenu* shown) {
+                look(shown);
+                shown->close();
+            },
+            &failed);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const Look&)> open;
+    } cases[] = {
+        {"switched_on_around",
+         [&](const Look& look) {
+             Skin()->Enable(1, &kept, &owner);
+             PopupAndWait(kept);
+             look(&kept);
+             kept.hide();
+             Skin()->Enable(0, &kept, &owner);
+         }},
+        {"track_popup",
+         [&](const Look& look) {
+             auto wait = lookThenClose(look);
+             Skin()->TrackPopupMenu(&kept, QPoint(200, 200), &owner);
+         }},
+        {"sub_menu",
+         [&](const Look& look) {
+             Skin()->Enable(1, &parent, &owner);
+             PopupAndWait(parent);
+             parent.setActiveAction(sub->menuAction());
+             QTest::keyClick(&parent, Qt::Key_Right);
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+             look(sub);
+             parent.hide();
+             Skin()->Enable(0, &parent, &owner);
+         }},
+        {"number_edit",
+         [&](const Look& look) {
+             auto wait = lookThenClose(look);
+             QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 12),
+                                     edit->mapToGlobal(QPoint(20, 12)));
+             QApplication::sendEvent(edit, &click);
+         }},
+    };
+    for (const auto& c : cases) {
+        for (int opening = 1; opening <= 3; ++opening) {
+            bool looked = false;
+            c.open([&](QMenu* menu) {
+                looked = true;
+                EXPECT_FALSE(menu->mask().isEmpty()) << c.name << " opening " << opening;
+                EXPECT_EQ(KeyPixelsShown(menu), 0) << c.name << " opening " << opening;
+                // The scaled run keeps screenshots of its own.
+                const int percent = qRound(menu->devicePixelRatioF() * 100);
+                EXPECT_TRUE(SaveShapedShot(menu,
+                                           QStringLiteral("menu_%1_%2_%3.png")
+                                               .arg(QLatin1String(c.name))
+                                               .arg(opening)
+                                               .arg(percent),
+                                           12));
+            });
+            EXPECT_TRUE(looked) << c.name << " opening " << opening;
+            EXPECT_FALSE(failed) << c.name << " opening " << opening;
+        }
+    }
 }

@@ -233,6 +233,55 @@ TEST_F(MessageBoxTest, TextIsCentredVerticallyAndCutAtTheBottom) {
     EXPECT_EQ(many.bottom() + 1, H - 48);
 }
 
+// A box shows its whole text: a long one makes it wider, then taller, centred on the screen and
+// within it; only a text taller than most of the screen is still cut. A short one keeps the
+// box's own size.
+TEST_F(MessageBoxTest, ALongTextMakesTheBoxLargeEnoughToShowItWhole) {
+    QString paragraph;
+    for (int i = 0; i < 6; ++i)
+        paragraph +=
+            QStringLiteral(
+                "数据文件“/home/店主/程序目录/第%1个很长的文件夹名称/data.info-wal”已原样保留，"
+                "其中存有最近保存的账目，请不要删除它。\r\n")
+                .arg(i);
+    QString tall;
+    for (int i = 0; i < 200; ++i) tall += QStringLiteral("第%1行\r\n").arg(i);
+    const struct {
+        const char* what;
+        QString text;
+        bool grows;
+        bool whole;
+    } cases[] = {
+        {"short", QStringLiteral("保存成功！"), false, true},
+        {"paragraph", paragraph, true, true},
+        {"taller_than_the_screen", tall, true, false},
+    };
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QRect shown, textShown;
+        int textWhole = 0;
+        const ModalWait wait = WhenModal<CSkinMsgDlg>([&](CSkinMsgDlg* d) {
+            shown = d->geometry();
+            textShown = d->TextBox();
+            if (c.grows) SaveShapedShot(d, QStringLiteral("msgbox_long_%1.png").arg(c.what));
+            // The same box with room to spare: the height of the whole text.
+            d->resize(d->width(), 4 * room.height());
+            textWhole = d->TextBox().height();
+            QTest::keyClick(d->focusWidget(), Qt::Key_Escape);
+        });
+        SkinMessageBox(QString(), c.text, 0x30, 0);
+        ASSERT_TRUE(shown.isValid());
+        EXPECT_EQ(shown.size() != CSkinDlg::DialogUnits(187, 102), c.grows)
+            << shown.width() << "x" << shown.height();
+        EXPECT_TRUE(room.contains(shown)) << shown.width() << "x" << shown.height();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        EXPECT_LE((shown.center() - screen.center()).manhattanLength(), 2);
+        EXPECT_EQ(textShown.height() >= textWhole, c.whole)
+            << textShown.height() << " of " << textWhole;
+    }
+}
+
 TEST_F(MessageBoxTest, TimeOutEndsAsOkAndKeepsTheButtonsDisabledUntilThen) {
     CSkinMsgDlg dlg;
     // Long enough for the poll to see the box on a loaded machine, short enough to wait for.

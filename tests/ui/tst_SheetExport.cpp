@@ -177,12 +177,82 @@ TEST_F(SheetExport, SavingOverAnOldFileAsksAndReplacesIt) {
     SaveDialog seen;
     const ModalWait dialog = AnswerSaveDialog(dir.file(QStringLiteral("old.xlsx")), &seen);
     openerAnswer = false;  // no program for the file: saved, but not opened
+    QString message;
+    const ModalWait box = EndMessageBox(&message, QString());
     EXPECT_EQ(ExportGridToExcel(QStringLiteral("明细"), page.grid, QStringLiteral("行号,条码"),
                                 QString(), 2, QStringLiteral("1,-1"), 0, 1, 0, nullptr),
               0);
+    EXPECT_EQ(message, QStringLiteral("文件已保存到“%1”，但没有找到可以打开它的程序。")
+                           .arg(dir.file(QStringLiteral("old.xlsx"))));
     CSheetReader sheet;
     ASSERT_TRUE(sheet.Open(dir.file(QStringLiteral("old.xlsx"))));
     EXPECT_EQ(sheet.CellText(3, 2), "0012");
+}
+
+// Saved, but no program opens the file (the offscreen desktop of the tests has none at all):
+// each kind of export says that the file was saved and where, and it is there; a file gone
+// before it could be opened is told as missing.
+TEST_F(SheetExport, SavedButNotOpenedIsToldWhereTheFileIs) {
+    StatsGrids page;
+    CppSQLite3DB db;
+    db.open(dir.file(QStringLiteral("data.info")));
+    db.execDML(QStringLiteral("create table Customer(customerName text, mobilephone text)"));
+    db.execDML(QStringLiteral("insert into Customer values('张三', '013800000000')"));
+    const QString saved = QStringLiteral("文件已保存到“%1”，但没有找到可以打开它的程序。");
+    const QString missing = QStringLiteral("不能打开%1，\r\n 请确认该文件是否存在？");
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> opener;  // empty: the desktop's own
+        std::function<int()> run;
+        QString message;
+        int rows;  // of the saved sheet; 0: no file is left
+    } cases[] = {
+        {"grid_desktop",
+         {},
+         [&] {
+             return ExportGridToExcel(QStringLiteral("明细"), page.grid,
+                                      QStringLiteral("行号,条码"), QString(), 2,
+                                      QStringLiteral("1,-1"), 0, 1, 0, nullptr, &page.window);
+         },
+         saved,
+         3},
+        {"query_no_program", [](const QString&) { return false; },
+         [&] {
+             return ExportQueryToExcel(
+                 QStringLiteral("客户资料"), db.execQuery(QStringLiteral("select * from Customer")),
+                 QStringLiteral("客户名称（必填）,手机号码"),
+                 QStringLiteral("customerName,mobilephone"), QStringLiteral("-1,-1"));
+         },
+         saved, 2},
+        {"list_gone",
+         [](const QString& path) {
+             QFile::remove(path);
+             return false;
+         },
+         [&] {
+             return ExportArrayToExcel(QStringLiteral("导入失败的客户"), QStringLiteral("客户名称"),
+                                       {{QStringLiteral("张三")}});
+         },
+         missing, 0},
+    };
+    for (const auto& c : cases) {
+        SetExportFileOpener(c.opener);
+        const QString path = dir.file(QLatin1String(c.name) + QStringLiteral(".xlsx"));
+        SaveDialog seen;
+        QString message;
+        {
+            const ModalWait dialog = AnswerSaveDialog(path, &seen);
+            const ModalWait box = EndMessageBox(
+                &message, QStringLiteral("SheetExport_%1.png").arg(QLatin1String(c.name)));
+            EXPECT_EQ(c.run(), 0) << c.name;
+        }
+        EXPECT_EQ(message, c.message.arg(path)) << c.name;
+        EXPECT_EQ(QFileInfo::exists(path), c.rows > 0) << c.name;
+        if (c.rows == 0) continue;
+        CSheetReader sheet;
+        ASSERT_TRUE(sheet.Open(path)) << c.name;
+        EXPECT_EQ(sheet.RowCount(), c.rows) << c.name;
+    }
 }
 
 // Cancelling writes nothing and opens nothing: -2 for the grid and query exports, -1 for the

@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -12,6 +13,7 @@
 
 #include "CGridUtil.h"
 #include "CSpreadGrid.h"
+#include "UiWait.h"
 
 // Readable failure messages.
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -459,6 +461,85 @@ TEST(SpreadGridWidths, ColumnWidthsFromFractions) {
         }
     }
     CGridUtil::SetGridColWidths(nullptr, 416, 3, nullptr);  // nothing happens
+}
+
+// A grid shows a scroll bar only for rows that outgrow its view. Without one its last column
+// shown takes the bar's strip, so that the columns reach the view's right edge; with one the
+// column gives the strip back, and nothing scrolls across. A grid whose page turned the bar off
+// keeps the strip for the page.
+TEST(SpreadGridWidths, LastColumnTakesTheRoomNoScrollBarUses) {
+    struct Case {
+        const char* what;
+        int rows;
+        std::vector<double> fractions;
+        bool bar;
+        std::vector<int> widths;
+        Qt::ScrollBarPolicy policy = Qt::ScrollBarAsNeeded;
+    };
+    // A grid 416 by 200: a 24-pixel header over 24-pixel rows, of which 7 fit.
+    const Case cases[] = {
+        {"rows that fit", 3, {0.1, 0.3, 0.3, -1}, false, {40, 120, 120, 136}},
+        {"rows that outgrow the view", 12, {0.1, 0.3, 0.3, -1}, true, {40, 120, 120, 120}},
+        {"rows that just fit", 7, {0.1, 0.3, 0.3, -1}, false, {40, 120, 120, 136}},
+        {"a closed last column", 3, {0.1, 0.3, -1, 0}, false, {40, 120, 256, 0}},
+        {"widths short of the view", 3, {0.1, 0.2, 0.2, 0.2}, false, {40, 80, 80, 216}},
+        {"no scroll bar ever",
+         3,
+         {0.1, 0.3, 0.3, -1},
+         false,
+         {40, 120, 120, 120},
+         Qt::ScrollBarAlwaysOff},
+    };
+    const auto widths = [](CSpreadGrid* grid) {
+        std::vector<int> w(size_t(grid->GetMaxCols()) + 1);
+        for (int c = 0; c <= grid->GetMaxCols(); ++c) grid->GetColWidthInPixels(c, &w[size_t(c)]);
+        return w;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.resize(420, 200);
+        auto* grid = new CSpreadGrid(&window);
+        grid->setVerticalScrollBarPolicy(c.policy);
+        grid->setGeometry(0, 0, 416, 200);
+        grid->SetMaxCols(int(c.fractions.size()) - 1);
+        grid->SetMaxRows(c.rows);
+        grid->SetRowHeightInPixels(-1, 24);
+        grid->SetRowHeightInPixels(0, 24);
+        CGridUtil::SetGridColWidths(grid, 416, int(c.fractions.size()), c.fractions.data());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const auto settled = [&](const std::vector<int>& w, bool bar) {
+            return QTest::qWaitFor(
+                [&] { return widths(grid) == w && grid->verticalScrollBar()->isVisible() == bar; },
+                kTqbWaitMs);
+        };
+        settled(c.widths, c.bar);
+        EXPECT_EQ(widths(grid), c.widths);
+        EXPECT_EQ(grid->verticalScrollBar()->isVisible(), c.bar);
+        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+        if (c.policy == Qt::ScrollBarAlwaysOff) continue;
+        EXPECT_EQ(grid->horizontalHeader()->length(), grid->viewport()->width());
+
+        // Rows added beyond the view bring the bar, and the strip goes back to it; rows taken
+        // away again give the strip to the column.
+        if (c.bar) continue;
+        std::vector<int> narrower = c.widths;
+        for (size_t i = narrower.size(); i-- > 0;)
+            if (narrower[i] > 0) {
+                narrower[i] -= 16;
+                break;
+            }
+        grid->SetMaxRows(20);
+        settled(narrower, true);
+        EXPECT_EQ(widths(grid), narrower);
+        EXPECT_TRUE(grid->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+        grid->SetMaxRows(c.rows);
+        settled(c.widths, false);
+        EXPECT_EQ(widths(grid), c.widths);
+        EXPECT_FALSE(grid->verticalScrollBar()->isVisible());
+    }
 }
 
 // A closed column whose user-resize option is 2 stays closed when the user drags the column

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "CMainProgramStopper.h"
+#include "PerUserFolders.h"
 #include "StandIn.h"
 #include "TestFolder.h"
 
@@ -41,6 +42,34 @@ TEST(MainProgramStopper, EachKindOfMainProgram) {
             EXPECT_TRUE(main.WaitEnded(5000)) << c.mode;
             EXPECT_FALSE(stopper.IsRunning()) << c.mode;
         }
+    }
+}
+
+// A main program whose per-user socket folder could not be used still hears the quit command,
+// through the fresh folder it took instead; one that could take no calls at all is stopped
+// by the signal.
+TEST(MainProgramStopper, WhateverThePerUserFolderOfTheMainProgram) {
+    struct Case {
+        const char* what;
+        std::function<bool(PerUserFolders& places)> make;
+        CMainProgramStopper::Result result;
+    } cases[] = {
+        {"an unsafe per-user folder", UnsafeTmpFolders().back().make,
+         CMainProgramStopper::QuitOnRequest},
+        {"no place for a socket", [](PerUserFolders& places) { return places.RemoveTmp(); },
+         CMainProgramStopper::StoppedBySignal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PerUserFolders places;
+        ASSERT_TRUE(c.make(places));
+        StandIn main(TestProgramFolder(), QStringLiteral("quit"));
+        ASSERT_TRUE(main.Ready());
+        CMainProgramStopper stopper(TestProgramFolder(), QString());
+        stopper.SetTiming(Quick());
+        EXPECT_EQ(stopper.Stop(), c.result);
+        EXPECT_TRUE(main.WaitEnded(5000));
+        EXPECT_FALSE(stopper.IsRunning());
     }
 }
 

@@ -9,6 +9,7 @@
 #include "CIniFile.h"
 #include "CInstanceChannel.h"
 #include "CUpgradePackage.h"
+#include "PerUserFolders.h"
 #include "TestFolder.h"
 
 namespace {
@@ -24,7 +25,7 @@ QProcess* StartUpgrade(QObject* owner) {
     return p;
 }
 
-TEST(UpgradeProgram, OneCopyAtATime) {
+void ExpectOneCopyAtATime() {
     QObject owner;
     // Any title: the main program finds the upgrade program by its name.
     CIniFile(CUpgradePackage::SettingsFileOf(TestProgramFolder()))
@@ -55,6 +56,16 @@ TEST(UpgradeProgram, OneCopyAtATime) {
     EXPECT_EQ(first->state(), QProcess::Running);
     first->kill();
     first->waitForFinished(5000);
+}
+
+TEST(UpgradeProgram, OneCopyAtATime) { ExpectOneCopyAtATime(); }
+
+// A per-user socket folder that anyone could have made first neither keeps the upgrade
+// program from starting nor a second start from finding it.
+TEST(UpgradeProgram, OneCopyAtATimeWhateverThePerUserFolder) {
+    PerUserFolders places;
+    ASSERT_TRUE(UnsafeTmpFolders().back().make(places));
+    ExpectOneCopyAtATime();
 }
 
 }  // namespace

@@ -1,0 +1,294 @@
+// The books the start leaves exactly as it finds them: one that is lost (data.info missing or
+// emptied while daily copies, or a log with saves, show there was a book), a copy put back
+// beside the lost book's log, and one that a newer version of the program made.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include "CAppDatabase.h"
+#include "CDataFileCopy.h"
+#include "CrashedSaves.h"
+#include "FileSnapshot.h"
+#include "TestFolder.h"
+
+namespace {
+
+// A book of the program with a few entries, as a clean exit leaves it.
+void makeBook(const QString& folder) {
+    CAppDatabase app(folder);
+    ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+    app.m_db.execDML("insert into Income(project, money) values('kept', 5);");
+}
+
+// Sets what a book stores as its version and how it keeps its journal, as another version of
+// the program would have left it.
+void restate(const QString& file, const QString& version, const char* journalMode) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    const QByteArray sql =
+        QString("PRAGMA journal_mode = %1; update SystemInfo set Version = '%2';")
+            .arg(QLatin1String(journalMode), version)
+            .toUtf8();
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+enum class Log { None, Empty, Saves };
+
+struct LostCase {
+    const char* what;
+    bool missing;  // data.info is gone; else it has zero bytes
+    Log wal;       // data.info-wal (with its index, data.info-shm, when it holds saves)
+    bool journal;  // a data.info-journal with content
+    bool copies;   // daily copies in Backup/Auto
+    bool refused;
+    // In the message, in this order; "%1" stands for the program folder.
+    QStringList said;
+    QStringList notSaid;
+};
+
+void runLostCase(const LostCase& c) {
+    SCOPED_TRACE(c.what);
+    TestFolder dir;
+    const QString folder = dir.path();
+    const QString data = folder + "data.info";
+    makeBook(folder);
+    QFile::remove(folder + "web.info");
+    // The saves a crash left in the log, in a log of the book's own.
+    CommitAndCrash(data, 200);
+    ASSERT_GT(QFileInfo(data + "-wal").size(), 0);
+    if (c.wal == Log::None) {
+        QFile::remove(data + "-wal");
+        QFile::remove(data + "-shm");
+    } else if (c.wal == Log::Empty) {
+        QFile::remove(data + "-shm");
+        ASSERT_TRUE(QFile::resize(data + "-wal", 0));
+    }
+    if (c.journal) {
+        ASSERT_TRUE(dir.write("data.info-journal", QByteArray(4096, 'j')));
+    }
+    if (c.missing) {
+        ASSERT_TRUE(QFile::remove(data));
+    } else {
+        ASSERT_TRUE(QFile::resize(data, 0));
+    }
+    if (c.copies) {
+        ASSERT_TRUE(dir.write("Backup/Auto/AT20261130.bak", "an older copy"));
+        ASSERT_TRUE(dir.write("Backup/Auto/AT20261205.bak", "the newest copy"));
+    }
+    FileSnapshot::AgeFiles(folder);
+    const auto before = FileSnapshot::Take(folder);
+
+    CAppDatabase app(folder);
+    QString error;
+    const bool opened = app.OpenDatabase(&error);
+    if (!c.refused) {
+        EXPECT_TRUE(opened && app.CreateTable(&error)) << error.toStdString();
+        EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit;"), 11) << "a new book";
+        return;
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(app.m_db.isOpen() || app.m_dbWeb.isOpen());
+    EXPECT_EQ(FileSnapshot::Take(folder), before) << "every file as it was, nothing added";
+    qsizetype from = 0;
+    for (const QString& part : c.said) {
+        const QString text = QString(part).replace("%1", QDir::toNativeSeparators(folder));
+        const qsizetype at = error.indexOf(text, from);
+        EXPECT_GE(at, 0) << text.toStdString() << " after " << from << " in\n"
+                         << error.toStdString();
+        if (at >= 0) from = at + text.size();
+    }
+    for (const QString& part : c.notSaid)
+        EXPECT_FALSE(error.contains(part)) << part.toStdString() << " in\n" << error.toStdString();
+}
+
+}  // namespace
+
+// Whatever lies beside it, an empty or missing data.info where there was a book stops the
+// open before SQLite sees it (it would take the file for a new book and delete its logs). The
+// message names what is kept, and has the logs moved away before a copy is put back: left
+// where they are, SQLite would play them into the copy.
+TEST(LostBook, AnEmptyOrMissingBookStopsTheOpenWhateverLiesBesideIt) {
+    const QString moveFirst = "先把文件“";
+    const QString copyBack = "把这个备份文件复制到程序目录";
+    const QString keptSaves = "它旁边的日志文件“%1data.info-wal”已原样保留，其中存有最近保存的账目";
+    const QString keptJournal = "它旁边的日志文件“%1data.info-journal”已原样保留";
+    const std::vector<LostCase> cases = {
+        {"empty, nothing beside it",
+         false,
+         Log::None,
+         false,
+         true,
+         true,
+         {"0 字节", "2026-12-05", "%1Backup/Auto/AT20261205.bak", copyBack},
+         {moveFirst, "日志文件"}},
+        {"empty, with the saves of a crash in its log",
+         false,
+         Log::Saves,
+         false,
+         true,
+         true,
+         {"0 字节", keptSaves, "2026-12-05", "%1Backup/Auto/AT20261205.bak",
+          "先把文件“%1data.info-wal”、“%1data.info-shm”移到别的文件夹中保存（不要删除", copyBack},
+         {}},
+        {"empty, with an empty log",
+         false,
+         Log::Empty,
+         false,
+         true,
+         true,
+         {"0 字节", "AT20261205.bak", "先把文件“%1data.info-wal”移到", copyBack},
+         {"已原样保留"}},
+        {"empty, with a rollback journal",
+         false,
+         Log::None,
+         true,
+         true,
+         true,
+         {"0 字节", keptJournal, "AT20261205.bak", "先把文件“%1data.info-journal”移到", copyBack},
+         {"最近保存的账目"}},
+        {"missing, nothing beside it",
+         true,
+         Log::None,
+         false,
+         true,
+         true,
+         {"不见了", "自动备份说明这里原有账本", "AT20261205.bak", copyBack,
+          "如果确实要从新账本开始，请先把文件夹“%1Backup/Auto”中的自动备份移到别处"},
+         {moveFirst}},
+        {"missing, with the saves of a crash in its log and a journal",
+         true,
+         Log::Saves,
+         true,
+         true,
+         true,
+         {"不见了", keptSaves, keptJournal, "AT20261205.bak",
+          "先把文件“%1data.info-wal”、“%1data.info-journal”、“%1data.info-shm”移到", copyBack,
+          "中的自动备份和上面的日志文件移到别处"},
+         {}},
+        {"empty, with the saves of a crash in its log, no copies",
+         false,
+         Log::Saves,
+         false,
+         false,
+         true,
+         {"0 字节", keptSaves, "没有自动备份", "先把文件“%1data.info-wal”"},
+         {copyBack}},
+        {"missing, with a rollback journal, no copies",
+         true,
+         Log::None,
+         true,
+         false,
+         true,
+         {"不见了", "它的日志文件说明这里原有账本", keptJournal, "没有自动备份"},
+         {copyBack}},
+        {"empty, no copies: a first start cut short",
+         false,
+         Log::None,
+         false,
+         false,
+         false,
+         {},
+         {}},
+        {"missing, with an empty log, no copies", true, Log::Empty, false, false, false, {}, {}},
+    };
+    for (const LostCase& c : cases) runLostCase(c);
+}
+
+// A book whose stored version is newer than the program's is not written at all: not its
+// journal mode, not the usage file beside it. The same version and older ones open as ever,
+// an older one brought up to the program's version.
+TEST(NewerBook, IsLeftUntouchedAndSameOrOlderOpen) {
+    struct Case {
+        const char* stored;
+        const char* journalMode;
+        bool refused;
+        bool crashed = false;  // the newer program's last saves still in its log
+    };
+    const Case cases[] = {
+        {"2.3.4.6", "DELETE", true},    {"2.3.5.0", "WAL", true},     {"10.0.0.0", "DELETE", true},
+        {"2.3.5.0", "WAL", true, true}, {"2.3.4.5", "DELETE", false}, {"2.3.4.4", "WAL", false},
+        {"2.3.4", "DELETE", false},     {"1.99.99.99", "WAL", false},
+    };
+    const QString program = "2.3.4.5";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " " + c.journalMode);
+        TestFolder dir;
+        makeBook(dir.path());
+        QFile::remove(dir.file("web.info"));
+        restate(dir.file("data.info"), c.stored, c.journalMode);
+        if (c.crashed) ASSERT_NO_FATAL_FAILURE(CommitAndCrash(dir.file("data.info"), 50));
+        FileSnapshot::AgeFiles(dir.path());
+        // The log's index is SQLite's scratch space, made again by every open.
+        const auto index = [](const QString& name) { return name == "data.info-shm"; };
+        const auto before = FileSnapshot::Take(dir.path(), index);
+
+        CAppDatabase app(dir.path());
+        app.SetProgramVersion(program);
+        QString error;
+        const bool opened = app.OpenDatabase(&error);
+        if (c.refused) {
+            EXPECT_FALSE(opened);
+            EXPECT_FALSE(app.m_db.isOpen() || app.m_dbWeb.isOpen());
+            EXPECT_EQ(FileSnapshot::Take(dir.path(), index), before);
+            for (const QString& part :
+                 {QDir::toNativeSeparators(dir.file("data.info")), QString("较新版本"),
+                  QString(c.stored), program, QString("请重新安装较新版本的本程序")})
+                EXPECT_TRUE(error.contains(part)) << part.toStdString() << " in\n"
+                                                  << error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(opened && app.CreateTable(&error)) << error.toStdString();
+        EXPECT_EQ(app.m_db.execScalarStr("select Version from SystemInfo;"), program);
+        EXPECT_EQ(app.m_db.execScalarStr("select project from Income;"), QString("kept"));
+    }
+}
+
+// A write-ahead log is played into whatever file lies beside it. A copy put back as data.info
+// (every copy is a file of the rollback journal) while the lost book's log stayed is not
+// opened: the message has the log moved away, and the copy then opens as it was. The book's
+// own log after a crash is played as ever.
+TEST(LostBook, ACopyPutBackBesideTheLostBooksLogIsNotOpened) {
+    const struct {
+        const char* what;
+        bool copyPutBack;
+        int entries;  // after the open
+    } cases[] = {{"a copy put back beside the old log", true, 300},
+                 {"the book itself after a crash", false, 600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString data = dir.file("data.info");
+        QString copy;
+        // The day goes on after the copy: its saves reach the file itself.
+        ASSERT_NO_FATAL_FAILURE(BookWithDailyCopy(dir.path(), 300, 100, &copy));
+        CommitAndCrash(data, 200);
+        if (c.copyPutBack) {
+            ASSERT_TRUE(QFile::remove(data));
+            ASSERT_TRUE(QFile::copy(copy, data));
+            FileSnapshot::AgeFiles(dir.path());
+            const auto before = FileSnapshot::Take(dir.path());
+            QString error;
+            EXPECT_FALSE(CAppDatabase(dir.path()).OpenDatabase(&error));
+            EXPECT_EQ(FileSnapshot::Take(dir.path()), before);
+            for (const char* log : {"data.info-wal", "data.info-shm"})
+                EXPECT_TRUE(error.contains("“" + QDir::toNativeSeparators(dir.file(log)) + "”"))
+                    << log << " in\n"
+                    << error.toStdString();
+            EXPECT_TRUE(error.contains("移到别的文件夹中保存")) << error.toStdString();
+            // The message's step.
+            ASSERT_TRUE(QDir().mkpath(dir.file("kept")));
+            for (const char* log : {"data.info-wal", "data.info-shm"})
+                ASSERT_TRUE(QFile::rename(dir.file(log), dir.file(QString("kept/") + log)));
+        }
+        CAppDatabase app(dir.path());
+        QString error;
+        ASSERT_TRUE(app.OpenDatabase(&error) && app.CreateTable(&error)) << error.toStdString();
+        EXPECT_EQ(app.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
+        EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), c.entries);
+    }
+}

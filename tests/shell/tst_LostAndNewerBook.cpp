@@ -1,0 +1,178 @@
+// The program itself in front of a book it must not open: one emptied from outside while a
+// crash had left its latest saves in the log, and one that a newer version made. Each start
+// ends with a message and the start-failure code, every file of the folder as it was; the
+// steps the first message gives bring the book back.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include "CAppDatabase.h"
+#include "CDataFileCopy.h"
+#include "CSkinMessageBox.h"
+#include "CZelMainApp.h"
+#include "CppSQLite3DB.h"
+#include "CrashedSaves.h"
+#include "FileSnapshot.h"
+#include "PopupTestKit.h"
+#include "ProductTitle.h"
+#include "SkinTestTree.h"
+#include "TestFolder.h"
+
+namespace {
+
+// TQBMain in the given program folder on the offscreen platform, logging in by itself.
+class Start {
+public:
+    explicit Start(const QString& folder) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TQB_PROGRAM_DIR", folder);
+        env.insert("TQB_AUTO_LOGIN", "1");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(TQB_BUILD_DIR "/app/TQBMain"), {});
+        m_process.waitForStarted(30000);
+    }
+    ~Start() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    // Waits until the program has written `text` to its standard error or ended.
+    QString errorsOnceSaid(const QString& text) {
+        (void)QTest::qWaitFor(
+            [&] {
+                m_errors += m_process.readAllStandardError();
+                return QString::fromUtf8(m_errors).contains(text) ||
+                       m_process.state() == QProcess::NotRunning;
+            },
+            60000);
+        m_errors += m_process.readAllStandardError();
+        return QString::fromUtf8(m_errors);
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    // Ends the program as the end of the session does; its exit code, -1 for a crash.
+    int end() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(60000)) return -1;
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_errors;
+};
+
+// The program's own log, settings and single-instance lock, which a start always writes.
+bool programsOwn(const QString& name) {
+    return name.startsWith("log") || name == "TQBMain.ini" ||
+           (name.startsWith(".TQB-") && name.endsWith(".lock"));
+}
+
+// The start shows a message naming each part of `said`, waits for the user, then ends with the
+// start-failure code; every other file of the folder is as it was. The message as its box
+// shows it is saved as `shot`.
+void expectRefusal(const QString& folder, const QStringList& said, const QString& shot) {
+    FileSnapshot::AgeFiles(folder);
+    const auto before = FileSnapshot::Take(folder, programsOwn);
+    Start p(folder);
+    const QString errors = p.errorsOnceSaid(said.first());
+    EXPECT_TRUE(p.running()) << "the message waits for the user\n" << errors.toStdString();
+    EXPECT_EQ(p.end(), CZelMainApp::StartFailedCode);
+    for (const QString& part : said)
+        EXPECT_TRUE(errors.contains(part)) << part.toStdString() << " in\n" << errors.toStdString();
+    EXPECT_EQ(FileSnapshot::Take(folder, programsOwn), before);
+
+    QString text;
+    EXPECT_FALSE(CAppDatabase(folder).OpenDatabase(&text));
+    ASSERT_TRUE(LinkGeneratedSkin());
+    EXPECT_TRUE(errors.contains(text));
+    const ModalWait wait = WhenModal<CSkinMsgDlg>([&](CSkinMsgDlg* d) {
+        SaveShapedShot(d, shot);
+        d->close();
+    });
+    SkinMessageBox(ProductTitle(), text, 0x30, 0);
+}
+
+int entries(const QString& book) {
+    CppSQLite3DB db;
+    db.openReadOnly(book);
+    EXPECT_EQ(db.execScalarStr("pragma integrity_check;"), QString("ok"));
+    return db.execScalar("select count(*) from Income;");
+}
+
+}  // namespace
+
+// 300 entries in the daily copy, 200 more that a crash left in data.info-wal, then data.info
+// emptied from outside: the start refuses, the log and the copy stay as they were. The copy
+// put back while the logs stay beside it is refused too; with the logs moved away, as the
+// messages say, it opens whole.
+TEST(LostAndNewerBook, AnEmptiedBookWithSavesInItsLogIsNotOpened) {
+    TestFolder dir;
+    const QString folder = dir.file("program/");
+    const QString data = folder + "data.info";
+    QString copy;
+    ASSERT_NO_FATAL_FAILURE(BookWithDailyCopy(folder, 300, 0, &copy));
+    CommitAndCrash(data, 200);
+    ASSERT_GT(QFileInfo(data + "-wal").size(), 0);
+    ASSERT_TRUE(QFile::resize(data, 0));
+
+    const QString shown = QDir::toNativeSeparators(folder);
+    expectRefusal(
+        folder,
+        {"0 字节", "2026-12-05", QDir::toNativeSeparators(copy),
+         "“" + shown + "data.info-wal”已原样保留，其中存有最近保存的账目",
+         "先把文件“" + shown + "data.info-wal”、“" + shown + "data.info-shm”移到别的文件夹中保存"},
+        "start_lost_book.png");
+
+    // The copy put back with the logs still beside it: they are not played into it.
+    ASSERT_TRUE(QFile::remove(data));
+    ASSERT_TRUE(QFile::copy(copy, data));
+    expectRefusal(
+        folder,
+        {"“" + shown + "data.info-wal”不是它的",
+         "把文件“" + shown + "data.info-wal”、“" + shown + "data.info-shm”移到别的文件夹中保存"},
+        "start_log_of_another_book.png");
+
+    // The message's step, then the book as the program opens it.
+    const QString kept = dir.file("kept/");
+    ASSERT_TRUE(QDir().mkpath(kept));
+    for (const char* log : {"data.info-wal", "data.info-shm"})
+        ASSERT_TRUE(QFile::rename(folder + log, kept + log));
+    {
+        CAppDatabase book(folder);
+        QString error;
+        ASSERT_TRUE(book.OpenDatabase(&error) && book.CreateTable(&error)) << error.toStdString();
+    }
+    EXPECT_EQ(entries(data), 300);
+    EXPECT_EQ(entries(copy), 300);
+}
+
+// A book stored by version 99 of the program: named, with what to do, and not written at all
+// (not even its journal mode: it keeps the rollback journal it came with); no daily copy.
+TEST(LostAndNewerBook, ABookOfANewerVersionIsLeftUntouched) {
+    TestFolder dir;
+    const QString folder = dir.file("program/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        CAppDatabase book(folder);
+        ASSERT_TRUE(book.OpenDatabase() && book.CreateTable());
+        book.m_db.execDML("insert into Income(project, money) values('kept', 5);");
+    }
+    QFile::remove(folder + "web.info");
+    {
+        CppSQLite3DB book;
+        book.open(folder + "data.info");
+        book.execScalarStr("pragma journal_mode = delete;");
+        book.execDML("update SystemInfo set Version = '99.0.0.0';");
+    }
+    expectRefusal(folder,
+                  {QDir::toNativeSeparators(folder + "data.info"), "较新版本", "99.0.0.0",
+                   "请重新安装较新版本的本程序"},
+                  "start_newer_book.png");
+    EXPECT_FALSE(QFileInfo::exists(folder + "Backup"));
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include "CAppDatabase.h"
+#include "CDataFileCopy.h"
+
+// Books as a day of work and a crash leave them.
+
+// The statement that adds income entries "<label> 1" .. "<label> <entries>".
+inline QString AddEntries(int entries, const QString& label) {
+    return QString(
+               "insert into Income(project, money) with recursive n(x) as (select 1 union all "
+               "select x + 1 from n where x < %1) select '%2 ' || x, x from n;")
+        .arg(entries)
+        .arg(label);
+}
+
+// Commits entries the way a program that then crashed left them: in the write-ahead log (and
+// its index) beside the file SQLite opened, never folded into the file.
+inline void CommitAndCrash(const QString& file, int entries) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; begin;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QByteArray insert = (AddEntries(entries, "entry") + " commit;").toUtf8();
+    ASSERT_EQ(sqlite3_exec(db, insert.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// A book of the program in the folder with `entries` entries ("day 1" ..), as a clean exit
+// leaves it, and its daily copy of 2026-12-05 (`copy`, in Backup/Auto). Then `later` entries
+// more ("later 1" ..), saved into the book after the copy.
+inline void BookWithDailyCopy(const QString& folder, int entries, int later, QString* copy) {
+    *copy = folder + "Backup/Auto/AT20261205.bak";
+    ASSERT_TRUE(QDir().mkpath(folder + "Backup/Auto"));
+    CAppDatabase app(folder);
+    ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+    app.m_db.execDML(AddEntries(entries, "day"));
+    QString error;
+    ASSERT_TRUE(CDataFileCopy::Backup(app.m_db, *copy, &error)) << error.toStdString();
+    if (later > 0) app.m_db.execDML(AddEntries(later, "later"));
+}
