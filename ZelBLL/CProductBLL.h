@@ -130,11 +130,13 @@ public:
         const std::atomic<bool>* stop = nullptr;
         // The build under way: the state's generation it serves and the first product of
         // the next range (none yet before the first); a product that holds more movements
-        // than a range is made a few years at a time: that product, whether it is the last
-        // one, the product after it, and the first day of its next years (none yet before).
+        // than a range is made a few years at a time: whether one is, that product, whether it
+        // is the last one, the product after it, and the first day of its next years (none
+        // yet before).
         qint64 generation = -1;
         bool started = false;
         QString next;
+        bool inProduct = false;
         QString product;
         bool productLast = false;
         QString afterProduct;

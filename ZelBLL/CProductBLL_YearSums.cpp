@@ -56,9 +56,13 @@ QString PlainDay(const QString& column) {
 }
 
 // The key a day is summed under: its year ('2024'), or 'D' and the text for any other text
-// (after every year, as 'D' sorts after the digits).
+// (after every year, as 'D' sorts after the digits). A day that is no text (a blob, which
+// another writer may leave) lies in no period of days, as it sorts after every text: its key
+// has the last character there is before its bytes, so that it lies in none either.
 QString PeriodOf(const QString& column) {
-    return QStringLiteral("CASE WHEN %1 THEN substr(%2, 1, 4) ELSE 'D' || %2 END")
+    return QStringLiteral(
+               "CASE WHEN typeof(%2) = 'blob' THEN 'D' || char(1114111) || hex(%2) WHEN %1 THEN "
+               "substr(%2, 1, 4) ELSE 'D' || %2 END")
         .arg(PlainDay(column), column);
 }
 
@@ -116,7 +120,7 @@ QString StateText(State state) {
 }
 
 // SQLite's kinds of values, as CppSQLite3Query::fieldDataType answers them.
-constexpr int kInteger = 1, kFloat = 2, kText = 3, kNull = 5;
+constexpr int kInteger = 1, kFloat = 2, kText = 3, kBlob = 4, kNull = 5;
 
 // The figures summed per product and year.
 const char* const kFigures[] = {"InAmount", "InCount", "OutCount", "SaleAmount"};
@@ -574,9 +578,13 @@ bool PlainSumIs(const Value& sum, qint64 scaled, qint64 kinds, qint64 terms) {
     return sum.type == kFloat && Near(sum.real, double(scaled) / 1e6, terms);
 }
 
-// What PeriodOf gives for a day (its text as the ledger keeps it): the year of a day written
-// 'yyyy-MM-dd' that some year holds, else 'D' and the text.
-void KeyOfDay(QByteArrayView day, QByteArray& key) {
+// What PeriodOf gives for a day (its text as the ledger keeps it, or its bytes): the year of a
+// day written 'yyyy-MM-dd' that some year holds, else 'D' and the text.
+void KeyOfDay(QByteArrayView day, bool blob, QByteArray& key) {
+    if (blob) {
+        key = QByteArrayLiteral("D\xF4\x8F\xBF\xBF") + day.toByteArray().toHex().toUpper();
+        return;
+    }
     const auto digit = [](char c, char high = '9') { return c >= '0' && c <= high; };
     const bool plain = day.size() == 10 && digit(day[0]) && digit(day[1]) && digit(day[2]) &&
                        digit(day[3]) && day[4] == '-' && digit(day[5], '1') && digit(day[6]) &&
@@ -762,7 +770,8 @@ private:
         QByteArray period;
         while (IsAt(m_ledger, name)) {
             Stopping(++m_nRows);
-            KeyOfDay(m_ledger.fieldUtf8(1), period);
+            const bool blob = m_ledger.fieldDataType(1) == kBlob;
+            KeyOfDay(m_ledger.fieldUtf8(1), blob, period);
             if (!group || period != key) {
                 key = period;
                 group = &moved[key];
@@ -947,6 +956,14 @@ struct Range {
     QString first, to;
 };
 
+// Whether a text sorts after another as the book compares them.
+bool TextAfter(CppSQLite3DB& db, const QString& text, const QString& other) {
+    CppSQLite3Statement st = db.compileStatement(QStringLiteral("SELECT ?1 > ?2;"));
+    st.bind(1, text);
+    st.bind(2, other);
+    return st.execQuery().getIntField(0) == 1;
+}
+
 Range NextRange(CppSQLite3DB& db, bool hasFrom, const QString& from, int rows) {
     const QString moves =
         QStringLiteral("FROM Stocks%1 WHERE %2 AND typeof(ProductName) = 'text' AND ")
@@ -975,12 +992,7 @@ Range NextRange(CppSQLite3DB& db, bool hasFrom, const QString& from, int rows) {
         range.to = *end;
     }
     // Each range ends after the one before.
-    if (!range.last && hasFrom) {
-        CppSQLite3Statement st = db.compileStatement(QStringLiteral("SELECT ?1 > ?2;"));
-        st.bind(1, range.to);
-        st.bind(2, from);
-        range.last = st.execQuery().getIntField(0) != 1;
-    }
+    if (!range.last && hasFrom) range.last = !TextAfter(db, range.to, from);
     return range;
 }
 
@@ -1098,17 +1110,18 @@ void BuildRange(CppSQLite3DB& db, CProductBLL::YearSumsWork& work, qint64 genera
         work.generation = generation;
         work.started = false;
         work.next.clear();
-        work.product.clear();
+        work.inProduct = false;
     }
     CSavepoint unit(db);
     qint64 now = 0;
     if (ReadState(db, &now) != State::Building || now != generation) return;
     const int rows = std::max(1, work.batchRows);
     bool productsDone = false, buildDone = false;
-    if (work.product.isEmpty()) {
+    if (!work.inProduct) {
         const Range range = NextRange(db, work.started, work.next, rows);
         if (range.single) {
             // One product alone holds more than a range: its years go a few at a time.
+            work.inProduct = true;
             work.product = range.first;
             work.productLast = range.last;
             work.afterProduct = range.to;
@@ -1121,9 +1134,12 @@ void BuildRange(CppSQLite3DB& db, CProductBLL::YearSumsWork& work, qint64 genera
             work.next = range.to;
         }
     }
-    if (!work.product.isEmpty()) {
+    if (work.inProduct) {
         QString to;
-        const bool more = NextDays(db, work.product, work.daysStarted, work.days, rows, to);
+        // Days that are no texts (blobs, after every text) give no end past the last one:
+        // the rest of the product is then made in one piece.
+        const bool more = NextDays(db, work.product, work.daysStarted, work.days, rows, to) &&
+                          (!work.daysStarted || TextAfter(db, to, work.days));
         MakePiece(db, DaysPiece(work.product, work.daysStarted, work.days, more, to));
         work.daysStarted = true;
         work.days = to;
@@ -1137,7 +1153,7 @@ void BuildRange(CppSQLite3DB& db, CProductBLL::YearSumsWork& work, qint64 genera
     if (productsDone) {
         work.started = true;
         work.next = work.afterProduct;
-        work.product.clear();
+        work.inProduct = false;
     }
 }
 

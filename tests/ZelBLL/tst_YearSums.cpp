@@ -571,6 +571,32 @@ TEST_F(YearSums, ABuildInStepsTakesInTheWritesBetweenThem) {
     ExpectTheMovementsSums("the clear");
 }
 
+// A product with more movements than a step takes is made a few years at a time, also when it
+// has no name and when days of it are no texts (blobs, which sort after every text): the build
+// ends, and what it made is what the ledger holds.
+TEST_F(YearSums, AProductMadeAFewYearsAtATimeEndsWhateverItsNameAndDays) {
+    for (int n = 0; n < 12; ++n)
+        db().execDML(QStringLiteral("insert into Stocks(BillType, BillDate, ProductName, UnitName, "
+                                    "OutCount, SaleAmount) values ('出货', '%1-0%2-1%2', '', "
+                                    "'瓶', 1, %3), ('出货', X'323032312D30312D30%4', '饼干', "
+                                    "'瓶', 2, %3);")
+                         .arg(2019 + n % 6)
+                         .arg(n % 9 + 1)
+                         .arg(n + 0.5)
+                         .arg(30 + n % 10));
+    CProductBLL::ForgetYearSums(db());
+    Reopen();
+    ASSERT_EQ(State(), CProductBLL::YearSumsState::Building);
+    CProductBLL::YearSumsWork work;
+    work.batchRows = 3;
+    int steps = 0;
+    while (steps < 500 && CProductBLL::StepYearSums(db(), work)) ++steps;
+    ASSERT_LT(steps, 500);
+    EXPECT_EQ(State(), CProductBLL::YearSumsState::Ready);
+    ExpectTheMovementsSums("the build");
+    EXPECT_EQ(Settle().mismatches, 0);
+}
+
 // The thread that keeps the sums writes the book through a connection of its own: a save holds
 // the write lock from its start, so the thread waits for it instead of making the save fail at
 // its first write.
