@@ -156,10 +156,26 @@ TEST_F(SumsInMainWindow, TheWindowAnswersWhileTheSumsAreBuiltAndTheViewsStayRigh
     EXPECT_EQ(stat->RowCount(), 7);
     EXPECT_TRUE(dlg.grab().save(ScreenshotPath("SumsInMainWindow_movements.png")));
 
-    // A sale saved in the middle of the build: of a product whose range is made already, and
-    // of one whose range is still to come.
-    Sale(db, true, QStringLiteral("2021-06-06"), {QStringLiteral("红茶"), QStringLiteral("黑茶")},
-         100);
+    // Sales saved in the middle of the build: in a year of a product that is made already,
+    // and of a product still to come.
+    QString made, madeYear, toCome;
+    {
+        CppSQLite3Query q = db.execQuery(
+            "select ProductName, Period from StocksYearMoves where Period < 'D' order by "
+            "ProductName, Period limit 1;");
+        if (!q.eof()) {
+            made = q.getStringField(0);
+            madeYear = q.getStringField(1);
+        }
+        CppSQLite3Query rest = db.execQuery(
+            "select max(ProductName) from Stocks where ProductName not in (select ProductName "
+            "from StocksYearMoves);");
+        toCome = rest.getStringField(0);
+    }
+    ASSERT_FALSE(made.isEmpty());
+    ASSERT_FALSE(toCome.isEmpty());
+    Sale(db, true, madeYear + QStringLiteral("-06-06"), {made}, 100);
+    Sale(db, true, QStringLiteral("2021-06-06"), {toCome}, 101);
     // The rest of the build, step by step, the window answering between.
     int steps = 0;
     while (worker.IsRunning()) {
@@ -171,6 +187,12 @@ TEST_F(SumsInMainWindow, TheWindowAnswersWhileTheSumsAreBuiltAndTheViewsStayRigh
     EXPECT_TRUE(offTheWindowsThread);
     ASSERT_EQ(CProductBLL::YearSumsStateOf(db), State::Ready);
     ASSERT_TRUE(CProductBLL::FreshYearSums(db));
+    // Every year of every product, compared with the ledger as a start compares them, holds
+    // the sales saved during the build.
+    CProductBLL::YearSumsWork check;
+    CProductBLL::EnsureYearSums(db, &check);
+    EXPECT_EQ(check.checks, 1);
+    EXPECT_EQ(check.mismatches, 0);
     const QString copy = TestProgramFolder() + QStringLiteral("Backup/Auto/") +
                          CAutoBackup::FileNameOf(QDate::currentDate());
     TQB_TRY_VERIFY(QFile::exists(copy) && !dlg.AutoCopy().IsRunning());
