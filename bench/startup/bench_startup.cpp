@@ -332,7 +332,11 @@ private:
     const QElapsedTimer& m_since;
 };
 
-int startChild(int argc, char** argv, const QString& folder) {
+// Starts the program in a child of this benchmark with the automatic login; from the main
+// window's first paint a 1 ms timer notes how late it came (the longest gap: the time the event
+// loop could not answer) and asks done whether to stop, which then ends the program.
+int runProgram(int argc, char** argv, const QString& folder,
+               const std::function<bool(CZelMainDlg*, const QElapsedTimer&, double)>& done) {
     qputenv("TQB_PROGRAM_DIR", folder.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TQB_AUTO_LOGIN", "1");
@@ -343,24 +347,49 @@ int startChild(int argc, char** argv, const QString& folder) {
     CPageFactory pages;
     CShownProbe probe(since);
     app.installEventFilter(&probe);
-    // The loop's answer time while the copy runs: a 1 ms timer that notes how late it came.
     QElapsedTimer beat;
     double longestGap = 0;
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        CZelMainDlg* dlg = MainDlg();
+        if (!dlg || probe.shownMs < 0) return;
         if (beat.isValid()) longestGap = std::max(longestGap, beat.nsecsElapsed() / 1e6);
         beat.start();
-        CZelMainDlg* dlg = MainDlg();
-        if (!dlg || probe.shownMs < 0 || dlg->AutoCopy().IsRunning()) return;
-        poll.stop();
-        std::printf("COPY %.1f %d %.2f %.2f\n", since.nsecsElapsed() / 1e6, dlg->AutoCopy().Steps(),
-                    dlg->AutoCopy().LongestStepMs(), longestGap);
-        std::fflush(stdout);
-        dlg->ExitProgram();
+        if (done(dlg, since, longestGap)) poll.stop();
     });
     poll.start();
     return app.InitInstance(&pages);
+}
+
+// The output of a child of this benchmark ("SHOWN" and the line of its kind), empty when it
+// failed (said on stderr).
+QByteArray runChild(const QString& self, const QString& kind, const QString& folder) {
+    QProcess p;
+    p.setProcessEnvironment(programEnvironment(folder));
+    p.start(self, {QStringLiteral("--%1-child").arg(kind), folder});
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    if (p.exitCode() == 0) return out;
+    std::fprintf(stderr, "%s in %s: exit %d\n%s\n%s\n", qPrintable(kind), qPrintable(folder),
+                 p.exitCode(), out.constData(), p.readAllStandardError().constData());
+    return {};
+}
+
+// Prints "COPY <ms> <steps> <longest step ms> <longest gap ms>" once the day's copy is done.
+int startChild(int argc, char** argv, const QString& folder) {
+    return runProgram(
+        argc, argv, folder, [](CZelMainDlg* dlg, const QElapsedTimer& since, double longestGap) {
+            if (dlg->AutoCopy().IsRunning()) return false;
+            std::printf("COPY %.1f %d %.2f %.2f\n", since.nsecsElapsed() / 1e6,
+                        dlg->AutoCopy().Steps(), dlg->AutoCopy().LongestStepMs(), longestGap);
+            std::fflush(stdout);
+            dlg->ExitProgram();
+            return true;
+        });
 }
 
 struct StartFigures {
@@ -370,14 +399,7 @@ struct StartFigures {
 
 StartFigures runStartChild(const QString& self, const QString& folder) {
     StartFigures r;
-    QProcess p;
-    p.setProcessEnvironment(programEnvironment(folder));
-    p.start(self, {QStringLiteral("--start-child"), folder});
-    if (!p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    const QByteArray out = p.readAllStandardOutput();
+    const QByteArray out = runChild(self, QStringLiteral("start"), folder);
     for (const QByteArray& raw : out.split('\n')) {
         const QList<QByteArray> f = raw.trimmed().split(' ');
         if (f.size() >= 2 && f[0] == "SHOWN") r.shownMs = f[1].toDouble();
@@ -388,11 +410,7 @@ StartFigures runStartChild(const QString& self, const QString& folder) {
             r.longestGapMs = f[4].toDouble();
         }
     }
-    if (p.exitCode() != 0 || r.shownMs < 0 || r.copyMs < 0) {
-        std::fprintf(stderr, "start in %s: exit %d\n%s\n%s\n", qPrintable(folder), p.exitCode(),
-                     out.constData(), p.readAllStandardError().constData());
-        r.shownMs = -1;
-    }
+    if (r.copyMs < 0) r.shownMs = -1;
     return r;
 }
 
@@ -459,41 +477,22 @@ bool firstAgainstLaterStart(const QString& self, const QString& folder, int runs
 // the event loop could not answer from the first paint on. Then it ends without the exit path
 // (whose copy of the day would only add time here).
 int sumsChild(int argc, char** argv, const QString& folder) {
-    qputenv("TQB_PROGRAM_DIR", folder.toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("TQB_AUTO_LOGIN", "1");
-    qunsetenv("TQB_STARTUP_PROBE");
-    QElapsedTimer since;
-    since.start();
-    CZelMainApp app(argc, argv);
-    CPageFactory pages;
-    CShownProbe probe(since);
-    app.installEventFilter(&probe);
-    QElapsedTimer beat;
-    double longestGap = 0;
     bool seenRunning = false;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        CZelMainDlg* dlg = MainDlg();
-        if (!dlg || probe.shownMs < 0) return;
-        if (beat.isValid()) longestGap = std::max(longestGap, beat.nsecsElapsed() / 1e6);
-        beat.start();
-        CYearSumsWorker& worker = dlg->Databases().YearSumsWorker();
-        const bool running = worker.IsRunning();
-        const CProductBLL::YearSumsWork last = worker.LastWork();
-        seenRunning = seenRunning || running || last.checks + last.ranges > 0;
-        if (!seenRunning || running) return;
-        poll.stop();
-        const bool ready = CProductBLL::YearSumsStateOf(dlg->BusinessDatabase()) ==
-                           CProductBLL::YearSumsState::Ready;
-        std::printf("SUMS %.1f %.2f %ld %d\n", since.nsecsElapsed() / 1e6, longestGap,
-                    readMemory().hwmKb, ready ? 1 : 0);
-        std::fflush(stdout);
-        QCoreApplication::exit(0);
-    });
-    poll.start();
-    return app.InitInstance(&pages);
+    return runProgram(
+        argc, argv, folder, [&](CZelMainDlg* dlg, const QElapsedTimer& since, double longestGap) {
+            CYearSumsWorker& worker = dlg->Databases().YearSumsWorker();
+            const bool running = worker.IsRunning();
+            const CProductBLL::YearSumsWork last = worker.LastWork();
+            seenRunning = seenRunning || running || last.checks + last.ranges > 0;
+            if (!seenRunning || running) return false;
+            const bool ready = CProductBLL::YearSumsStateOf(dlg->BusinessDatabase()) ==
+                               CProductBLL::YearSumsState::Ready;
+            std::printf("SUMS %.1f %.2f %ld %d\n", since.nsecsElapsed() / 1e6, longestGap,
+                        readMemory().hwmKb, ready ? 1 : 0);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+            return true;
+        });
 }
 
 struct SumsFigures {
@@ -502,14 +501,7 @@ struct SumsFigures {
 
 SumsFigures runSumsChild(const QString& self, const QString& folder) {
     SumsFigures r;
-    QProcess p;
-    p.setProcessEnvironment(programEnvironment(folder));
-    p.start(self, {QStringLiteral("--sums-child"), folder});
-    if (!p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    const QByteArray out = p.readAllStandardOutput();
+    const QByteArray out = runChild(self, QStringLiteral("sums"), folder);
     bool ready = false;
     for (const QByteArray& raw : out.split('\n')) {
         const QList<QByteArray> f = raw.trimmed().split(' ');
@@ -521,9 +513,8 @@ SumsFigures runSumsChild(const QString& self, const QString& folder) {
             ready = f[4] == "1";
         }
     }
-    if (p.exitCode() != 0 || r.shownMs < 0 || r.readyMs < 0 || !ready) {
-        std::fprintf(stderr, "sums in %s: exit %d\n%s\n%s\n", qPrintable(folder), p.exitCode(),
-                     out.constData(), p.readAllStandardError().constData());
+    if (r.readyMs < 0 || !ready) {
+        std::fprintf(stderr, "sums in %s: not ready\n%s\n", qPrintable(folder), out.constData());
         r.shownMs = -1;
     }
     return r;

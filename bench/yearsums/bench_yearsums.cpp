@@ -201,11 +201,14 @@ int main(int argc, char** argv) {
         db.execDML(QStringLiteral("PRAGMA cache_size = -262144;"));
         // The busiest years first, as many as a view takes on (fewer would be quicker).
         const auto note = [&db](int pairs, int rows) {
+            // A view counts the movements of both kinds of sums of a noted year.
             db.execDML(QStringLiteral(
                            "INSERT OR IGNORE INTO StocksYearDirty SELECT ProductName, Period FROM "
-                           "(SELECT ProductName, Period, sum(Movements) OVER (ORDER BY Movements "
-                           "DESC ROWS UNBOUNDED PRECEDING) AS Running FROM StocksYearSales) "
-                           "WHERE Running <= %1 LIMIT %2;")
+                           "(SELECT M.ProductName, M.Period, sum(M.Movements + "
+                           "coalesce(A.Movements, 0)) OVER (ORDER BY M.Movements DESC ROWS "
+                           "UNBOUNDED PRECEDING) AS Running FROM StocksYearMoves M LEFT JOIN "
+                           "StocksYearSales A USING (ProductName, Period)) WHERE Running <= %1 "
+                           "LIMIT %2;")
                            .arg(rows)
                            .arg(pairs));
         };
