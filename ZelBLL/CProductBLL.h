@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
+
 #include "CSumRows.h"
 #include "CppSQLite3DB.h"
 #include "ZelBLLGlobal.h"
@@ -102,15 +104,66 @@ public:
     static QString SaleRowsOf();
 
     // ---- Sums per product and year (the long periods of the statistics and the ranking)
-    // Makes the tables of the sums and the triggers that keep them, from the ledger's
-    // movements, unless they stand as made here. Errors reach the caller; the views then read
-    // the movements.
-    static void EnsureYearSums(CppSQLite3DB& db);
-    // Brings the sums up to date with the ledger (the years written since are summed again);
-    // false when the book has none or they cannot be brought up to date now.
+    // Where a book's sums stand, kept in the book itself so that every connection, a later
+    // start and a start after a crash agree: None (not made, or made by another version),
+    // Ready (the long views read them, once the years noted since are summed again), Checking
+    // (to be compared with the ledger before they are read again) or Building (being made
+    // anew, a range of products at a time). Until they are Ready the views read the movements.
+    enum class YearSumsState { None, Ready, Checking, Building };
+    // Of the book; None also when that cannot be read.
+    static YearSumsState YearSumsStateOf(CppSQLite3DB& db);
+    // At every open, quick whatever the size of the book: sums that stand are to be checked
+    // again (whatever wrote the book since may have passed the triggers by); missing ones are
+    // made empty with their triggers, so that every write from now on is noted, and are to be
+    // built (a book without movements has them ready at once). A check or a build left by an
+    // earlier run goes on. The state it leaves. Errors reach the caller.
+    static YearSumsState OpenYearSums(CppSQLite3DB& db);
+    // The book counts as without sums from now on (made anew at the next open), in the
+    // caller's transaction: what an update script did may have passed the triggers by.
+    static void ForgetYearSums(CppSQLite3DB& db);
+    // What the work on a book's sums has got to, from one step to the next.
+    struct YearSumsWork {
+        // Ledger rows per step: a range of products made, or noted years summed again.
+        int batchRows = 4000;
+        // Set from another thread, it ends a comparison between two rows (the thread also
+        // interrupts the connection's statement, which throws).
+        const std::atomic<bool>* stop = nullptr;
+        // The build under way: the state's generation it serves and the first product of
+        // the next range (none yet before the first); a product that holds more movements
+        // than a range is made a few years at a time: whether one is, that product, whether it
+        // is the last one, the product after it, and the first day of its next years (none
+        // yet before).
+        qint64 generation = -1;
+        bool started = false;
+        QString next;
+        bool inProduct = false;
+        QString product;
+        bool productLast = false;
+        QString afterProduct;
+        bool daysStarted = false;
+        QString days;
+        // What the steps did.
+        int checks = 0;
+        int mismatches = 0;
+        int ranges = 0;
+        int notedBatches = 0;
+    };
+    // Does the next short piece of the work the state leaves, each in a short transaction of
+    // its own (or a savepoint in the caller's): compares the sums with the ledger (in one read
+    // snapshot; equal: Ready, else emptied and Building), makes the sums of the next range of
+    // products (the last one leaves them Ready), or sums again a batch of the years noted
+    // since. False when nothing is left: the sums are Ready and no year is noted. Errors reach
+    // the caller (the work goes on from the state the book keeps).
+    static bool StepYearSums(CppSQLite3DB& db, YearSumsWork& work);
+    // OpenYearSums and every step to the end, on the caller's connection: the sums are
+    // checked (made anew where they disagree with the ledger) and Ready. For tests, benchmarks
+    // and tools; the program does the steps on a thread of its own. Errors reach the caller.
+    static void EnsureYearSums(CppSQLite3DB& db, YearSumsWork* work = nullptr);
+    // Brings Ready sums up to date with the ledger when that takes a moment only (a few
+    // noted years); true when the long views may read them now. Never throws.
     static bool FreshYearSums(CppSQLite3DB& db);
-    // Deletes every ledger row, and with them the sums. Errors reach the caller, whose
-    // transaction must then be rolled back.
+    // Deletes every ledger row, and with them the sums (left Ready and empty). Errors reach
+    // the caller, whose transaction must then be rolled back.
     static void EmptyLedger(CppSQLite3DB& db);
     // Whether the book has the index (false when that cannot be read).
     static bool HasIndex(CppSQLite3DB& db, const QString& name);

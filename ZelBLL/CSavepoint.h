@@ -5,7 +5,8 @@
 #include "CppSQLite3DB.h"
 
 // Makes a group of writes all-or-nothing, whether or not the caller has a transaction open:
-// a savepoint nests inside the caller's transaction and acts as one of its own outside it.
+// a savepoint nests inside the caller's transaction; outside one it is a transaction of its
+// own that takes the write lock when it begins.
 // Unless release() ran, the destructor undoes every write made since construction.
 class CSavepoint {
 public:
@@ -20,4 +21,5 @@ public:
 private:
     CppSQLite3DB& m_db;
     bool m_bActive = false;
+    bool m_bOwnTransaction = false;
 };

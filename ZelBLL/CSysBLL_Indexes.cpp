@@ -73,7 +73,8 @@ void CSysBLL::EnsureIndexes(CppSQLite3DB& db) {
     }
     // The sales ranking reads sale rows only, through indexes of just those rows.
     CProductBLL::EnsureSalesIndexes(db);
-    // The sums per product and year the long periods read; made from the movements the
-    // indexes above read in product order.
-    CProductBLL::EnsureYearSums(db);
+    // The sums per product and year the long periods read, made from the movements the
+    // indexes above read in product order: here only what takes a moment (their tables and
+    // triggers, and what is left to do), the checking and building off the window's thread.
+    CProductBLL::OpenYearSums(db);
 }

@@ -362,14 +362,27 @@ int CAppDatabase::onCommit(void* self, sqlite3* db, const char* name, int pages)
 void CAppDatabase::idleCheckpoint() {
     if (!m_db.isOpen() || !m_db.isAutoCommit()) return;
     // A few product-years per save, summed again in a moment the user does not wait on; a
-    // failure leaves them noted for the next view.
-    CProductBLL::FreshYearSums(m_db);
+    // failure leaves them noted for the next view, and more than a few are the thread's.
+    if (!CProductBLL::FreshYearSums(m_db) && m_bYearSumsStarted) StartYearSums();
     sqlite3_wal_checkpoint_v2(m_db.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 CAppDatabase::~CAppDatabase() { CloseDatabase(); }
 
+void CAppDatabase::StartYearSums() {
+    if (!m_db.isOpen()) return;
+    m_bYearSumsStarted = true;
+    m_yearSums.Start(m_db.fileName());
+}
+
+void CAppDatabase::StopYearSums() {
+    m_bYearSumsStarted = false;
+    m_yearSums.Stop();
+}
+
 void CAppDatabase::CloseDatabase() {
+    // The thread's connection goes before the book is closed (or replaced, by a restore).
+    StopYearSums();
     m_checkpointTimer.stop();
     m_db.close();
     m_dbWeb.close();
@@ -734,6 +747,9 @@ bool CAppDatabase::RunUpdateScripts(const QString& storedVersion, QString* error
             // The script's version goes with its work: a stop between two scripts never runs
             // a finished one again.
             try {
+                // What a script did to the ledger may have passed the triggers of the sums by
+                // (a REPLACE, a table rebuilt): they are made anew after the start.
+                CProductBLL::ForgetYearSums(m_db);
                 sys.SaveNewAppVersion(m_db, version);
                 if (!m_db.isAutoCommit()) m_db.execDML(QStringLiteral(" Commit  transaction ;"));
             } catch (const CppSQLite3Exception& e) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "CYearSumsWorker.h"
 #include "CppSQLite3DB.h"
 
 struct sqlite3;
@@ -99,6 +100,14 @@ public:
     // before it, so that a long view seldom has to.
     enum { CheckpointPages = 20000, IdleCheckpointMs = 1500 };
 
+    // The check and the build of the book's sums per product and year, on a thread of their
+    // own (CYearSumsWorker); the main window starts them once it has painted itself. From then
+    // on, until the book is closed, the pause after a save also starts them again when more
+    // years are noted than the pause sums itself. Closing the book stops them first.
+    void StartYearSums();
+    void StopYearSums();
+    CYearSumsWorker& YearSumsWorker() { return m_yearSums; }
+
 private:
     // A zero-byte or missing data.info beside daily copies, or beside a log that holds saves,
     // is a book that was lost, not a new one: opening it would make an empty book (SQLite
@@ -122,4 +131,6 @@ private:
     QString m_strProgramVersion;
     QString m_strCleanStamp;
     QTimer m_checkpointTimer;
+    CYearSumsWorker m_yearSums;
+    bool m_bYearSumsStarted = false;
 };

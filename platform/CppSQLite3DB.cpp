@@ -30,6 +30,9 @@ void CppSQLite3DB::openWith(const QString& fileName, int flags) {
     // file fails here, before any statement could write to it.
     try {
         execScalar(QStringLiteral("select count(*) from sqlite_master;"));
+        // Triggers that keep something right must also see the rows a REPLACE deletes, which
+        // SQLite passes them by otherwise.
+        execDML(QStringLiteral("PRAGMA recursive_triggers = ON;"));
     } catch (...) {
         close();
         throw;

@@ -1,7 +1,9 @@
 #include "CppSQLite3Transaction.h"
 
 CppSQLite3Transaction::CppSQLite3Transaction(CppSQLite3DB& db) : m_db(db) {
-    m_db.execDML(QStringLiteral(" begin transaction; "));
+    // The write lock from the start: a unit that read first would fail at its first write
+    // whenever another connection of the program had written in between.
+    m_db.execDML(QStringLiteral(" begin immediate transaction; "));
     m_bActive = true;
     m_bEntered = true;
     m_db.enterUnit();

@@ -3,8 +3,9 @@
 #include "CppSQLite3DB.h"
 #include "PlatformGlobal.h"
 
-// One unit of work: begins a transaction, and rolls it back when it goes out of scope
-// unless commit() ran. Every page that writes several rows goes through it.
+// One unit of work: begins a transaction (holding the write lock from its start), and rolls it
+// back when it goes out of scope unless commit() ran. Every page that writes several rows goes
+// through it.
 class TQBPLATFORM_EXPORT CppSQLite3Transaction {
 public:
     explicit CppSQLite3Transaction(CppSQLite3DB& db);

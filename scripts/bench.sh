@@ -111,12 +111,13 @@ table() {
     run "$dir" "$prefix" bench_report goals "$book"
     run "$dir" "$prefix" bench_settings goals 20000 9
     run "$dir" "$prefix" bench_startup goals "$book/startup" 9
+    run "$dir" "$prefix" bench_yearsums goals "$book"
     run "$dir" "$prefix" bench_grid_fill nogoals
     run "$dir" "$prefix" bench_entryrow nogoals
     # A benchmark added later runs too, with the book's folder as its argument; its BENCHROW
     # lines join the table.
     known=" bench_book bench_entrypage bench_recordlist bench_stockstat bench_salesrank \
-bench_report bench_settings bench_startup bench_grid_fill bench_entryrow "
+bench_report bench_settings bench_startup bench_yearsums bench_grid_fill bench_entryrow "
     for exe in $(find "$build/bench" -type f -name 'bench_*' -perm -u+x | sort); do
         name=$(basename "$exe")
         case "$known" in

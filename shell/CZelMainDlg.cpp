@@ -29,6 +29,7 @@
 #include "CMainServices.h"
 #include "CMainTabCtrl.h"
 #include "CPlatform.h"
+#include "CProductBLL.h"
 #include "CShadeDlg.h"
 #include "CSkinBtn.h"
 #include "CSkinCanvas.h"
@@ -83,6 +84,10 @@ CZelMainDlg::CZelMainDlg(IPageFactory* pages, QWidget* parent)
     g_pMainDlg = this;
     connect(&m_autoCopy, &CSteppedCopy::Finished, this, [](bool ok, const QString& error) {
         if (!ok) logLine(QStringLiteral("CZelMainDlg::AutoBackup %1\r").arg(error));
+    });
+    connect(&m_database.YearSumsWorker(), &CYearSumsWorker::Finished, this, [this] {
+        if (std::exchange(m_bCopyAfterSums, false) && m_bDatabasesOpen && !m_bShutDown)
+            CAutoBackup(m_database.ProgramFolder()).StartAutoBackup(m_database.m_db, m_autoCopy);
     });
     setObjectName(QStringLiteral("CZelMainDlg"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -272,10 +277,18 @@ void CZelMainDlg::AutoBackup(int cleanup, QDeadlineTimer deadline) {
             return;
         }
         m_bCopyAfterPaint = false;
+        if (m_database.YearSumsWorker().IsRunning() &&
+            CProductBLL::YearSumsStateOf(m_database.m_db) == CProductBLL::YearSumsState::Building) {
+            m_bCopyAfterSums = true;
+            return;
+        }
         backup.StartAutoBackup(m_database.m_db, m_autoCopy);
         return;
     }
     m_bCopyAfterPaint = false;
+    m_bCopyAfterSums = false;
+    // Neither the sums' thread nor a stepped copy writes or reads beside the copy at exit.
+    m_database.StopYearSums();
     m_autoCopy.Abandon();
     backup.AutoBackup(m_database.m_db, cleanup, deadline);
 }
@@ -635,7 +648,10 @@ void CZelMainDlg::paintEvent(QPaintEvent*) {
     CSkinCanvas::Show(&p, this, img);
     if (m_bCopyAfterPaint)
         QTimer::singleShot(0, this, [this] {
-            if (m_bCopyAfterPaint && m_bDatabasesOpen && !m_bShutDown) AutoBackup(0);
+            if (!m_bCopyAfterPaint || !m_bDatabasesOpen || m_bShutDown) return;
+            // The sums are checked (or built) once the window shows, on their own thread.
+            m_database.StartYearSums();
+            AutoBackup(0);
         });
 }
 
@@ -941,8 +957,11 @@ void CZelMainDlg::CloseForGood() {
 }
 
 bool CZelMainDlg::CloseDatabases() {
-    // Its reader would keep the book's write-ahead log beside a file about to be replaced.
+    // Its reader would keep the book's write-ahead log beside a file about to be replaced, and
+    // so would the connection of the sums' thread.
     m_autoCopy.Abandon();
+    m_bCopyAfterSums = false;
+    m_database.StopYearSums();
     bool ok = true;
     for (CppSQLite3DB* db : {&m_database.m_db, &m_database.m_dbWeb}) {
         if (!db->isOpen()) continue;

@@ -109,6 +109,8 @@ public:
     // still running.
     void AutoBackup(int cleanup, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     CSteppedCopy& AutoCopy() { return m_autoCopy; }
+    // The two databases with the thread of the book's sums.
+    CAppDatabase& Databases() { return m_database; }
     // Ends the program on the normal path without any question (the upgrade program's "quit",
     // the tray's exit): popups closed, pages taken down, databases closed, event loop left.
     void ExitProgram();
@@ -246,6 +248,8 @@ private:
     bool m_bShutDown = false;
     bool m_bDatabasesOpen = false;
     bool m_bCopyAfterPaint = false;
+    // The day's copy waits for the sums being built, whose every step would start it again.
+    bool m_bCopyAfterSums = false;
     bool m_bStartFailed = false;
     QSize m_szShaped;  // the size the window shape was last cut for
     // The session ends: no further dialog of the start is shown.

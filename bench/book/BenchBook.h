@@ -17,6 +17,7 @@
 
 #include "CAppDatabase.h"
 #include "CBookGenerator.h"
+#include "CProductBLL.h"
 #include "CppSQLite3Transaction.h"
 
 namespace bench {
@@ -32,6 +33,20 @@ inline QString BookFolder(int argc, char** argv, const QTemporaryDir& temp) {
 // The scale of the book: the second argument, else 1.
 inline double BookScale(int argc, char** argv) {
     return argc > 2 ? QByteArray(argv[2]).toDouble() : 1.0;
+}
+
+// The book with its sums per product and year checked and ready, as the program's thread
+// leaves them once the window shows (the long views read them then); nullptr, after saying why,
+// when that fails.
+inline std::unique_ptr<CAppDatabase> ReadySums(std::unique_ptr<CAppDatabase> book) {
+    try {
+        CProductBLL::EnsureYearSums(book->m_db);
+    } catch (const CppSQLite3Exception& e) {
+        std::fprintf(stderr, "the sums of %s: %s\n", qPrintable(book->DataFile()),
+                     qPrintable(e.errorMessage()));
+        return nullptr;
+    }
+    return book;
 }
 
 // Opens the book in folder (the program folder from now on), building it with plan when it has
@@ -58,7 +73,7 @@ inline std::unique_ptr<CAppDatabase> OpenBook(const QString& folder, const BookP
             std::fflush(stdout);
         });
     }
-    return book;
+    return ReadySums(std::move(book));
 }
 
 // A copy of the book in folder, in its subfolder "scratch/" on the same disk, opened: the
@@ -82,7 +97,7 @@ inline std::unique_ptr<CAppDatabase> OpenScratchCopy(const QString& folder) {
                      qPrintable(error));
         return nullptr;
     }
-    return book;
+    return ReadySums(std::move(book));
 }
 
 // The reference of a save: an income entry with its product rows, the products' stock taken

@@ -17,6 +17,14 @@
 //     after the window showed, its longest step and the longest the event loop went unanswered
 //     meanwhile (goal: first start at most 1.2 times a later one, no step over 50 ms).
 //     TQB_BENCH_ONLY=daystart runs this part alone.
+//  4. The first open of the ten-year book without its sums per product and year (a book of the
+//     previous version, or one an update script rebuilt), against an open of the same book with
+//     them, each to the painted main window and on until the sums are ready (built, or
+//     checked): the time to the first paint, the longest the event loop went unanswered from
+//     then on, and the peak resident memory (goals: first paint at most 1.2 times the other
+//     open's, no wait over 100 ms, peak at most 50 MB above). The runs reuse one copy of the
+//     big book (nosums/), whose sums are forgotten before each. TQB_BENCH_ONLY=nosums runs this
+//     part alone.
 //
 //   bench_startup [folder [runs [scale]]]
 //
@@ -52,6 +60,7 @@
 #include "CClock.h"
 #include "CMainTabCtrl.h"
 #include "CPageFactory.h"
+#include "CProductBLL.h"
 #include "CReportDlg.h"
 #include "CSetCenterDlg.h"
 #include "CSkinBtn.h"
@@ -119,6 +128,8 @@ bool prepareFolder(const QString& folder, bool big, double scale, QString* lastD
             std::fflush(stdout);
         });
     }
+    // The sums as the program's thread leaves them after a first start.
+    CProductBLL::EnsureYearSums(book.m_db);
     CSysBLL sys;
     for (const char* key : {"testWelcome", "testFrist", "testIncome", "testIncProject",
                             "testIncProduct", "testReport", "testPayout", "testSetCenter"})
@@ -321,7 +332,11 @@ private:
     const QElapsedTimer& m_since;
 };
 
-int startChild(int argc, char** argv, const QString& folder) {
+// Starts the program in a child of this benchmark with the automatic login; from the main
+// window's first paint a 1 ms timer notes how late it came (the longest gap: the time the event
+// loop could not answer) and asks done whether to stop, which then ends the program.
+int runProgram(int argc, char** argv, const QString& folder,
+               const std::function<bool(CZelMainDlg*, const QElapsedTimer&, double)>& done) {
     qputenv("TQB_PROGRAM_DIR", folder.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TQB_AUTO_LOGIN", "1");
@@ -332,24 +347,49 @@ int startChild(int argc, char** argv, const QString& folder) {
     CPageFactory pages;
     CShownProbe probe(since);
     app.installEventFilter(&probe);
-    // The loop's answer time while the copy runs: a 1 ms timer that notes how late it came.
     QElapsedTimer beat;
     double longestGap = 0;
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        CZelMainDlg* dlg = MainDlg();
+        if (!dlg || probe.shownMs < 0) return;
         if (beat.isValid()) longestGap = std::max(longestGap, beat.nsecsElapsed() / 1e6);
         beat.start();
-        CZelMainDlg* dlg = MainDlg();
-        if (!dlg || probe.shownMs < 0 || dlg->AutoCopy().IsRunning()) return;
-        poll.stop();
-        std::printf("COPY %.1f %d %.2f %.2f\n", since.nsecsElapsed() / 1e6, dlg->AutoCopy().Steps(),
-                    dlg->AutoCopy().LongestStepMs(), longestGap);
-        std::fflush(stdout);
-        dlg->ExitProgram();
+        if (done(dlg, since, longestGap)) poll.stop();
     });
     poll.start();
     return app.InitInstance(&pages);
+}
+
+// The output of a child of this benchmark ("SHOWN" and the line of its kind), empty when it
+// failed (said on stderr).
+QByteArray runChild(const QString& self, const QString& kind, const QString& folder) {
+    QProcess p;
+    p.setProcessEnvironment(programEnvironment(folder));
+    p.start(self, {QStringLiteral("--%1-child").arg(kind), folder});
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    if (p.exitCode() == 0) return out;
+    std::fprintf(stderr, "%s in %s: exit %d\n%s\n%s\n", qPrintable(kind), qPrintable(folder),
+                 p.exitCode(), out.constData(), p.readAllStandardError().constData());
+    return {};
+}
+
+// Prints "COPY <ms> <steps> <longest step ms> <longest gap ms>" once the day's copy is done.
+int startChild(int argc, char** argv, const QString& folder) {
+    return runProgram(
+        argc, argv, folder, [](CZelMainDlg* dlg, const QElapsedTimer& since, double longestGap) {
+            if (dlg->AutoCopy().IsRunning()) return false;
+            std::printf("COPY %.1f %d %.2f %.2f\n", since.nsecsElapsed() / 1e6,
+                        dlg->AutoCopy().Steps(), dlg->AutoCopy().LongestStepMs(), longestGap);
+            std::fflush(stdout);
+            dlg->ExitProgram();
+            return true;
+        });
 }
 
 struct StartFigures {
@@ -359,14 +399,7 @@ struct StartFigures {
 
 StartFigures runStartChild(const QString& self, const QString& folder) {
     StartFigures r;
-    QProcess p;
-    p.setProcessEnvironment(programEnvironment(folder));
-    p.start(self, {QStringLiteral("--start-child"), folder});
-    if (!p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    const QByteArray out = p.readAllStandardOutput();
+    const QByteArray out = runChild(self, QStringLiteral("start"), folder);
     for (const QByteArray& raw : out.split('\n')) {
         const QList<QByteArray> f = raw.trimmed().split(' ');
         if (f.size() >= 2 && f[0] == "SHOWN") r.shownMs = f[1].toDouble();
@@ -377,11 +410,7 @@ StartFigures runStartChild(const QString& self, const QString& folder) {
             r.longestGapMs = f[4].toDouble();
         }
     }
-    if (p.exitCode() != 0 || r.shownMs < 0 || r.copyMs < 0) {
-        std::fprintf(stderr, "start in %s: exit %d\n%s\n%s\n", qPrintable(folder), p.exitCode(),
-                     out.constData(), p.readAllStandardError().constData());
-        r.shownMs = -1;
-    }
+    if (r.copyMs < 0) r.shownMs = -1;
     return r;
 }
 
@@ -440,6 +469,144 @@ bool firstAgainstLaterStart(const QString& self, const QString& folder, int runs
     return true;
 }
 
+// ---- 4. The first open of a book without sums (the child)
+
+// Starts the program with the automatic login and prints, in milliseconds since this child
+// began: "SHOWN <ms>" at the main window's first paint, then, once the thread of the sums has
+// run and ended, "SUMS <ms> <longest gap ms> <peak kB> <ready 0/1>", where a gap is the time
+// the event loop could not answer from the first paint on. Then it ends without the exit path
+// (whose copy of the day would only add time here).
+int sumsChild(int argc, char** argv, const QString& folder) {
+    bool seenRunning = false;
+    return runProgram(
+        argc, argv, folder, [&](CZelMainDlg* dlg, const QElapsedTimer& since, double longestGap) {
+            CYearSumsWorker& worker = dlg->Databases().YearSumsWorker();
+            const bool running = worker.IsRunning();
+            const CProductBLL::YearSumsWork last = worker.LastWork();
+            seenRunning = seenRunning || running || last.checks + last.ranges > 0;
+            if (!seenRunning || running) return false;
+            const bool ready = CProductBLL::YearSumsStateOf(dlg->BusinessDatabase()) ==
+                               CProductBLL::YearSumsState::Ready;
+            std::printf("SUMS %.1f %.2f %ld %d\n", since.nsecsElapsed() / 1e6, longestGap,
+                        readMemory().hwmKb, ready ? 1 : 0);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+            return true;
+        });
+}
+
+struct SumsFigures {
+    double shownMs = -1, readyMs = -1, longestGapMs = 0, peakMb = 0;
+};
+
+SumsFigures runSumsChild(const QString& self, const QString& folder) {
+    SumsFigures r;
+    const QByteArray out = runChild(self, QStringLiteral("sums"), folder);
+    bool ready = false;
+    for (const QByteArray& raw : out.split('\n')) {
+        const QList<QByteArray> f = raw.trimmed().split(' ');
+        if (f.size() >= 2 && f[0] == "SHOWN") r.shownMs = f[1].toDouble();
+        if (f.size() >= 5 && f[0] == "SUMS") {
+            r.readyMs = f[1].toDouble();
+            r.longestGapMs = f[2].toDouble();
+            r.peakMb = f[3].toDouble() / 1024.0;
+            ready = f[4] == "1";
+        }
+    }
+    if (r.readyMs < 0 || !ready) {
+        std::fprintf(stderr, "sums in %s: not ready\n%s\n", qPrintable(folder), out.constData());
+        r.shownMs = -1;
+    }
+    return r;
+}
+
+// The big book without its sums, as a book of the previous version (or one an update script
+// rebuilt) comes to the program.
+bool forgetSums(const QString& folder) {
+    try {
+        CppSQLite3DB db;
+        db.open(folder + QStringLiteral("data.info"));
+        CProductBLL::ForgetYearSums(db);
+        return true;
+    } catch (const CppSQLite3Exception& e) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(folder), qPrintable(e.errorMessage()));
+        return false;
+    }
+}
+
+bool firstOpenWithoutSums(const QString& self, const QString& big, const QString& nosums,
+                          int runs) {
+    std::printf(
+        "\nfirst open of the ten-year book without its sums against an open with them, to the "
+        "painted main window and on until the sums are ready (%d runs each)\n",
+        runs);
+    std::fflush(stdout);
+    QDir().mkpath(nosums);
+    if (!linkSkins(nosums)) return false;
+    for (const char* name : {"data.info", "web.info", "TQBMain.ini"}) {
+        QFile::remove(nosums + QLatin1String(name));
+        if (QFile::exists(big + QLatin1String(name)) &&
+            !QFile::copy(big + QLatin1String(name), nosums + QLatin1String(name)))
+            return false;
+    }
+    // Today's copy is there in both folders: each run is a later start of the day.
+    const QString copy =
+        QStringLiteral("Backup/Auto/") + CAutoBackup::FileNameOf(QDate::currentDate());
+    QDir().mkpath(nosums + QStringLiteral("Backup/Auto"));
+    if (!QFile::exists(big + copy)) runStartChild(self, big);
+    QFile::remove(nosums + copy);
+    if (!QFile::copy(big + copy, nosums + copy)) return false;
+    std::vector<double> shownWithout, shownWith, readyWithout, readyWith, gapsWithout, gapsWith,
+        peakWithout, peakWith;
+    for (int i = 0; i < runs; ++i) {
+        for (const bool without : {i % 2 == 0, i % 2 != 0}) {
+            if (without && !forgetSums(nosums)) return false;
+            const SumsFigures f = runSumsChild(self, without ? nosums : big);
+            if (f.shownMs < 0) return false;
+            (without ? shownWithout : shownWith).push_back(f.shownMs);
+            (without ? readyWithout : readyWith).push_back(f.readyMs - f.shownMs);
+            (without ? gapsWithout : gapsWith).push_back(f.longestGapMs);
+            (without ? peakWithout : peakWith).push_back(f.peakMb);
+        }
+    }
+    const auto most = [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end());
+    };
+    std::printf("  first paint without sums: median %7.1f ms  p95 %7.1f ms\n", median(shownWithout),
+                percentile95(shownWithout));
+    std::printf("  first paint with sums:    median %7.1f ms  p95 %7.1f ms\n", median(shownWith),
+                percentile95(shownWith));
+    std::printf(
+        "  sums ready after the first paint: built median %.0f ms, checked median %.0f ms\n",
+        median(readyWithout), median(readyWith));
+    std::printf(
+        "  longest wait of the event loop: without sums max %.2f ms, with sums max %.2f ms\n",
+        most(gapsWithout), most(gapsWith));
+    std::printf("  peak memory: without sums median %.1f MB, with sums median %.1f MB\n",
+                median(peakWithout), median(peakWith));
+    const double ratio = median(shownWith) > 0 ? median(shownWithout) / median(shownWith) : 0;
+    bench::Row(QStringLiteral("first open without sums to the painted main window"),
+               QString::asprintf("p50 %.2f / p95 %.2f ms", median(shownWithout),
+                                 percentile95(shownWithout)),
+               QString::asprintf("p50 %.2f / p95 %.2f ms with sums", median(shownWith),
+                                 percentile95(shownWith)),
+               QString::asprintf("%.2fx", ratio), QStringLiteral("<= 1.2x an open with sums"),
+               ratio <= 1.2);
+    bench::Row(
+        QStringLiteral("first open without sums, longest wait of the window until they are built"),
+        QString::asprintf("max %.2f ms (built in p50 %.0f ms)", most(gapsWithout),
+                          median(readyWithout)),
+        QString::asprintf("max %.2f ms with sums (checked in p50 %.0f ms)", most(gapsWith),
+                          median(readyWith)),
+        QStringLiteral("-"), QStringLiteral("<= 100 ms"), most(gapsWithout) <= 100);
+    const double added = median(peakWithout) - median(peakWith);
+    bench::Row(QStringLiteral("first open without sums, peak memory"),
+               QString::asprintf("p50 %.1f MB", median(peakWithout)),
+               QString::asprintf("p50 %.1f MB with sums", median(peakWith)),
+               QString::asprintf("+%.1f MB", added), QStringLiteral("<= +50 MB"), added <= 50);
+    return true;
+}
+
 struct StepFigures {
     QString name;
     double ms = 0;
@@ -490,6 +657,9 @@ int main(int argc, char** argv) {
     if (argc >= 3 && qstrcmp(argv[1], "--start-child") == 0)
         return startChild(argc, argv, QString::fromLocal8Bit(argv[2]));
 
+    if (argc >= 3 && qstrcmp(argv[1], "--sums-child") == 0)
+        return sumsChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
     const QString root =
@@ -505,6 +675,9 @@ int main(int argc, char** argv) {
     const QString self0 = QCoreApplication::applicationFilePath();
     if (qEnvironmentVariable("TQB_BENCH_ONLY") == QLatin1String("daystart"))
         return firstAgainstLaterStart(self0, big, std::max(runs, 9)) ? 0 : 1;
+    const QString nosums = root + QStringLiteral("nosums/");
+    if (qEnvironmentVariable("TQB_BENCH_ONLY") == QLatin1String("nosums"))
+        return firstOpenWithoutSums(self0, big, nosums, std::max(runs, 9)) ? 0 : 1;
 
     // ---- 1. Start-up
     std::printf("\nstart-up to the login dialog (TQBMain, %d runs each, after one warm-up)\n",
@@ -581,5 +754,6 @@ int main(int argc, char** argv) {
                QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("<= 50 MB"),
                std::max(worstRss, worstHwm) <= 50);
     if (!firstAgainstLaterStart(self0, big, std::max(runs, 9))) return 1;
+    if (!firstOpenWithoutSums(self0, big, nosums, std::max(runs, 9))) return 1;
     return 0;
 }

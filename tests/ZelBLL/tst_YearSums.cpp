@@ -8,12 +8,19 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 
+#include <functional>
+
+#include <sqlite3.h>
+
 #include "CProductBLL.h"
+#include "CSavepoint.h"
 #include "CSumRows.h"
 #include "CppSQLite3DB.h"
 #include "EntryBook.h"
+#include "UpdateScriptFile.h"
 
 namespace {
 
@@ -141,6 +148,28 @@ protected:
             ExpectThePeriodsMovements(
                 p, QStringLiteral("%1 .. %2 after %3")
                        .arg(QLatin1String(p.from), QLatin1String(p.to), QLatin1String(after)));
+    }
+
+    // The next start of the program on the book (a program of that version, when given).
+    void Reopen(const QString& version = QString()) {
+        m_app.reset();
+        m_app = std::make_unique<CAppDatabase>(m_dir.path());
+        if (!version.isEmpty()) m_app->SetProgramVersion(version);
+        QString err;
+        ASSERT_TRUE(m_app->OpenDatabase(&err)) << err.toStdString();
+        ASSERT_TRUE(m_app->CreateTable(&err)) << err.toStdString();
+    }
+    CProductBLL::YearSumsState State() { return CProductBLL::YearSumsStateOf(db()); }
+    // What the program's thread does after a start, here on the test's own connection: the
+    // sums checked (and made anew where they disagree) and ready, so that the long views read
+    // them.
+    CProductBLL::YearSumsWork Settle() {
+        CProductBLL::YearSumsWork work;
+        work.batchRows = 7;  // several ranges of products, and a product alone in one
+        CProductBLL::EnsureYearSums(db(), &work);
+        EXPECT_EQ(State(), CProductBLL::YearSumsState::Ready);
+        EXPECT_TRUE(CProductBLL::FreshYearSums(db()));
+        return work;
     }
 
     bool SumsStand() {
@@ -400,5 +429,377 @@ TEST_F(YearSums, ABookThatCannotBeWrittenNowReadsTheMovements) {
     plain.sort();
     EXPECT_EQ(Text(sales), Text(plain));
 }
+
+// The program's own sums pass its check: a start checks them, finds them right and leaves them
+// as they are, whatever the ledger holds (odd numbers, days written another way, NULLs), and
+// whether they were built in ranges or summed again year by year.
+TEST_F(YearSums, SumsTheProgramMadePassItsCheck) {
+    db().execDML(
+        "insert into Stocks(BillType, BillDate, ProductName, UnitName, InCount, InAmount, "
+        "OutCount, SaleAmount) values "
+        "('进货', '2019-07-07', '瓜子', '包', 10000000, NULL, 0, 0), "
+        "('出货', '2020-02-02', '瓜子', '包', 0, 0, 0.1234567, 'abc'), "
+        "('出货', '2020-02-03', '瓜子', '包', 0, 0, 1, '12'), "
+        "('出货', '2024-12-31', '瓜子', '包', 0, 0, 1, 2.25), "
+        "('出货', '2021-05-05', X'E784A6', '包', 0, 0, 1, 2);");
+    // Numbers near the edges of millionths and of a million, and days near the edges of a
+    // calendar day: the check reads each as the sums do.
+    const char* numbers[] = {"0.1234565",
+                             "2.675",
+                             "1.0000005",
+                             "-0.0000005",
+                             "0.30000000000000004",
+                             "999999.999999",
+                             "999999.9999995",
+                             "-999999.9999994",
+                             "1e-7",
+                             "123456.123456",
+                             "-123456.1234565",
+                             "1000000",
+                             "-1000000",
+                             "999999",
+                             "-999999.5",
+                             "1000000.0",
+                             "0.5e-6",
+                             "4503599627370497.0"};
+    const char* days[] = {"2021-02-30",     "2021-13-01", "2021-12-32",  "2021-00-05",
+                          "2021/03/04",     "2021-1-1",   " 2021-01-01", "2021-01-01 ",
+                          "２０２１-01-01", "",           "2021-12-31",  "2022-01-01",
+                          "abcd-ef-gh",     "2021-01-00"};
+    int n = 0;
+    for (const char* number : numbers)
+        for (const char* day : {days[n++ % 14], days[(n * 5) % 14]})
+            db().execDML(
+                QStringLiteral("insert into Stocks(BillType, BillDate, ProductName, UnitName, "
+                               "InCount, InAmount, OutCount, SaleAmount) values ('出货', '%1', "
+                               "'瓜子', '包', %2, -(%2), %2, (%2) * 3);")
+                    .arg(QString::fromUtf8(day), QLatin1String(number)));
+    EXPECT_EQ(Settle().mismatches, 0);
+    Reopen();
+    EXPECT_EQ(State(), CProductBLL::YearSumsState::Checking);
+    CProductBLL::YearSumsWork work = Settle();
+    EXPECT_EQ(work.checks, 1);
+    EXPECT_EQ(work.mismatches, 0);
+    EXPECT_EQ(work.ranges, 0);
+    // Built anew in ranges, then checked again.
+    CProductBLL::ForgetYearSums(db());
+    Reopen();
+    work = Settle();
+    EXPECT_GT(work.ranges, 3);
+    Reopen();
+    work = Settle();
+    EXPECT_EQ(work.checks, 1);
+    EXPECT_EQ(work.mismatches, 0);
+    ExpectTheMovementsSums("the checks");
+}
+
+// Until a start's check has found them right, the long views read the movements, whatever
+// the sums hold.
+TEST_F(YearSums, UntilTheyAreCheckedTheViewsReadTheMovements) {
+    Settle();
+    Reopen();
+    ASSERT_EQ(State(), CProductBLL::YearSumsState::Checking);
+    db().execDML("update StocksYearTotalMoves set InAmount = 1000;");
+    db().execDML("update StocksYearSales set SaleAmount = 1000;");
+    EXPECT_FALSE(CProductBLL::FreshYearSums(db()));
+    ExpectTheMovementsSums("the start, before the check");
+    EXPECT_EQ(Settle().mismatches, 1);
+    ExpectTheMovementsSums("the check");
+}
+
+// Noted years beyond what a moment sums are left to the program's thread, which sums them in
+// batches; the views read the movements meanwhile.
+TEST_F(YearSums, ManyNotedYearsAreSummedInBatchesAndTheViewsWaitForThem) {
+    Settle();
+    // One sale of each of 150 new products, every one a noted year.
+    db().execDML(
+        "insert into Stocks(BillType, BillDate, ProductName, UnitName, InCount, InAmount, "
+        "OutCount, SaleAmount) with recursive n(i) as (select 1 union all select i + 1 from n "
+        "where i < 150) select '出货', '2022-05-05', '新品' || i, '个', 0, 0, 1, i from n;");
+    db().execDML(
+        "insert into Product(productName, searchCode, unit, curStock, inPrice, outPrice, "
+        "createDate) select ProductName, 'XP', '个', 0, 0, 0, '2022-05-05' from Stocks "
+        "where ProductName like '新品%';");
+    ASSERT_GT(count("select count(*) from StocksYearDirty;"), 100);
+    EXPECT_FALSE(CProductBLL::FreshYearSums(db()));
+    ExpectTheMovementsSums("many new products");
+    CProductBLL::YearSumsWork work;
+    work.batchRows = 40;
+    while (CProductBLL::StepYearSums(db(), work)) {
+    }
+    EXPECT_GE(work.notedBatches, 3);
+    EXPECT_EQ(count("select count(*) from StocksYearDirty;"), 0);
+    ASSERT_TRUE(CProductBLL::FreshYearSums(db()));
+    ExpectTheMovementsSums("their sums");
+}
+
+// A build in ranges takes in the writes made between its steps, in ranges made already and in
+// ranges still to come; a clear of the book ends it, and a new start builds on what is left.
+TEST_F(YearSums, ABuildInStepsTakesInTheWritesBetweenThem) {
+    CProductBLL::ForgetYearSums(db());
+    Reopen();
+    ASSERT_EQ(State(), CProductBLL::YearSumsState::Building);
+    CProductBLL::YearSumsWork work;
+    work.batchRows = 9;
+    // The ranges, one product each: 口香糖, 可乐, 茶叶, 雪碧, 饼干 (in the order of their bytes).
+    const char* writes[] = {
+        "update Stocks set SaleAmount = SaleAmount + 1 where ProductName = '可乐'; insert into "
+        "Stocks(BillType, BillDate, ProductName, UnitName, OutCount, SaleAmount) values ('出货', "
+        "'2023-03-03', '口香糖', '瓶', 1, 1);",
+        "update Stocks set SaleAmount = SaleAmount + 1 where ProductName = '雪碧'; delete from "
+        "Stocks where ProductName in ('饼干', '可乐') and BillDate < '2021-01-01';",
+        "update Stocks set ProductName = '茶叶' where ProductName = '可乐' and BillDate > "
+        "'2023-01-01';"};
+    for (const char* write : writes) {
+        ASSERT_TRUE(CProductBLL::StepYearSums(db(), work));
+        db().execDML(write);
+        ExpectTheMovementsSums(write);
+    }
+    ASSERT_EQ(State(), CProductBLL::YearSumsState::Building);
+    while (CProductBLL::StepYearSums(db(), work)) {
+    }
+    ASSERT_TRUE(CProductBLL::FreshYearSums(db()));
+    ExpectTheMovementsSums("the build");
+    // A clear in the middle of a build leaves nothing to build.
+    CProductBLL::ForgetYearSums(db());
+    Reopen();
+    ASSERT_TRUE(CProductBLL::StepYearSums(db(), work));
+    QString err;
+    ASSERT_EQ(m_bll.ClearCustomDateInfo(db(), err), 0) << err.toStdString();
+    EXPECT_EQ(State(), CProductBLL::YearSumsState::Ready);
+    EXPECT_FALSE(CProductBLL::StepYearSums(db(), work));
+    ExpectTheMovementsSums("the clear");
+}
+
+// A product with more movements than a step takes is made a few years at a time, also when it
+// has no name and when days of it are no texts (blobs, which sort after every text): the build
+// ends, and what it made is what the ledger holds.
+TEST_F(YearSums, AProductMadeAFewYearsAtATimeEndsWhateverItsNameAndDays) {
+    for (int n = 0; n < 12; ++n)
+        db().execDML(QStringLiteral("insert into Stocks(BillType, BillDate, ProductName, UnitName, "
+                                    "OutCount, SaleAmount) values ('出货', '%1-0%2-1%2', '', "
+                                    "'瓶', 1, %3), ('出货', X'323032312D30312D30%4', '饼干', "
+                                    "'瓶', 2, %3);")
+                         .arg(2019 + n % 6)
+                         .arg(n % 9 + 1)
+                         .arg(n + 0.5)
+                         .arg(30 + n % 10));
+    CProductBLL::ForgetYearSums(db());
+    Reopen();
+    ASSERT_EQ(State(), CProductBLL::YearSumsState::Building);
+    CProductBLL::YearSumsWork work;
+    work.batchRows = 3;
+    int steps = 0;
+    while (steps < 500 && CProductBLL::StepYearSums(db(), work)) ++steps;
+    ASSERT_LT(steps, 500);
+    EXPECT_EQ(State(), CProductBLL::YearSumsState::Ready);
+    ExpectTheMovementsSums("the build");
+    EXPECT_EQ(Settle().mismatches, 0);
+}
+
+// The thread that keeps the sums writes the book through a connection of its own: a save holds
+// the write lock from its start, so the thread waits for it instead of making the save fail at
+// its first write.
+TEST_F(YearSums, ASaveHoldsTheBookAgainstTheSumsThread) {
+    CppSQLite3DB thread;
+    thread.open(m_dir.file(QStringLiteral("data.info")));
+    thread.setBusyTimeout(0);
+    ASSERT_GT(count("select count(*) from StocksYearDirty;"), 0);
+    {
+        CSavepoint save(db());
+        EXPECT_GT(count("select count(*) from Product;"), 0);
+        CProductBLL::YearSumsWork work;
+        EXPECT_THROW(CProductBLL::StepYearSums(thread, work), CppSQLite3Exception);
+        db().execDML("insert into Unit(unitName) values('箱');");
+        save.release();
+    }
+    EXPECT_EQ(count("select count(*) from Unit where unitName = '箱';"), 1);
+    CProductBLL::YearSumsWork work;
+    EXPECT_TRUE(CProductBLL::StepYearSums(thread, work));
+}
+
+// ---- Writes that pass the triggers by
+
+// How a write reaches the book: an update script that the program's runner runs at a start,
+// another program's connection (without recursive triggers, as SQLite's own shell opens one)
+// before a start, or the program's own connection while it runs.
+enum class Way { Script, Outside, Program };
+
+const char* NameOf(Way way) {
+    switch (way) {
+        case Way::Script:
+            return "by an update script";
+        case Way::Outside:
+            return "by another program";
+        case Way::Program:
+            return "by the program's own connection";
+    }
+    return "";
+}
+
+struct Bypass {
+    const char* what;
+    // The statements, made from the book as it stands before them (some name its rows, or
+    // put back its schema as SQLite keeps it).
+    std::function<QStringList(CppSQLite3DB&)> statements;
+    std::vector<Way> ways;
+};
+
+std::function<QStringList(CppSQLite3DB&)> Statements(std::initializer_list<const char*> sqls) {
+    QStringList list;
+    for (const char* sql : sqls) list << QString::fromUtf8(sql);
+    return [list](CppSQLite3DB&) { return list; };
+}
+
+// The ledger rebuilt in SQLite's documented twelve steps, amounts changed in the copy, and its
+// indexes and triggers put back with the text SQLite keeps of them.
+QStringList RebuiltLedger(CppSQLite3DB& db) {
+    QStringList sqls{db.execScalarStr("select sql from sqlite_master where type = 'table' and "
+                                      "name = 'Stocks';")
+                         .replace(QStringLiteral("[Stocks]"), QStringLiteral("Stocks_new")),
+                     QStringLiteral("insert into Stocks_new select * from Stocks;"),
+                     QStringLiteral("update Stocks_new set SaleAmount = SaleAmount + 2, OutCount "
+                                    "= OutCount + 1 where ProductName = '可乐';"),
+                     QStringLiteral("update Stocks_new set InAmount = InAmount + 1 where "
+                                    "ProductName = '雪碧' and BillDate >= '2021-01-01';"),
+                     QStringLiteral("drop table Stocks;"),
+                     QStringLiteral("alter table Stocks_new rename to Stocks;")};
+    for (const char* type : {"index", "trigger"}) {
+        CppSQLite3Query q = db.execQuery(QStringLiteral("select sql from sqlite_master where type "
+                                                        "= '%1' and tbl_name = 'Stocks' and sql "
+                                                        "is not null order by name;")
+                                             .arg(QLatin1String(type)));
+        for (; !q.eof(); q.nextRow()) sqls << q.getStringField(0) + u';';
+    }
+    return sqls;
+}
+
+const Bypass kBypasses[] = {
+    {"INSERT OR REPLACE moves a sale of 可乐 to 雪碧",
+     Statements({"insert or replace into Stocks(id, BillType, BillDate, ProductName, ProductCode, "
+                 "UnitName, InCount, InAmount, OutCount, SaleAmount) select id, BillType, "
+                 "BillDate, '雪碧', ProductCode, UnitName, InCount, InAmount, OutCount, SaleAmount "
+                 "from Stocks where id = (select min(id) from Stocks where ProductName = '可乐' "
+                 "and BillType = '出货' and BillDate = '2021-07-07');"}),
+     {Way::Script, Way::Outside, Way::Program}},
+    {"UPDATE OR REPLACE takes the id of 口香糖's only sale",
+     Statements({"update or replace Stocks set id = (select id from Stocks where ProductName = "
+                 "'口香糖' and BillDate = '2020-05-05') where id = (select max(id) from Stocks "
+                 "where ProductName = '饼干');"}),
+     {Way::Script, Way::Outside, Way::Program}},
+    {"the ledger rebuilt with amounts changed, its triggers put back",
+     RebuiltLedger,
+     {Way::Script, Way::Outside}},
+    {"the rows of the sums emptied",
+     Statements({"delete from StocksYearMoves;", "delete from StocksYearSales;",
+                 "delete from StocksYearTotalMoves;", "delete from StocksYearTotalSales;"}),
+     {Way::Script, Way::Outside}},
+    {"the notes emptied after amounts changed",
+     Statements({"update Stocks set SaleAmount = SaleAmount * 2 where ProductName = '饼干';",
+                 "delete from StocksYearDirty;"}),
+     {Way::Script, Way::Outside}},
+    // What the sums of all products together cannot show: the notes emptied after a sale went
+    // to another product, or a movement to another year of its product.
+    {"the notes emptied after a sale of 可乐 went to 雪碧",
+     Statements({"update Stocks set ProductName = '雪碧' where id = (select min(id) from Stocks "
+                 "where ProductName = '可乐' and BillType = '出货');",
+                 "delete from StocksYearDirty;"}),
+     {Way::Script, Way::Outside}},
+    {"the notes emptied after a movement of 可乐 went from 2019 to 2022",
+     Statements({"update Stocks set BillDate = '2022-03-03' where ProductName = '可乐' and "
+                 "BillDate = '2019-03-04';",
+                 "delete from StocksYearDirty;"}),
+     {Way::Script, Way::Outside}},
+    {"the ledger rebuilt without the triggers and changed",
+     Statements({"create table StocksNew as select * from Stocks;", "drop table Stocks;",
+                 "alter table StocksNew rename to Stocks;",
+                 "update Stocks set SaleAmount = 99 where ProductName = '可乐';"}),
+     {Way::Script, Way::Outside, Way::Program}},
+};
+
+struct BypassCase {
+    const Bypass* bypass;
+    Way way;
+};
+
+std::vector<BypassCase> BypassCases() {
+    std::vector<BypassCase> cases;
+    for (const Bypass& bypass : kBypasses)
+        for (Way way : bypass.ways) cases.push_back({&bypass, way});
+    return cases;
+}
+
+class PastTheTriggers : public YearSums, public ::testing::WithParamInterface<BypassCase> {};
+
+// Whatever wrote the ledger, and however it passed the triggers by, every long view shows what
+// the period's own movements sum to, read from the sums (which are ready). An update script's
+// work is made anew after it whatever it did; another program's is caught by the check at the
+// next start; the program's own REPLACE is noted as it happens.
+TEST_P(PastTheTriggers, TheLongViewsGiveWhatTheMovementsGive) {
+    const Bypass& bypass = *GetParam().bypass;
+    const Way way = GetParam().way;
+    const QString label =
+        QStringLiteral("%1, %2").arg(QString::fromUtf8(bypass.what), QLatin1String(NameOf(way)));
+    SCOPED_TRACE(label.toStdString());
+    Settle();
+    ExpectTheMovementsSums("the entries");
+    const QStringList statements = bypass.statements(db());
+    switch (way) {
+        case Way::Script: {
+            db().execDML("update SystemInfo set Version = '9.0.0.1';");
+            QStringList lines;
+            for (const QString& sql : statements) lines << ScriptLine(sql);
+            ASSERT_TRUE(
+                m_dir.write(QStringLiteral("UpdateScripts/9.0.0.2.sql"), ScriptFile(lines)));
+            const qsizetype logBefore = TestLogText().size();
+            Reopen(QStringLiteral("9.0.0.2"));
+            if (HasFatalFailure()) return;
+            CZazizIva::Flush();
+            const QString log = TestLogText().mid(logBefore);
+            ASSERT_FALSE(log.contains(QStringLiteral("ExecSrciptFile"))) << log.toStdString();
+            ASSERT_EQ(text("select Version from SystemInfo;"), QStringLiteral("9.0.0.2"));
+            // Made anew whatever the script did, not only where a check would see it.
+            EXPECT_EQ(State(), CProductBLL::YearSumsState::Building);
+            break;
+        }
+        case Way::Outside: {
+            m_app.reset();
+            sqlite3* other = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_dir.file("data.info")).constData(),
+                                      &other, SQLITE_OPEN_READWRITE, nullptr),
+                      SQLITE_OK);
+            for (const QString& sql : statements) {
+                char* error = nullptr;
+                EXPECT_EQ(sqlite3_exec(other, sql.toUtf8().constData(), nullptr, nullptr, &error),
+                          SQLITE_OK)
+                    << (error ? error : "") << " in " << sql.toStdString();
+                sqlite3_free(error);
+            }
+            sqlite3_close(other);
+            Reopen();
+            if (HasFatalFailure()) return;
+            break;
+        }
+        case Way::Program:
+            for (const QString& sql : statements) db().execDML(sql);
+            ExpectTheMovementsSums(qPrintable(label));
+            break;
+    }
+    Settle();
+    ExpectTheMovementsSums(qPrintable(label));
+    // Writes after it are summed again as ever.
+    db().execDML("update Stocks set SaleAmount = SaleAmount + 1 where ProductName = '茶叶';");
+    ASSERT_TRUE(CProductBLL::FreshYearSums(db()));
+    ExpectTheMovementsSums("a write afterwards");
+}
+
+// Named by the write's place in kBypasses and its way: Write0ByScript, Write0ByOutside, ...
+std::string CaseName(const ::testing::TestParamInfo<BypassCase>& info) {
+    static const char* const kWays[] = {"Script", "Outside", "Program"};
+    return "Write" + std::to_string(info.param.bypass - kBypasses) + "By" +
+           kWays[int(info.param.way)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, PastTheTriggers, ::testing::ValuesIn(BypassCases()), CaseName);
 
 }  // namespace

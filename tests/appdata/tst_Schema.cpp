@@ -190,7 +190,8 @@ TEST(Schema, FirstStartCreatesEveryTableAndSeedRow) {
         EXPECT_EQ(app.m_dbWeb.execScalar(QString("select count(*) from %1;").arg(e.table)), 0);
     }
     // The business tables, and the sums per product and year and per product the long views
-    // read (with the list of years to sum again), which the book keeps up to date itself.
+    // read (with the list of years to sum again and whether they may be read), which the book
+    // keeps up to date itself.
     EXPECT_EQ(app.m_db.execScalar("select count(*) from sqlite_master where type='table' "
                                   "and name<>'sqlite_sequence' and name not like 'StocksYear%';"),
               16);
@@ -198,7 +199,7 @@ TEST(Schema, FirstStartCreatesEveryTableAndSeedRow) {
                    "select name from sqlite_master where name like 'StocksYear%' "
                    "order by name;"),
               QStringList({"StocksYearDirty", "StocksYearMoves", "StocksYearSales",
-                           "StocksYearTotalMoves", "StocksYearTotalSales"}));
+                           "StocksYearState", "StocksYearTotalMoves", "StocksYearTotalSales"}));
 
     const QStringList sys = rows(app.m_db, "select * from SystemInfo;");
     ASSERT_EQ(sys.size(), 1);

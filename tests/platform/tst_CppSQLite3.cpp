@@ -176,6 +176,37 @@ TEST_F(Db, TransactionRollsBackUnlessCommitted) {
     EXPECT_EQ(db.execScalar("select count(*) from T;"), 1);
 }
 
+// Another connection of the program (the thread that keeps the sums) may write the same book:
+// a unit that read first must not find, at its first write, that the book changed under it.
+// It holds the write lock from its start, and the other connection waits for it instead.
+TEST_F(Db, ATransactionHoldsTheWriteLockFromItsStart) {
+    db.execDML("PRAGMA journal_mode = WAL;");
+    CppSQLite3DB other;
+    other.open(dir.file("t.db"));
+    other.setBusyTimeout(0);
+    {
+        CppSQLite3Transaction t(db);
+        EXPECT_EQ(db.execScalar("select count(*) from T;"), 0);
+        EXPECT_THROW(other.execDML("insert into T(name) values('other');"), CppSQLite3Exception);
+        db.execDML("insert into T(name) values('mine');");
+        t.commit();
+    }
+    other.execDML("insert into T(name) values('other');");
+    EXPECT_EQ(db.execScalar("select count(*) from T;"), 2);
+}
+
+// A REPLACE deletes the rows it replaces; triggers that keep something right see those too.
+TEST_F(Db, ARowAReplaceDeletesFiresTheDeleteTriggers) {
+    db.execDML("create table Gone(name TEXT);");
+    db.execDML(
+        "create trigger T_gone after delete on T begin insert into Gone values(old.name); "
+        "end;");
+    db.execDML("insert into T(id, name) values(1, 'a'), (2, 'b');");
+    db.execDML("insert or replace into T(id, name) values(1, 'c');");
+    db.execDML("update or replace T set id = 1 where id = 2;");
+    EXPECT_EQ(db.execScalarStr("select group_concat(name, ',') from Gone;"), QString("a,c"));
+}
+
 TEST_F(Db, FullDiskThrowsAndTheTransactionLeavesNothing) {
     db.execDML("PRAGMA max_page_count = 8;");
     const QString big = QString(3000, QChar('x'));

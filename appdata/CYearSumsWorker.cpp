@@ -1,0 +1,99 @@
+#include "CYearSumsWorker.h"
+
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include "CZazizIva.h"
+
+namespace {
+
+// The page cache of the worker's connection: it reads the whole ledger once, so a large cache
+// would only keep pages it never reads again.
+const QString kCacheSize = QStringLiteral("PRAGMA cache_size = -2048;");
+// How long a step waits for the window's own write to end before it gives up (the next run
+// goes on from there).
+constexpr int kBusyWaitMs = 30000;
+
+}  // namespace
+
+CYearSumsWorker::CYearSumsWorker(QObject* parent) : QObject(parent) {}
+
+CYearSumsWorker::~CYearSumsWorker() { Stop(); }
+
+void CYearSumsWorker::Start(const QString& file) {
+    if (m_pThread) return;
+    m_bStop = false;
+    m_bOk = false;
+    m_pThread = QThread::create([this, file] { run(file); });
+    connect(m_pThread, &QThread::finished, this, &CYearSumsWorker::threadDone,
+            Qt::QueuedConnection);
+    m_pThread->start();
+}
+
+void CYearSumsWorker::Stop() {
+    if (!m_pThread) return;
+    m_bStop = true;
+    m_pThread->wait();
+    delete m_pThread;
+    m_pThread = nullptr;
+}
+
+CProductBLL::YearSumsWork CYearSumsWorker::LastWork() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_lastWork;
+}
+
+void CYearSumsWorker::threadDone() {
+    if (!m_pThread || !m_pThread->isFinished()) return;
+    m_pThread->wait();
+    delete m_pThread;
+    m_pThread = nullptr;
+    emit Finished(m_bOk);
+}
+
+void CYearSumsWorker::run(const QString& file) {
+    CProductBLL::YearSumsWork work;
+    work.batchRows = m_nBatchRows;
+    work.stop = &m_bStop;
+    bool ok = false;
+    try {
+        CppSQLite3DB db;
+        db.open(file);
+        // A stop ends the running statement at once, and a wait for the window's write.
+        sqlite3_progress_handler(
+            db.handle(), 1000,
+            [](void* stop) { return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0; },
+            &m_bStop);
+        sqlite3_busy_handler(
+            db.handle(),
+            [](void* stop, int tries) {
+                if (static_cast<std::atomic<bool>*>(stop)->load() || tries * 2 > kBusyWaitMs)
+                    return 0;
+                sqlite3_sleep(2);
+                return 1;
+            },
+            &m_bStop);
+        db.execDML(kCacheSize);
+        // The sums are made again from the ledger whenever they are lost: their commits need
+        // not wait for the disk, as a save's do.
+        db.execDML(QStringLiteral("PRAGMA synchronous = NORMAL;"));
+        while (!m_bStop) {
+            if (m_fnBeforeStep) m_fnBeforeStep(m_bStop);
+            if (m_bStop || !CProductBLL::StepYearSums(db, work)) break;
+        }
+        ok = !m_bStop;
+        // What the steps wrote goes into the book's file while nobody waits for it.
+        if (ok)
+            sqlite3_wal_checkpoint_v2(db.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                      nullptr);
+    } catch (const CppSQLite3Exception& e) {
+        if (!m_bStop)
+            CZazizIva::WriteLog(QStringLiteral("CYearSumsWorker %1").arg(e.errorMessage()),
+                                CZazizIva::enLogLevel1, true);
+    }
+    m_bOk = ok;
+    std::lock_guard<std::mutex> lock(m_lock);
+    work.stop = nullptr;
+    m_lastWork = work;
+}
