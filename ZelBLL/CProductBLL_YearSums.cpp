@@ -336,24 +336,70 @@ const QStringList& SumTables() {
     return tables;
 }
 
-// Drops the triggers and every table of the sums, the state included.
-void DropYearSums(CppSQLite3DB& db) {
-    for (const char* name : kTriggerNames)
-        db.execDML(QStringLiteral("DROP TRIGGER IF EXISTS %1;").arg(QLatin1String(name)));
-    for (const QString& table : SumTables() + QStringList{kState})
-        db.execDML(QStringLiteral("DROP TABLE IF EXISTS %1;").arg(table));
+// Sum tables of an earlier make are set aside under another name and emptied by the thread of
+// the sums a batch at a time (ClearSetAside): dropping a few hundred thousand rows at once holds
+// the book for a fifth of a second, on the window's thread at open, or holds the write lock as
+// long against its saves on the thread.
+QString AsideOf(const QString& table) { return table + QStringLiteral("Aside"); }
+
+void SetAside(CppSQLite3DB& db, const QString& table) {
+    if (!db.tableExists(table)) return;
+    if (db.execScalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1);").arg(table)) != 0 &&
+        !db.tableExists(AsideOf(table))) {
+        try {
+            db.execDML(QStringLiteral("ALTER TABLE %1 RENAME TO %2;").arg(table, AsideOf(table)));
+            return;
+        } catch (const CppSQLite3Exception& e) {
+            // A schema SQLite will not rewrite (a view of another program's that names a
+            // missing table): the table goes at once instead.
+            Log(QStringLiteral("YearSums set aside %1  \r\n%2").arg(table, e.errorMessage()));
+        }
+    }
+    db.execDML(QStringLiteral("DROP TABLE %1;").arg(table));
 }
 
-// The tables as made here, empty, with the triggers that note every write from now on.
-void MakeEmptyYearSums(CppSQLite3DB& db, State state) {
-    DropYearSums(db);
-    db.execDML(QStringLiteral("CREATE TABLE %1 (ProductName TEXT NOT NULL, Period TEXT NOT NULL, "
-                              "PRIMARY KEY (ProductName, Period)) WITHOUT ROWID;")
-                   .arg(kDirty));
+// Deletes a batch of the rows of a table set aside, and the table once it is empty; false
+// when none is left.
+bool ClearSetAside(CppSQLite3DB& db, int rows) {
+    for (const Kind* kind : {&Moves(), &Sales()})
+        for (const bool totals : {false, true}) {
+            const QString aside = AsideOf(totals ? kind->totals : kind->table);
+            if (!db.tableExists(aside)) continue;
+            const QString key =
+                totals ? QStringLiteral("ProductName") : QStringLiteral("ProductName, Period");
+            CSavepoint unit(db);
+            db.execDML(QStringLiteral("DELETE FROM %1 WHERE (%2) IN (SELECT %2 FROM %1 LIMIT %3);")
+                           .arg(aside, key, QString::number(std::max(1, rows))));
+            if (db.execScalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1);").arg(aside)) == 0)
+                db.execDML(QStringLiteral("DROP TABLE %1;").arg(aside));
+            unit.release();
+            return true;
+        }
+    return false;
+}
+
+// The year and total tables of both kinds as made here and empty; those of an earlier make
+// are set aside.
+void MakeEmptySumTables(CppSQLite3DB& db) {
     for (const Kind* kind : {&Moves(), &Sales()}) {
+        SetAside(db, kind->table);
+        SetAside(db, kind->totals);
         db.execDML(TableSql(*kind) + u';');
         db.execDML(TotalsSql(*kind) + u';');
     }
+}
+
+// The tables as made here, empty, with the triggers that note every write from now on; those
+// of an earlier make are set aside.
+void MakeEmptyYearSums(CppSQLite3DB& db, State state) {
+    for (const char* name : kTriggerNames)
+        db.execDML(QStringLiteral("DROP TRIGGER IF EXISTS %1;").arg(QLatin1String(name)));
+    MakeEmptySumTables(db);
+    for (const QString& table : {kDirty, kState})
+        db.execDML(QStringLiteral("DROP TABLE IF EXISTS %1;").arg(table));
+    db.execDML(QStringLiteral("CREATE TABLE %1 (ProductName TEXT NOT NULL, Period TEXT NOT NULL, "
+                              "PRIMARY KEY (ProductName, Period)) WITHOUT ROWID;")
+                   .arg(kDirty));
     db.execDML(StateSql() + u';');
     db.execDML(QStringLiteral("INSERT INTO %1 VALUES ('%2', 1);").arg(kState, StateText(state)));
     for (const QString& sql : TriggerSqls()) db.execDML(sql + u';');
@@ -1173,8 +1219,8 @@ void CheckSums(CppSQLite3DB& db, CProductBLL::YearSumsWork& work, qint64 generat
     if (same) {
         SetState(db, State::Ready, generation);
     } else {
-        for (const QString& table : SumTables())
-            db.execDML(QStringLiteral("DELETE FROM %1;").arg(table));
+        MakeEmptySumTables(db);
+        db.execDML(QStringLiteral("DELETE FROM %1;").arg(kDirty));
         SetState(db, State::Building, generation + 1);
     }
     unit.release();
@@ -1257,6 +1303,7 @@ void CProductBLL::ForgetYearSums(CppSQLite3DB& db) {
 
 bool CProductBLL::StepYearSums(CppSQLite3DB& db, YearSumsWork& work) {
     if (!db.tableExists(QStringLiteral("Stocks"))) return false;
+    if (ClearSetAside(db, work.batchRows)) return true;
     qint64 generation = 0;
     switch (ReadState(db, &generation)) {
         case State::None:
@@ -1295,6 +1342,10 @@ void CProductBLL::EmptyLedger(CppSQLite3DB& db) {
         for (const char* name : kTriggerNames)
             db.execDML(QStringLiteral("DROP TRIGGER %1;").arg(QLatin1String(name)));
     db.execDML(QStringLiteral("DELETE FROM Stocks;"));
+    // Sums of an earlier make still being cleared go too: an emptied book keeps no figures.
+    for (const Kind* kind : {&Moves(), &Sales()})
+        for (const QString& table : {kind->table, kind->totals})
+            db.execDML(QStringLiteral("DROP TABLE IF EXISTS %1;").arg(AsideOf(table)));
     if (!stand) return;
     for (const QString& table : SumTables())
         db.execDML(QStringLiteral("DELETE FROM %1;").arg(table));

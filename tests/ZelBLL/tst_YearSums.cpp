@@ -354,6 +354,85 @@ TEST_F(YearSums, ClearingTheBookTakesTheSumsAlongAndTheyGoOnAfterwards) {
     EXPECT_EQ(Text(Statistics({"1900-01-01", "2099-12-31"})).substr(0, 2), "KL");
 }
 
+TEST_F(YearSums, SumsMadeAgainLeaveTheOldRowsToTheThreadABatchAtATime) {
+    // The old rows are renamed away at open, on the window's thread, and deleted a few at a time
+    // by the steps of the thread: a drop of the whole tables holds the book for as long as they
+    // are big.
+    const auto aside = [&] {
+        int rows = 0;
+        for (const char* t : {"StocksYearMovesAside", "StocksYearSalesAside",
+                              "StocksYearTotalMovesAside", "StocksYearTotalSalesAside"})
+            if (db().tableExists(QLatin1String(t)))
+                rows += count(QStringLiteral("select count(*) from %1;").arg(QLatin1String(t)));
+        return rows;
+    };
+    const auto asideTables = [&] {
+        return count(
+            "select count(*) from sqlite_master where type = 'table' and name like "
+            "'StocksYear%Aside';");
+    };
+    const auto sumRows = [&] {
+        return count(
+            "select (select count(*) from StocksYearMoves) + (select count(*) from "
+            "StocksYearSales) + (select count(*) from StocksYearTotalMoves) + (select count(*) "
+            "from StocksYearTotalSales);");
+    };
+    const struct {
+        const char* way;
+        std::function<void(CppSQLite3DB&, CProductBLL::YearSumsWork&)> unmake;
+    } ways[] = {
+        {"an update script forgot them",
+         [](CppSQLite3DB& d, CProductBLL::YearSumsWork&) {
+             CProductBLL::ForgetYearSums(d);
+             EXPECT_EQ(CProductBLL::OpenYearSums(d), CProductBLL::YearSumsState::Building);
+         }},
+        {"the check found them wrong",
+         [](CppSQLite3DB& d, CProductBLL::YearSumsWork& work) {
+             d.execDML(
+                 "update StocksYearMoves set InCount = InCount + 1 where ProductName = '茶叶' "
+                 "and Period = (select min(Period) from StocksYearMoves where ProductName = "
+                 "'茶叶');");
+             EXPECT_EQ(CProductBLL::OpenYearSums(d), CProductBLL::YearSumsState::Checking);
+             EXPECT_TRUE(CProductBLL::StepYearSums(d, work));
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        Settle();
+        const int made = sumRows();
+        ASSERT_GT(made, 20);
+        CProductBLL::YearSumsWork work;
+        work.batchRows = 3;
+        w.unmake(db(), work);
+        EXPECT_EQ(State(), CProductBLL::YearSumsState::Building);
+        EXPECT_EQ(aside(), made);
+        EXPECT_EQ(sumRows(), 0);
+        ExpectTheMovementsSums(w.way);
+        // Each step deletes at most a batch of them; the last one takes the tables away.
+        int left = aside(), steps = 0;
+        while (asideTables() > 0 && steps++ < 1000) {
+            ASSERT_TRUE(CProductBLL::StepYearSums(db(), work));
+            const int now = aside();
+            EXPECT_LE(left - now, work.batchRows);
+            left = now;
+        }
+        EXPECT_EQ(asideTables(), 0);
+        EXPECT_EQ(State(), CProductBLL::YearSumsState::Building);
+        while (CProductBLL::StepYearSums(db(), work)) {
+        }
+        EXPECT_EQ(State(), CProductBLL::YearSumsState::Ready);
+        EXPECT_TRUE(CProductBLL::FreshYearSums(db()));
+        ExpectTheMovementsSums(w.way);
+    }
+    // Emptying the book while old rows wait takes them along.
+    CProductBLL::ForgetYearSums(db());
+    CProductBLL::OpenYearSums(db());
+    ASSERT_GT(asideTables(), 0);
+    QString err;
+    ASSERT_EQ(m_bll.ClearCustomDateInfo(db(), err), 0) << err.toStdString();
+    EXPECT_EQ(asideTables(), 0);
+}
+
 TEST_F(YearSums, APauseAfterASaveSumsItsYearsAgain) {
     ExpectTheMovementsSums("the entries");
     income(QStringLiteral("销售收入"), "10", QStringLiteral("2021-05-05"), QStringLiteral("张三"),
