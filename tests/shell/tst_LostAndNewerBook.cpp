@@ -15,6 +15,7 @@
 #include "CDataFileCopy.h"
 #include "CSkinMessageBox.h"
 #include "CZelMainApp.h"
+#include "ProgramStart.h"
 #include "CppSQLite3DB.h"
 #include "CrashedSaves.h"
 #include "FileSnapshot.h"
@@ -24,48 +25,6 @@
 #include "TestFolder.h"
 
 namespace {
-
-// TQBMain in the given program folder on the offscreen platform, logging in by itself.
-class Start {
-public:
-    explicit Start(const QString& folder) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TQB_PROGRAM_DIR", folder);
-        env.insert("TQB_AUTO_LOGIN", "1");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        m_process.setProcessEnvironment(env);
-        m_process.start(QStringLiteral(TQB_BUILD_DIR "/app/TQBMain"), {});
-        m_process.waitForStarted(30000);
-    }
-    ~Start() {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    // Waits until the program has written `text` to its standard error or ended.
-    QString errorsOnceSaid(const QString& text) {
-        (void)QTest::qWaitFor(
-            [&] {
-                m_errors += m_process.readAllStandardError();
-                return QString::fromUtf8(m_errors).contains(text) ||
-                       m_process.state() == QProcess::NotRunning;
-            },
-            60000);
-        m_errors += m_process.readAllStandardError();
-        return QString::fromUtf8(m_errors);
-    }
-    bool running() const { return m_process.state() == QProcess::Running; }
-    // Ends the program as the end of the session does; its exit code, -1 for a crash.
-    int end() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(60000)) return -1;
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_errors;
-};
 
 // The program's own log, settings and single-instance lock, which a start always writes.
 bool programsOwn(const QString& name) {
@@ -79,10 +38,10 @@ bool programsOwn(const QString& name) {
 void expectRefusal(const QString& folder, const QStringList& said, const QString& shot) {
     FileSnapshot::AgeFiles(folder);
     const auto before = FileSnapshot::Take(folder, programsOwn);
-    Start p(folder);
-    const QString errors = p.errorsOnceSaid(said.first());
-    EXPECT_TRUE(p.running()) << "the message waits for the user\n" << errors.toStdString();
-    EXPECT_EQ(p.end(), CZelMainApp::StartFailedCode);
+    ProgramStart p(folder);
+    const QString errors = p.ErrorsOnceSaid(said.first());
+    EXPECT_TRUE(p.IsRunning()) << "the message waits for the user\n" << errors.toStdString();
+    EXPECT_EQ(p.End(), CZelMainApp::StartFailedCode);
     for (const QString& part : said)
         EXPECT_TRUE(errors.contains(part)) << part.toStdString() << " in\n" << errors.toStdString();
     EXPECT_EQ(FileSnapshot::Take(folder, programsOwn), before);

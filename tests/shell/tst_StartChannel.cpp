@@ -14,6 +14,7 @@
 #include "CSkinMessageBox.h"
 #include "CSkinMsgDlg.h"
 #include "CZelMainApp.h"
+#include "ProgramStart.h"
 #include "MainWindowKit.h"
 #include "PerUserFolders.h"
 #include "ProductTitle.h"
@@ -21,40 +22,6 @@
 #include "UiWait.h"
 
 namespace {
-
-// One start of the program in the given program folder, with the per-user folders the test
-// has set up, logged in at once; killed when the object goes, whatever the test did.
-class Start : public QProcess {
-public:
-    explicit Start(const QString& folder) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TQB_PROGRAM_DIR", folder);
-        env.insert("TQB_AUTO_LOGIN", "1");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        setProcessEnvironment(env);
-        start(QStringLiteral(TQB_BUILD_DIR "/app/TQBMain"), {});
-        waitForStarted(30000);
-    }
-    ~Start() override {
-        if (state() == NotRunning) return;
-        kill();
-        waitForFinished(10000);
-    }
-    bool IsRunning() const { return state() == Running; }
-    // All it has written to its standard error.
-    QString Errors() {
-        m_errors += readAllStandardError();
-        return QString::fromUtf8(m_errors);
-    }
-    // How it ended once it has: its exit code, or -1 for a crash or no end in time.
-    int Ended() {
-        if (state() != NotRunning && !waitForFinished(60000)) return -1;
-        return exitStatus() == NormalExit ? exitCode() : -1;
-    }
-
-private:
-    QByteArray m_errors;
-};
 
 QString NameOf(const QString& folder) { return CZelMainApp::InstanceName(folder); }
 
@@ -83,13 +50,13 @@ TEST(StartChannel, AnUnsafePerUserFolderKeepsTheStartAndTheSecondStartWorking) {
         PerUserFolders places;
         ASSERT_TRUE(c.make(places));
         const QString before = StateOf(places.Tmp());
-        Start first(folder);
+        ProgramStart first(folder);
         TQB_TRY_VERIFY_T(IsUp(folder) || !first.IsRunning(), 60000);
         ASSERT_TRUE(first.IsRunning()) << first.Errors().toStdString();
         EXPECT_TRUE(QFileInfo::exists(CInstanceChannel::RecordPathOf(NameOf(folder))));
         EXPECT_EQ(places.PrivateFolders().size(), 1);
         {
-            Start second(folder);
+            ProgramStart second(folder);
             EXPECT_EQ(second.Ended(), 0);
             EXPECT_FALSE(second.Errors().contains(CZelMainApp::AlreadyRunningText(folder)));
         }
@@ -110,19 +77,21 @@ TEST(StartChannel, ARunningCopyThatCannotBeToldIsNamedInAMessage) {
     struct Case {
         const char* what;
         // Starts the running copy; false when it could not.
-        std::function<bool(const QString& folder, std::unique_ptr<Start>& copy,
+        std::function<bool(const QString& folder, std::unique_ptr<ProgramStart>& copy,
                            std::unique_ptr<QLockFile>& lock)>
             run;
     } cases[] = {
         {"a copy without a place for its calls",
-         [](const QString& folder, std::unique_ptr<Start>& copy, std::unique_ptr<QLockFile>&) {
-             copy = std::make_unique<Start>(folder);
+         [](const QString& folder, std::unique_ptr<ProgramStart>& copy,
+            std::unique_ptr<QLockFile>&) {
+             copy = std::make_unique<ProgramStart>(folder);
              if (!QTest::qWaitFor([&] { return IsUp(folder) || !copy->IsRunning(); }, 60000))
                  return false;
              return copy->IsRunning() && LogTextOf(folder).contains(QStringLiteral("没有命令通道"));
          }},
         {"the folder's lock held by another process",
-         [](const QString& folder, std::unique_ptr<Start>&, std::unique_ptr<QLockFile>& lock) {
+         [](const QString& folder, std::unique_ptr<ProgramStart>&,
+            std::unique_ptr<QLockFile>& lock) {
              lock = std::make_unique<QLockFile>(CInstanceChannel::LockPathOf(NameOf(folder)));
              return lock->tryLock(0);
          }},
@@ -133,11 +102,11 @@ TEST(StartChannel, ARunningCopyThatCannotBeToldIsNamedInAMessage) {
         const QString folder = ProgramFolderIn(dir);
         PerUserFolders places;
         ASSERT_TRUE(places.RemoveTmp());
-        std::unique_ptr<Start> copy;
+        std::unique_ptr<ProgramStart> copy;
         std::unique_ptr<QLockFile> lock;
         ASSERT_TRUE(c.run(folder, copy, lock));
         const QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden);
-        Start second(folder);
+        ProgramStart second(folder);
         const QString text = CZelMainApp::AlreadyRunningText(folder);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return second.Errors().contains(text) || !second.IsRunning(); }, 60000));
