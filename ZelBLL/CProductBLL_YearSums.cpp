@@ -894,16 +894,23 @@ private:
     // places) against what sum() gives over its movements.
     bool OddSumIs(const Name& name, const QByteArray& period, int figure, const Value& kept,
                   qint64 terms) {
-        CppSQLite3Statement st = m_db.compileStatement(
-            QStringLiteral("SELECT sum(S.%1) FROM (SELECT ?1 AS ProductName, ?2 AS Period) D "
+        // The name and the key as the book keeps them, byte for byte: a name that is a blob
+        // stays one, and a text is not mended on its way through a QString.
+        const auto bytes = [](const QByteArray& value) {
+            return QStringLiteral("X'%1'").arg(QLatin1String(value.toHex()));
+        };
+        const auto text = [&](const QByteArray& value) {
+            return QStringLiteral("CAST(%1 AS TEXT)").arg(bytes(value));
+        };
+        CppSQLite3Query q = m_db.execQuery(
+            QStringLiteral("SELECT sum(S.%1) FROM (SELECT %6 AS ProductName, %7 AS Period) D "
                            "JOIN Stocks S%2 ON S.ProductName = D.ProductName AND %3 WHERE %4 "
                            "AND %5 = D.Period;")
                 .arg(QLatin1String(kFigures[figure]), Indexed(m_db, m_kind.byProduct),
                      InNotedPeriod(), m_kind.Rows(QStringLiteral("S.")),
-                     PeriodOf(QStringLiteral("S.BillDate"))));
-        st.bind(1, QString::fromUtf8(name.bytes));
-        st.bind(2, QString::fromUtf8(period));
-        CppSQLite3Query q = st.execQuery();
+                     PeriodOf(QStringLiteral("S.BillDate")),
+                     name.rank == RankOf(kBlob) ? bytes(name.bytes) : text(name.bytes),
+                     text(period)));
         return !q.eof() && SameValue(kept, ValueOf(q, 0), terms);
     }
 
