@@ -60,9 +60,7 @@ class YearSums : public EntryBook {
 protected:
     void SetUp() override {
         EntryBook::SetUp();
-        for (const char* name : {"可乐", "雪碧", "饼干", "茶叶", "口香糖"})
-            m_products.addProduct(db(), QString::fromUtf8(name), QString(), 10, 2, 3,
-                                  QStringLiteral("瓶"), QString(), 3, 10, 0);
+        AddProducts({"可乐", "雪碧", "饼干", "茶叶", "口香糖"}, "瓶");
         // Entries over six years, whole and broken numbers.
         const char* days[] = {"2019-01-01", "2019-03-04", "2019-12-31", "2020-06-15",
                               "2021-01-01", "2021-07-07", "2022-02-28", "2023-12-31",
@@ -93,6 +91,13 @@ protected:
             "('进货', '2022-08-08', '口香糖', '', '瓶', NULL, NULL, NULL, NULL), "
             "('出货', '2022-08-09', NULL, '', '瓶', 0, 0, 9, 9), "
             "('出货', NULL, '口香糖', '', '瓶', 0, 0, 9, 9);");
+    }
+
+    // Products as the product page adds them.
+    void AddProducts(std::initializer_list<const char*> names, const char* unit) {
+        for (const char* name : names)
+            m_products.addProduct(db(), QString::fromUtf8(name), QString(), 10, 2, 3,
+                                  QString::fromUtf8(unit), QString(), 3, 10, 0);
     }
 
     QStringList PlainStatistics(const Period& p) {
@@ -212,9 +217,7 @@ TEST_F(YearSums, TheLongViewsReadTheYearSums) {
 // held, what is left is what sum() gives over the period's own movements, whole where all its
 // numbers are whole, and NULL where it has no number.
 TEST_F(YearSums, SumsLessTheDaysLeftOutAreWhatThePeriodsMovementsGive) {
-    for (const char* name : {"糖果", "瓜子", "只在年头年尾", "年中无价"})
-        m_products.addProduct(db(), QString::fromUtf8(name), QString(), 10, 2, 3,
-                              QStringLiteral("包"), QString(), 3, 10, 0);
+    AddProducts({"糖果", "瓜子", "只在年头年尾", "年中无价"}, "包");
     // 糖果: the only numbers with a point lie on days the periods leave out, and so does a
     // day with a time. 瓜子: what is left holds odd numbers (NULL, seven places, ten million,
     // a text). 只在年头年尾 moves only on days the periods leave out; 年中无价 has no amount
@@ -603,9 +606,7 @@ TEST_F(YearSums, AProductMadeAFewYearsAtATimeEndsWhateverItsNameAndDays) {
 // product that has movements; a product whose name lies between the two and that has sales
 // but no movement (rows without a kind, which only the sales hold) is built all the same.
 TEST_F(YearSums, ABuildInStepsLeavesNoProductOutBetweenTheRanges) {
-    for (const char* name : {"可口", "乐乐"})
-        m_products.addProduct(db(), QString::fromUtf8(name), QString(), 10, 2, 3,
-                              QStringLiteral("瓶"), QString(), 3, 10, 0);
+    AddProducts({"可口", "乐乐"}, "瓶");
     // 可口 lies between 可乐 and 茶叶, 乐乐 before 口香糖 (in the order of their bytes).
     db().execDML(
         "insert into Stocks(BillType, BillDate, ProductName, UnitName, InCount, InAmount, "
