@@ -446,7 +446,9 @@ TEST_F(YearSums, SumsTheProgramMadePassItsCheck) {
         "('出货', '2024-12-31', '瓜子', '包', 0, 0, 1, 2.25), "
         "('出货', '2021-05-05', X'E784A6', '包', 0, 0, 1, 2), "
         "('出货', '2021-06-06', X'E784A6', '包', 0, 0, 1, NULL), "
-        "('出货', '2022-06-06', X'E784A6', '包', 0, 0, 1, 'abc');");
+        "('出货', '2022-06-06', X'E784A6', '包', 0, 0, 1, 'abc'), "
+        "('出货', '2021-06-06', CAST(X'E5FF' AS TEXT), '包', 0, 0, 1, NULL), "
+        "('出货', '2022-06-06', CAST(X'E5FF' AS TEXT), '包', 0, 0, 1, 3);");
     // Numbers near the edges of millionths and of a million, and days near the edges of a
     // calendar day: the check reads each as the sums do.
     const char* numbers[] = {"0.1234565",
