@@ -940,16 +940,23 @@ private:
     // places) against what sum() gives over its movements.
     bool OddSumIs(const Name& name, const QByteArray& period, int figure, const Value& kept,
                   qint64 terms) {
-        CppSQLite3Statement st = m_db.compileStatement(
-            QStringLiteral("SELECT sum(S.%1) FROM (SELECT ?1 AS ProductName, ?2 AS Period) D "
+        // The name and the key as the book keeps them, byte for byte: a name that is a blob
+        // stays one, and a text is not mended on its way through a QString.
+        const auto bytes = [](const QByteArray& value) {
+            return QStringLiteral("X'%1'").arg(QLatin1String(value.toHex()));
+        };
+        const auto text = [&](const QByteArray& value) {
+            return QStringLiteral("CAST(%1 AS TEXT)").arg(bytes(value));
+        };
+        CppSQLite3Query q = m_db.execQuery(
+            QStringLiteral("SELECT sum(S.%1) FROM (SELECT %6 AS ProductName, %7 AS Period) D "
                            "JOIN Stocks S%2 ON S.ProductName = D.ProductName AND %3 WHERE %4 "
                            "AND %5 = D.Period;")
                 .arg(QLatin1String(kFigures[figure]), Indexed(m_db, m_kind.byProduct),
                      InNotedPeriod(), m_kind.Rows(QStringLiteral("S.")),
-                     PeriodOf(QStringLiteral("S.BillDate"))));
-        st.bind(1, QString::fromUtf8(name.bytes));
-        st.bind(2, QString::fromUtf8(period));
-        CppSQLite3Query q = st.execQuery();
+                     PeriodOf(QStringLiteral("S.BillDate")),
+                     name.rank == RankOf(kBlob) ? bytes(name.bytes) : text(name.bytes),
+                     text(period)));
         return !q.eof() && SameValue(kept, ValueOf(q, 0), terms);
     }
 
@@ -1088,14 +1095,19 @@ Piece ProductsPiece(bool from, const QString& first, bool to, const QString& end
     return piece;
 }
 
-// The products after the one given (?1): what a last range that holds one product alone
-// leaves, names of another kind than a text among them.
-Piece ProductsAfter(const QString& product) {
+// The products after one made alone (?1), up to the next range (?2, not included, when to):
+// the ranges end at products with movements, and a product between two of them may have sales
+// only (rows without a kind), or sums of its own left from before, as may names of another kind
+// than a text after the last range.
+Piece ProductsAfter(const QString& product, bool to, const QString& end) {
     Piece piece;
-    piece.ledger = QStringLiteral("S.BillDate IS NOT NULL AND S.ProductName > ?1");
-    piece.years = piece.totalsRows = QStringLiteral("ProductName > ?1");
-    piece.totals = QStringLiteral("Y.ProductName > ?1");
+    const QString within = to ? QStringLiteral("ProductName > ?1 AND ProductName < ?2")
+                              : QStringLiteral("ProductName > ?1");
+    piece.ledger = QStringLiteral("S.BillDate IS NOT NULL AND S.") + within;
+    piece.years = piece.totalsRows = within;
+    piece.totals = QStringLiteral("Y.") + within;
     piece.values.push_back({1, product});
+    if (to) piece.values.push_back({2, end});
     return piece;
 }
 
@@ -1166,7 +1178,9 @@ void BuildRange(CppSQLite3DB& db, CProductBLL::YearSumsWork& work, qint64 genera
     if (!work.inProduct) {
         const Range range = NextRange(db, work.started, work.next, rows);
         if (range.single) {
-            // One product alone holds more than a range: its years go a few at a time.
+            // One product alone holds more than a range: its years go a few at a time. A
+            // first one leaves the products before it (sales only) to a piece of their own.
+            if (!work.started) MakePiece(db, ProductsPiece(false, QString(), true, range.first));
             work.inProduct = true;
             work.product = range.first;
             work.productLast = range.last;
@@ -1191,7 +1205,7 @@ void BuildRange(CppSQLite3DB& db, CProductBLL::YearSumsWork& work, qint64 genera
         work.days = to;
         productsDone = !more;
         buildDone = productsDone && work.productLast;
-        if (buildDone) MakePiece(db, ProductsAfter(work.product));
+        if (productsDone) MakePiece(db, ProductsAfter(work.product, !buildDone, work.afterProduct));
     }
     if (buildDone) SetState(db, State::Ready, generation);
     unit.release();

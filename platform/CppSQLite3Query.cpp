@@ -80,7 +80,15 @@ QString CppSQLite3Query::fieldValue(int col) const { return getStringField(col);
 QString CppSQLite3Query::fieldValue(const QString& name) const { return getStringField(name); }
 
 QByteArrayView CppSQLite3Query::fieldUtf8(int col) const {
-    if (fieldIsNull(col)) return {};
+    const int type = fieldDataType(col);
+    if (type == SQLITE_NULL) return {};
+    // A blob's bytes as they are: read as text, SQLite would turn the value into a text for
+    // every later look at its type.
+    if (type == SQLITE_BLOB) {
+        const void* blob = sqlite3_column_blob(m_state->stmt, col);
+        return QByteArrayView(static_cast<const char*>(blob),
+                              sqlite3_column_bytes(m_state->stmt, col));
+    }
     const auto* text = sqlite3_column_text(m_state->stmt, col);
     const int bytes = sqlite3_column_bytes(m_state->stmt, col);
     return QByteArrayView(reinterpret_cast<const char*>(text), bytes);

@@ -989,6 +989,9 @@ bool CZelMainDlg::ReopenDatabases() {
         return false;
     }
     m_bDatabasesOpen = true;
+    // The book opened again waits for its sums' check (or build) as at a start: without the
+    // thread its long views would read the movements for the rest of the session.
+    m_database.StartYearSums();
     for (int i = 0; i < m_tabCtrl->ItemCount(); ++i)
         if (auto* page = dynamic_cast<ITabPage*>(m_tabCtrl->ItemAt(i)->pPage.data()))
             page->ReloadPage();

@@ -60,9 +60,7 @@ class YearSums : public EntryBook {
 protected:
     void SetUp() override {
         EntryBook::SetUp();
-        for (const char* name : {"可乐", "雪碧", "饼干", "茶叶", "口香糖"})
-            m_products.addProduct(db(), QString::fromUtf8(name), QString(), 10, 2, 3,
-                                  QStringLiteral("瓶"), QString(), 3, 10, 0);
+        AddProducts({"可乐", "雪碧", "饼干", "茶叶", "口香糖"}, "瓶");
         // Entries over six years, whole and broken numbers.
         const char* days[] = {"2019-01-01", "2019-03-04", "2019-12-31", "2020-06-15",
                               "2021-01-01", "2021-07-07", "2022-02-28", "2023-12-31",
@@ -93,6 +91,13 @@ protected:
             "('进货', '2022-08-08', '口香糖', '', '瓶', NULL, NULL, NULL, NULL), "
             "('出货', '2022-08-09', NULL, '', '瓶', 0, 0, 9, 9), "
             "('出货', NULL, '口香糖', '', '瓶', 0, 0, 9, 9);");
+    }
+
+    // Products as the product page adds them.
+    void AddProducts(std::initializer_list<const char*> names, const char* unit) {
+        for (const char* name : names)
+            m_products.addProduct(db(), QString::fromUtf8(name), QString(), 10, 2, 3,
+                                  QString::fromUtf8(unit), QString(), 3, 10, 0);
     }
 
     QStringList PlainStatistics(const Period& p) {
@@ -212,9 +217,7 @@ TEST_F(YearSums, TheLongViewsReadTheYearSums) {
 // held, what is left is what sum() gives over the period's own movements, whole where all its
 // numbers are whole, and NULL where it has no number.
 TEST_F(YearSums, SumsLessTheDaysLeftOutAreWhatThePeriodsMovementsGive) {
-    for (const char* name : {"糖果", "瓜子", "只在年头年尾", "年中无价"})
-        m_products.addProduct(db(), QString::fromUtf8(name), QString(), 10, 2, 3,
-                              QStringLiteral("包"), QString(), 3, 10, 0);
+    AddProducts({"糖果", "瓜子", "只在年头年尾", "年中无价"}, "包");
     // 糖果: the only numbers with a point lie on days the periods leave out, and so does a
     // day with a time. 瓜子: what is left holds odd numbers (NULL, seven places, ten million,
     // a text). 只在年头年尾 moves only on days the periods leave out; 年中无价 has no amount
@@ -520,7 +523,11 @@ TEST_F(YearSums, SumsTheProgramMadePassItsCheck) {
         "('出货', '2020-02-02', '瓜子', '包', 0, 0, 0.1234567, 'abc'), "
         "('出货', '2020-02-03', '瓜子', '包', 0, 0, 1, '12'), "
         "('出货', '2024-12-31', '瓜子', '包', 0, 0, 1, 2.25), "
-        "('出货', '2021-05-05', X'E784A6', '包', 0, 0, 1, 2);");
+        "('出货', '2021-05-05', X'E784A6', '包', 0, 0, 1, 2), "
+        "('出货', '2021-06-06', X'E784A6', '包', 0, 0, 1, NULL), "
+        "('出货', '2022-06-06', X'E784A6', '包', 0, 0, 1, 'abc'), "
+        "('出货', '2021-06-06', CAST(X'E5FF' AS TEXT), '包', 0, 0, 1, NULL), "
+        "('出货', '2022-06-06', CAST(X'E5FF' AS TEXT), '包', 0, 0, 1, 3);");
     // Numbers near the edges of millionths and of a million, and days near the edges of a
     // calendar day: the check reads each as the sums do.
     const char* numbers[] = {"0.1234565",
@@ -676,6 +683,80 @@ TEST_F(YearSums, AProductMadeAFewYearsAtATimeEndsWhateverItsNameAndDays) {
     EXPECT_EQ(Settle().mismatches, 0);
 }
 
+// A product built alone (it has more movements than a step takes) is followed by the next
+// product that has movements; a product whose name lies between the two and that has sales
+// but no movement (rows without a kind, which only the sales hold) is built all the same.
+TEST_F(YearSums, ABuildInStepsLeavesNoProductOutBetweenTheRanges) {
+    AddProducts({"可口", "乐乐"}, "瓶");
+    // 可口 lies between 可乐 and 茶叶, 乐乐 before 口香糖 (in the order of their bytes).
+    db().execDML(
+        "insert into Stocks(BillType, BillDate, ProductName, UnitName, InCount, InAmount, "
+        "OutCount, SaleAmount) values "
+        "(NULL, '2020-05-05', '可口', '瓶', 0, 0, 2, 7), "
+        "(NULL, '2023-06-06', '可口', '瓶', 0, 0, 1, 3.5), "
+        "(NULL, '2021-06-06', '乐乐', '瓶', 0, 0, 4, 8);");
+    for (int batchRows : {2, 7, 9, 40, 4000}) {
+        CProductBLL::ForgetYearSums(db());
+        Reopen();
+        ASSERT_EQ(State(), CProductBLL::YearSumsState::Building);
+        CProductBLL::YearSumsWork work;
+        work.batchRows = batchRows;
+        CProductBLL::EnsureYearSums(db(), &work);
+        ASSERT_EQ(State(), CProductBLL::YearSumsState::Ready);
+        ASSERT_TRUE(CProductBLL::FreshYearSums(db()));
+        const QString label = QStringLiteral("a build of %1 rows a step").arg(batchRows);
+        ExpectTheMovementsSums(qPrintable(label));
+        // What the build made passes the next start's check.
+        Reopen();
+        EXPECT_EQ(Settle().mismatches, 0) << qPrintable(label);
+    }
+}
+
+// A build cut short after any of its steps (each a transaction of its own: a kill leaves the
+// book as the last finished one did), then another program's REPLACE that passes the triggers
+// by before the next start: that start's build ends in what the ledger holds.
+TEST_F(YearSums, ABuildCutShortAtAnyStepEndsRightOnTheNextStart) {
+    const auto outside = [&](const QString& sql) {
+        m_app.reset();
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_dir.file("data.info")).constData(), &other,
+                                  SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(other, sql.toUtf8().constData(), nullptr, nullptr, &error),
+                  SQLITE_OK)
+            << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(other);
+        Reopen();
+    };
+    for (int cut = 0; cut < 12; ++cut) {
+        const QString label = QStringLiteral("a build cut after %1 steps").arg(cut);
+        CProductBLL::ForgetYearSums(db());
+        Reopen();
+        CProductBLL::YearSumsWork work;
+        work.batchRows = 7;
+        int steps = 0;
+        while (steps < cut && CProductBLL::StepYearSums(db(), work)) ++steps;
+        // A movement of one product goes to another (the other way at every cut), its old
+        // row deleted by the REPLACE unnoted.
+        const char* from = cut % 2 ? "可乐" : "饼干";
+        const char* to = cut % 2 ? "饼干" : "可乐";
+        outside(QStringLiteral("insert or replace into Stocks(id, BillType, BillDate, ProductName, "
+                               "UnitName, InCount, InAmount, OutCount, SaleAmount) select id, "
+                               "BillType, '2018-0%3-0%3', '%2', UnitName, InCount, InAmount, "
+                               "OutCount, SaleAmount from Stocks where id = (select min(id) from "
+                               "Stocks where ProductName = '%1');")
+                    .arg(QString::fromUtf8(from), QString::fromUtf8(to))
+                    .arg(cut % 9 + 1));
+        if (HasFatalFailure()) return;
+        Settle();
+        ExpectTheMovementsSums(qPrintable(label));
+        Reopen();
+        EXPECT_EQ(Settle().mismatches, 0) << qPrintable(label);
+    }
+}
+
 // The thread that keeps the sums writes the book through a connection of its own: a save holds
 // the write lock from its start, so the thread waits for it instead of making the save fail at
 // its first write.
@@ -753,6 +834,25 @@ QStringList RebuiltLedger(CppSQLite3DB& db) {
     return sqls;
 }
 
+// Statements run with the triggers of the sums dropped, the triggers then put back with the
+// text SQLite keeps of them: as a tool that sets them aside for a bulk change would.
+std::function<QStringList(CppSQLite3DB&)> PastDroppedTriggers(
+    std::initializer_list<const char*> sqls) {
+    QStringList middle;
+    for (const char* sql : sqls) middle << QString::fromUtf8(sql);
+    return [middle](CppSQLite3DB& db) {
+        QStringList drops, puts;
+        CppSQLite3Query q = db.execQuery(
+            "select name, sql from sqlite_master where type = 'trigger' and tbl_name = 'Stocks' "
+            "order by name;");
+        for (; !q.eof(); q.nextRow()) {
+            drops << QStringLiteral("drop trigger %1;").arg(q.getStringField(0));
+            puts << q.getStringField(1) + u';';
+        }
+        return drops + middle + puts;
+    };
+}
+
 const Bypass kBypasses[] = {
     {"INSERT OR REPLACE moves a sale of 可乐 to 雪碧",
      Statements({"insert or replace into Stocks(id, BillType, BillDate, ProductName, ProductCode, "
@@ -793,6 +893,47 @@ const Bypass kBypasses[] = {
      Statements({"create table StocksNew as select * from Stocks;", "drop table Stocks;",
                  "alter table StocksNew rename to Stocks;",
                  "update Stocks set SaleAmount = 99 where ProductName = '可乐';"}),
+     {Way::Script, Way::Outside, Way::Program}},
+    {"the triggers set aside while a product was deleted and a sale moved to another "
+     "product and year",
+     PastDroppedTriggers({"delete from Stocks where ProductName = '饼干';",
+                          "update Stocks set ProductName = '雪碧', BillDate = '2023-04-04' where "
+                          "id = (select min(id) from Stocks where ProductName = '可乐' and "
+                          "BillType = '出货');"}),
+     {Way::Script, Way::Outside}},
+    {"the triggers set aside while amounts were made NULL, a text, a real and a blob",
+     PastDroppedTriggers({"update Stocks set SaleAmount = NULL where ProductName = '可乐' and "
+                          "BillDate = '2019-03-04';",
+                          "update Stocks set InAmount = 'abc' where ProductName = '雪碧' and "
+                          "BillDate = '2020-06-15';",
+                          "update Stocks set OutCount = 2.125 where ProductName = '饼干' and "
+                          "BillDate = '2022-02-28';",
+                          "update Stocks set SaleAmount = X'3132' where ProductName = '饼干' and "
+                          "BillDate = '2024-01-01';",
+                          "update Stocks set BillDate = X'323032312D30312D3031' where "
+                          "ProductName = '茶叶' and BillDate = '2021-07-07';"}),
+     {Way::Script, Way::Outside}},
+    {"a product's sums removed and the state made ready by hand",
+     Statements({"delete from StocksYearMoves where ProductName = '可乐';",
+                 "delete from StocksYearTotalSales where ProductName = '可乐';",
+                 "update StocksYearState set State = 'ready';"}),
+     {Way::Script, Way::Outside}},
+    {"sums of a product the ledger does not hold, and a year's sums doubled",
+     Statements({"insert into StocksYearMoves select '幽灵', Period, ProductCode, UnitName, "
+                 "Movements, InAmount, InCount, OutCount, SaleAmount, InAmountScaled, "
+                 "InAmountKinds, InCountScaled, InCountKinds, OutCountScaled, OutCountKinds, "
+                 "SaleAmountScaled, SaleAmountKinds from StocksYearMoves where ProductName = "
+                 "'可乐';",
+                 "update StocksYearSales set Movements = Movements * 2, OutCount = OutCount * 2, "
+                 "SaleAmount = SaleAmount * 2, OutCountScaled = OutCountScaled * 2, "
+                 "SaleAmountScaled = SaleAmountScaled * 2 where ProductName = '雪碧' or "
+                 "ProductName = '可乐';"}),
+     {Way::Script, Way::Outside}},
+    {"REPLACE INTO a row of 饼干 with a sale of 口香糖 in another year",
+     Statements({"replace into Stocks(id, BillType, BillDate, ProductName, UnitName, InCount, "
+                 "InAmount, OutCount, SaleAmount) select id, '出货', '2022-09-09', '口香糖', '瓶', "
+                 "0, 0, 5, 12.5 from Stocks where id = (select max(id) from Stocks where "
+                 "ProductName = '饼干');"}),
      {Way::Script, Way::Outside, Way::Program}},
 };
 

@@ -210,4 +210,26 @@ TEST_F(SumsInMainWindow, TheWindowAnswersWhileTheSumsAreBuiltAndTheViewsStayRigh
     dlg.ExitProgram();
 }
 
+// The book closed and opened again while the program runs (a restore that could not replace
+// the file gives the user the old book back): the sums of the book opened again are checked
+// on their thread as at a start, and the long views read them again once they are right.
+TEST_F(SumsInMainWindow, ABookOpenedAgainIsCheckedAndItsSumsReadAgain) {
+    BookWithoutSums();
+    if (HasFatalFailure()) return;
+    CPageFactory pages;
+    CZelMainDlg dlg(&pages);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    TQB_TRY_VERIFY(CProductBLL::YearSumsStateOf(dlg.BusinessDatabase()) == State::Ready &&
+                   !dlg.Databases().YearSumsWorker().IsRunning());
+    ASSERT_TRUE(dlg.CloseDatabases());
+    ASSERT_TRUE(dlg.ReopenDatabases());
+    CppSQLite3DB& db = dlg.BusinessDatabase();
+    EXPECT_NE(CProductBLL::YearSumsStateOf(db), State::Ready);
+    TQB_TRY_VERIFY(CProductBLL::YearSumsStateOf(db) == State::Ready);
+    EXPECT_TRUE(CProductBLL::FreshYearSums(db));
+    dlg.ExitProgram();
+}
+
 }  // namespace
