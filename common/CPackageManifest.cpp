@@ -51,6 +51,20 @@ bool IsRegularFile(const QString& path, qint64* size, int* mode = nullptr) {
     return true;
 }
 
+// Whether every folder on the way from the unpacked package to the file is a real folder: a
+// link among them would lead the install to a file outside the package (and move it away).
+bool InRealFolders(const QString& stagedDir, const QString& path) {
+    QString at = QDir(stagedDir).absolutePath();
+    const QStringList parts = path.split(u'/');
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        at += u'/' + parts.at(i);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(at).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const CPackageManifest::Entry* CPackageManifest::Find(const QString& path) const {
@@ -65,23 +79,29 @@ bool CPackageManifest::IsInstallablePath(const QString& path) {
         return false;
     for (const QChar c : path)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+    static const QRegularExpression logName(QStringLiteral("^log[0-9].*\\.txt$"));
     const QStringList parts = path.split(u'/');
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString& part = parts.at(i);
         if (part == QStringLiteral(".") || part == QStringLiteral("..")) return false;
-        // The owner's folders (the file "upgrade" is the upgrade program).
-        if (i + 1 < parts.size() &&
-            (part.compare(QStringLiteral("Backup"), Qt::CaseInsensitive) == 0 ||
-             part.compare(QStringLiteral("Upgrade"), Qt::CaseInsensitive) == 0))
+        // The owner's folders, and a file where one of them belongs (the file "upgrade" is the
+        // upgrade program).
+        const bool folder = i + 1 < parts.size();
+        if (part.compare(QStringLiteral("Backup"), Qt::CaseInsensitive) == 0 ||
+            (folder && part.compare(QStringLiteral("Upgrade"), Qt::CaseInsensitive) == 0) ||
+            part == QStringLiteral("Upgrade"))
+            return false;
+        // An owner's name anywhere in the path: a folder made under the name of a book's
+        // journal or of a settings file would keep the program from writing it.
+        const QString name = part.toLower();
+        if (name.startsWith(QStringLiteral("data.info")) ||
+            name.startsWith(QStringLiteral("web.info")) ||
+            name.startsWith(QStringLiteral(".tqb-")) || name.endsWith(QStringLiteral(".ini")) ||
+            name.endsWith(QStringLiteral(".log")) || name.endsWith(QStringLiteral(".bak")) ||
+            name.endsWith(QStringLiteral(".tmp")) || logName.match(name).hasMatch())
             return false;
     }
-    const QString name = parts.last().toLower();
-    static const QRegularExpression logName(QStringLiteral("^log[0-9].*\\.txt$"));
-    return !(name.startsWith(QStringLiteral("data.info")) ||
-             name.startsWith(QStringLiteral("web.info")) ||
-             name.startsWith(QStringLiteral(".tqb-")) || name.endsWith(QStringLiteral(".ini")) ||
-             name.endsWith(QStringLiteral(".log")) || name.endsWith(QStringLiteral(".bak")) ||
-             name.endsWith(QStringLiteral(".tmp")) || logName.match(name).hasMatch());
+    return true;
 }
 
 QByteArray CPackageManifest::Sha256Of(const QString& path, bool sync) {
@@ -147,6 +167,7 @@ bool CPackageManifest::CheckListed(const QString& stagedDir, QString* error) {
     for (const Entry& e : m_entries) {
         const QString path = QDir(stagedDir).filePath(e.path);
         qint64 size = -1;
+        if (!InRealFolders(stagedDir, e.path)) return Fail(error, NotInstallable(e.path));
         if (!IsRegularFile(path, &size)) return Fail(error, Missing(e.path));
         if (size != e.size || Sha256Of(path, true) != e.sha256) return Fail(error, Damaged(e.path));
         // The permission bits only: a package makes nothing set-user-ID.

@@ -121,6 +121,29 @@ private:
     int m_fd = -1;
 };
 
+// The libraries the main program and the upgrade program load, found the way the loader
+// finds them beside the program ($ORIGIN): in the package first when `staged` is given.
+QSet<QString> LoadedLibraries(const Folders& f, const CPackageManifest* staged) {
+    QSet<QString> names;
+    QStringList queue = {kMain, kUpgrade};
+    while (!queue.isEmpty()) {
+        const QString name = queue.takeFirst();
+        QString path;
+        if (staged && staged->Find(name))
+            path = f.staged + name;
+        else if (Exists(f.program + name))
+            path = f.program + name;
+        CElfFile elf;
+        if (path.isEmpty() || !elf.Read(path)) continue;
+        for (const QString& needed : elf.Needed()) {
+            if (needed.contains(u'/') || names.contains(needed)) continue;
+            names << needed;
+            queue << needed;
+        }
+    }
+    return names;
+}
+
 // The steps of a journal carried out forward (finish) or back (undo), each one safe to repeat
 // after a cut: a step looks at the folder to see whether it was done.
 class Changes {
@@ -130,7 +153,9 @@ public:
     bool Forward(const Step& step) {
         const QString dest = m_f.program + step.path;
         if (step.kind == CInstallJournal::Drop) {
-            if (!Exists(dest)) return true;
+            // Whatever the record says, a library the programs in the folder load stays: a
+            // record whose unpacked files are gone looks committed when it may not be.
+            if (!Exists(dest) || LoadedLibraries(m_f, nullptr).contains(step.path)) return true;
             m_touched << ParentOf(dest);
             Cut();
             if (::unlink(Native(dest).constData()) == 0 || errno == ENOENT) return true;
@@ -247,7 +272,20 @@ bool Finish(Changes& changes, const CInstallJournal& journal) {
 
 CUpgradeInstaller::Recovery RecoverLocked(const Folders& f) {
     CUpgradeInstaller::Recovery r;
-    if (!Exists(f.work)) return r;
+    QString work = f.work;
+    work.chop(1);
+    if (!Exists(work)) return r;
+    // An install only ever makes a real folder here. Anything else under its name (a link, to
+    // the owner's backups say) goes as a name: what it leads to is never cleared.
+    if (!IsRealDir(work)) {
+        if (::unlink(Native(work).constData()) == 0) {
+            logLine(QStringLiteral("升级安装：清除了不是文件夹的 %1").arg(work));
+        } else {
+            r.outcome = CUpgradeInstaller::Failed;
+            r.error = QString::fromUtf8("无法清除 %1（%2）").arg(work, LastSystemError());
+        }
+        return r;
+    }
     if (!Exists(f.journal)) {
         // An unpacking cut short: the program files were never touched.
         if (QDir(f.work).removeRecursively()) {
@@ -263,6 +301,9 @@ CUpgradeInstaller::Recovery RecoverLocked(const Folders& f) {
     if (!file.open(QIODevice::ReadOnly) || !journal.Parse(file.readAll())) {
         r.outcome = CUpgradeInstaller::Failed;
         r.error = QString::fromUtf8("安装记录 %1 无法读取").arg(f.journal);
+        // Every install stages the main program and its commit takes it away: without the
+        // record a new main program that went in may still lack its data files.
+        r.committed = !Exists(f.staged + kMain);
         logLine(QStringLiteral("升级安装：%1").arg(r.error));
         return r;
     }
@@ -289,29 +330,6 @@ CUpgradeInstaller::Recovery RecoverLocked(const Folders& f) {
             : QStringLiteral("升级安装：上次被中断的安装已撤销，仍为版本 %1（未升级到 %2）")
                   .arg(r.from, r.to));
     return r;
-}
-
-// The libraries the main program and the upgrade program load, found the way the loader
-// finds them beside the program ($ORIGIN): in the package first when `staged` is given.
-QSet<QString> LoadedLibraries(const Folders& f, const CPackageManifest* staged) {
-    QSet<QString> names;
-    QStringList queue = {kMain, kUpgrade};
-    while (!queue.isEmpty()) {
-        const QString name = queue.takeFirst();
-        QString path;
-        if (staged && staged->Find(name))
-            path = f.staged + name;
-        else if (Exists(f.program + name))
-            path = f.program + name;
-        CElfFile elf;
-        if (path.isEmpty() || !elf.Read(path)) continue;
-        for (const QString& needed : elf.Needed()) {
-            if (needed.contains(u'/') || names.contains(needed)) continue;
-            names << needed;
-            queue << needed;
-        }
-    }
-    return names;
 }
 
 // Whether a package file can take its place: folders where its path needs them, and no

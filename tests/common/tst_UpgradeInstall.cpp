@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,6 +24,7 @@
 #include "CPlatform.h"
 #include "CUpgradeInstaller.h"
 #include "InstallKit.h"
+#include "PermissionsBind.h"
 #include "TestFolder.h"
 
 using namespace InstallKit;
@@ -87,6 +90,30 @@ QMap<QString, QByteArray> Hashed(const QMap<QString, QByteArray>& files) {
     QMap<QString, QByteArray> out;
     for (auto it = files.begin(); it != files.end(); ++it) out.insert(it.key(), Sha(it.value()));
     return out;
+}
+
+// Every folder under a folder, as relative paths (the install's work folder left out): an empty
+// one made where an owner's file belongs shows here, not among the files.
+QStringList Folders(const QString& folder) {
+    QStringList dirs;
+    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString rel = QDir(folder).relativeFilePath(it.next());
+        if (!rel.startsWith("Upgrade/installing")) dirs << rel;
+    }
+    dirs.sort();
+    return dirs;
+}
+
+// A package's list of files (as scripts/package.sh writes it) made by hand, for files that
+// the script would not pack.
+QByteArray ListOf(const QMap<QString, QByteArray>& files) {
+    QByteArray list = "TQB-PACKAGE 1\nversion 1.0.0.2\n";
+    for (auto it = files.begin(); it != files.end(); ++it)
+        list += "file " + Sha(it.value()) + ' ' + QByteArray::number(it.value().size()) + " 755 " +
+                it.key().toUtf8() + '\n';
+    return list;
 }
 
 bool WriteVersion(const QString& folder, const QMap<QString, QByteArray>& files) {
@@ -242,6 +269,15 @@ TEST(PackageManifest, OnlyProgramFilesMayBeInstalled) {
         {"Upgrade/x.sh", false},
         {".TQB-4A7C.lock", false},
         {"TQBManifest.txt", false},
+        // A folder under an owner's name would keep the program from writing that file.
+        {"data.info-wal/x.bmp", false},
+        {"data.info-journal/x", false},
+        {"TQBMain.ini/x", false},
+        {"log3.txt/x", false},
+        {".TQB-4A7C.lock/x", false},
+        {"Backup", false},
+        {"Upgrade", false},
+        {"upgrade", true},
         {"../TQBMain", false},
         {"picfile/../../x", false},
         {"/etc/passwd", false},
@@ -475,11 +511,7 @@ TEST_F(UpgradeInstallTest, ADamagedOrForeignPackageChangesNothing) {
         }
         ASSERT_TRUE(WriteVersion(stage, files));
         if (c.listed) {
-            QByteArray list = "TQB-PACKAGE 1\nversion 1.0.0.2\n";
-            for (auto it = files.begin(); it != files.end(); ++it)
-                list += "file " + Sha(it.value()) + ' ' + QByteArray::number(it.value().size()) +
-                        " 755 " + it.key().toUtf8() + '\n';
-            ASSERT_TRUE(WriteFile(stage + "TQBManifest.txt", list));
+            ASSERT_TRUE(WriteFile(stage + "TQBManifest.txt", ListOf(files)));
         }
         if (*c.afterListing) {
             if (c.becomes.isEmpty())
@@ -490,10 +522,12 @@ TEST_F(UpgradeInstallTest, ADamagedOrForeignPackageChangesNothing) {
         ASSERT_TRUE(MakeTarPackage(stage, m_dir.file("bad.sh")));
         ResetFolder();
         const QMap<QString, QByteArray> before = Files(Folder());
+        const QStringList beforeFolders = Folders(Folder());
         QString error;
         EXPECT_FALSE(CUpgradeInstaller::Install(m_dir.file("bad.sh"), Folder(), 120000, &error));
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.because))) << error.toStdString();
         EXPECT_EQ(Files(Folder()), before);
+        EXPECT_EQ(Folders(Folder()), beforeFolders);
         EXPECT_FALSE(QFileInfo::exists(Folder() + "Upgrade/installing"));
     }
 
@@ -607,6 +641,199 @@ TEST_F(UpgradeInstallTest, AnUnpackingThatOutlivesTheUpgradeProgram) {
     EXPECT_EQ(r.outcome, CUpgradeInstaller::Nothing);
     EXPECT_FALSE(QFileInfo::exists(Folder() + "Upgrade/installing"));
     EXPECT_TRUE(IsWhollyOld());
+}
+
+// A package that would put a folder (or a file) under the name of an owner's file that is not
+// there at the moment (the book's journal is there only while the book is open, the backups
+// folder only after the first copy): refused, and the name stays free for the owner's file.
+TEST_F(UpgradeInstallTest, AnOwnersNameStaysFree) {
+    const struct Case {
+        const char* path;
+        const char* absent;
+    } cases[] = {
+        {"data.info-wal/x.bmp", "data.info-wal"},
+        {"TQBMain.ini/x", "TQBMain.ini"},
+        {"log1.txt/x", "log1.txt"},
+        {"Backup", "Backup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString stage = m_dir.path() + "stage-name/";
+        QDir(stage).removeRecursively();
+        QMap<QString, QByteArray> files = m_new.files;
+        files.insert(c.path, "in the owner's way");
+        ASSERT_TRUE(WriteVersion(stage, files));
+        ASSERT_TRUE(WriteFile(stage + "TQBManifest.txt", ListOf(files)));
+        ASSERT_TRUE(MakeTarPackage(stage, m_dir.file("name.sh")));
+        ResetFolder();
+        QDir(Folder() + c.absent).removeRecursively();
+        QFile::remove(Folder() + c.absent);
+        const QMap<QString, QByteArray> before = Files(Folder());
+        const QStringList beforeFolders = Folders(Folder());
+        QString error;
+        EXPECT_FALSE(CUpgradeInstaller::Install(m_dir.file("name.sh"), Folder(), 120000, &error));
+        EXPECT_TRUE(error.contains(c.path)) << error.toStdString();
+        EXPECT_EQ(Files(Folder()), before);
+        EXPECT_EQ(Folders(Folder()), beforeFolders);
+        EXPECT_FALSE(QFileInfo::exists(Folder() + c.absent));
+    }
+}
+
+// A listed file reached through a link in the unpacked package lies outside it: the install
+// would take it from where the link leads. Such a package is refused and nothing moves.
+TEST_F(UpgradeInstallTest, APackageFileBehindALinkIsRefused) {
+    const QString outside = m_dir.path() + "outside/";
+    ASSERT_TRUE(WriteFile(outside + "keep.txt", "not the package's"));
+    const QString stage = m_dir.path() + "stage-link/";
+    ASSERT_TRUE(WriteVersion(stage, m_new.files));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                        QFile::encodeName(stage + "x").constData()),
+              0);
+    QMap<QString, QByteArray> listed = m_new.files;
+    listed.insert("x/keep.txt", "not the package's");
+    ASSERT_TRUE(WriteFile(stage + "TQBManifest.txt", ListOf(listed)));
+    ASSERT_TRUE(MakeTarPackage(stage, m_dir.file("link.sh")));
+    ResetFolder();
+    const QMap<QString, QByteArray> before = Files(Folder());
+    const QStringList beforeFolders = Folders(Folder());
+    QString error;
+    EXPECT_FALSE(CUpgradeInstaller::Install(m_dir.file("link.sh"), Folder(), 120000, &error));
+    EXPECT_TRUE(error.contains("x/keep.txt")) << error.toStdString();
+    EXPECT_EQ(ReadFile(outside + "keep.txt"), "not the package's");
+    EXPECT_EQ(Files(Folder()), before);
+    EXPECT_EQ(Folders(Folder()), beforeFolders);
+}
+
+// Something other than a folder where an install keeps its work, left by whatever: a start
+// and an install clear the name only, never what it leads to, and the install goes ahead.
+TEST_F(UpgradeInstallTest, AWorkFolderThatIsNotAFolder) {
+    const QString package = MakePackage(m_new.files, "1.0.0.2");
+    ASSERT_FALSE(package.isEmpty());
+    const QString work = Folder() + "Upgrade/installing";
+    struct Case {
+        const char* name;
+        bool install;  // an install finds it (else a start)
+        std::function<bool()> make;
+    } cases[] = {
+        {"a link to the owner's backups", false,
+         [&] {
+             return ::symlink(QFile::encodeName(Folder() + "Backup/Auto").constData(),
+                              QFile::encodeName(work).constData()) == 0;
+         }},
+        {"a link to the owner's backups, at an install", true,
+         [&] {
+             return ::symlink(QFile::encodeName(Folder() + "Backup/Auto").constData(),
+                              QFile::encodeName(work).constData()) == 0;
+         }},
+        {"a link to the program folder", false,
+         [&] { return ::symlink("..", QFile::encodeName(work).constData()) == 0; }},
+        {"a link to nowhere", true,
+         [&] { return ::symlink("gone", QFile::encodeName(work).constData()) == 0; }},
+        {"a file", true, [&] { return WriteFile(work, "a file"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetFolder();
+        ASSERT_TRUE(c.make());
+        if (c.install) {
+            QString error;
+            EXPECT_TRUE(CUpgradeInstaller::Install(package, Folder(), 120000, &error))
+                << error.toStdString();
+            EXPECT_TRUE(IsWhollyNew());
+        } else {
+            EXPECT_EQ(CUpgradeInstaller::Recover(Folder()).outcome, CUpgradeInstaller::Nothing);
+            EXPECT_TRUE(IsWhollyOld());
+        }
+        struct stat st {};
+        EXPECT_NE(::lstat(QFile::encodeName(work).constData(), &st), 0);
+    }
+}
+
+// A record of the install that cannot be read (a damaged disk): nothing is finished or undone
+// blindly, and a start still tells whether the new main program went in, for it must then open
+// no book until its data files are in.
+TEST(InstallJournal, AnUnreadableRecordStillTellsTheCommit) {
+    TestFolder dir;
+    const QString folder = dir.path();
+    const QString journal = folder + "Upgrade/installing/journal";
+    for (const bool committed : {false, true}) {
+        for (const QByteArray& text :
+             {QByteArray(), QByteArray("TQB-INSTALL 1\nfrom 1.0.0.1\nto 1.0"),
+              QByteArray("\0\0\0\0\0\0\0\0", 8), QByteArray("TQB-INSTALL 2\nend\n"),
+              QByteArray("TQB-INSTALL 1\nswap TQBMain.ini\nend\n")}) {
+            SCOPED_TRACE(text.toStdString() + (committed ? " committed" : ""));
+            ASSERT_TRUE(WriteCutInstall(folder, committed));
+            ASSERT_TRUE(WriteFile(journal, text));
+            const QMap<QString, QByteArray> before = Files(folder);
+            const CUpgradeInstaller::Recovery r = CUpgradeInstaller::Recover(folder);
+            EXPECT_EQ(r.outcome, CUpgradeInstaller::Failed);
+            EXPECT_EQ(r.committed, committed);
+            EXPECT_FALSE(CUpgradeInstaller::RecoveryText(r).isEmpty());
+            EXPECT_EQ(Files(folder), before);
+            RemoveCutInstall(folder);
+        }
+    }
+}
+
+// A record whose unpacked files are gone (cleared by hand, say) looks as if the main program
+// went in. Finishing it must still not remove the libraries that the main program in the folder
+// loads: the old one would no longer start.
+TEST_F(UpgradeInstallTest, ARecordWithoutItsUnpackedFilesLeavesTheProgramsTheirLibraries) {
+    ResetFolder();
+    CInstallJournal journal;
+    journal.m_strFrom = "1.0.0.1";
+    journal.m_strTo = "1.0.0.2";
+    journal.m_steps = {{CInstallJournal::Add, "libZelBLL.so.1.0.0.2"},
+                       {CInstallJournal::Swap, "upgrade"},
+                       {CInstallJournal::Commit, "TQBMain"},
+                       {CInstallJournal::Drop, "libTQBPlatform.so.1.0.0.1"},
+                       {CInstallJournal::Drop, "libZelBLL.so.1.0.0.1"}};
+    ASSERT_TRUE(WriteFile(Folder() + "Upgrade/installing/journal", journal.ToText()));
+    CUpgradeInstaller::Recover(Folder());
+    ExpectWholeFiles("after the start");
+    EXPECT_TRUE(IsWhollyOld());
+}
+
+// The same where file permissions bind (skipped where they cannot be made to).
+class UpgradeInstallWherePermissionsBind : public UpgradeInstallTest {};
+
+// A program folder, or a folder in it, that may not be written: the install stops where the
+// first file cannot go. Before the main program went in everything goes back at once; after it
+// the install waits, and the start after the folder is writable again finishes it.
+TEST_F(UpgradeInstallWherePermissionsBind, AFolderThatMayNotBeWritten) {
+    const QString package = MakePackage(m_new.files, "1.0.0.2");
+    ASSERT_FALSE(package.isEmpty());
+    const struct Case {
+        const char* folder;
+        bool committed;
+        const char* error;
+    } cases[] = {
+        {"", false, "程序保持原来的版本"},
+        {"picfile", true, "新版本已经安装"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ResetFolder();
+        const QString locked = Folder() + c.folder;
+        ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+        QString error;
+        CUpgradeInstaller::Recovery still;
+        const bool ran = RunWherePermissionsBind([&] {
+            EXPECT_FALSE(CUpgradeInstaller::Install(package, Folder(), 120000, &error));
+            still = CUpgradeInstaller::Recover(Folder());
+        });
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!ran) TQB_SKIP_WHERE_PERMISSIONS_DO_NOT_BIND;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
+        ExpectWholeFiles("after the install stopped");
+        EXPECT_EQ(still.outcome,
+                  c.committed ? CUpgradeInstaller::Failed : CUpgradeInstaller::Nothing);
+        EXPECT_EQ(still.committed, c.committed);
+        const CUpgradeInstaller::Recovery r = CUpgradeInstaller::Recover(Folder());
+        EXPECT_EQ(r.outcome,
+                  c.committed ? CUpgradeInstaller::Finished : CUpgradeInstaller::Nothing);
+        EXPECT_TRUE(c.committed ? IsWhollyNew() : IsWhollyOld());
+    }
 }
 
 }  // namespace
