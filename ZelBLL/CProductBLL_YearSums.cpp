@@ -1178,9 +1178,10 @@ void BuildRange(CppSQLite3DB& db, CProductBLL::YearSumsWork& work, qint64 genera
     if (!work.inProduct) {
         const Range range = NextRange(db, work.started, work.next, rows);
         if (range.single) {
-            // One product alone holds more than a range: its years go a few at a time. A
-            // first one leaves the products before it (sales only) to a piece of their own.
-            if (!work.started) MakePiece(db, ProductsPiece(false, QString(), true, range.first));
+            // One product alone holds more than a range: its years go a few at a time. The
+            // products before it and after the last range (sales only, or a product whose
+            // movements a save took away since that range was planned) get a piece of their own.
+            MakePiece(db, ProductsPiece(work.started, work.next, true, range.first));
             work.inProduct = true;
             work.product = range.first;
             work.productLast = range.last;

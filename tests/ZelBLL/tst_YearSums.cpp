@@ -712,6 +712,56 @@ TEST_F(YearSums, ABuildInStepsLeavesNoProductOutBetweenTheRanges) {
     }
 }
 
+TEST_F(YearSums, ABuildWhoseNextProductsLostTheirMovementsLeavesNoProductOut) {
+    const auto buildTo = [&](const std::function<void(CProductBLL::YearSumsWork&)>& beforeStep) {
+        CProductBLL::ForgetYearSums(db());
+        CProductBLL::OpenYearSums(db());
+        CProductBLL::YearSumsWork work;
+        work.batchRows = 7;
+        int steps = 0;
+        do {
+            beforeStep(work);
+        } while (CProductBLL::StepYearSums(db(), work) && ++steps < 1000);
+    };
+    // A dry build: a product a range starts at, and the next one after it made a few years at
+    // a time.
+    QString from, alone, next;
+    buildTo([&](CProductBLL::YearSumsWork& work) {
+        if (!alone.isEmpty()) return;
+        if (work.inProduct && !from.isEmpty() && from != work.product) alone = work.product;
+        if (work.started && !work.inProduct) {
+            if (!next.isEmpty() && next != work.next) from = next;
+            next = work.next;
+        }
+    });
+    ASSERT_FALSE(from.isEmpty());
+    ASSERT_FALSE(alone.isEmpty());
+    // A product of sales only between them, written where no trigger notes it.
+    const QString between = from + QStringLiteral("乙");
+    ASSERT_LT(between.toUtf8(), alone.toUtf8());
+    CProductBLL::ForgetYearSums(db());
+    db().execDML(QStringLiteral("insert into Stocks(BillType, BillDate, ProductName, UnitName, "
+                                "InCount, InAmount, OutCount, SaleAmount) values (NULL, "
+                                "'2021-06-06', '%1', '瓶', 0, 0, 4, 8);")
+                     .arg(between));
+    const QByteArray name = between.toUtf8();
+    AddProducts({name.constData()}, "瓶");
+    // The build again; just before the step that starts at the first of them, a save takes the
+    // movements of the products up to the one made alone away (their sales stay).
+    bool saved = false;
+    buildTo([&](CProductBLL::YearSumsWork& work) {
+        if (saved || work.inProduct || !work.started || work.next != from) return;
+        db().execDML(QStringLiteral("update Stocks set BillType = NULL where ProductName >= '%1' "
+                                    "and ProductName < '%2' and BillType <> '期初';")
+                         .arg(from, alone));
+        saved = true;
+    });
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(State(), CProductBLL::YearSumsState::Ready);
+    ASSERT_TRUE(CProductBLL::FreshYearSums(db()));
+    ExpectTheMovementsSums("a save between two steps");
+}
+
 // A build cut short after any of its steps (each a transaction of its own: a kill leaves the
 // book as the last finished one did), then another program's REPLACE that passes the triggers
 // by before the next start: that start's build ends in what the ledger holds.
