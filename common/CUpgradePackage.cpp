@@ -1,6 +1,5 @@
 #include "CUpgradePackage.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +8,7 @@
 
 #include "CIniFile.h"
 #include "CInstanceChannel.h"
+#include "CPackageManifest.h"
 #include "CServiceAddresses.h"
 #include "CUpgradeInstaller.h"
 
@@ -122,14 +122,12 @@ bool CUpgradePackage::Sha256Matches(const QString& path, const QString& expected
         if (error) *error = QString::fromUtf8("升级信息中没有安装包的校验值，无法确认安装包完好");
         return false;
     }
-    const QString expected = expectedHex.trimmed().toLower();
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+    const QByteArray actual = CPackageManifest::Sha256Of(path);
+    if (actual.isEmpty()) {
         if (error) *error = QString::fromUtf8("无法读取安装包");
         return false;
     }
-    if (QString::fromLatin1(hash.result().toHex()) != expected) {
+    if (QString::fromLatin1(actual) != expectedHex.trimmed().toLower()) {
         if (error)
             *error = QString::fromUtf8("安装包校验失败，文件可能已损坏或不是这个版本的安装包");
         return false;
