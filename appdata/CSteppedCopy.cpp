@@ -1,5 +1,6 @@
 #include "CSteppedCopy.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -9,11 +10,7 @@
 #include "CDataFileCopy.h"
 #include "CppSQLite3DB.h"
 
-CSteppedCopy::CSteppedCopy(QObject* parent) : QObject(parent) {
-    // Zero: the next step waits only for the events already queued (paints, input, a save).
-    m_timer.setInterval(0);
-    connect(&m_timer, &QTimer::timeout, this, &CSteppedCopy::step);
-}
+CSteppedCopy::CSteppedCopy(QObject* parent) : QObject(parent) {}
 
 CSteppedCopy::~CSteppedCopy() { Abandon(); }
 
@@ -21,6 +18,7 @@ bool CSteppedCopy::Start(CppSQLite3DB& db, const QString& target, QString* error
     Abandon();
     m_nSteps = 0;
     m_nRestarts = 0;
+    m_nSourceRestarts = 0;
     m_nRemaining = -1;
     m_dLongestStepMs = 0;
     m_pSource = CDataFileCopy::OpenReader(db);
@@ -40,10 +38,20 @@ bool CSteppedCopy::Start(CppSQLite3DB& db, const QString& target, QString* error
     m_pBook = db.handle();
     m_strTarget = target;
     m_state = Copying;
-    m_timer.start();
+    m_pThread = new QThread;
+    m_pThread->setObjectName(QStringLiteral("CSteppedCopy"));
+    m_pOnThread = new QObject;
+    m_pOnThread->moveToThread(m_pThread);
+    m_pThread->start();
+    // The first step is sent once the event loop runs: the caller's own work comes first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, run = m_nRun] {
+            if (run == m_nRun) sendStep();
+        },
+        Qt::QueuedConnection);
     return true;
 }
-
 bool CSteppedCopy::openTarget() {
     // No journal and no sync for the temporary file: a broken copy is thrown away whole, and
     // the sync of all its pages comes on the check's thread, not in the last step.
@@ -53,75 +61,101 @@ bool CSteppedCopy::openTarget() {
                         nullptr, nullptr) == SQLITE_OK;
 }
 
-void CSteppedCopy::step() {
-    if (m_state != Copying) {
-        m_timer.stop();
-        return;
-    }
-    QElapsedTimer t;
-    t.start();
+void CSteppedCopy::sendStep() {
+    if (m_state != Copying) return;
     // Read through the book's own connection, the copy must not outlive that connection.
     if (!m_pSource && (!m_pDb->isOpen() || m_pDb->handle() != m_pBook)) {
         finish(false, QStringLiteral("数据库已关闭"));
         return;
     }
-    int rc;
+    QMetaObject::invokeMethod(
+        m_pOnThread,
+        [this, run = m_nRun] {
+            const Step step = copyStep();
+            QMetaObject::invokeMethod(
+                this, [this, run, step] { stepDone(run, step); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+CSteppedCopy::Step CSteppedCopy::copyStep() {
+    Step step;
+    QElapsedTimer t;
+    t.start();
+    const int pages = m_nPagesPerStep;
+    const int sliceMs = m_nSliceMs;
     do {
-        rc = sqlite3_backup_step(m_pBackup, m_nPagesPerStep);
+        step.rc = sqlite3_backup_step(m_pBackup, pages);
         // A save through another connection sends the copy back to the first page: a piece
         // then leaves at least as many pages to copy as the one before it.
         const int remaining = sqlite3_backup_remaining(m_pBackup);
-        if (rc == SQLITE_OK && m_pSource && m_nRemaining >= 0 && remaining >= m_nRemaining)
-            ++m_nRestarts;
+        if (step.rc == SQLITE_OK && m_pSource && m_nRemaining >= 0 && remaining >= m_nRemaining)
+            ++step.restarts;
         m_nRemaining = remaining;
-    } while (rc == SQLITE_OK && t.elapsed() < m_nSliceMs);
-    ++m_nSteps;
-    m_dLongestStepMs = qMax(m_dLongestStepMs, t.nsecsElapsed() / 1e6);
-    if (rc == SQLITE_OK && m_pSource && m_nRestarts >= MaxRestarts && !readThroughBook()) {
-        finish(false, m_pTarget ? QString::fromUtf8(sqlite3_errmsg(m_pTarget))
-                                : QStringLiteral("无法写入备份文件"));
-        return;
+    } while (step.rc == SQLITE_OK && t.elapsed() < sliceMs);
+    step.ms = t.nsecsElapsed() / 1e6;
+    m_nSourceRestarts += step.restarts;
+    if (step.rc == SQLITE_OK && m_pSource && m_nSourceRestarts >= MaxRestarts &&
+        !readThroughBook()) {
+        step.error = m_pTarget ? QString::fromUtf8(sqlite3_errmsg(m_pTarget))
+                               : QStringLiteral("无法写入备份文件");
+        return step;
     }
-    // Busy or locked: the book is being written this moment; the next step tries again.
-    if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return;
-    m_timer.stop();
+    if (step.rc == SQLITE_BUSY || step.rc == SQLITE_LOCKED) {
+        // The book is being written this moment: the next step tries again, a moment later
+        // rather than at once.
+        QThread::msleep(2);
+        return step;
+    }
+    if (step.rc == SQLITE_OK) return step;
     sqlite3_backup_finish(m_pBackup);
     m_pBackup = nullptr;
-    QString error;
-    if (rc != SQLITE_DONE) {
+    if (step.rc != SQLITE_DONE) {
         const int code = sqlite3_errcode(m_pTarget);
-        error =
-            QString::fromUtf8(code != SQLITE_OK ? sqlite3_errmsg(m_pTarget) : sqlite3_errstr(rc));
+        step.error = QString::fromUtf8(code != SQLITE_OK ? sqlite3_errmsg(m_pTarget)
+                                                         : sqlite3_errstr(step.rc));
     }
-    if (sqlite3_close(m_pTarget) != SQLITE_OK && error.isEmpty())
-        error = QString::fromUtf8(sqlite3_errmsg(m_pTarget));
+    if (sqlite3_close(m_pTarget) != SQLITE_OK && step.error.isEmpty())
+        step.error = QString::fromUtf8(sqlite3_errmsg(m_pTarget));
     m_pTarget = nullptr;
     sqlite3_close(m_pSource);
     m_pSource = nullptr;
-    if (!error.isEmpty()) {
-        finish(false, error);
+    if (step.error.isEmpty()) step.rc = SQLITE_DONE;
+    return step;
+}
+
+void CSteppedCopy::stepDone(quint64 run, const Step& step) {
+    if (run != m_nRun || m_state != Copying) return;
+    ++m_nSteps;
+    m_nRestarts += step.restarts;
+    m_dLongestStepMs = qMax(m_dLongestStepMs, step.ms);
+    if (!step.error.isEmpty()) {
+        finish(false, step.error);
+        return;
+    }
+    if (step.rc != SQLITE_DONE) {
+        sendStep();
         return;
     }
     // Marking, syncing and checking read or write every page of the copy: on a big book that
-    // takes seconds, away from the window's thread. The connection (opened here, so that an
-    // abandon can interrupt it) reads nothing before the thread uses it, and is the thread's
-    // alone until it ends.
+    // takes seconds. The connection (opened here, so that an abandon can interrupt it) reads
+    // nothing before the copy's thread uses it, and is that thread's alone until it reports.
     if (sqlite3_open_v2(QFile::encodeName(m_strTemp).constData(), &m_pCheck, SQLITE_OPEN_READONLY,
                         nullptr) != SQLITE_OK) {
         finish(false, QStringLiteral("备份文件校验失败"));
         return;
     }
     m_state = Checking;
-    m_bCheckOk = false;
-    sqlite3* check = m_pCheck;
-    const QString temp = m_strTemp;
-    m_pChecker = QThread::create([this, check, temp] {
-        // The restore's own rule: a daily copy it would refuse is no copy.
-        m_bCheckOk = CDataFileCopy::MakeSelfContained(temp) &&
-                     CDataFileCopy::CheckBook(check, QString()) == CDataFileCopy::Valid;
-    });
-    connect(m_pChecker, &QThread::finished, this, &CSteppedCopy::checkDone, Qt::QueuedConnection);
-    m_pChecker->start();
+    QMetaObject::invokeMethod(
+        m_pOnThread,
+        [this, run, check = m_pCheck, temp = m_strTemp] {
+            // The restore's own rule: a daily copy it would refuse is no copy.
+            const bool ok = CDataFileCopy::MakeSelfContained(temp) &&
+                            CDataFileCopy::CheckBook(check, QString()) == CDataFileCopy::Valid;
+            QMetaObject::invokeMethod(
+                this, [this, run, ok] { checkDone(run, ok); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 bool CSteppedCopy::readThroughBook() {
@@ -140,15 +174,12 @@ bool CSteppedCopy::readThroughBook() {
            (m_pBackup = sqlite3_backup_init(m_pTarget, "main", m_pBook, "main")) != nullptr;
 }
 
-void CSteppedCopy::checkDone() {
-    if (m_state != Checking || !m_pChecker || !m_pChecker->isFinished()) return;
-    m_pChecker->wait();
-    delete m_pChecker;
-    m_pChecker = nullptr;
+void CSteppedCopy::checkDone(quint64 run, bool ok) {
+    if (run != m_nRun || m_state != Checking) return;
     sqlite3_close(m_pCheck);
     m_pCheck = nullptr;
     QString error;
-    if (!m_bCheckOk)
+    if (!ok)
         finish(false, QStringLiteral("备份文件校验失败"));
     else if (!CDataFileCopy::ReplaceFile(m_strTemp, m_strTarget, &error))
         finish(false, error);
@@ -164,18 +195,22 @@ void CSteppedCopy::finish(bool ok, const QString& error) {
 }
 
 void CSteppedCopy::Abandon() {
-    if (m_pChecker) {
-        // The check stops at its next page; the thread then ends at once.
-        sqlite3_interrupt(m_pCheck);
-        m_pChecker->wait();
-        delete m_pChecker;
-        m_pChecker = nullptr;
-    }
+    // A check stops at its next page; a step ends with its piece.
+    if (m_state == Checking && m_pCheck) sqlite3_interrupt(m_pCheck);
     release();
 }
 
 void CSteppedCopy::release() {
-    m_timer.stop();
+    // What the thread still reports of this copy is dropped.
+    ++m_nRun;
+    if (m_pThread) {
+        m_pThread->quit();
+        m_pThread->wait();
+        delete m_pOnThread;
+        m_pOnThread = nullptr;
+        delete m_pThread;
+        m_pThread = nullptr;
+    }
     if (m_pBackup) sqlite3_backup_finish(m_pBackup);
     m_pBackup = nullptr;
     for (sqlite3** db : {&m_pTarget, &m_pSource, &m_pCheck}) {

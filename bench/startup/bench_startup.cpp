@@ -15,7 +15,7 @@
 //     login): before each first start today's automatic copy is removed, so the start makes
 //     it (in steps, after the window shows); the figures also give how long the copy took
 //     after the window showed, its longest step and the longest the event loop went unanswered
-//     meanwhile (goal: first start at most 1.2 times a later one, no step over 50 ms).
+//     meanwhile (goals: first start at most 1.2 times a later one, no wait over 100 ms).
 //     TQB_BENCH_ONLY=daystart runs this part alone.
 //  4. The first open of the ten-year book without its sums per product and year (a book of the
 //     previous version, or one an update script rebuilt), against an open of the same book with
@@ -462,10 +462,13 @@ bool firstAgainstLaterStart(const QString& self, const QString& folder, int runs
         QString::asprintf("p50 %.2f / p95 %.2f ms", median(first), percentile95(first)),
         QString::asprintf("p50 %.2f / p95 %.2f ms later start", median(later), percentile95(later)),
         QString::asprintf("%.2fx", ratio), QStringLiteral("<= 1.2x a later start"), ratio <= 1.2);
-    const double worstStep = *std::max_element(steps.begin(), steps.end());
-    bench::Row(QStringLiteral("the day's copy after the window shows, longest step"),
-               QString::asprintf("max %.2f ms", worstStep), QStringLiteral("-"),
-               QStringLiteral("-"), QStringLiteral("<= 50 ms"), worstStep <= 50);
+    const double worstGap = *std::max_element(gaps.begin(), gaps.end());
+    bench::Row(QStringLiteral("the day's copy after the window shows, longest wait of the window"),
+               QString::asprintf("max %.2f ms (copied in p50 %.0f ms, its longest step %.2f ms)",
+                                 worstGap, median(copyMs),
+                                 *std::max_element(steps.begin(), steps.end())),
+               QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("<= 100 ms"),
+               worstGap <= 100);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <functional>
@@ -263,7 +264,10 @@ TEST_F(AutoBackupTest, TheNextCopyRemovesWhatCopiesCutShortLeft) {
              bool done = false;
              QObject::connect(&stepped, &CSteppedCopy::Finished, [&] { done = true; });
              ASSERT_TRUE(backup.StartAutoBackup(app->m_db, stepped));
-             for (int i = 0; i < 100000 && !done; ++i) QCoreApplication::processEvents();
+             QElapsedTimer t;
+             t.start();
+             while (!done && t.elapsed() < 120000)
+                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
              ASSERT_TRUE(done);
          }},
         {"the copy at exit", "Backup/Auto/", "AT20130320.bak",

@@ -1,5 +1,5 @@
-// The copy of the open book made in steps from the event loop: equal to the book, whole after
-// saves between its steps, one self-contained file, and nothing left when it is abandoned.
+// The copy of the open book made in steps sent from the event loop: equal to the book, whole
+// after saves between its steps, one self-contained file, and nothing left when it is abandoned.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,12 +9,17 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
 
 #include "CAppDatabase.h"
 #include "CDataFileCopy.h"
 #include "CSteppedCopy.h"
 #include "CppSQLite3Query.h"
+#include "FaultVfs.h"
 #include "TestFolder.h"
 
 namespace {
@@ -54,7 +59,7 @@ protected:
         t.start();
         int seen = 0;
         while (!done && t.elapsed() < 120000) {
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             if (between && copy.Steps() != seen) between(seen = copy.Steps());
         }
         QObject::disconnect(c);
@@ -62,29 +67,55 @@ protected:
         return done && ok;
     }
 
-    // Every row of every table of the book is in the copy and nothing else.
-    void expectEqualToBook(const QString& copyFile) {
+    // The rows of the tables of the copy that are not in the book (main, or the file given),
+    // and of the book not in the copy.
+    int differences(const QString& copyFile, const QString& bookFile = QString()) {
         CppSQLite3DB& db = app->m_db;
         db.execDML(QStringLiteral("attach '%1' as c;").arg(copyFile));
+        QString book = QStringLiteral("main");
+        if (!bookFile.isEmpty()) {
+            db.execDML(QStringLiteral("attach '%1' as b;").arg(bookFile));
+            book = QStringLiteral("b");
+        }
         QStringList tables;
-        CppSQLite3Query q =
-            db.execQuery("select name from main.sqlite_master where type='table' order by name;");
+        CppSQLite3Query q = db.execQuery(
+            QStringLiteral("select name from %1.sqlite_master where type='table' order by name;")
+                .arg(book));
         for (; !q.eof(); q.nextRow()) tables << q.getStringField(0);
         q.finalize();
-        EXPECT_EQ(db.execScalar("select count(*) from c.sqlite_master;"),
-                  db.execScalar("select count(*) from main.sqlite_master;"));
-        for (const QString& t : tables) {
-            SCOPED_TRACE(t.toStdString());
-            EXPECT_EQ(db.execScalar(QStringLiteral("select count(*) from (select * from main.[%1] "
+        int differ = std::abs(
+            db.execScalar("select count(*) from c.sqlite_master;") -
+            db.execScalar(QStringLiteral("select count(*) from %1.sqlite_master;").arg(book)));
+        for (const QString& t : tables)
+            differ += db.execScalar(QStringLiteral("select count(*) from (select * from %2.[%1] "
                                                    "except select * from c.[%1]);")
-                                        .arg(t)),
-                      0);
-            EXPECT_EQ(db.execScalar(QStringLiteral("select count(*) from (select * from c.[%1] "
-                                                   "except select * from main.[%1]);")
-                                        .arg(t)),
-                      0);
-        }
+                                        .arg(t, book)) +
+                      db.execScalar(QStringLiteral("select count(*) from (select * from c.[%1] "
+                                                   "except select * from %2.[%1]);")
+                                        .arg(t, book));
         db.execDML("detach c;");
+        if (!bookFile.isEmpty()) db.execDML("detach b;");
+        return differ;
+    }
+
+    // Every row of every table of the book is in the copy and nothing else.
+    void expectEqualToBook(const QString& copyFile) { EXPECT_EQ(differences(copyFile), 0); }
+
+    // A save through the book's connection while a copy runs. The copy's steps run on a thread
+    // of their own: the last save may come after the copy's last page, so the book as it stood
+    // before each save is kept.
+    void save(const std::function<void()>& write) {
+        QFile::remove(before());
+        app->m_db.execDML(QStringLiteral("vacuum into '%1';").arg(before()));
+        write();
+    }
+    QString before() const { return dir.path() + "before.info"; }
+
+    // The copy holds the book as it stands, or as it stood before its last save.
+    void expectCopyOfTheSavedBook(const QString& copyFile) {
+        const int now = differences(copyFile);
+        EXPECT_TRUE(now == 0 || (QFile::exists(before()) && differences(copyFile, before()) == 0))
+            << now << " rows differ from the book";
     }
 
     // The header says "rollback journal", so SQLite opens no log beside the copy.
@@ -121,6 +152,30 @@ TEST_F(SteppedCopyTest, CopyInStepsIsTheBookAndOneSelfContainedFile) {
     EXPECT_EQ(outFiles(), QStringList{"AT20130320.bak"});
 }
 
+// Writing the copy of a big book, a write can wait on the system for a good part of a second:
+// none is made on the thread of the event loop, whose window would not answer meanwhile.
+TEST_F(SteppedCopyTest, TheCopyIsWrittenOffTheEventLoopsThread) {
+    const std::thread::id loop = std::this_thread::get_id();
+    std::atomic<int> onLoop{0}, elsewhere{0};
+    FaultVfs::Install();
+    FaultVfs::WatchWrites([&](const char* file) {
+        if (!QByteArray(file).contains("/out/")) return;
+        ++(std::this_thread::get_id() == loop ? onLoop : elsewhere);
+    });
+    CSteppedCopy copy;
+    copy.SetPagesPerStep(8);
+    copy.SetSliceMs(0);
+    const bool started = copy.Start(app->m_db, target());
+    const bool copied = started && runCopy(copy);
+    FaultVfs::WatchWrites({});
+    FaultVfs::Uninstall();
+    ASSERT_TRUE(copied);
+    EXPECT_GT(copy.Steps(), 10);
+    EXPECT_GT(elsewhere.load(), 10);
+    EXPECT_EQ(onLoop.load(), 0);
+    expectEqualToBook(target());
+}
+
 TEST_F(SteppedCopyTest, SavesBetweenStepsAreInTheCopy) {
     CSteppedCopy copy;
     copy.SetPagesPerStep(8);
@@ -130,14 +185,17 @@ TEST_F(SteppedCopyTest, SavesBetweenStepsAreInTheCopy) {
     ASSERT_TRUE(runCopy(copy, [&](int step) {
         if (step % 7 != 3 || saves >= 3) return;
         ++saves;
-        app->m_db.execDML("begin;");
-        app->m_db.execDML(
-            QStringLiteral("insert into Income(project, money) values('晚班', %1);").arg(saves));
-        app->m_db.execDML("update Income set money = money + 1 where id % 11 = 0;");
-        app->m_db.execDML("commit;");
+        save([&] {
+            app->m_db.execDML("begin;");
+            app->m_db.execDML(
+                QStringLiteral("insert into Income(project, money) values('晚班', %1);")
+                    .arg(saves));
+            app->m_db.execDML("update Income set money = money + 1 where id % 11 = 0;");
+            app->m_db.execDML("commit;");
+        });
     }));
     EXPECT_EQ(saves, 3);
-    expectEqualToBook(target());
+    expectCopyOfTheSavedBook(target());
 }
 
 // A save every few steps: each sends a copy read through a connection of its own back to the
@@ -170,18 +228,22 @@ TEST_F(SteppedCopyTest, CopyEndsUnderSteadySaving) {
     int saves = 0;
     int seen = 0;
     while (!done && saves < kMaxSaves) {
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         if (!copy.IsCopying() || copy.Steps() == seen) continue;
         seen = copy.Steps();
         // Every third step: the copy gets some way before each save sends it back.
         if (seen % 3 != 0) continue;
         ++saves;
-        app->m_db.execDML("begin;");
-        app->m_db.execDML(
-            QStringLiteral("insert into Income(project, money) values('晚班', %1);").arg(saves));
-        app->m_db.execDML(QStringLiteral("update Income set money = money + 1 where id % 13 = %1;")
-                              .arg(saves % 13));
-        app->m_db.execDML("commit;");
+        save([&] {
+            app->m_db.execDML("begin;");
+            app->m_db.execDML(
+                QStringLiteral("insert into Income(project, money) values('晚班', %1);")
+                    .arg(saves));
+            app->m_db.execDML(
+                QStringLiteral("update Income set money = money + 1 where id % 13 = %1;")
+                    .arg(saves % 13));
+            app->m_db.execDML("commit;");
+        });
     }
     ASSERT_TRUE(done) << saves << " saves, " << copy.Restarts() << " restarts";
     EXPECT_TRUE(ok);
@@ -190,7 +252,7 @@ TEST_F(SteppedCopyTest, CopyEndsUnderSteadySaving) {
     std::printf("[   INFO   ] %d saves, %d restarts, %d steps\n", saves, copy.Restarts(),
                 copy.Steps());
     EXPECT_EQ(outFiles(), QStringList{"AT20130320.bak"});
-    expectEqualToBook(target());
+    expectCopyOfTheSavedBook(target());
     QString why;
     EXPECT_EQ(CDataFileCopy::VerifyBackupFile(target(), QString(), &why), CDataFileCopy::Valid)
         << why.toStdString();
@@ -209,7 +271,10 @@ TEST_F(SteppedCopyTest, AbandonedCopyLeavesTheOldCopyAndNoTemporaryFile) {
     ASSERT_TRUE(copy.Start(app->m_db, target()));
     bool finished = false;
     QObject::connect(&copy, &CSteppedCopy::Finished, [&] { finished = true; });
-    for (int i = 0; i < 20 && copy.Steps() < 3; ++i) QCoreApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    while (copy.IsRunning() && copy.Steps() < 3 && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ASSERT_GE(copy.Steps(), 3);
     EXPECT_GE(outFiles().size(), 2);  // the copy's temporary file (and its journal)
     copy.Abandon();

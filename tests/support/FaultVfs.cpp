@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <utility>
 
 namespace FaultVfs {
 namespace {
@@ -22,9 +23,12 @@ sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs;
 bool g_installed = false;
 
+std::function<void(const char*)> g_watchWrites;
+
 // Our file: the system layer's file follows it in the same block.
 struct File {
     sqlite3_file base;
+    const char* name;  // SQLite keeps it until the file is closed
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -51,6 +55,7 @@ int Read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {
     return r->pMethods->xRead(r, buf, amt, off);
 }
 int Write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
+    if (g_watchWrites) g_watchWrites(Of(f)->name ? Of(f)->name : "");
     if (Strike(Op::Write)) return SQLITE_IOERR_WRITE;
     if (g.limit > 0 && off + amt > g.limit) {
         g.failed = true;
@@ -138,6 +143,7 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFla
     File* file = Of(f);
     std::memset(file->real(), 0, size_t(g_real->szOsFile));
     file->base.pMethods = nullptr;
+    file->name = name;
     const int rc = g_real->xOpen(g_real, name, file->real(), flags, outFlags);
     if (file->real()->pMethods) file->base.pMethods = &kMethods;
     return rc;
@@ -210,6 +216,8 @@ void Arm(Op op, int n, bool sticky) {
     g.seen = 0;
     g.failed = false;
 }
+
+void WatchWrites(std::function<void(const char*)> watch) { g_watchWrites = std::move(watch); }
 
 void LimitSize(long long bytes) {
     g.limit = bytes;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // A file layer for SQLite, registered as the default over the system's own, that makes the
 // Nth write, sync or read fail as a dying disk would, or refuses writes past a size as a full
 // disk would. Everything else goes straight through. Tests arm it around one call only.
@@ -22,5 +24,8 @@ void Disarm();
 // Operations of the armed kind seen since Arm, and whether one was made to fail.
 int Seen();
 bool Failed();
+// Calls watch with the file's path before each write, on the thread that makes it; an empty
+// function stops watching. Set it while no connection of the layer writes.
+void WatchWrites(std::function<void(const char* file)> watch);
 
 }  // namespace FaultVfs
