@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -348,14 +349,14 @@ CAppDatabase::CAppDatabase(const QString& programFolder)
     QObject::connect(&m_checkpointTimer, &QTimer::timeout, [this] { idleCheckpoint(); });
 }
 
-int CAppDatabase::onCommit(void* self, sqlite3* db, const char* name, int pages) {
-    // Folding the log into the book writes and syncs the book: done in a save only when the
-    // log has grown large without a pause; otherwise when the user pauses.
+int CAppDatabase::onCommit(void* self, sqlite3*, const char*, int pages) {
+    // The log is folded into the book right after a save only when it has grown large without
+    // a pause; otherwise when the user pauses.
+    auto* app = static_cast<CAppDatabase*>(self);
     if (pages >= CheckpointPages)
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    else if (QThread::currentThread() ==
-             static_cast<CAppDatabase*>(self)->m_checkpointTimer.thread())
-        static_cast<CAppDatabase*>(self)->m_checkpointTimer.start();
+        app->foldLog();
+    else if (QThread::currentThread() == app->m_checkpointTimer.thread())
+        app->m_checkpointTimer.start();
     return SQLITE_OK;
 }
 
@@ -364,7 +365,48 @@ void CAppDatabase::idleCheckpoint() {
     // A few product-years per save, summed again in a moment the user does not wait on; a
     // failure leaves them noted for the next view, and more than a few are the thread's.
     if (!CProductBLL::FreshYearSums(m_db) && m_bYearSumsStarted) StartYearSums();
-    sqlite3_wal_checkpoint_v2(m_db.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    foldLog();
+}
+
+void CAppDatabase::foldLog() {
+    std::lock_guard<std::mutex> lock(m_foldLock);
+    if (m_bFolding) {
+        m_bFoldAgain = true;
+        return;
+    }
+    // A thread that has ended (m_bFolding is down) is only joined here.
+    if (m_foldThread.joinable()) m_foldThread.join();
+    m_bFolding = true;
+    m_foldThread = std::thread([this, file = QFile::encodeName(DataFile())] {
+        // A connection of its own: the log is the book's, whichever connection folds it. A
+        // passive fold takes no lock a save waits for; pages a reader still needs stay in the
+        // log for the next fold.
+        sqlite3* db = nullptr;
+        // The connection learns that the book keeps a log when it first reads it.
+        if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA schema_version;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            for (;;) {
+                sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                std::lock_guard<std::mutex> again(m_foldLock);
+                if (!std::exchange(m_bFoldAgain, false)) break;
+            }
+        }
+        sqlite3_close(db);
+        std::lock_guard<std::mutex> done(m_foldLock);
+        m_bFoldAgain = false;
+        m_bFolding = false;
+    });
+}
+
+void CAppDatabase::waitForFold() {
+    std::thread fold;
+    {
+        std::lock_guard<std::mutex> lock(m_foldLock);
+        m_bFoldAgain = false;
+        fold = std::move(m_foldThread);
+    }
+    if (fold.joinable()) fold.join();
 }
 
 CAppDatabase::~CAppDatabase() { CloseDatabase(); }
@@ -384,6 +426,8 @@ void CAppDatabase::CloseDatabase() {
     // The thread's connection goes before the book is closed (or replaced, by a restore).
     StopYearSums();
     m_checkpointTimer.stop();
+    // The book's own connection is the last to close, so that it folds the log and removes it.
+    waitForFold();
     m_db.close();
     m_dbWeb.close();
 }

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <mutex>
+#include <thread>
+
 #include "CYearSumsWorker.h"
 #include "CppSQLite3DB.h"
 
@@ -94,8 +97,10 @@ public:
     QString ProgramVersion() const { return m_strProgramVersion; }
     void SetProgramVersion(const QString& version) { m_strProgramVersion = version; }
 
-    // Pages in data.info's write-ahead log after which a commit folds them into the file at
-    // once; below it they are folded in when the program has been idle for IdleCheckpointMs.
+    // Pages in data.info's write-ahead log after which a commit has them folded into the file
+    // at once; below it they are folded in when the program has been idle for IdleCheckpointMs.
+    // Folding writes and syncs the book, on a thread of its own: with other writes under way
+    // (the day's copy) a sync can wait on the disk for a good part of a second.
     // The same pause brings the book's sums per product and year up to date with the saves
     // before it, so that a long view seldom has to.
     enum { CheckpointPages = 20000, IdleCheckpointMs = 1500 };
@@ -122,6 +127,10 @@ private:
     bool openOne(CppSQLite3DB& db, const QString& file, QString* error);
     static int onCommit(void* self, struct sqlite3* db, const char* name, int pages);
     void idleCheckpoint();
+    // Starts folding the log into the book on the folding thread (again after the fold under
+    // way, when one is); waitForFold waits for it to end.
+    void foldLog();
+    void waitForFold();
     void createBusinessTables(bool* created);
     void createUsageTables();
     void ensureSystemInfoRow();
@@ -131,6 +140,10 @@ private:
     QString m_strProgramVersion;
     QString m_strCleanStamp;
     QTimer m_checkpointTimer;
+    std::mutex m_foldLock;
+    bool m_bFolding = false;    // the folding thread runs
+    bool m_bFoldAgain = false;  // and folds once more before it ends
+    std::thread m_foldThread;
     CYearSumsWorker m_yearSums;
     bool m_bYearSumsStarted = false;
 };

@@ -9,11 +9,14 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "CAppDatabase.h"
 #include "CSaleBill.h"
 #include "CppSQLite3Transaction.h"
+#include "FaultVfs.h"
 #include "KillAtRandom.h"
 #include "TestFolder.h"
 #include "TqbNumber.h"
@@ -111,8 +114,23 @@ TEST(SaveDurability, OlderBookWithARollbackJournalOpens) {
     EXPECT_EQ(again.m_db.execScalar("select count(*) from Income;"), 2);
 }
 
+// Folded on a thread of its own: folding syncs the book, and with other writes under way (the
+// day's copy) a sync can wait on the disk for a good part of a second.
 TEST(SaveDurability, TheLogIsFoldedIntoTheBookWhenTheProgramPauses) {
     TestFolder dir;
+    const std::thread::id loop = std::this_thread::get_id();
+    std::atomic<int> foldedOnLoop{0}, foldedElsewhere{0};
+    FaultVfs::Install();
+    FaultVfs::WatchWrites([&](const char* file) {
+        if (QByteArray(file).endsWith("/data.info"))
+            ++(std::this_thread::get_id() == loop ? foldedOnLoop : foldedElsewhere);
+    });
+    struct Restore {
+        ~Restore() {
+            FaultVfs::WatchWrites({});
+            FaultVfs::Uninstall();
+        }
+    } restore;
     CAppDatabase app(dir.path());
     ASSERT_TRUE(app.OpenDatabase());
     ASSERT_TRUE(app.CreateTable());
@@ -133,6 +151,7 @@ TEST(SaveDurability, TheLogIsFoldedIntoTheBookWhenTheProgramPauses) {
     app.m_db.execDML("commit;");
     // The save itself only appended to the log.
     EXPECT_FALSE(fileHoldsTheBook());
+    foldedOnLoop = 0;
     QElapsedTimer waited;
     waited.start();
     while (!fileHoldsTheBook() && waited.elapsed() < 60000) {
@@ -142,4 +161,6 @@ TEST(SaveDurability, TheLogIsFoldedIntoTheBookWhenTheProgramPauses) {
     EXPECT_TRUE(fileHoldsTheBook());
     // Not before the program has paused that long (a coarse timer may come 5% early).
     EXPECT_GE(t.elapsed(), CAppDatabase::IdleCheckpointMs * 95 / 100);
+    EXPECT_EQ(foldedOnLoop.load(), 0);
+    EXPECT_GT(foldedElsewhere.load(), 0);
 }
