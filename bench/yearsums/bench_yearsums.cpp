@@ -134,8 +134,9 @@ Verdicts AfterChange(const QString& file, const QString& change) {
 }
 
 // Both say "differ" when one sale moves to another product, and when it moves to another year
-// of its product (a change the ledger's totals, or a product's, do not show), and when a
-// product's totals are written by hand while its years stay right.
+// of its product (a change the ledger's totals, or a product's, do not show), when a year
+// that adds nothing to its product's totals is added, and when a product's totals are written
+// by hand while its years stay right.
 bool BothSeeChanges(const QString& file) {
     CppSQLite3DB db;
     OpenLikeTheThread(db, file);
@@ -166,6 +167,11 @@ bool BothSeeChanges(const QString& file) {
         {"a sale moved to another year of its product",
          QStringLiteral("UPDATE Stocks SET BillDate = '%1' || substr(BillDate, 5) WHERE id = %2;")
              .arg(other, id)},
+        {"a year of sales without movements added by hand",
+         QStringLiteral("INSERT INTO StocksYearSales SELECT ProductName, '1900', ProductCode, "
+                        "UnitName, 0, NULL, NULL, NULL, NULL, 0, 0, 0, 0, 0, 0, 0, 0 FROM "
+                        "StocksYearTotalSales WHERE ProductName = '%1';")
+             .arg(CSqlText::Esc(another))},
         {"a product's totals of sales written by hand",
          QStringLiteral("UPDATE StocksYearTotalSales SET Movements = Movements + 1 WHERE "
                         "ProductName = '%1';")
