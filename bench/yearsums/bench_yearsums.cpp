@@ -8,7 +8,8 @@
 //     column and a row missing on either side. Both read the ledger through its index in
 //     product order; they take turns. Before the timing, both must find the sums agree with
 //     the book, and differ once a sale is moved to another product or to another year of its
-//     product (in a transaction rolled back).
+//     product, a year is added or a product's totals are written by hand (each in a
+//     transaction rolled back).
 //  2. The build of the sums anew in ranges of products, in a child process: its whole time,
 //     its longest step (the longest a save of the window can wait for the write lock) and the
 //     peak resident memory it adds to the process.
