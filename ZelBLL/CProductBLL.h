@@ -167,6 +167,12 @@ public:
     static void EmptyLedger(CppSQLite3DB& db);
     // Whether the book has the index (false when that cannot be read).
     static bool HasIndex(CppSQLite3DB& db, const QString& name);
+    // The SQL of the sums per product and year that the ledger's movements give (of sales, else
+    // of all movements), with the columns of the year tables by name; and of each product's
+    // totals from rows with those columns (a table, or a name WITH gives), with the columns of
+    // the totals tables. For comparisons of the sums outside the program (benchmarks, tools).
+    static QString LedgerYearSumsSql(CppSQLite3DB& db, bool sales);
+    static QString YearTotalsSql(const QString& years);
 
 private:
     // Sums per product of a period read from the year sums (sales, or all movements but the

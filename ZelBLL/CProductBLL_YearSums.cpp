@@ -184,39 +184,55 @@ QString TotalsSql(const Kind& kind) {
         .arg(kind.totals, ExactColumns());
 }
 
-// The totals of the products the condition on the year rows (Y) names, from their years.
-QString TotalsSelect(const Kind& kind, const QString& where) {
+// The totals of the products the condition on the year rows (Y) names (none: of all), from
+// their years (a table or query with the columns of the year tables), named as the totals
+// tables name them.
+QString TotalsSelect(const QString& years, const QString& where) {
     QStringList sums;
     for (const char* figure : kFigures)
-        sums << QStringLiteral("sum(Y.%1)").arg(QLatin1String(figure));
+        sums << QStringLiteral("sum(Y.%1) AS %1").arg(QLatin1String(figure));
     for (const char* figure : kFigures)
-        sums << QStringLiteral("sum(Y.%1Scaled), sum(Y.%1Kinds)").arg(QLatin1String(figure));
+        sums << QStringLiteral("sum(Y.%1Scaled) AS %1Scaled, sum(Y.%1Kinds) AS %1Kinds")
+                    .arg(QLatin1String(figure));
     return QStringLiteral(
-               "SELECT Y.ProductName, Y.ProductCode, Y.UnitName, sum(Y.Movements), sum(CASE "
-               "WHEN Y.Period >= 'D' THEN Y.Movements ELSE 0 END), %2 FROM %1 Y WHERE %3 GROUP "
-               "BY Y.ProductName")
-        .arg(kind.table, sums.join(QStringLiteral(", ")), where);
+               "SELECT Y.ProductName AS ProductName, Y.ProductCode AS ProductCode, Y.UnitName AS "
+               "UnitName, sum(Y.Movements) AS Movements, sum(CASE WHEN Y.Period >= 'D' THEN "
+               "Y.Movements ELSE 0 END) AS DayMovements, %2 FROM %1 Y%3 GROUP BY Y.ProductName")
+        .arg(years, sums.join(QStringLiteral(", ")),
+             where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
 }
 
-// The sums of one kind per product and key, of the ledger rows the join and condition give.
+// The sums of one kind per product and key, of the ledger rows the join and condition give,
+// named as the year tables name them (the product and the key name themselves).
 QString SumsSelect(const Kind& kind, const QString& from, const QString& product,
                    const QString& period, const QString& where, const QString& groupBy) {
-    QStringList exact;
+    QStringList plain, exact;
     for (const char* figure : kFigures) {
-        const QString column = QStringLiteral("S.%1").arg(QLatin1String(figure));
-        exact << QStringLiteral("sum(%1), sum(%2)").arg(ScaledOf(column), KindsOf(column));
+        const QString name = QLatin1String(figure);
+        const QString column = QStringLiteral("S.") + name;
+        plain << QStringLiteral("sum(%1) AS %2").arg(column, name);
+        exact << QStringLiteral("sum(%1) AS %3Scaled, sum(%2) AS %3Kinds")
+                     .arg(ScaledOf(column), KindsOf(column), name);
     }
     return QStringLiteral(
-               "SELECT %2, %3, S.ProductCode, S.UnitName, count(*), sum(S.InAmount), "
-               "sum(S.InCount), sum(S.OutCount), sum(S.SaleAmount), %7 FROM %1 WHERE %4 AND %5 "
-               "GROUP BY %6")
+               "SELECT %2, %3, S.ProductCode AS ProductCode, S.UnitName AS UnitName, count(*) AS "
+               "Movements, %7, %8 FROM %1 WHERE %4 AND %5 GROUP BY %6")
         .arg(from, product, period, kind.Rows(QStringLiteral("S.")), where, groupBy,
-             exact.join(QStringLiteral(", ")));
+             plain.join(QStringLiteral(", ")), exact.join(QStringLiteral(", ")));
 }
 
 QString Indexed(CppSQLite3DB& db, const QString& index) {
     return CProductBLL::HasIndex(db, index) ? QStringLiteral(" INDEXED BY %1").arg(index)
                                             : QString();
+}
+
+// The sums of one kind per product and key of the ledger rows (Stocks S) the condition keeps,
+// read through the index in product order.
+QString LedgerSums(CppSQLite3DB& db, const Kind& kind, const QString& where) {
+    return SumsSelect(kind, QStringLiteral("Stocks S%1").arg(Indexed(db, kind.byProduct)),
+                      QStringLiteral("S.ProductName AS ProductName"),
+                      PeriodOf(QStringLiteral("S.BillDate")) + QStringLiteral(" AS Period"), where,
+                      QStringLiteral("S.ProductName, Period"));
 }
 
 const char* const kTriggerNames[] = {"trgStocksYearSumsInsert", "trgStocksYearSumsDelete",
@@ -301,7 +317,7 @@ void SumNotedYears(CppSQLite3DB& db, const QString& pairs) {
             QStringLiteral("ProductName IN (SELECT ProductName FROM %1)").arg(pairs);
         db.execDML(QStringLiteral("DELETE FROM %1 WHERE %2;").arg(kind->totals, noted));
         db.execDML(QStringLiteral("INSERT INTO %1 %2;")
-                       .arg(kind->totals, TotalsSelect(*kind, QStringLiteral("Y.") + noted)));
+                       .arg(kind->totals, TotalsSelect(kind->table, QStringLiteral("Y.") + noted)));
     }
     if (pairs == kDirty)
         db.execDML(QStringLiteral("DELETE FROM %1;").arg(kDirty));
@@ -1148,15 +1164,10 @@ void MakePiece(CppSQLite3DB& db, const Piece& piece) {
     for (const Kind* kind : {&Moves(), &Sales()}) {
         run(QStringLiteral("DELETE FROM %1 WHERE %2;").arg(kind->table, piece.years));
         run(QStringLiteral("INSERT INTO %1 %2;")
-                .arg(kind->table,
-                     SumsSelect(
-                         *kind, QStringLiteral("Stocks S%1").arg(Indexed(db, kind->byProduct)),
-                         QStringLiteral("S.ProductName"),
-                         PeriodOf(QStringLiteral("S.BillDate")) + QStringLiteral(" AS Period"),
-                         piece.ledger, QStringLiteral("S.ProductName, Period"))));
+                .arg(kind->table, LedgerSums(db, *kind, piece.ledger)));
         run(QStringLiteral("DELETE FROM %1 WHERE %2;").arg(kind->totals, piece.totalsRows));
         run(QStringLiteral("INSERT INTO %1 %2;")
-                .arg(kind->totals, TotalsSelect(*kind, piece.totals)));
+                .arg(kind->totals, TotalsSelect(kind->table, piece.totals)));
     }
     run(QStringLiteral("DELETE FROM %1 WHERE %2;").arg(kDirty, piece.years));
 }
@@ -1279,6 +1290,13 @@ QString CProductBLL::SaleRowsOf() {
     // only for a query that does.
     return QStringLiteral("%1OutCount <> 0 AND %1BillType IS NOT '期初'");
 }
+
+QString CProductBLL::LedgerYearSumsSql(CppSQLite3DB& db, bool sales) {
+    return LedgerSums(db, sales ? Sales() : Moves(),
+                      QStringLiteral("S.ProductName IS NOT NULL AND S.BillDate IS NOT NULL"));
+}
+
+QString CProductBLL::YearTotalsSql(const QString& years) { return TotalsSelect(years, QString()); }
 
 CProductBLL::YearSumsState CProductBLL::YearSumsStateOf(CppSQLite3DB& db) {
     try {

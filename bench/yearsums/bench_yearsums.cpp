@@ -2,10 +2,14 @@
 // on a connection like the thread's (a page cache of 2 MiB):
 //
 //  1. The check at every start: the sums against the ledger product by product and year by
-//     year, in one read snapshot (ours), against the check of the ledger's count and totals of
-//     each kind against the totals tables (the reference), which an amount moved between two
-//     products or two years of a product passes. Both read the ledger through its index in
-//     product order; they take turns.
+//     year, in one read snapshot (ours), against the same comparison in plain SQL (the
+//     reference): the ledger's sums per product and year, grouped by SQLite, joined to the
+//     year tables by their keys, and the totals of those years to the totals tables, every
+//     column and a row missing on either side. Both read the ledger through its index in
+//     product order; they take turns. Before the timing, both must find the sums agree with
+//     the book, and differ once a sale is moved to another product or to another year of its
+//     product, a year is added or a product's totals are written by hand (each in a
+//     transaction rolled back).
 //  2. The build of the sums anew in ranges of products, in a child process: its whole time,
 //     its longest step (the longest a save of the window can wait for the write lock) and the
 //     peak resident memory it adds to the process.
@@ -32,6 +36,7 @@
 #include "BenchBook.h"
 #include "BenchRow.h"
 #include "CProductBLL.h"
+#include "CSqlText.h"
 
 namespace {
 
@@ -50,50 +55,139 @@ void OpenLikeTheThread(CppSQLite3DB& db, const QString& file) {
     db.execDML(QStringLiteral("PRAGMA synchronous = NORMAL;"));
 }
 
-// The reference: the ledger's count and the millionths and kinds of each figure, per kind,
-// against the totals tables, in one snapshot.
-bool TotalsAgree(CppSQLite3DB& db) {
-    QStringList exact, kept;
-    const auto scaled = [](const QString& c) {
-        return QStringLiteral(
-                   "CASE typeof(%1) WHEN 'integer' THEN CASE WHEN %1 > -1000000 AND %1 < 1000000 "
-                   "THEN %1 * 1000000 ELSE 0 END WHEN 'real' THEN CASE WHEN %1 > -1000000 AND %1 "
-                   "< 1000000 AND round(%1 * 1000000) / 1000000 = %1 THEN CAST(round(%1 * "
-                   "1000000) AS INTEGER) ELSE 0 END ELSE 0 END")
-            .arg(c);
+// The reference: the best plain SQL for the comparison the check makes, in one snapshot (the
+// caller's transaction, else one of its own). For each kind, the ledger's sums per product and
+// key (the program's own SQL of them, read through the index in product order) joined to the
+// year table by its key: a key missing there, or any column that differs (IS NOT, so that
+// NULL sums compare right), is a difference, and so is a year table that holds more rows than
+// the ledger's keys. Then the totals of the year rows, so found equal to the ledger's, against
+// the totals table the same way. The barcode and unit and the years noted since are left out.
+// Of the forms tried (EXCEPT both ways or a LEFT or FULL JOIN of the ledger's sums and their
+// totals, both MATERIALIZED) this one, which streams the ledger's sums into the join, is the
+// quickest.
+bool SumsAgree(CppSQLite3DB& db) {
+    const auto differs = [](const QStringList& columns) {
+        QStringList tests{QStringLiteral("Y.ProductName IS NULL")};
+        for (const QString& c : columns) tests << QStringLiteral("Y.%1 IS NOT L.%1").arg(c);
+        return QStringLiteral("coalesce(max(%1), 0)").arg(tests.join(QStringLiteral(" OR ")));
     };
+    QStringList years{QStringLiteral("Movements")};
     for (const char* figure : {"InAmount", "InCount", "OutCount", "SaleAmount"}) {
-        exact << QStringLiteral("sum(%1)").arg(scaled(QLatin1String(figure)));
-        kept << QStringLiteral("sum(%1Scaled)").arg(QLatin1String(figure));
+        const QString f = QLatin1String(figure);
+        years << f << f + QStringLiteral("Scaled") << f + QStringLiteral("Kinds");
     }
+    const QStringList totals = QStringList(years) << QStringLiteral("DayMovements");
     struct Kind {
-        const char* index;
-        const char* rows;
+        bool sales;
+        const char* years;
         const char* totals;
-    } kinds[] = {{"idxStocksMoves", "BillType <> '期初'", "StocksYearTotalMoves"},
-                 {"idxStocksSalesByProduct", "OutCount <> 0 AND BillType IS NOT '期初'",
-                  "StocksYearTotalSales"}};
-    const auto row = [&db](const QString& sql) {
-        CppSQLite3Query q = db.execQuery(sql);
-        QStringList fields;
-        for (int i = 0; i < q.numFields(); ++i) fields << q.fieldValue(i);
-        return fields.join(u'|');
-    };
-    db.execDML(QStringLiteral("BEGIN;"));
+    } kinds[] = {{false, "StocksYearMoves", "StocksYearTotalMoves"},
+                 {true, "StocksYearSales", "StocksYearTotalSales"}};
+    const bool own = db.isAutoCommit();
+    if (own) db.execDML(QStringLiteral("BEGIN;"));
     bool same = true;
     for (const Kind& k : kinds) {
-        const QString ledger = row(QStringLiteral("SELECT count(*), %1 FROM Stocks INDEXED BY %2 "
-                                                  "WHERE %3 AND ProductName IS NOT NULL AND "
-                                                  "BillDate IS NOT NULL;")
-                                       .arg(exact.join(QStringLiteral(", ")),
-                                            QLatin1String(k.index), QString::fromUtf8(k.rows)));
-        const QString totals =
-            row(QStringLiteral("SELECT sum(Movements), %1 FROM %2;")
-                    .arg(kept.join(QStringLiteral(", ")), QLatin1String(k.totals)));
-        same = same && ledger == totals;
+        const QString table = QLatin1String(k.years), totalsTable = QLatin1String(k.totals);
+        same = same &&
+               db.execScalar(
+                   QStringLiteral(
+                       "SELECT (SELECT count(*) <> (SELECT count(*) FROM %2) OR %3 FROM (%1) L "
+                       "LEFT JOIN %2 Y ON Y.ProductName = L.ProductName AND Y.Period = L.Period) "
+                       "OR (SELECT count(*) <> (SELECT count(*) FROM %5) OR %6 FROM (%4) L LEFT "
+                       "JOIN %5 Y ON Y.ProductName = L.ProductName);")
+                       .arg(CProductBLL::LedgerYearSumsSql(db, k.sales), table, differs(years),
+                            CProductBLL::YearTotalsSql(table), totalsTable, differs(totals))) == 0;
+    }
+    if (own) db.execDML(QStringLiteral("ROLLBACK;"));
+    return same;
+}
+
+// Whether the reference and the check see the sums differ from the ledger after the change
+// (a write whose notes are then removed, as by a writer that passes the triggers by), in a
+// transaction rolled back: the book stays as it was.
+struct Verdicts {
+    bool referenceDiffers = false;
+    bool checkDiffers = false;
+};
+
+Verdicts AfterChange(const QString& file, const QString& change) {
+    CppSQLite3DB db;
+    OpenLikeTheThread(db, file);
+    db.execDML(QStringLiteral("BEGIN;"));
+    Verdicts v;
+    try {
+        db.execDML(change);
+        if (db.changes() != 1)
+            throw CppSQLite3Exception(1, QStringLiteral("the change wrote no row"));
+        db.execDML(QStringLiteral("DELETE FROM StocksYearDirty;"));
+        v.referenceDiffers = !SumsAgree(db);
+        CProductBLL::OpenYearSums(db);
+        CProductBLL::YearSumsWork work;
+        while (work.checks == 0 && CProductBLL::StepYearSums(db, work)) {
+        }
+        v.checkDiffers = work.mismatches == 1;
+    } catch (const CppSQLite3Exception& e) {
+        std::fprintf(stderr, "  %s: %s\n", qPrintable(change), qPrintable(e.errorMessage()));
+        v = {};
     }
     db.execDML(QStringLiteral("ROLLBACK;"));
-    return same;
+    return v;
+}
+
+// Both say "differ" when one sale moves to another product, and when it moves to another year
+// of its product (a change the ledger's totals, or a product's, do not show), when a year
+// that adds nothing to its product's totals is added, and when a product's totals are written
+// by hand while its years stay right.
+bool BothSeeChanges(const QString& file) {
+    CppSQLite3DB db;
+    OpenLikeTheThread(db, file);
+    // A sale on a day of a year, of a product that has sales in another year too, and another
+    // product with sales.
+    CppSQLite3Query q = db.execQuery(
+        QStringLiteral("SELECT S.id, S.ProductName, (SELECT min(Y.Period) FROM StocksYearSales Y "
+                       "WHERE Y.ProductName = S.ProductName AND Y.Period < 'D' AND Y.Period <> "
+                       "substr(S.BillDate, 1, 4)) AS Other, (SELECT min(T.ProductName) FROM "
+                       "StocksYearTotalSales T WHERE T.ProductName <> S.ProductName) AS Another "
+                       "FROM Stocks S WHERE %1 AND S.BillDate GLOB '[0-9][0-9][0-9][0-9]-*' AND "
+                       "Other IS NOT NULL AND Another IS NOT NULL LIMIT 1;")
+            .arg(CProductBLL::SaleRowsOf().arg(QStringLiteral("S."))));
+    if (q.eof()) {
+        std::printf("  no sale to move\n");
+        return false;
+    }
+    const QString id = q.fieldValue(0), other = q.fieldValue(2), another = q.fieldValue(3);
+    q.finalize();
+    db.close();
+    const struct {
+        const char* what;
+        QString change;
+    } changes[] = {
+        {"a sale moved to another product",
+         QStringLiteral("UPDATE Stocks SET ProductName = '%1' WHERE id = %2;")
+             .arg(CSqlText::Esc(another), id)},
+        {"a sale moved to another year of its product",
+         QStringLiteral("UPDATE Stocks SET BillDate = '%1' || substr(BillDate, 5) WHERE id = %2;")
+             .arg(other, id)},
+        {"a year of sales without movements added by hand",
+         QStringLiteral("INSERT INTO StocksYearSales SELECT ProductName, '1900', ProductCode, "
+                        "UnitName, 0, NULL, NULL, NULL, NULL, 0, 0, 0, 0, 0, 0, 0, 0 FROM "
+                        "StocksYearTotalSales WHERE ProductName = '%1';")
+             .arg(CSqlText::Esc(another))},
+        {"a product's totals of sales written by hand",
+         QStringLiteral("UPDATE StocksYearTotalSales SET Movements = Movements + 1 WHERE "
+                        "ProductName = '%1';")
+             .arg(CSqlText::Esc(another))},
+    };
+    bool both = true;
+    for (const auto& c : changes) {
+        const Verdicts v = AfterChange(file, c.change);
+        const auto word = [](bool differs) { return differs ? "differ" : "agree"; };
+        std::printf("  %s: the reference says %s, the check says %s\n", c.what,
+                    word(v.referenceDiffers), word(v.checkDiffers));
+        std::fflush(stdout);
+        both = both && v.referenceDiffers && v.checkDiffers;
+    }
+    return both;
 }
 
 // Part 2, in a child: builds the sums of the copy anew and prints
@@ -143,6 +237,7 @@ int main(int argc, char** argv) {
     // ---- 1. The check
     std::printf("the check of the sums at a start (a connection like the thread's)\n");
     std::fflush(stdout);
+    const bool bothSee = BothSeeChanges(file);
     bool sameOurs = true, sameReference = true;
     const bench::TimesPair t = bench::MeasurePair(
         bench::kRuns,
@@ -157,11 +252,11 @@ int main(int argc, char** argv) {
         [&] {
             CppSQLite3DB db;
             OpenLikeTheThread(db, file);
-            sameReference = sameReference && TotalsAgree(db);
+            sameReference = sameReference && SumsAgree(db);
         });
     bench::RowRatio(QStringLiteral("the check of the sums at a start, per product and year"),
-                    t.ours, t.reference, 2.0, sameOurs && sameReference,
-                    QStringLiteral("the ledger's totals against the totals tables"));
+                    t.ours, t.reference, 2.0, sameOurs && sameReference && bothSee,
+                    QStringLiteral("the ledger's sums per product and year against the tables"));
 
     // ---- 2. The build, in a child on a copy
     const QString scratch = folder + QStringLiteral("scratch/");
