@@ -975,8 +975,10 @@ bool CZelMainDlg::CloseDatabases() {
                 logLine(QStringLiteral("CZelMainDlg::CloseDatabases %1").arg(e.errorMessage()));
             }
         }
-        db->close();
     }
+    // A fold of the log under way ends first: its connection would otherwise be the book's
+    // last, and fold the log and delete it (by name) beside a book a restore has just put there.
+    m_database.CloseDatabase();
     m_bDatabasesOpen = false;
     return ok;
 }

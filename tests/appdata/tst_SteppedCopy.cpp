@@ -10,9 +10,12 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "CAppDatabase.h"
@@ -286,6 +289,271 @@ TEST_F(SteppedCopyTest, AbandonedCopyLeavesTheOldCopyAndNoTemporaryFile) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(finished);
     // The book closes as if no copy had run: no log is left beside it.
+    app->CloseDatabase();
+    EXPECT_FALSE(QFileInfo::exists(dir.file("data.info-wal")));
+}
+
+// A copy cut short at any moment (abandoned, started again, its book closed under it, itself
+// destroyed, a transaction left open on the book) never crashes, leaves the old copy or one the
+// restore takes that holds the book, no temporary file, and the book as it was and closable
+// without a log left beside it. "Mid-step" holds the copy's thread in a write of the copy.
+TEST_F(SteppedCopyTest, ACopyCutShortAtAnyMomentLeavesTheOldCopyOrAGoodOne) {
+    enum class When { AfterStart, MidStep, MidStepThroughBook, Checking, FromFinished };
+    enum class Act { Abandon, AbandonTwice, StartAgain, CloseBook, Destroy, OpenTransaction };
+    struct Case {
+        const char* name;
+        When when;
+        Act act;
+    };
+    const Case cases[] = {
+        {"abandoned right after start", When::AfterStart, Act::Abandon},
+        {"abandoned twice right after start", When::AfterStart, Act::AbandonTwice},
+        {"started again right after start", When::AfterStart, Act::StartAgain},
+        {"book closed right after start", When::AfterStart, Act::CloseBook},
+        {"abandoned mid-step", When::MidStep, Act::Abandon},
+        {"started again mid-step", When::MidStep, Act::StartAgain},
+        {"book closed mid-step", When::MidStep, Act::CloseBook},
+        {"destroyed mid-step", When::MidStep, Act::Destroy},
+        {"abandoned mid-step through the book", When::MidStepThroughBook, Act::Abandon},
+        {"book closed mid-step through the book", When::MidStepThroughBook, Act::CloseBook},
+        {"destroyed mid-step through the book", When::MidStepThroughBook, Act::Destroy},
+        {"transaction left open through the book", When::MidStepThroughBook, Act::OpenTransaction},
+        {"abandoned while checked", When::Checking, Act::Abandon},
+        {"book closed while checked", When::Checking, Act::CloseBook},
+        {"destroyed while checked", When::Checking, Act::Destroy},
+        {"abandoned from Finished", When::FromFinished, Act::Abandon},
+        {"started again from Finished", When::FromFinished, Act::StartAgain},
+    };
+    app->m_db.execDML(QStringLiteral("update SystemInfo set SysGUID = '%1' || SysGUID;")
+                          .arg(CDataFileCopy::InstallationMarker()));
+    const std::thread::id loop = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool armed = false, held = false, release = false;
+    FaultVfs::Install();
+    FaultVfs::WatchWrites([&](const char* file) {
+        if (std::this_thread::get_id() == loop || !QByteArray(file).contains("/out/")) return;
+        std::unique_lock<std::mutex> l(lock);
+        if (!armed) return;
+        armed = false;
+        held = true;
+        changed.notify_all();
+        changed.wait(l, [&] { return release; });
+    });
+    const auto letGo = [&] {
+        std::lock_guard<std::mutex> l(lock);
+        release = true;
+        changed.notify_all();
+    };
+    struct Restore {
+        std::function<void()> letGo;
+        ~Restore() {
+            letGo();
+            FaultVfs::WatchWrites({});
+            FaultVfs::Uninstall();
+        }
+    } restore{letGo};
+    const auto isHeld = [&] {
+        std::lock_guard<std::mutex> l(lock);
+        return held;
+    };
+    const auto pump = [](const std::function<bool()>& until) {
+        QElapsedTimer t;
+        t.start();
+        while (!until() && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return until();
+    };
+    int rows = 1500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!app->m_db.isOpen()) ASSERT_TRUE(app->OpenDatabase());
+        {
+            QFile f(target());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("yesterday");
+        }
+        QFile::remove(before());
+        {
+            std::lock_guard<std::mutex> l(lock);
+            armed = held = release = false;
+        }
+        auto copy = std::make_unique<CSteppedCopy>();
+        copy->SetPagesPerStep(8);
+        copy->SetSliceMs(0);
+        bool finished = false;
+        int startsFromFinished = 0;
+        QObject::connect(copy.get(), &CSteppedCopy::Finished, [&](bool, const QString&) {
+            finished = true;
+            if (c.when != When::FromFinished) return;
+            if (c.act == Act::Abandon) copy->Abandon();
+            if (c.act == Act::StartAgain && startsFromFinished++ == 0)
+                EXPECT_TRUE(copy->Start(app->m_db, target()));
+        });
+        ASSERT_TRUE(copy->Start(app->m_db, target()));
+        int saves = 0;
+        if (c.when == When::MidStepThroughBook) {
+            // Saves between steps until the copy reads through the book's connection.
+            int seen = 0;
+            ASSERT_TRUE(pump([&] {
+                if (copy->Restarts() >= CSteppedCopy::MaxRestarts || !copy->IsCopying())
+                    return true;
+                if (copy->Steps() != seen && (seen = copy->Steps()) > 0)
+                    save([&] {
+                        app->m_db.execDML(
+                            QStringLiteral("insert into Income(project, money) values('晚班', %1);")
+                                .arg(++saves));
+                    });
+                return false;
+            }));
+            ASSERT_TRUE(copy->IsCopying());
+        }
+        // The transaction is opened between steps: one held in a write may be the last.
+        if ((c.when == When::MidStep || c.when == When::MidStepThroughBook) &&
+            c.act != Act::OpenTransaction) {
+            {
+                std::lock_guard<std::mutex> l(lock);
+                armed = true;
+            }
+            ASSERT_TRUE(pump([&] { return isHeld() || !copy->IsCopying(); }));
+            ASSERT_TRUE(isHeld());
+        }
+        if (c.when == When::Checking)
+            ASSERT_TRUE(pump([&] { return !copy->IsRunning() || !copy->IsCopying(); }));
+        if (c.when == When::FromFinished) {
+            ASSERT_TRUE(pump([&] { return finished && !copy->IsRunning(); }));
+        } else {
+            // What waits for the held step is let go a moment later.
+            std::thread letGoSoon([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                letGo();
+            });
+            switch (c.act) {
+                case Act::AbandonTwice:
+                    copy->Abandon();
+                    [[fallthrough]];
+                case Act::Abandon:
+                    copy->Abandon();
+                    EXPECT_FALSE(copy->IsRunning());
+                    break;
+                case Act::StartAgain:
+                    EXPECT_TRUE(copy->Start(app->m_db, target()));
+                    break;
+                case Act::CloseBook:
+                    app->CloseDatabase();
+                    break;
+                case Act::Destroy:
+                    copy.reset();
+                    break;
+                case Act::OpenTransaction:
+                    save([&] {
+                        app->m_db.execDML("begin;");
+                        app->m_db.execDML("insert into Income(project, money) values('未完', 1);");
+                    });
+                    break;
+            }
+            letGoSoon.join();
+            if (c.act == Act::OpenTransaction) {
+                // The copy waits for the save and never takes in what it has not saved: the
+                // save is given up.
+                const int steps = copy->Steps();
+                EXPECT_TRUE(copy->IsCopying());
+                EXPECT_TRUE(pump([&] { return copy->Steps() > steps + 3; }));
+                app->m_db.execDML("rollback;");
+            }
+            if (copy) EXPECT_TRUE(pump([&] { return !copy->IsRunning(); }));
+        }
+        QCoreApplication::processEvents();
+        if (!app->m_db.isOpen()) ASSERT_TRUE(app->OpenDatabase());
+        rows += saves;
+        EXPECT_EQ(app->m_db.execScalar("select count(*) from Income;"), rows);
+        EXPECT_EQ(outFiles(), QStringList{"AT20130320.bak"});
+        QFile f(target());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        if (f.read(9) != QByteArray("yesterday")) {
+            QString why;
+            EXPECT_EQ(CDataFileCopy::VerifyBackupFile(target(), QString(), &why),
+                      CDataFileCopy::Valid)
+                << why.toStdString();
+            expectCopyOfTheSavedBook(target());
+        }
+        f.close();
+        copy.reset();
+        app->CloseDatabase();
+        EXPECT_FALSE(QFileInfo::exists(dir.file("data.info-wal")));
+        EXPECT_FALSE(QFileInfo::exists(dir.file("data.info-shm")));
+    }
+}
+
+// A disk that fills or fails under the copy, whether it reads through a connection of its own
+// or through the book's: the copy fails and says why, the old copy stays, no temporary file is
+// left, and the book is as it was.
+TEST_F(SteppedCopyTest, ACopyOnAFullOrFailingDiskFailsAndLeavesTheOldCopy) {
+    struct Case {
+        const char* name;
+        bool throughBook;
+        std::function<void()> arm;
+    };
+    const Case cases[] = {
+        {"disk full", false, [] { FaultVfs::LimitSize(64 * 1024); }},
+        {"disk full through the book", true, [] { FaultVfs::LimitSize(64 * 1024); }},
+        {"one write fails", false, [] { FaultVfs::Arm(FaultVfs::Op::Write, 3); }},
+        {"one write fails through the book", true, [] { FaultVfs::Arm(FaultVfs::Op::Write, 3); }},
+        {"the disk dies", false, [] { FaultVfs::Arm(FaultVfs::Op::Write, 3, true); }},
+    };
+    // The book's own connection stays on the system's layer: only the copy's file fails.
+    FaultVfs::Install();
+    struct Restore {
+        ~Restore() {
+            FaultVfs::Disarm();
+            FaultVfs::Uninstall();
+        }
+    } restore;
+    int rows = 1500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(target());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("yesterday");
+        }
+        CSteppedCopy copy;
+        copy.SetPagesPerStep(4);
+        copy.SetSliceMs(0);
+        bool done = false, ok = true;
+        QString error;
+        QObject::connect(&copy, &CSteppedCopy::Finished, [&](bool okay, const QString& e) {
+            done = true;
+            ok = okay;
+            error = e;
+        });
+        ASSERT_TRUE(copy.Start(app->m_db, target()));
+        QElapsedTimer t;
+        t.start();
+        int seen = 0;
+        while (c.throughBook && !done && copy.Restarts() < CSteppedCopy::MaxRestarts &&
+               t.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            if (copy.Steps() == seen || !copy.IsCopying()) continue;
+            seen = copy.Steps();
+            app->m_db.execDML("insert into Income(project, money) values('晚班', 1);");
+            ++rows;
+        }
+        ASSERT_FALSE(done);
+        c.arm();
+        while (!done && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        FaultVfs::Disarm();
+        ASSERT_TRUE(done);
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(outFiles(), QStringList{"AT20130320.bak"});
+        QFile f(target());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("yesterday"));
+        EXPECT_EQ(app->m_db.execScalar("select count(*) from Income;"), rows);
+        EXPECT_EQ(app->m_db.execScalarStr("PRAGMA integrity_check;"), QStringLiteral("ok"));
+    }
     app->CloseDatabase();
     EXPECT_FALSE(QFileInfo::exists(dir.file("data.info-wal")));
 }

@@ -4,6 +4,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 #include "CAppDatabase.h"
 #include "CHomePanelDlg.h"
 #include "CImageTextBtn.h"
@@ -15,6 +21,7 @@
 #include "CSkinMsgDlg.h"
 #include "CSysBLL.h"
 #include "CZelMainDlg.h"
+#include "FaultVfs.h"
 #include "IUsageHost.h"
 #include "MainWindowKit.h"
 #include "PopupTestKit.h"
@@ -464,6 +471,73 @@ TEST_F(MainWindow, ShadeAndReopenedDatabasesServeThePages) {
 }
 
 }  // namespace
+
+// The log is folded into the book on a thread of its own, from a connection of its own. Closing
+// the databases (before a restore replaces the book, or at exit) waits for a fold under way:
+// otherwise that connection is the book's last, folds the log and deletes it and its index by
+// name while the restored book's own may lie there, and the book's stamp at a clean close is
+// taken while the file is still being written.
+TEST_F(MainWindow, ClosingTheDatabasesWaitsForAFoldOfTheLogUnderWay) {
+    const QString data = TestProgramFolder() + "data.info";
+    const std::thread::id loop = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool armed = false, held = false, release = false;
+    FaultVfs::Install();
+    // A fold's first write into the book waits until the test lets it go on.
+    FaultVfs::WatchWrites([&](const char* file) {
+        if (std::this_thread::get_id() == loop || !QByteArray(file).endsWith("/data.info")) return;
+        std::unique_lock<std::mutex> l(lock);
+        if (!armed) return;
+        held = true;
+        changed.notify_all();
+        changed.wait(l, [&] { return release; });
+    });
+    const auto letGo = [&] {
+        std::lock_guard<std::mutex> l(lock);
+        release = true;
+        changed.notify_all();
+    };
+    const auto isHeld = [&] {
+        std::lock_guard<std::mutex> l(lock);
+        return held && !release;
+    };
+    RecordingFactory pages;
+    CZelMainDlg dlg(&pages);
+    struct Restore {
+        std::function<void()> letGo;
+        ~Restore() {
+            letGo();
+            FaultVfs::WatchWrites({});
+            FaultVfs::Uninstall();
+        }
+    } restore{letGo};
+    start(dlg);
+    pressStart(dlg);
+    // The sums' thread folds what it wrote too: only the fold after the save is held.
+    TQB_TRY_VERIFY_T(!dlg.Databases().YearSumsWorker().IsRunning(), 60000);
+    {
+        std::lock_guard<std::mutex> l(lock);
+        armed = true;
+    }
+    dlg.BusinessDatabase().execDML("insert into Unit(unitName) values('箱');");
+    // The pause after the save folds the log.
+    TQB_TRY_VERIFY_T(isHeld(), 60000);
+    // Let go a moment after the close began: a close that does not wait returns before.
+    std::thread letGoSoon([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        letGo();
+    });
+    dlg.CloseDatabases();
+    const bool heldAtReturn = isHeld();
+    const bool logLeft = QFileInfo::exists(data + "-wal");
+    letGoSoon.join();
+    EXPECT_FALSE(heldAtReturn);
+    EXPECT_FALSE(logLeft);
+    ASSERT_TRUE(dlg.ReopenDatabases());
+    EXPECT_EQ(dlg.BusinessDatabase().execScalar("select count(*) from Unit where unitName='箱';"),
+              1);
+}
 
 TEST_F(MainWindow, ACleanCloseSparesTheNextStartTheFullCheckOfAnUnchangedBook) {
     const QString ini = TestProgramFolder() + "TQBMain.ini";
