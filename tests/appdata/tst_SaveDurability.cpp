@@ -10,6 +10,11 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -163,4 +168,94 @@ TEST(SaveDurability, TheLogIsFoldedIntoTheBookWhenTheProgramPauses) {
     EXPECT_GE(t.elapsed(), CAppDatabase::IdleCheckpointMs * 95 / 100);
     EXPECT_EQ(foldedOnLoop.load(), 0);
     EXPECT_GT(foldedElsewhere.load(), 0);
+}
+
+// A fold of the log runs on a thread of its own, from a connection of its own: the book closed,
+// opened again or dropped while one is under way waits for it, so that the book's own connection
+// is the last and leaves no log beside the file, and the saves are all there.
+TEST(SaveDurability, ClosingTheBookWaitsForAFoldUnderWay) {
+    enum class Act { Close, Reopen, Destroy };
+    const struct {
+        const char* name;
+        Act act;
+    } cases[] = {{"closed", Act::Close}, {"opened again", Act::Reopen}, {"dropped", Act::Destroy}};
+    TestFolder dir;
+    const std::thread::id loop = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool armed = false, held = false, release = false;
+    FaultVfs::Install();
+    // The fold's first write into the book waits until the test lets it go on.
+    FaultVfs::WatchWrites([&](const char* file) {
+        if (std::this_thread::get_id() == loop || !QByteArray(file).endsWith("/data.info")) return;
+        std::unique_lock<std::mutex> l(lock);
+        if (!armed) return;
+        armed = false;
+        held = true;
+        changed.notify_all();
+        changed.wait(l, [&] { return release; });
+    });
+    const auto letGo = [&] {
+        std::lock_guard<std::mutex> l(lock);
+        release = true;
+        changed.notify_all();
+    };
+    const auto isHeld = [&] {
+        std::lock_guard<std::mutex> l(lock);
+        return held && !release;
+    };
+    struct Restore {
+        std::function<void()> letGo;
+        ~Restore() {
+            letGo();
+            FaultVfs::WatchWrites({});
+            FaultVfs::Uninstall();
+        }
+    } restore{letGo};
+    int saves = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> l(lock);
+            armed = true;
+            held = release = false;
+        }
+        auto app = std::make_unique<CAppDatabase>(dir.path());
+        ASSERT_TRUE(app->OpenDatabase());
+        ASSERT_TRUE(app->CreateTable());
+        app->m_db.execDML("insert into Income(project, money) values('卖货收款', 1);");
+        ++saves;
+        QElapsedTimer t;
+        t.start();
+        while (!isHeld() && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(isHeld());
+        // Let go a moment after the close began: a close that does not wait returns before.
+        std::thread letGoSoon([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            letGo();
+        });
+        switch (c.act) {
+            case Act::Close:
+                app->CloseDatabase();
+                break;
+            case Act::Reopen:
+                EXPECT_TRUE(app->OpenDatabase());
+                EXPECT_FALSE(isHeld());
+                app->CloseDatabase();
+                break;
+            case Act::Destroy:
+                app.reset();
+                break;
+        }
+        const bool heldAtReturn = isHeld();
+        const bool logLeft = QFileInfo::exists(dir.file("data.info-wal"));
+        letGoSoon.join();
+        EXPECT_FALSE(heldAtReturn);
+        EXPECT_FALSE(logLeft);
+        app.reset();
+        CAppDatabase again(dir.path());
+        ASSERT_TRUE(again.OpenDatabase());
+        EXPECT_EQ(again.m_db.execScalar("select count(*) from Income;"), saves);
+    }
 }
