@@ -326,6 +326,12 @@ TEST_F(SteppedCopyTest, ACopyCutShortAtAnyMomentLeavesTheOldCopyOrAGoodOne) {
     };
     app->m_db.execDML(QStringLiteral("update SystemInfo set SysGUID = '%1' || SysGUID;")
                           .arg(CDataFileCopy::InstallationMarker()));
+    // Pages enough that the copy is still under way after the saves that make it read through
+    // the book's connection.
+    app->m_db.execDML(
+        "create table Attachment(id integer primary key, body blob);"
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+        "insert into Attachment(body) select randomblob(1000) from n;");
     const std::thread::id loop = std::this_thread::get_id();
     std::mutex lock;
     std::condition_variable changed;
