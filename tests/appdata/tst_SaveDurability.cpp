@@ -10,11 +10,7 @@
 #include <QThread>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -22,6 +18,7 @@
 #include "CSaleBill.h"
 #include "CppSQLite3Transaction.h"
 #include "FaultVfs.h"
+#include "HeldWrite.h"
 #include "KillAtRandom.h"
 #include "TestFolder.h"
 #include "TqbNumber.h"
@@ -180,46 +177,12 @@ TEST(SaveDurability, ClosingTheBookWaitsForAFoldUnderWay) {
         Act act;
     } cases[] = {{"closed", Act::Close}, {"opened again", Act::Reopen}, {"dropped", Act::Destroy}};
     TestFolder dir;
-    const std::thread::id loop = std::this_thread::get_id();
-    std::mutex lock;
-    std::condition_variable changed;
-    bool armed = false, held = false, release = false;
-    FaultVfs::Install();
     // The fold's first write into the book waits until the test lets it go on.
-    FaultVfs::WatchWrites([&](const char* file) {
-        if (std::this_thread::get_id() == loop || !QByteArray(file).endsWith("/data.info")) return;
-        std::unique_lock<std::mutex> l(lock);
-        if (!armed) return;
-        armed = false;
-        held = true;
-        changed.notify_all();
-        changed.wait(l, [&] { return release; });
-    });
-    const auto letGo = [&] {
-        std::lock_guard<std::mutex> l(lock);
-        release = true;
-        changed.notify_all();
-    };
-    const auto isHeld = [&] {
-        std::lock_guard<std::mutex> l(lock);
-        return held && !release;
-    };
-    struct Restore {
-        std::function<void()> letGo;
-        ~Restore() {
-            letGo();
-            FaultVfs::WatchWrites({});
-            FaultVfs::Uninstall();
-        }
-    } restore{letGo};
+    HeldWrite fold([](const char* file) { return QByteArray(file).endsWith("/data.info"); });
     int saves = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            std::lock_guard<std::mutex> l(lock);
-            armed = true;
-            held = release = false;
-        }
+        fold.Arm();
         auto app = std::make_unique<CAppDatabase>(dir.path());
         ASSERT_TRUE(app->OpenDatabase());
         ASSERT_TRUE(app->CreateTable());
@@ -227,31 +190,25 @@ TEST(SaveDurability, ClosingTheBookWaitsForAFoldUnderWay) {
         ++saves;
         QElapsedTimer t;
         t.start();
-        while (!isHeld() && t.elapsed() < 60000)
+        while (!fold.IsHeld() && t.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(isHeld());
-        // Let go a moment after the close began: a close that does not wait returns before.
-        std::thread letGoSoon([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            letGo();
-        });
-        switch (c.act) {
-            case Act::Close:
-                app->CloseDatabase();
-                break;
-            case Act::Reopen:
-                EXPECT_TRUE(app->OpenDatabase());
-                EXPECT_FALSE(isHeld());
-                app->CloseDatabase();
-                break;
-            case Act::Destroy:
-                app.reset();
-                break;
-        }
-        const bool heldAtReturn = isHeld();
-        const bool logLeft = QFileInfo::exists(dir.file("data.info-wal"));
-        letGoSoon.join();
-        EXPECT_FALSE(heldAtReturn);
+        ASSERT_TRUE(fold.IsHeld());
+        bool logLeft = true;
+        EXPECT_FALSE(fold.HeldThroughout([&] {
+            switch (c.act) {
+                case Act::Close:
+                    app->CloseDatabase();
+                    break;
+                case Act::Reopen:
+                    EXPECT_TRUE(app->OpenDatabase());
+                    app->CloseDatabase();
+                    break;
+                case Act::Destroy:
+                    app.reset();
+                    break;
+            }
+            logLeft = QFileInfo::exists(dir.file("data.info-wal"));
+        }));
         EXPECT_FALSE(logLeft);
         app.reset();
         CAppDatabase again(dir.path());

@@ -10,12 +10,9 @@
 #include <QTimer>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include "CAppDatabase.h"
@@ -23,6 +20,7 @@
 #include "CSteppedCopy.h"
 #include "CppSQLite3Query.h"
 #include "FaultVfs.h"
+#include "HeldWrite.h"
 #include "TestFolder.h"
 
 namespace {
@@ -332,37 +330,8 @@ TEST_F(SteppedCopyTest, ACopyCutShortAtAnyMomentLeavesTheOldCopyOrAGoodOne) {
         "create table Attachment(id integer primary key, body blob);"
         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
         "insert into Attachment(body) select randomblob(1000) from n;");
-    const std::thread::id loop = std::this_thread::get_id();
-    std::mutex lock;
-    std::condition_variable changed;
-    bool armed = false, held = false, release = false;
-    FaultVfs::Install();
-    FaultVfs::WatchWrites([&](const char* file) {
-        if (std::this_thread::get_id() == loop || !QByteArray(file).contains("/out/")) return;
-        std::unique_lock<std::mutex> l(lock);
-        if (!armed) return;
-        armed = false;
-        held = true;
-        changed.notify_all();
-        changed.wait(l, [&] { return release; });
-    });
-    const auto letGo = [&] {
-        std::lock_guard<std::mutex> l(lock);
-        release = true;
-        changed.notify_all();
-    };
-    struct Restore {
-        std::function<void()> letGo;
-        ~Restore() {
-            letGo();
-            FaultVfs::WatchWrites({});
-            FaultVfs::Uninstall();
-        }
-    } restore{letGo};
-    const auto isHeld = [&] {
-        std::lock_guard<std::mutex> l(lock);
-        return held;
-    };
+    // The copy's thread held in a write of the copy.
+    HeldWrite step([](const char* file) { return QByteArray(file).contains("/out/"); });
     const auto pump = [](const std::function<bool()>& until) {
         QElapsedTimer t;
         t.start();
@@ -380,10 +349,6 @@ TEST_F(SteppedCopyTest, ACopyCutShortAtAnyMomentLeavesTheOldCopyOrAGoodOne) {
             f.write("yesterday");
         }
         QFile::remove(before());
-        {
-            std::lock_guard<std::mutex> l(lock);
-            armed = held = release = false;
-        }
         auto copy = std::make_unique<CSteppedCopy>();
         copy->SetPagesPerStep(8);
         copy->SetSliceMs(0);
@@ -417,12 +382,9 @@ TEST_F(SteppedCopyTest, ACopyCutShortAtAnyMomentLeavesTheOldCopyOrAGoodOne) {
         // The transaction is opened between steps: one held in a write may be the last.
         if ((c.when == When::MidStep || c.when == When::MidStepThroughBook) &&
             c.act != Act::OpenTransaction) {
-            {
-                std::lock_guard<std::mutex> l(lock);
-                armed = true;
-            }
-            ASSERT_TRUE(pump([&] { return isHeld() || !copy->IsCopying(); }));
-            ASSERT_TRUE(isHeld());
+            step.Arm();
+            ASSERT_TRUE(pump([&] { return step.IsHeld() || !copy->IsCopying(); }));
+            ASSERT_TRUE(step.IsHeld());
         }
         if (c.when == When::Checking)
             ASSERT_TRUE(pump([&] { return !copy->IsRunning() || !copy->IsCopying(); }));
@@ -430,35 +392,33 @@ TEST_F(SteppedCopyTest, ACopyCutShortAtAnyMomentLeavesTheOldCopyOrAGoodOne) {
             ASSERT_TRUE(pump([&] { return finished && !copy->IsRunning(); }));
         } else {
             // What waits for the held step is let go a moment later.
-            std::thread letGoSoon([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                letGo();
+            step.HeldThroughout([&] {
+                switch (c.act) {
+                    case Act::AbandonTwice:
+                        copy->Abandon();
+                        [[fallthrough]];
+                    case Act::Abandon:
+                        copy->Abandon();
+                        EXPECT_FALSE(copy->IsRunning());
+                        break;
+                    case Act::StartAgain:
+                        EXPECT_TRUE(copy->Start(app->m_db, target()));
+                        break;
+                    case Act::CloseBook:
+                        app->CloseDatabase();
+                        break;
+                    case Act::Destroy:
+                        copy.reset();
+                        break;
+                    case Act::OpenTransaction:
+                        save([&] {
+                            app->m_db.execDML("begin;");
+                            app->m_db.execDML(
+                                "insert into Income(project, money) values('未完', 1);");
+                        });
+                        break;
+                }
             });
-            switch (c.act) {
-                case Act::AbandonTwice:
-                    copy->Abandon();
-                    [[fallthrough]];
-                case Act::Abandon:
-                    copy->Abandon();
-                    EXPECT_FALSE(copy->IsRunning());
-                    break;
-                case Act::StartAgain:
-                    EXPECT_TRUE(copy->Start(app->m_db, target()));
-                    break;
-                case Act::CloseBook:
-                    app->CloseDatabase();
-                    break;
-                case Act::Destroy:
-                    copy.reset();
-                    break;
-                case Act::OpenTransaction:
-                    save([&] {
-                        app->m_db.execDML("begin;");
-                        app->m_db.execDML("insert into Income(project, money) values('未完', 1);");
-                    });
-                    break;
-            }
-            letGoSoon.join();
             if (c.act == Act::OpenTransaction) {
                 // The copy waits for the save and never takes in what it has not saved: the
                 // save is given up.

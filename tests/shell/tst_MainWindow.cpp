@@ -4,12 +4,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
-
 #include "CAppDatabase.h"
 #include "CHomePanelDlg.h"
 #include "CImageTextBtn.h"
@@ -21,7 +15,7 @@
 #include "CSkinMsgDlg.h"
 #include "CSysBLL.h"
 #include "CZelMainDlg.h"
-#include "FaultVfs.h"
+#include "HeldWrite.h"
 #include "IUsageHost.h"
 #include "MainWindowKit.h"
 #include "PopupTestKit.h"
@@ -479,60 +473,23 @@ TEST_F(MainWindow, ShadeAndReopenedDatabasesServeThePages) {
 // taken while the file is still being written.
 TEST_F(MainWindow, ClosingTheDatabasesWaitsForAFoldOfTheLogUnderWay) {
     const QString data = TestProgramFolder() + "data.info";
-    const std::thread::id loop = std::this_thread::get_id();
-    std::mutex lock;
-    std::condition_variable changed;
-    bool armed = false, held = false, release = false;
-    FaultVfs::Install();
     // A fold's first write into the book waits until the test lets it go on.
-    FaultVfs::WatchWrites([&](const char* file) {
-        if (std::this_thread::get_id() == loop || !QByteArray(file).endsWith("/data.info")) return;
-        std::unique_lock<std::mutex> l(lock);
-        if (!armed) return;
-        held = true;
-        changed.notify_all();
-        changed.wait(l, [&] { return release; });
-    });
-    const auto letGo = [&] {
-        std::lock_guard<std::mutex> l(lock);
-        release = true;
-        changed.notify_all();
-    };
-    const auto isHeld = [&] {
-        std::lock_guard<std::mutex> l(lock);
-        return held && !release;
-    };
+    HeldWrite fold([](const char* file) { return QByteArray(file).endsWith("/data.info"); });
     RecordingFactory pages;
     CZelMainDlg dlg(&pages);
-    struct Restore {
-        std::function<void()> letGo;
-        ~Restore() {
-            letGo();
-            FaultVfs::WatchWrites({});
-            FaultVfs::Uninstall();
-        }
-    } restore{letGo};
     start(dlg);
     pressStart(dlg);
     // The sums' thread folds what it wrote too: only the fold after the save is held.
     TQB_TRY_VERIFY_T(!dlg.Databases().YearSumsWorker().IsRunning(), 60000);
-    {
-        std::lock_guard<std::mutex> l(lock);
-        armed = true;
-    }
+    fold.Arm();
     dlg.BusinessDatabase().execDML("insert into Unit(unitName) values('箱');");
     // The pause after the save folds the log.
-    TQB_TRY_VERIFY_T(isHeld(), 60000);
-    // Let go a moment after the close began: a close that does not wait returns before.
-    std::thread letGoSoon([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        letGo();
-    });
-    dlg.CloseDatabases();
-    const bool heldAtReturn = isHeld();
-    const bool logLeft = QFileInfo::exists(data + "-wal");
-    letGoSoon.join();
-    EXPECT_FALSE(heldAtReturn);
+    TQB_TRY_VERIFY_T(fold.IsHeld(), 60000);
+    bool logLeft = true;
+    EXPECT_FALSE(fold.HeldThroughout([&] {
+        dlg.CloseDatabases();
+        logLeft = QFileInfo::exists(data + "-wal");
+    }));
     EXPECT_FALSE(logLeft);
     ASSERT_TRUE(dlg.ReopenDatabases());
     EXPECT_EQ(dlg.BusinessDatabase().execScalar("select count(*) from Unit where unitName='箱';"),
