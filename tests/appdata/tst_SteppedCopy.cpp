@@ -119,6 +119,18 @@ protected:
             << now << " rows differ from the book";
     }
 
+    // A book of this installation, whose copies its restore takes, grown by kilobytes more.
+    void markAndGrow(int kilobytes) {
+        app->m_db.execDML(QStringLiteral("update SystemInfo set SysGUID = '%1' || SysGUID;")
+                              .arg(CDataFileCopy::InstallationMarker()));
+        app->m_db.execDML(
+            QStringLiteral(
+                "create table Attachment(id integer primary key, body blob);"
+                "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                "insert into Attachment(body) select randomblob(1000) from n;")
+                .arg(kilobytes));
+    }
+
     // The header says "rollback journal", so SQLite opens no log beside the copy.
     static int formatVersion(const QString& file) {
         QFile f(file);
@@ -204,15 +216,9 @@ TEST_F(SteppedCopyTest, SavesBetweenStepsAreInTheCopy) {
 // connection, whose saves it takes in as they come), holds every row saved before it ended,
 // and is accepted as a backup.
 TEST_F(SteppedCopyTest, CopyEndsUnderSteadySaving) {
-    // A book of this installation, whose copies its restore takes.
-    app->m_db.execDML(QStringLiteral("update SystemInfo set SysGUID = '%1' || SysGUID;")
-                          .arg(CDataFileCopy::InstallationMarker()));
     // A few megabytes: a copy far enough along before a save has a page in its file that the
     // copy read through the book's connection must not build on.
-    app->m_db.execDML(
-        "create table Attachment(id integer primary key, body blob);"
-        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000) "
-        "insert into Attachment(body) select randomblob(1000) from n;");
+    markAndGrow(10000);
     CSteppedCopy copy;
     copy.SetPagesPerStep(256);
     copy.SetSliceMs(0);
@@ -322,14 +328,9 @@ TEST_F(SteppedCopyTest, ACopyCutShortAtAnyMomentLeavesTheOldCopyOrAGoodOne) {
         {"abandoned from Finished", When::FromFinished, Act::Abandon},
         {"started again from Finished", When::FromFinished, Act::StartAgain},
     };
-    app->m_db.execDML(QStringLiteral("update SystemInfo set SysGUID = '%1' || SysGUID;")
-                          .arg(CDataFileCopy::InstallationMarker()));
     // Pages enough that the copy is still under way after the saves that make it read through
     // the book's connection.
-    app->m_db.execDML(
-        "create table Attachment(id integer primary key, body blob);"
-        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
-        "insert into Attachment(body) select randomblob(1000) from n;");
+    markAndGrow(2000);
     // The copy's thread held in a write of the copy.
     HeldWrite step([](const char* file) { return QByteArray(file).contains("/out/"); });
     const auto pump = [](const std::function<bool()>& until) {
