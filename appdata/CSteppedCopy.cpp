@@ -52,9 +52,10 @@ bool CSteppedCopy::Start(CppSQLite3DB& db, const QString& target, QString* error
         Qt::QueuedConnection);
     return true;
 }
+
 bool CSteppedCopy::openTarget() {
     // No journal and no sync for the temporary file: a broken copy is thrown away whole, and
-    // the sync of all its pages comes on the check's thread, not in the last step.
+    // the sync of all its pages comes with the check, after the last step.
     return sqlite3_open_v2(QFile::encodeName(m_strTemp).constData(), &m_pTarget,
                            SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
            sqlite3_exec(m_pTarget, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr,
