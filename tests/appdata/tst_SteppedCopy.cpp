@@ -60,7 +60,7 @@ protected:
         t.start();
         int seen = 0;
         while (!done && t.elapsed() < 120000) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents();
             if (between && copy.Steps() != seen) between(seen = copy.Steps());
         }
         QObject::disconnect(c);
@@ -196,7 +196,9 @@ TEST_F(SteppedCopyTest, SavesBetweenStepsAreInTheCopy) {
     ASSERT_TRUE(copy.Start(app->m_db, target()));
     int saves = 0;
     ASSERT_TRUE(runCopy(copy, [&](int step) {
-        if (step % 7 != 3 || saves >= 3) return;
+        // Every third step or so (several may be reported in one turn of the loop); each save
+        // sends the copy back to its first page.
+        if (saves >= 3 || step < 3 + 3 * saves) return;
         ++saves;
         save([&] {
             app->m_db.execDML("begin;");
@@ -233,13 +235,15 @@ TEST_F(SteppedCopyTest, CopyEndsUnderSteadySaving) {
     // would take all of these and more.
     constexpr int kMaxSaves = 2000;
     int saves = 0;
-    int seen = 0;
+    int seen = 0, savedAt = 0;
     while (!done && saves < kMaxSaves) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents();
         if (!copy.IsCopying() || copy.Steps() == seen) continue;
         seen = copy.Steps();
-        // Every third step: the copy gets some way before each save sends it back.
-        if (seen % 3 != 0) continue;
+        // Every third step or so (several may be reported in one turn of the loop): the copy
+        // gets some way before each save sends it back.
+        if (seen < savedAt + 3) continue;
+        savedAt = seen;
         ++saves;
         save([&] {
             app->m_db.execDML("begin;");
@@ -281,7 +285,7 @@ TEST_F(SteppedCopyTest, AbandonedCopyLeavesTheOldCopyAndNoTemporaryFile) {
     QElapsedTimer t;
     t.start();
     while (copy.IsRunning() && copy.Steps() < 3 && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents();
     ASSERT_GE(copy.Steps(), 3);
     EXPECT_GE(outFiles().size(), 2);  // the copy's temporary file (and its journal)
     copy.Abandon();
@@ -500,7 +504,7 @@ TEST_F(SteppedCopyTest, ACopyOnAFullOrFailingDiskFailsAndLeavesTheOldCopy) {
         int seen = 0;
         while (c.throughBook && !done && copy.Restarts() < CSteppedCopy::MaxRestarts &&
                t.elapsed() < 60000) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            QCoreApplication::processEvents();
             if (copy.Steps() == seen || !copy.IsCopying()) continue;
             seen = copy.Steps();
             app->m_db.execDML("insert into Income(project, money) values('晚班', 1);");
