@@ -18,7 +18,6 @@ bool CSteppedCopy::Start(CppSQLite3DB& db, const QString& target, QString* error
     Abandon();
     m_nSteps = 0;
     m_nRestarts = 0;
-    m_nSourceRestarts = 0;
     m_nRemaining = -1;
     m_dLongestStepMs = 0;
     m_pSource = CDataFileCopy::OpenReader(db);
@@ -95,8 +94,9 @@ CSteppedCopy::Step CSteppedCopy::copyStep() {
         m_nRemaining = remaining;
     } while (step.rc == SQLITE_OK && t.elapsed() < sliceMs);
     step.ms = t.nsecsElapsed() / 1e6;
-    m_nSourceRestarts += step.restarts;
-    if (step.rc == SQLITE_OK && m_pSource && m_nSourceRestarts >= MaxRestarts &&
+    // The restarts of the steps before are counted already: the event loop counts a step's
+    // before it sends the next.
+    if (step.rc == SQLITE_OK && m_pSource && m_nRestarts + step.restarts >= MaxRestarts &&
         !readThroughBook()) {
         step.error = m_pTarget ? QString::fromUtf8(sqlite3_errmsg(m_pTarget))
                                : QStringLiteral("无法写入备份文件");

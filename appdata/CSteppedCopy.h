@@ -43,7 +43,8 @@ public:
     // for a step or a check under way to stop. Finished is not emitted.
     void Abandon();
     bool IsRunning() const { return m_state != Idle; }
-    // Still copying pages: a save now is in the copy.
+    // Still copying pages: a save now is in the copy, unless its last step has just ended on
+    // the copy's thread and is not reported yet.
     bool IsCopying() const { return m_state == Copying; }
 
     void SetPagesPerStep(int pages) { m_nPagesPerStep = pages > 0 ? pages : -1; }
@@ -100,7 +101,6 @@ private:
     std::atomic<int> m_nSliceMs{DefaultSliceMs};
     int m_nSteps = 0;
     int m_nRestarts = 0;
-    int m_nSourceRestarts = 0;  // the thread's count, which decides to read through the book
-    int m_nRemaining = -1;      // pages left after the last piece
+    int m_nRemaining = -1;  // pages left after the last piece
     double m_dLongestStepMs = 0;
 };
