@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -377,26 +378,82 @@ void CAppDatabase::foldLog() {
     // A thread that has ended (m_bFolding is down) is only joined here.
     if (m_foldThread.joinable()) m_foldThread.join();
     m_bFolding = true;
-    m_foldThread = std::thread([this, file = QFile::encodeName(DataFile())] {
+    m_foldThread = std::thread([this, path = m_db.fileName(), id = m_db.fileId(),
+                                opened = m_nOpened] {
         // A connection of its own: the log is the book's, whichever connection folds it. A
         // passive fold takes no lock a save waits for; pages a reader still needs stay in the
-        // log for the next fold.
+        // log for the next fold. It opens the book by its name, so it folds only while that
+        // name still names the file the book's own connection has open: into a file put in
+        // its place since, the log would write the book's pages over that file's own.
+        const auto isTheBook = [&] { return CPlatform::FileIdOf(path) == id; };
+        const QByteArray file = QFile::encodeName(path);
         sqlite3* db = nullptr;
-        // The connection learns that the book keeps a log when it first reads it.
-        if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, "PRAGMA schema_version;", nullptr, nullptr, nullptr) == SQLITE_OK) {
-            for (;;) {
-                sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-                std::lock_guard<std::mutex> again(m_foldLock);
-                if (!std::exchange(m_bFoldAgain, false)) break;
+        bool replaced = !isTheBook();
+        if (!replaced &&
+            sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) == SQLITE_OK) {
+            // The book's own connection is the last to close and ends the log; this one never
+            // does, whatever happens to the book meanwhile.
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            replaced = !isTheBook();
+            // The connection learns that the book keeps a log when it first reads it.
+            if (!replaced && sqlite3_exec(db, "PRAGMA schema_version;", nullptr, nullptr,
+                                          nullptr) == SQLITE_OK) {
+                for (;;) {
+                    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                              nullptr);
+                    std::lock_guard<std::mutex> again(m_foldLock);
+                    if (!std::exchange(m_bFoldAgain, false)) break;
+                }
             }
         }
         sqlite3_close(db);
+        if (replaced)
+            QMetaObject::invokeMethod(
+                &m_checkpointTimer, [this, opened] { bookReplaced(opened); }, Qt::QueuedConnection);
         std::lock_guard<std::mutex> done(m_foldLock);
         m_bFoldAgain = false;
         m_bFolding = false;
     });
+}
+
+bool CAppDatabase::BookInPlace() const {
+    return m_db.isOpen() && CPlatform::FileIdOf(DataFile()) == m_db.fileId();
+}
+
+int CAppDatabase::onCommitCheck(void* self) {
+    auto* app = static_cast<CAppDatabase*>(self);
+    if (app->m_bReplaced || !app->BookInPlace()) {
+        // The commit becomes a rollback: a save is never reported done that would end in a
+        // file that is no longer the book.
+        if (!app->m_bReplaced) {
+            app->m_bReplaced = true;
+            QMetaObject::invokeMethod(
+                &app->m_checkpointTimer,
+                [app, opened = app->m_nOpened] { app->bookReplaced(opened); },
+                Qt::QueuedConnection);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+void CAppDatabase::bookReplaced(quint64 opened) {
+    // A report about a book closed since (and perhaps opened again) is no longer true.
+    if (!m_db.isOpen() || opened != m_nOpened || m_bReplacedTold) return;
+    m_bReplaced = true;
+    m_bReplacedTold = true;
+    logLine(QStringLiteral("CAppDatabase 数据文件 %1 在程序运行时被替换或移走，不再保存")
+                .arg(DataFile()));
+    if (m_fnReplaced) m_fnReplaced();
+}
+
+QString CAppDatabase::ReplacedText() const {
+    return QStringLiteral(
+               "数据文件“%1”在本程序运行时被换成了另一个文件，或者被移走、删除了。"
+               "为了不把账目保存到别的文件里，本程序从现在起不再保存任何改动。\r\n"
+               "点击“确定”后本程序将关闭。请重新启动本程序，它会打开现在位于该位置的数据文件。")
+        .arg(QDir::toNativeSeparators(DataFile()));
 }
 
 void CAppDatabase::waitForFold() {
@@ -414,7 +471,7 @@ CAppDatabase::~CAppDatabase() { CloseDatabase(); }
 void CAppDatabase::StartYearSums() {
     if (!m_db.isOpen()) return;
     m_bYearSumsStarted = true;
-    m_yearSums.Start(m_db.fileName());
+    m_yearSums.Start(m_db.fileName(), m_db.fileId());
 }
 
 void CAppDatabase::StopYearSums() {
@@ -428,8 +485,17 @@ void CAppDatabase::CloseDatabase() {
     m_checkpointTimer.stop();
     // The book's own connection is the last to close, so that it folds the log and removes it.
     waitForFold();
+    if (m_db.isOpen() && (m_bReplaced || !BookInPlace())) {
+        // The log goes into the file this connection has open, not the one now at its name,
+        // and is emptied rather than deleted by a name that may be the other file's log now.
+        sqlite3_wal_checkpoint_v2(m_db.handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                  nullptr);
+        m_db.setKeepLogOnClose(true);
+    }
     m_db.close();
     m_dbWeb.close();
+    m_bReplaced = false;
+    m_bReplacedTold = false;
 }
 
 QString CAppDatabase::FileStamp(const QString& file) {
@@ -438,19 +504,11 @@ QString CAppDatabase::FileStamp(const QString& file) {
     return QStringLiteral("%1:%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
 }
 
-bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error) {
+bool CAppDatabase::checkOne(CppSQLite3DB& db, const QString& file, QString* error) {
     const QString shown = QDir::toNativeSeparators(file);
     // A book kept elsewhere through a link has its journals beside the real file, where
     // SQLite keeps them: resolved once, the checks and the connection see the same file.
     const QString real = CDataFileCopy::RealFile(file);
-    // Taken before the file is opened; a journal left beside it means it was not closed
-    // cleanly whatever the stamp says.
-    // Committed pages that a crash left in the write-ahead log are part of the book but not yet
-    // of its file: the file may then be shorter than the book, and it is not as it was left.
-    const qint64 walBytes = QFileInfo(real + QStringLiteral("-wal")).size();
-    const bool leftClean = file == DataFile() && !m_strCleanStamp.isEmpty() &&
-                           FileStamp(file) == m_strCleanStamp &&
-                           !QFileInfo::exists(real + QStringLiteral("-journal")) && walBytes == 0;
     const QFileInfo info(file);
     if (info.exists()) {
         // A file we could open only for reading would fail later, in the middle of work.
@@ -466,54 +524,19 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
             return false;
         }
     }
-    QString newerBook;
+    // The first read plays a rollback journal that a crash left back into the file: were the
+    // file then refused, it would not be as it was. Such a file is judged on a copy first.
+    if (QFileInfo(real).size() > 0 && QFileInfo(real + QStringLiteral("-journal")).size() > 0 &&
+        !inspectCopy(file, real, error))
+        return false;
+    return inspect(db, real, file, error);
+}
+
+bool CAppDatabase::acceptOne(CppSQLite3DB& db, const QString& file, QString* error) {
+    const QString shown = QDir::toNativeSeparators(file);
+    // From here on the file is the program's: its connection folds and ends the log as usual.
+    db.setKeepLogOnClose(false);
     try {
-        db.open(real);
-        if (db.isReadOnly()) {
-            db.close();
-            if (error)
-                *error = QStringLiteral(
-                             "数据文件“%1”是只读的，程序无法保存数据。请取消只读属性后再启动。")
-                             .arg(shown);
-            return false;
-        }
-        // Take the write lock once: a file that another program holds is reported now, not
-        // in the middle of the user's work.
-        db.execDML(QStringLiteral("begin immediate; rollback;"));
-        // A file cut short (a copy that broke off, a full disk) still has its first page; its
-        // header then promises more pages than the file holds.
-        const qint64 pages = db.execScalarStr(QStringLiteral("PRAGMA page_count;")).toLongLong();
-        const qint64 pageSize = db.execScalarStr(QStringLiteral("PRAGMA page_size;")).toLongLong();
-        const qint64 onDisk = QFileInfo(real).size();
-        if (walBytes == 0 && pages * pageSize > onDisk)
-            throw CppSQLite3Exception(11, QStringLiteral("database disk image is malformed"));
-        // A file refused from here on keeps a log it came with: closing the last connection
-        // would otherwise fold that log into the file.
-        const auto keepItsLog = [&] {
-            if (walBytes > 0)
-                sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        };
-        // Nothing is written into another program's file.
-        if (file == DataFile() && !IsOwnBook(db)) {
-            keepItsLog();
-            throw CppSQLite3Exception(SQLITE_NOTADB, QStringLiteral("not a book of this program"));
-        }
-        // Nor into a book a newer program made: not even its journal mode.
-        if (const QString stored = file == DataFile() ? storedVersion(db) : QString();
-            IsNewerBook(stored, m_strProgramVersion)) {
-            keepItsLog();
-            newerBook = stored;
-            throw CppSQLite3Exception(SQLITE_PERM,
-                                      QStringLiteral("made by version %1").arg(stored));
-        }
-        // A full check reads every page: done while that takes a moment only, and not on a
-        // book the program itself closed cleanly and nothing has changed since; otherwise
-        // damage is reported where it is met, with the statement that met it.
-        if (onDisk <= kFullCheckBytes && !leftClean) {
-            const QString check = db.execScalarStr(QStringLiteral("PRAGMA quick_check(1);"));
-            if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
-                throw CppSQLite3Exception(11, check);
-        }
         // The statistics and a busy product's details read a large share of a years-old book
         // (a ten-year book of half a gigabyte reads some 80 MiB for either): with room for
         // that in the page cache a repeated view reads no page from the system again, which
@@ -541,6 +564,107 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
     } catch (const CppSQLite3Exception& e) {
         db.close();
         logLine(QStringLiteral("CAppDatabase::OpenDatabase %1 %2").arg(shown, e.errorMessage()));
+        if (error) *error = QStringLiteral("无法打开数据文件“%1”：%2").arg(shown, e.errorMessage());
+        return false;
+    }
+    return true;
+}
+
+bool CAppDatabase::inspectCopy(const QString& file, const QString& real, QString* error) {
+    const QString shown = QDir::toNativeSeparators(file);
+    QTemporaryDir folder(m_strFolder + QStringLiteral(".tqb-check-XXXXXX"));
+    const QString copy = folder.filePath(QFileInfo(real).fileName());
+    QString failed;
+    if (!folder.isValid()) failed = folder.errorString();
+    for (const char* suffix : {"", "-journal", "-wal"}) {
+        if (!failed.isEmpty()) break;
+        const QString from = real + QLatin1String(suffix);
+        if (*suffix && !QFileInfo::exists(from)) continue;
+        QFile in(from);
+        if (!in.copy(copy + QLatin1String(suffix))) failed = in.errorString();
+    }
+    if (!failed.isEmpty()) {
+        logLine(
+            QStringLiteral("CAppDatabase::OpenDatabase 无法复制 %1 检查：%2").arg(shown, failed));
+        if (error)
+            *error = QStringLiteral(
+                         "数据文件“%1”旁边有上次中断时留下的日志文件“%2”。为了不在检查前改动它们，"
+                         "本程序要先在程序目录中复制一份来检查，但复制失败（%3）。\r\n"
+                         "请确认磁盘有足够的空间后重新启动本程序。")
+                         .arg(shown, QDir::toNativeSeparators(real + QStringLiteral("-journal")),
+                              failed);
+        return false;
+    }
+    CppSQLite3DB probe;
+    return inspect(probe, copy, file, error);
+}
+
+bool CAppDatabase::inspect(CppSQLite3DB& db, const QString& path, const QString& file,
+                           QString* error) {
+    const QString shown = QDir::toNativeSeparators(file);
+    // Taken before the file is opened; a journal left beside it means it was not closed
+    // cleanly whatever the stamp says.
+    // Committed pages that a crash left in the write-ahead log are part of the book but not yet
+    // of its file: the file may then be shorter than the book, and it is not as it was left.
+    const qint64 walBytes = QFileInfo(path + QStringLiteral("-wal")).size();
+    // SQLite makes an empty log and its index beside a file of the write-ahead log when it
+    // opens it: a refused file that came without them is left without them again.
+    const QString wal = path + QStringLiteral("-wal");
+    const QString shm = path + QStringLiteral("-shm");
+    const bool walMade = !QFileInfo::exists(wal);
+    const bool shmMade = !QFileInfo::exists(shm);
+    const bool leftClean = file == DataFile() && !m_strCleanStamp.isEmpty() &&
+                           FileStamp(file) == m_strCleanStamp &&
+                           !QFileInfo::exists(path + QStringLiteral("-journal")) && walBytes == 0;
+    QString newerBook;
+    try {
+        // Until the file is found usable, closing it changes nothing: SQLite would otherwise
+        // fold a log it came with into it and delete that log, the saves it holds with it.
+        db.open(path, true);
+        if (db.isReadOnly()) {
+            db.close();
+            if (error)
+                *error = QStringLiteral(
+                             "数据文件“%1”是只读的，程序无法保存数据。请取消只读属性后再启动。")
+                             .arg(shown);
+            return false;
+        }
+        // Take the write lock once: a file that another program holds is reported now, not
+        // in the middle of the user's work.
+        db.execDML(QStringLiteral("begin immediate; rollback;"));
+        // A file cut short (a copy that broke off, a full disk) still has its first page; its
+        // header then promises more pages than the file holds.
+        const qint64 pages = db.execScalarStr(QStringLiteral("PRAGMA page_count;")).toLongLong();
+        const qint64 pageSize = db.execScalarStr(QStringLiteral("PRAGMA page_size;")).toLongLong();
+        const qint64 onDisk = QFileInfo(path).size();
+        if (walBytes == 0 && pages * pageSize > onDisk)
+            throw CppSQLite3Exception(11, QStringLiteral("database disk image is malformed"));
+        // Nothing is written into another program's file.
+        if (file == DataFile() && !IsOwnBook(db))
+            throw CppSQLite3Exception(SQLITE_NOTADB, QStringLiteral("not a book of this program"));
+        // Nor into a book a newer program made: not even its journal mode.
+        if (const QString stored = file == DataFile() ? storedVersion(db) : QString();
+            IsNewerBook(stored, m_strProgramVersion)) {
+            newerBook = stored;
+            throw CppSQLite3Exception(SQLITE_PERM,
+                                      QStringLiteral("made by version %1").arg(stored));
+        }
+        // A full check reads every page: done while that takes a moment only, and not on a
+        // book the program itself closed cleanly and nothing has changed since; otherwise
+        // damage is reported where it is met, with the statement that met it.
+        if (onDisk <= kFullCheckBytes && !leftClean) {
+            const QString check = db.execScalarStr(QStringLiteral("PRAGMA quick_check(1);"));
+            if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+                throw CppSQLite3Exception(11, check);
+        }
+    } catch (const CppSQLite3Exception& e) {
+        db.close();
+        // Only while the log is still empty: one with something in it is somebody's.
+        if (walMade && QFileInfo::exists(wal) && QFileInfo(wal).size() == 0) {
+            QFile::remove(wal);
+            if (shmMade) QFile::remove(shm);
+        }
+        logLine(QStringLiteral("CAppDatabase::OpenDatabase %1 %2").arg(shown, e.errorMessage()));
         if (error) {
             if (!newerBook.isEmpty())
                 *error = QStringLiteral(
@@ -553,9 +677,7 @@ bool CAppDatabase::openOne(CppSQLite3DB& db, const QString& file, QString* error
                     QStringLiteral("数据文件“%1”正被其他程序占用，请关闭占用它的程序后再启动。")
                         .arg(shown);
             else if (e.errorCode() == 26 || e.errorCode() == 11)  // SQLITE_NOTADB, SQLITE_CORRUPT
-                *error = QStringLiteral(
-                             "数据文件“%1”已损坏或不是本软件的数据文件，无法打开。请从备份恢复。")
-                             .arg(shown);
+                *error = DamagedBookText(file);
             else
                 *error = QStringLiteral("无法打开数据文件“%1”：%2").arg(shown, e.errorMessage());
         }
@@ -573,14 +695,18 @@ bool CAppDatabase::OpenDatabase(QString* error) {
         if (error) *error = refused;
         return false;
     }
-    const bool opened = openOne(m_db, DataFile(), error);
+    // Both files are checked before either is written: a start refused for the one leaves
+    // the other as it was too.
+    const bool checked = checkOne(m_db, DataFile(), error) && checkOne(m_dbWeb, WebFile(), error);
     m_strCleanStamp.clear();
-    if (!opened) return false;
-    sqlite3_wal_hook(m_db.handle(), &CAppDatabase::onCommit, this);
-    if (!openOne(m_dbWeb, WebFile(), error)) {
+    if (!checked || !acceptOne(m_db, DataFile(), error) || !acceptOne(m_dbWeb, WebFile(), error)) {
         m_db.close();
+        m_dbWeb.close();
         return false;
     }
+    sqlite3_wal_hook(m_db.handle(), &CAppDatabase::onCommit, this);
+    sqlite3_commit_hook(m_db.handle(), &CAppDatabase::onCommitCheck, this);
+    ++m_nOpened;
     // A new installation has no SystemInfo yet, and a profile table without its row lost
     // nothing a script could bring up to date: the tables about to be made are the current
     // ones, and the row comes back with the program's version.
@@ -1038,6 +1164,52 @@ QString CAppDatabase::NewestAutoBackup(const QString& programFolder) {
     return newest;
 }
 
+void CAppDatabase::LogsBeside(const QString& real, QStringList* beside, QStringList* kept) {
+    for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+        const QFileInfo log(real + QLatin1String(suffix));
+        if (!log.exists()) continue;
+        const QString shown = QStringLiteral("“%1”").arg(QDir::toNativeSeparators(log.filePath()));
+        *beside << shown;
+        if (log.size() == 0 || qstrcmp(suffix, "-shm") == 0) continue;
+        *kept << (qstrcmp(suffix, "-wal") == 0
+                      ? QStringLiteral("它旁边的日志文件%1已原样保留，其中存有最近保存的账目，"
+                                       "请不要删除它。\r\n")
+                      : QStringLiteral("它旁边的日志文件%1已原样保留，其中存有账本的部分数据，"
+                                       "请不要删除它。\r\n"))
+                     .arg(shown);
+    }
+}
+
+QString CAppDatabase::DamagedBookText(const QString& file) const {
+    const QString shown = QDir::toNativeSeparators(file);
+    QStringList beside;
+    QStringList kept;
+    if (file == DataFile()) LogsBeside(CDataFileCopy::RealFile(file), &beside, &kept);
+    if (kept.isEmpty())
+        return QStringLiteral("数据文件“%1”已损坏或不是本软件的数据文件，无法打开。请从备份恢复。")
+            .arg(shown);
+    // The log may be sound and the file not its own (a copy put back by hand beside the log
+    // of the book it replaced): the owner's latest saves are in that log.
+    QString text = QStringLiteral(
+                       "数据文件“%1”已损坏或不是本软件的数据文件，无法打开。"
+                       "本程序没有改动它和它旁边的日志文件。\r\n")
+                       .arg(shown) +
+                   kept.join(QString()) +
+                   QStringLiteral(
+                       "如果数据文件是刚换上或放回的，这些日志属于原来的账本：把原来的数据文件"
+                       "连同日志一起放回原处，就能找回最近保存的账目。\r\n"
+                       "否则请关闭本程序，先把文件%1移到别的文件夹中保存（不要删除；留在原处，"
+                       "它们会被写进放回的备份文件，损坏账本），然后重新启动本程序")
+                       .arg(beside.join(u'、'));
+    const QString newest = NewestAutoBackup(m_strFolder);
+    if (newest.isEmpty()) return text + QStringLiteral("；如果仍然无法打开，请从备份恢复。");
+    const QDate date = CAutoBackup::DateOfName(QFileInfo(newest).fileName());
+    return text + QStringLiteral(
+                      "；如果仍然无法打开，请把最新的自动备份（%1 的“%2”）复制到程序目录，"
+                      "改名为 data.info 并替换损坏的文件。")
+                      .arg(date.toString(Qt::ISODate), QDir::toNativeSeparators(newest));
+}
+
 QString CAppDatabase::LostBookBesideCopies() const {
     const QFileInfo data(DataFile());
     // A link whose target is gone (a disk not mounted) is as missing as a deleted file.
@@ -1045,22 +1217,9 @@ QString CAppDatabase::LostBookBesideCopies() const {
     if (!missing && data.size() > 0) return {};
     // SQLite takes a file without pages for a new book and deletes the logs beside it when it
     // opens it, the saves they hold with them.
-    const QString real = CDataFileCopy::RealFile(DataFile());
     QStringList beside;
     QStringList kept;
-    for (const char* suffix : {"-wal", "-journal", "-shm"}) {
-        const QFileInfo log(real + QLatin1String(suffix));
-        if (!log.exists()) continue;
-        const QString shown = QStringLiteral("“%1”").arg(QDir::toNativeSeparators(log.filePath()));
-        beside << shown;
-        if (log.size() == 0 || qstrcmp(suffix, "-shm") == 0) continue;
-        kept << (qstrcmp(suffix, "-wal") == 0
-                     ? QStringLiteral("它旁边的日志文件%1已原样保留，其中存有最近保存的账目，"
-                                      "请不要删除它。\r\n")
-                     : QStringLiteral("它旁边的日志文件%1已原样保留，其中存有账本的部分数据，"
-                                      "请不要删除它。\r\n"))
-                    .arg(shown);
-    }
+    LogsBeside(CDataFileCopy::RealFile(DataFile()), &beside, &kept);
     const QString newest = NewestAutoBackup(m_strFolder);
     // No copy and no log: a first start (or one that was cut short), and a new book is what
     // it was making.

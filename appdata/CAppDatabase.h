@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -113,6 +115,16 @@ public:
     void StopYearSums();
     CYearSumsWorker& YearSumsWorker() { return m_yearSums; }
 
+    // Whether data.info still names the file the book's connection has open. A file put in its
+    // place while the program runs (a copy taken back by hand, a sync tool, a copy from another
+    // PC) is not the book: from then on every save is refused before it is reported done, the
+    // log is folded into no file but the book's own, and the handler is called once, on the
+    // window's thread, to tell the owner (ReplacedText) and end the run.
+    bool BookInPlace() const;
+    bool BookReplaced() const { return m_bReplaced; }
+    void SetReplacedHandler(std::function<void()> handler) { m_fnReplaced = std::move(handler); }
+    QString ReplacedText() const;
+
 private:
     // A zero-byte or missing data.info beside daily copies, or beside a log that holds saves,
     // is a book that was lost, not a new one: opening it would make an empty book (SQLite
@@ -124,8 +136,26 @@ private:
     // by hand while the lost book's log stayed): opened, SQLite would play it into the copy.
     // The message names both; empty when there is no such log.
     QString LogOfAnotherBook() const;
-    bool openOne(CppSQLite3DB& db, const QString& file, QString* error);
+    // The logs beside a book's real file: every one there as shown to the user, and a line
+    // for each that holds part of the book.
+    static void LogsBeside(const QString& real, QStringList* beside, QStringList* kept);
+    // The message for a file that is damaged or not a book: beside a log that holds saves, it
+    // says that the log is kept and how to get the book back without losing them.
+    QString DamagedBookText(const QString& file) const;
+    // Opens one file and checks that the program can work on it. Nothing is written to it or
+    // its logs meanwhile, and closing it leaves them as they were until acceptOne.
+    bool checkOne(CppSQLite3DB& db, const QString& file, QString* error);
+    // Sets a checked file up for the program's work (its journal, its syncs, its cache).
+    bool acceptOne(CppSQLite3DB& db, const QString& file, QString* error);
+    // The checks of checkOne, on the file at path (shown and judged as file), leaving db open
+    // on it when it passes them, with the log still kept on close.
+    bool inspect(CppSQLite3DB& db, const QString& path, const QString& file, QString* error);
+    // The checks on a copy of the file and its logs, made in the program folder: a rollback
+    // journal left beside it is played back into the copy, not into the file.
+    bool inspectCopy(const QString& file, const QString& real, QString* error);
     static int onCommit(void* self, struct sqlite3* db, const char* name, int pages);
+    static int onCommitCheck(void* self);
+    void bookReplaced(quint64 opened);
     void idleCheckpoint();
     // Starts folding the log into the book on the folding thread (again after the fold under
     // way, when one is); waitForFold waits for it to end.
@@ -146,4 +176,8 @@ private:
     std::thread m_foldThread;
     CYearSumsWorker m_yearSums;
     bool m_bYearSumsStarted = false;
+    std::atomic<bool> m_bReplaced{false};
+    bool m_bReplacedTold = false;
+    quint64 m_nOpened = 0;  // the book's opens so far: which one a report is about
+    std::function<void()> m_fnReplaced;
 };

@@ -319,8 +319,13 @@ sqlite3* CDataFileCopy::OpenReader(CppSQLite3DB& db) {
         sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK ||
         !vfs)
         return nullptr;
+    // By its name: a file put in the book's place since is not the book (and reading it beside
+    // the book's log would mix the two). The book's own connection reads it then.
+    const QString path = QFile::decodeName(file);
+    if (CPlatform::FileIdOf(path) != db.fileId()) return nullptr;
     sqlite3* source = nullptr;
-    if (sqlite3_open_v2(file, &source, SQLITE_OPEN_READONLY, vfs->zName) != SQLITE_OK) {
+    if (sqlite3_open_v2(file, &source, SQLITE_OPEN_READONLY, vfs->zName) != SQLITE_OK ||
+        CPlatform::FileIdOf(path) != db.fileId()) {
         sqlite3_close(source);
         return nullptr;
     }

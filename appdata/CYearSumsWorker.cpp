@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "CPlatform.h"
 #include "CZazizIva.h"
 
 namespace {
@@ -21,11 +22,11 @@ CYearSumsWorker::CYearSumsWorker(QObject* parent) : QObject(parent) {}
 
 CYearSumsWorker::~CYearSumsWorker() { Stop(); }
 
-void CYearSumsWorker::Start(const QString& file) {
+void CYearSumsWorker::Start(const QString& file, CFileId book) {
     if (m_pThread) return;
     m_bStop = false;
     m_bOk = false;
-    m_pThread = QThread::create([this, file] { run(file); });
+    m_pThread = QThread::create([this, file, book] { run(file, book); });
     connect(m_pThread, &QThread::finished, this, &CYearSumsWorker::threadDone,
             Qt::QueuedConnection);
     m_pThread->start();
@@ -52,14 +53,21 @@ void CYearSumsWorker::threadDone() {
     emit Finished(m_bOk);
 }
 
-void CYearSumsWorker::run(const QString& file) {
+void CYearSumsWorker::run(const QString& file, CFileId book) {
     CProductBLL::YearSumsWork work;
     work.batchRows = m_nBatchRows;
     work.stop = &m_bStop;
     bool ok = false;
     try {
+        // Opened by its name: a file put in the book's place since is not the book, and the
+        // log the steps write is the book's. Nor does this connection ever end that log.
+        const auto isTheBook = [&] { return !book.IsValid() || CPlatform::FileIdOf(file) == book; };
+        if (!isTheBook())
+            throw CppSQLite3Exception(SQLITE_CANTOPEN, QStringLiteral("数据文件已被替换"));
         CppSQLite3DB db;
-        db.open(file);
+        db.open(file, book.IsValid());
+        if (!isTheBook())
+            throw CppSQLite3Exception(SQLITE_CANTOPEN, QStringLiteral("数据文件已被替换"));
         // A stop ends the running statement at once, and a wait for the window's write.
         sqlite3_progress_handler(
             db.handle(), 1000,

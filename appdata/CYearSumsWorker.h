@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 
+#include "CPlatform.h"
 #include "CProductBLL.h"
 
 class QThread;
@@ -25,8 +26,9 @@ public:
     CYearSumsWorker(const CYearSumsWorker&) = delete;
     CYearSumsWorker& operator=(const CYearSumsWorker&) = delete;
 
-    // Starts on the book file, unless a run is under way.
-    void Start(const QString& file);
+    // Starts on the book file, unless a run is under way. With the identity of the book's
+    // file, a run ends at once when the name no longer names that file.
+    void Start(const QString& file, CFileId book = {});
     // Stops a run and waits for its thread to end; Finished is not emitted for it.
     void Stop();
     bool IsRunning() const { return m_pThread != nullptr; }
@@ -46,7 +48,7 @@ signals:
     void Finished(bool ok);
 
 private:
-    void run(const QString& file);
+    void run(const QString& file, CFileId book);
     void threadDone();
 
     QThread* m_pThread = nullptr;

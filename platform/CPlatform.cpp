@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include "tqb_build_version.h"
 
 QString CPlatform::ExecutablePath() {
@@ -79,4 +81,10 @@ QString CPlatform::ResolvePathNoCase(const QString& path) {
         built = built.isEmpty() || built.endsWith(u'/') ? built + name : built + u'/' + name;
     }
     return built;
+}
+
+CFileId CPlatform::FileIdOf(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
 }

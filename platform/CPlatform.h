@@ -4,6 +4,15 @@
 
 #include "PlatformGlobal.h"
 
+// Which file a path names: the device and the number of the file on it. Two paths (or one
+// path at two moments) name the same file exactly when their identities are equal.
+struct CFileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool IsValid() const { return inode != 0; }
+    bool operator==(const CFileId&) const = default;
+};
+
 // Where the program lives and what version a binary carries.
 class TQBPLATFORM_EXPORT CPlatform {
 public:
@@ -23,4 +32,6 @@ public:
     // first entry found by comparing each missing component without regard to case, else the
     // path unchanged. Backslashes are taken as '/'.
     static QString ResolvePathNoCase(const QString& path);
+    // The identity of the file a path names now, links followed; invalid when there is none.
+    static CFileId FileIdOf(const QString& path);
 };

@@ -10,7 +10,7 @@ CppSQLite3DB::CppSQLite3DB() = default;
 
 CppSQLite3DB::~CppSQLite3DB() { close(); }
 
-void CppSQLite3DB::openWith(const QString& fileName, int flags) {
+void CppSQLite3DB::openWith(const QString& fileName, int flags, bool keepLog) {
     close();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, flags, nullptr);
@@ -21,6 +21,10 @@ void CppSQLite3DB::openWith(const QString& fileName, int flags) {
         throw CppSQLite3Exception(rc, msg);
     }
     m_pDB = db;
+    // SQLite has the file open from here on: what the name names now is what it opened.
+    m_fileId = CPlatform::FileIdOf(fileName);
+    // Before the first read: a failure below closes the connection again.
+    if (keepLog) setKeepLogOnClose(true);
     m_cache = std::make_shared<CppSQLite3StatementCache>();
     m_strFile = fileName;
     sqlite3_extended_result_codes(m_pDB, 0);
@@ -39,8 +43,8 @@ void CppSQLite3DB::openWith(const QString& fileName, int flags) {
     }
 }
 
-void CppSQLite3DB::open(const QString& fileName) {
-    openWith(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+void CppSQLite3DB::open(const QString& fileName, bool keepLog) {
+    openWith(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, keepLog);
 }
 
 void CppSQLite3DB::openReadOnly(const QString& fileName, bool oneThread) {
@@ -54,6 +58,7 @@ void CppSQLite3DB::close() {
         m_cache.reset();
         sqlite3_close_v2(m_pDB);
         m_pDB = nullptr;
+        m_fileId = {};
     }
 }
 
@@ -179,6 +184,11 @@ bool CppSQLite3DB::isAutoCommit() const {
 bool CppSQLite3DB::isReadOnly() const {
     checkDB();
     return sqlite3_db_readonly(m_pDB, "main") == 1;
+}
+
+void CppSQLite3DB::setKeepLogOnClose(bool keep) {
+    checkDB();
+    sqlite3_db_config(m_pDB, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, keep ? 1 : 0, nullptr);
 }
 
 void CppSQLite3DB::setBusyTimeout(int ms) {

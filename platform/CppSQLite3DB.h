@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "CPlatform.h"
 #include "PlatformGlobal.h"
 
 #include "CppSQLite3Exception.h"
@@ -22,14 +23,19 @@ public:
     CppSQLite3DB& operator=(const CppSQLite3DB&) = delete;
 
     // Opens (creating when missing) and checks that the file is a readable database, so a
-    // damaged or foreign file is refused here, before anything writes to it.
-    void open(const QString& fileName);
+    // damaged or foreign file is refused here, before anything writes to it. With keepLog
+    // closing the connection leaves the file and its write-ahead log as they are (see
+    // setKeepLogOnClose), from the first read on.
+    void open(const QString& fileName, bool keepLog = false);
     // Opens an existing file without the right to write; never creates one. With oneThread
     // the connection is used by one thread only and takes no locks of its own.
     void openReadOnly(const QString& fileName, bool oneThread = false);
     void close();
     bool isOpen() const { return m_pDB != nullptr; }
     QString fileName() const { return m_strFile; }
+    // The file this connection opened, as the file name named it when it did: a file put in
+    // its place since has another identity.
+    CFileId fileId() const { return m_fileId; }
 
     bool tableExists(const QString& table);
     // Runs one or more statements that return no rows; 0 when they ran.
@@ -45,6 +51,10 @@ public:
     int changes() const;        // rows changed by the last statement
     bool isAutoCommit() const;  // true when no transaction is open
     bool isReadOnly() const;    // true when SQLite could open the file only for reading
+    // On: the last connection to close folds nothing of the write-ahead log into the file and
+    // deletes no log, as SQLite otherwise does. For a file not yet known to be the one meant,
+    // and for a second connection that must never be the one to end the log.
+    void setKeepLogOnClose(bool keep);
     void setBusyTimeout(int ms);
     // Copies the whole database into another file through SQLite's online backup.
     void backupTo(const QString& fileName);
@@ -64,11 +74,12 @@ private:
     void checkDB() const;
     [[noreturn]] void throwError(int rc) const;
     sqlite3_stmt* compile(const QString& sql);
-    void openWith(const QString& fileName, int flags);
+    void openWith(const QString& fileName, int flags, bool keepLog = false);
     sqlite3* m_pDB = nullptr;
     // The statements that have run, to run again (see CppSQLite3StatementCache).
     std::shared_ptr<CppSQLite3StatementCache> m_cache;
     QString m_strFile;
+    CFileId m_fileId;
     int m_nBusyTimeoutMs = 3000;
     int m_nUnits = 0;
     bool m_bTxLost = false;

@@ -85,6 +85,7 @@ CZelMainDlg::CZelMainDlg(IPageFactory* pages, QWidget* parent)
     connect(&m_autoCopy, &CSteppedCopy::Finished, this, [](bool ok, const QString& error) {
         if (!ok) logLine(QStringLiteral("CZelMainDlg::AutoBackup %1\r").arg(error));
     });
+    m_database.SetReplacedHandler([this] { OnBookReplaced(); });
     connect(&m_database.YearSumsWorker(), &CYearSumsWorker::Finished, this, [this] {
         if (std::exchange(m_bCopyAfterSums, false) && m_bDatabasesOpen && !m_bShutDown)
             CAutoBackup(m_database.ProgramFolder()).StartAutoBackup(m_database.m_db, m_autoCopy);
@@ -882,6 +883,20 @@ void CZelMainDlg::OnSessionEnd() {
     // During the start OnInitDialog ends the run itself once its dialog has answered.
     if (m_bShutDown || !m_pTray) return;
     ExitProgram();
+}
+
+void CZelMainDlg::OnBookReplaced() {
+    // The file now at the book's name is not the book: the exit writes nothing (no copy, no
+    // closing stamp, no counters), so that the next start judges that file as it finds it.
+    m_bNoExitWrites = true;
+    if (m_pServices) m_pServices->ForbidDataWrites();
+    m_autoCopy.Abandon();
+    m_bCopyAfterSums = false;
+    const QString text = m_database.ReplacedText();
+    QTextStream(stderr) << text << Qt::endl;
+    if (!m_bShutDown && !m_bEndRequested) SkinMessageBox(ProductTitle(), text, 0x30, 0);
+    // As at the end of a session: open dialogs answer "cancel" first.
+    OnSessionEnd();
 }
 
 void CZelMainDlg::BringToFront() {

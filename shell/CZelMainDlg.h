@@ -96,6 +96,9 @@ public:
     // once any open dialog has ended. During the start the open dialog (the login, the
     // start-failure box) answers "cancel" and the start ends.
     void OnSessionEnd();
+    // data.info was replaced while the program ran: the owner is told, and the run ends
+    // without writing anything more.
+    void OnBookReplaced();
     // Shown whatever hid it (the tray, minimising), raised and active, with its open dialog
     // in front of it.
     void BringToFront();

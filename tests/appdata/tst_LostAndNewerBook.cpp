@@ -11,6 +11,7 @@
 
 #include "CAppDatabase.h"
 #include "CDataFileCopy.h"
+#include "CppSQLite3DB.h"
 #include "CrashedSaves.h"
 #include "FileSnapshot.h"
 #include "TestFolder.h"
@@ -293,4 +294,189 @@ TEST(LostBook, ACopyPutBackBesideTheLostBooksLogIsNotOpened) {
         EXPECT_EQ(app.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
         EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), c.entries);
     }
+}
+
+namespace {
+
+// Writes garbage over the root page of one of the book's tables that a day's entries leave
+// alone, so that the check of the file finds it damaged whatever the log holds.
+void garble(const QString& file) {
+    int page = 0, pageSize = 0;
+    {
+        CppSQLite3DB db;
+        db.openReadOnly(file);
+        page = db.execScalar("select rootpage from sqlite_master where name = 'Unit';");
+        pageSize = db.execScalar("PRAGMA page_size;");
+    }
+    ASSERT_GT(page, 1);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(qint64(page - 1) * pageSize));
+    ASSERT_EQ(f.write(QByteArray(pageSize, '\x5a')), pageSize);
+}
+
+// A file of another program, with saves of its own that a crash left in its log.
+void foreignFileWithSavesInItsLog(const QString& file) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode = WAL; create table Notes(body); "
+                           "insert into Notes values ('one'); PRAGMA wal_checkpoint; "
+                           "insert into Notes values ('two');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// Entries of a few hundred bytes each: a few hundred fill pages enough for the table's tree to
+// have branches, which a later save rewrites.
+QString wideEntries(int entries, const QString& label) {
+    return QString(
+               "insert into Income(project, money, billCode) with recursive n(x) as (select 1 "
+               "union all select x + 1 from n where x < %1) select '%2 ' || x, x, "
+               "printf('%.300d', x) from n;")
+        .arg(entries)
+        .arg(label);
+}
+
+int incomeRows(const QString& file) {
+    CppSQLite3DB db;
+    db.openReadOnly(file);
+    EXPECT_EQ(db.execScalarStr("pragma integrity_check;"), QString("ok"));
+    return db.execScalar("select count(*) from Income;");
+}
+
+}  // namespace
+
+// Whatever the start finds wrong with the book, it writes nothing before the book is accepted:
+// the file, its write-ahead log and its rollback journal stay byte for byte (closing the last
+// connection would otherwise fold the log into the file and delete it, and the first read
+// would play a journal back into it), and no scratch is left in the folder. A journal left by
+// a crash of the book itself is still played back once the book is found usable.
+TEST(RefusedBook, EveryVerdictLeavesTheBookAndItsLogsAsTheyWere) {
+    enum class Wrong { Damaged, Foreign, Newer, Locked, Nothing };
+    enum class Side { SavesInLog, HotJournal };
+    const struct {
+        const char* what;
+        Wrong wrong;
+        Side side;
+        const char* said;
+    } cases[] = {
+        {"damaged, the saves of a crash in its log", Wrong::Damaged, Side::SavesInLog, "已损坏"},
+        {"another program's, its saves in its log", Wrong::Foreign, Side::SavesInLog, "已损坏"},
+        {"newer, the saves of a crash in its log", Wrong::Newer, Side::SavesInLog, "较新版本"},
+        {"held by another program, saves in its log", Wrong::Locked, Side::SavesInLog, "占用"},
+        {"damaged, a crash mid-transaction", Wrong::Damaged, Side::HotJournal, "已损坏"},
+        {"newer, a crash mid-transaction", Wrong::Newer, Side::HotJournal, "较新版本"},
+        {"sound, a crash mid-transaction", Wrong::Nothing, Side::HotJournal, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString data = dir.file("data.info");
+        if (c.wrong == Wrong::Foreign) {
+            foreignFileWithSavesInItsLog(data);
+        } else {
+            makeBook(dir.path());
+            if (c.wrong == Wrong::Newer) restate(data, "99.0.0.0", "WAL");
+            if (c.wrong == Wrong::Damaged) ASSERT_NO_FATAL_FAILURE(garble(data));
+            if (c.side == Side::SavesInLog) {
+                ASSERT_NO_FATAL_FAILURE(CommitAndCrash(data, 200));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(CrashMidTransaction(data));
+            }
+        }
+        QFile::remove(dir.file("web.info"));
+        CppSQLite3DB holder;
+        if (c.wrong == Wrong::Locked) {
+            // Its close must not end the log either: the snapshot is taken with it open.
+            holder.open(data, true);
+            holder.execDML("begin immediate;");
+        }
+        FileSnapshot::AgeFiles(dir.path());
+        // The log's index is SQLite's scratch space, made again by every open.
+        const auto index = [](const QString& name) { return name == "data.info-shm"; };
+        const auto before = FileSnapshot::Take(dir.path(), index);
+
+        CAppDatabase app(dir.path());
+        QString error;
+        const bool opened = app.OpenDatabase(&error);
+        EXPECT_EQ(QDir(dir.path()).entryList({".tqb-check*"}, QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+        if (c.wrong == Wrong::Nothing) {
+            ASSERT_TRUE(opened && app.CreateTable(&error)) << error.toStdString();
+            EXPECT_EQ(app.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
+            EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 1) << "as before it";
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(error.contains(c.said)) << error.toStdString();
+        EXPECT_FALSE(app.m_db.isOpen() || app.m_dbWeb.isOpen());
+        app.CloseDatabase();
+        if (holder.isOpen()) holder.execDML("rollback;");
+        holder.close();
+        EXPECT_EQ(FileSnapshot::Take(dir.path(), index), before);
+    }
+}
+
+// An owner recovering by hand: a crash left the day's saves in data.info-wal; data.info is
+// set aside and a copy taken by hand while the program was closed (a file of the write-ahead
+// log, as the book is) put in its place, the log left beside it. The start finds the copy
+// damaged (SQLite plays the other book's log into it) and writes neither: the message says
+// the log is kept and holds the saves, and has the logs moved away first. With the logs
+// moved, the copy opens as it was; the book set aside and its log hold every entry.
+TEST(RefusedBook, ACopyByHandBesideTheLogOfTheBookItReplacedIsNotWritten) {
+    TestFolder dir;
+    const QString data = dir.file("data.info");
+    const QString byHand = dir.file("byhand.info");
+    {
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        app.m_db.execDML(wideEntries(300, "early"));
+    }
+    ASSERT_TRUE(QFile::copy(data, byHand));
+    {
+        QFile f(byHand);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(20);
+        ASSERT_EQ(int(head[18]), 2) << "a file of the write-ahead log";
+    }
+    {
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        app.m_db.execDML(wideEntries(200, "later"));
+    }
+    ASSERT_NO_FATAL_FAILURE(CommitAndCrash(data, 200));
+    ASSERT_TRUE(QDir().mkpath(dir.file("aside")));
+    ASSERT_TRUE(QFile::rename(data, dir.file("aside/data.info")));
+    ASSERT_TRUE(QFile::copy(byHand, data));
+
+    FileSnapshot::AgeFiles(dir.path());
+    const auto index = [](const QString& name) { return name == "data.info-shm"; };
+    const auto before = FileSnapshot::Take(dir.path(), index);
+    QString error;
+    EXPECT_FALSE(CAppDatabase(dir.path()).OpenDatabase(&error));
+    EXPECT_EQ(FileSnapshot::Take(dir.path(), index), before);
+    const QString shown = QDir::toNativeSeparators(dir.path());
+    for (const QString& part :
+         {"“" + shown + "data.info”已损坏",
+          "“" + shown + "data.info-wal”已原样保留，其中存有最近保存的账目",
+          QString("连同日志一起放回原处"),
+          "先把文件“" + shown + "data.info-wal”、“" + shown + "data.info-shm”移到别的文件夹中保存"})
+        EXPECT_TRUE(error.contains(part)) << part.toStdString() << " in\n" << error.toStdString();
+
+    // Both ways out the message gives: the logs moved away, the copy opens as it was ...
+    for (const char* log : {"data.info-wal", "data.info-shm"})
+        ASSERT_TRUE(QFile::rename(dir.file(log), dir.file(QString("aside/") + log)));
+    EXPECT_EQ(incomeRows(data), 300);
+    {
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase(&error) && app.CreateTable(&error)) << error.toStdString();
+    }
+    // ... and the book set aside, put back with its log, holds every entry.
+    CAppDatabase aside(dir.file("aside/"));
+    ASSERT_TRUE(aside.OpenDatabase(&error)) << error.toStdString();
+    EXPECT_EQ(aside.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
+    EXPECT_EQ(aside.m_db.execScalar("select count(*) from Income;"), 700);
 }

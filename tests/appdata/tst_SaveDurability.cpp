@@ -3,6 +3,7 @@
 // taken for a damaged one, and a book of an older version (rollback journal) opens the same way.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -214,5 +215,90 @@ TEST(SaveDurability, ClosingTheBookWaitsForAFoldUnderWay) {
         CAppDatabase again(dir.path());
         ASSERT_TRUE(again.OpenDatabase());
         EXPECT_EQ(again.m_db.execScalar("select count(*) from Income;"), saves);
+    }
+}
+
+namespace {
+
+int incomeRowsOf(const QString& file) {
+    CppSQLite3DB db;
+    db.openReadOnly(file);
+    EXPECT_EQ(db.execScalarStr("pragma integrity_check;"), QString("ok"));
+    return db.execScalar("select count(*) from Income;");
+}
+
+QByteArray bytesOf(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+}  // namespace
+
+// data.info replaced by rename while the program runs (a copy taken back by hand, a sync tool):
+// the fold of the log in the pause after a save writes only the file the book's own connection
+// has open, and deletes nothing; a save after the replacement is refused before it is reported
+// done; the owner is told once. At the close the log goes into the book set aside, and the
+// file put in its place is left as it came, for the next start to open.
+TEST(SaveDurability, ABookReplacedWhileOpenIsNeitherFoldedIntoNorSavedTo) {
+    const struct {
+        const char* what;
+        bool saveFirst;  // a save after the replacement, before the pause's fold
+    } cases[] = {{"the pause after a save comes first", false}, {"a save comes first", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString data = dir.file("data.info");
+        // The file that takes the book's place: another book with rows of its own.
+        const QString other = dir.file("other/");
+        ASSERT_TRUE(QDir().mkpath(other));
+        {
+            CAppDatabase app(other);
+            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+            app.m_db.execDML("insert into Income(project, money) values('其他', 7);");
+        }
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        int told = 0;
+        app.SetReplacedHandler([&] { ++told; });
+        app.m_db.execDML("begin;");
+        for (int i = 0; i < 50; ++i)
+            app.m_db.execDML(QStringLiteral("insert into Income(project, money, billCode) values("
+                                            "'卖货收款', %1, printf('%.200d', %1));")
+                                 .arg(i));
+        app.m_db.execDML("commit;");
+        ASSERT_GT(QFileInfo(data + "-wal").size(), 0);
+        EXPECT_TRUE(app.BookInPlace());
+
+        ASSERT_TRUE(QFile::rename(data, dir.file("aside.info")));
+        ASSERT_TRUE(QFile::copy(other + "data.info", data));
+        const QByteArray replacement = bytesOf(data);
+        EXPECT_FALSE(app.BookInPlace());
+        if (c.saveFirst) {
+            EXPECT_THROW(app.m_db.execDML("insert into Income(project, money) values('迟', 1);"),
+                         CppSQLite3Exception);
+            EXPECT_TRUE(app.BookReplaced());
+        }
+        // The pause after the first save folds the log, or finds it must not; a refused save
+        // tells at once.
+        QElapsedTimer waited;
+        waited.start();
+        while (told == 0 && QFileInfo::exists(data + "-wal") && bytesOf(data) == replacement &&
+               waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(bytesOf(data), replacement) << "nothing of the book's log in the other file";
+        EXPECT_TRUE(QFileInfo::exists(data + "-wal")) << "the book's log is not deleted";
+        EXPECT_THROW(app.m_db.execDML("insert into Income(project, money) values('迟', 2);"),
+                     CppSQLite3Exception);
+
+        app.CloseDatabase();
+        EXPECT_EQ(bytesOf(data), replacement);
+        EXPECT_EQ(QFileInfo(data + "-wal").size(), 0) << "nothing left to play into it";
+        EXPECT_EQ(incomeRowsOf(dir.file("aside.info")), 50) << "every acknowledged save";
+        CAppDatabase next(dir.path());
+        QString error;
+        ASSERT_TRUE(next.OpenDatabase(&error) && next.CreateTable(&error)) << error.toStdString();
+        EXPECT_EQ(next.m_db.execScalar("select count(*) from Income;"), 1);
+        EXPECT_EQ(next.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
     }
 }

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
+#include "CAppDatabase.h"
 #include "CIniFile.h"
 #include "CImageTextBtn.h"
 #include "CMainTabCtrl.h"
 #include "CMsgLeadDlg.h"
 #include "CSkinBtn.h"
+#include "CSkinMsgDlg.h"
 #include "CSysBLL.h"
 #include "CNumberEdit.h"
 #include "CPageFactory.h"
@@ -161,3 +165,76 @@ TEST_F(EntryInMainWindow, TheExitStoresWhetherEachDetailGridIsOpen) {
 }
 
 }  // namespace
+
+// data.info replaced by rename while the program runs (a copy taken back by hand, a sync
+// tool): the next entry the owner saves is refused, not reported saved into a file that is no
+// longer the book; the owner is told what happened and to start the program again, and the run
+// ends without writing anything more. The file put in place is left as it came; the book set
+// aside holds the entry saved before.
+TEST_F(EntryInMainWindow, ABookReplacedWhileTheProgramRunsIsToldAndTakesNoMoreSaves) {
+    TestFolder otherFolder;
+    {
+        CAppDatabase other(otherFolder.path());
+        ASSERT_TRUE(other.OpenDatabase() && other.CreateTable());
+        other.m_db.execDML("insert into Income(project, money) values('其他', 7);");
+    }
+    CPageFactory pages;
+    CZelMainDlg dlg(&pages);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    PassWelcome(dlg);
+    auto* income = qobject_cast<CRecordEntryDlg*>(dlg.GetCurrentPage());
+    ASSERT_TRUE(income);
+    typeInto(income->AmountEdit(), QStringLiteral("88.8"));
+    {
+        BubbleCloser bubbles;
+        pressEnter();
+        TQB_TRY_VERIFY(bubbles.closed >= 1);
+    }
+    ASSERT_EQ(dlg.BusinessDatabase().execScalar("select count(*) from Income"), 1);
+
+    const QString data = TestProgramFolder() + "data.info";
+    const QString aside = TestProgramFolder() + "aside.info";
+    QFile::remove(aside);
+    ASSERT_TRUE(QFile::rename(data, aside));
+    ASSERT_TRUE(QFile::copy(otherFolder.file("data.info"), data));
+    const auto bytes = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray replacement = bytes(data);
+
+    // Every message box is read and answered as it comes.
+    QStringList said;
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, &boxes, [&] {
+        auto* box = qobject_cast<CSkinMsgDlg*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        said << box->Text();
+        if (box->Text().contains(QStringLiteral("被换成了另一个文件"))) {
+            box->repaint();
+            SaveShapedShot(box, "book_replaced_while_running.png");
+        }
+        auto* ok = box->findChild<QWidget*>(QStringLiteral("btnOK"));
+        QTest::mouseClick(
+            ok && ok->isVisible() ? ok : box->findChild<QWidget*>(QStringLiteral("btnCancel")),
+            Qt::LeftButton);
+    });
+    boxes.start(5);
+    typeInto(income->AmountEdit(), QStringLiteral("20"));
+    pressEnter();
+    TQB_TRY_VERIFY(dlg.HasShutDown());
+    boxes.stop();
+    const QString told = said.filter(QStringLiteral("被换成了另一个文件")).value(0);
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(data))) << said.join("\n").toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("请重新启动本程序"))) << told.toStdString();
+    EXPECT_FALSE(dlg.isVisible());
+
+    EXPECT_EQ(bytes(data), replacement) << "the file put in place is as it came";
+    CppSQLite3DB set;
+    set.openReadOnly(aside);
+    EXPECT_EQ(set.execScalarStr("pragma integrity_check;"), QString("ok"));
+    EXPECT_EQ(set.execScalar("select count(*) from Income;"), 1);
+    EXPECT_EQ(set.execQuery("select money from Income").getFloatField("money"), 88.8);
+}

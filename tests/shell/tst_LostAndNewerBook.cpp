@@ -26,9 +26,10 @@
 
 namespace {
 
-// The program's own log, settings and single-instance lock, which a start always writes.
+// The program's own log, settings and single-instance lock, which a start always writes, and
+// the index of the book's log, SQLite's scratch space that every reader of the log rebuilds.
 bool programsOwn(const QString& name) {
-    return name.startsWith("log") || name == "TQBMain.ini" ||
+    return name.startsWith("log") || name == "TQBMain.ini" || name == "data.info-shm" ||
            (name.startsWith(".TQB-") && name.endsWith(".lock"));
 }
 
@@ -134,4 +135,52 @@ TEST(LostAndNewerBook, ABookOfANewerVersionIsLeftUntouched) {
                    "请重新安装较新版本的本程序"},
                   "start_newer_book.png");
     EXPECT_FALSE(QFileInfo::exists(folder + "Backup"));
+}
+
+// A crash left the day's saves in data.info-wal; the owner set data.info aside and put in a
+// copy taken by hand with the program closed, leaving the log. The program finds the copy
+// damaged (SQLite plays the other book's log into it) and writes nothing: not the copy, not the
+// log. Its message says the log is kept and holds the saves; with the logs moved away the copy
+// opens, and the book set aside, put back with its log, holds every entry.
+TEST(LostAndNewerBook, ACopyByHandBesideTheLogOfTheBookItReplacedIsLeftAsItWas) {
+    TestFolder dir;
+    const QString folder = dir.file("program/");
+    const QString data = folder + "data.info";
+    const QString wide =
+        "insert into Income(project, money, billCode) with recursive n(x) as "
+        "(select 1 union all select x + 1 from n where x < %1) select "
+        "'%2 ' || x, x, printf('%.300d', x) from n;";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        CAppDatabase book(folder);
+        ASSERT_TRUE(book.OpenDatabase() && book.CreateTable());
+        book.m_db.execDML(wide.arg(300).arg("early"));
+    }
+    ASSERT_TRUE(QFile::copy(data, dir.file("byhand.info")));
+    {
+        CAppDatabase book(folder);
+        ASSERT_TRUE(book.OpenDatabase() && book.CreateTable());
+        book.m_db.execDML(wide.arg(200).arg("later"));
+    }
+    CommitAndCrash(data, 200);
+    const QString aside = dir.file("aside/");
+    ASSERT_TRUE(QDir().mkpath(aside));
+    ASSERT_TRUE(QFile::rename(data, aside + "data.info"));
+    ASSERT_TRUE(QFile::copy(dir.file("byhand.info"), data));
+
+    const QString shown = QDir::toNativeSeparators(folder);
+    expectRefusal(
+        folder,
+        {"“" + shown + "data.info”已损坏",
+         "“" + shown + "data.info-wal”已原样保留，其中存有最近保存的账目", "连同日志一起放回原处",
+         "先把文件“" + shown + "data.info-wal”、“" + shown + "data.info-shm”移到"},
+        "start_damaged_beside_log.png");
+
+    for (const char* log : {"data.info-wal", "data.info-shm"})
+        ASSERT_TRUE(QFile::rename(folder + log, aside + log));
+    EXPECT_EQ(entries(data), 300);
+    CAppDatabase setAside(aside);
+    QString error;
+    ASSERT_TRUE(setAside.OpenDatabase(&error)) << error.toStdString();
+    EXPECT_EQ(setAside.m_db.execScalar("select count(*) from Income;"), 700);
 }

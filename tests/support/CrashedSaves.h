@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <sqlite3.h>
@@ -48,4 +49,31 @@ inline void BookWithDailyCopy(const QString& folder, int entries, int later, QSt
     QString error;
     ASSERT_TRUE(CDataFileCopy::Backup(app.m_db, *copy, &error)) << error.toStdString();
     if (later > 0) app.m_db.execDML(AddEntries(later, "later"));
+}
+
+// Leaves the file as a crash in the middle of a transaction leaves a book of the rollback
+// journal: pages of the unfinished transaction written into the file, their old contents in
+// data.info-journal beside it (a hot journal, which the next open plays back).
+inline void CrashMidTransaction(const QString& file) {
+    const QString scratch = file + ".mid";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    // A small page cache spills the transaction's pages into the file long before its end.
+    const QByteArray work =
+        ("PRAGMA journal_mode = DELETE; PRAGMA cache_size = 2; begin; " +
+         AddEntries(2000, "unfinished") + " update Income set money = money + 1;")
+            .toUtf8();
+    ASSERT_EQ(sqlite3_exec(db, work.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_GT(QFileInfo(file + "-journal").size(), 0);
+    // What the disk holds this moment is what the crash leaves.
+    for (const char* suffix : {"", "-journal"}) {
+        QFile::remove(scratch + suffix);
+        ASSERT_TRUE(QFile::copy(file + suffix, scratch + suffix));
+    }
+    sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    for (const char* suffix : {"", "-journal"}) {
+        QFile::remove(file + suffix);
+        ASSERT_TRUE(QFile::rename(scratch + suffix, file + suffix));
+    }
 }
