@@ -114,7 +114,6 @@ void CBaseDataPickerDlg::BeginLoad(QWidget* anchor) {
 void CBaseDataPickerDlg::AddRow(const QString& text) {
     auto* item = new QListWidgetItem(text, m_list);
     item->setData(kCodeRole, text);
-    item->setToolTip(text);
 }
 
 // -1 for a result set that is not valid (a failed query), else the rows added.

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "CSkinCanvas.h"
 #include "CSkinDraw.h"
 #include "CUiFonts.h"
 
@@ -199,7 +200,7 @@ void CIconComboBox::DrawFrameAndButton(QPainter& p) {
     QRect r = rect();
     p.setPen(FrameColor());
     p.setBrush(Qt::NoBrush);
-    p.drawRect(r.adjusted(0, 0, -1, -1));
+    CSkinCanvas::HairRect(&p, r.adjusted(0, 0, -1, -1));
     r.adjust(2, 2, -2, -2);
     const QPixmap& button = m_hButton[m_bOverButton ? 1 : 0];
     if (!m_hButton[0].isNull() && !button.isNull()) {

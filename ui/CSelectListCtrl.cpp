@@ -1,8 +1,10 @@
 #include "CSelectListCtrl.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include "CSkinDraw.h"
 #include "CSkinImageCache.h"
@@ -21,8 +23,22 @@ public:
         if (!index.isValid()) return;
         m_list->DrawRow(*p, option.rect, index.row(), index.data(Qt::DisplayRole).toString());
     }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), m_list->GetRowHeight());
+    // No width of its own: a row is as wide as the list, so a longer text is cut short where
+    // the user sees it rather than running on past the list's edge.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(0, m_list->GetRowHeight());
+    }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event && view && event->type() == QEvent::ToolTip && index.isValid() &&
+            index.data(Qt::ToolTipRole).toString().isEmpty()) {
+            const QString whole = index.data(Qt::DisplayRole).toString();
+            if (m_list->FittedText(option.rect, whole) != whole) {
+                QToolTip::showText(event->globalPos(), whole, view->viewport(), option.rect);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
 
 private:
@@ -100,11 +116,24 @@ void CSelectListCtrl::DrawRow(QPainter& p, const QRect& r, int row, const QStrin
     }
     if (m_nShowDelete && (selected || hot) && !m_deleteMark.isNull())
         p.drawPixmap(r.left() + r.width() - 20, r.top() + 4, m_deleteMark);
-    QRect textRect = r.adjusted(3, 0, m_nShowDelete ? -24 : 0, 0);
     p.setPen(textColour);
     p.setFont(font());
-    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    p.drawText(TextRect(r), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               FittedText(r, text));
     p.restore();
+}
+
+QRect CSelectListCtrl::TextRect(const QRect& r) const {
+    return r.adjusted(3, 0, m_nShowDelete ? -24 : 0, 0);
+}
+
+QString CSelectListCtrl::FittedText(const QRect& r, const QString& text) const {
+    return fontMetrics().elidedText(text, Qt::ElideRight, qMax(0, TextRect(r).width()));
+}
+
+QString CSelectListCtrl::ShownText(int row) const {
+    const QListWidgetItem* it = item(row);
+    return it ? FittedText(visualItemRect(it), it->text()) : QString();
 }
 
 void CSelectListCtrl::mouseMoveEvent(QMouseEvent* event) {

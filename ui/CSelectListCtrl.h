@@ -8,7 +8,8 @@
 // sit on a flat light background; the selected row is drawn on the selection picture in white,
 // the row under the mouse on the hover picture, and, when asked, a small delete mark at the
 // right end of the highlighted row. The row under the mouse follows enter, move and leave
-// events; the mouse is never grabbed. Each row shows its text (the first column).
+// events; the mouse is never grabbed. Each row shows its text (the first column), cut short
+// with "…" when it is longer than the row.
 class CSelectListCtrl : public QListWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,13 @@ public:
 
     // Draws one row as the list shows it.
     void DrawRow(QPainter& p, const QRect& r, int row, const QString& text) const;
+    // Where a row drawn in r shows its text, and the text as it shows there: whole when it
+    // fits, else cut short ending in "…". A row cut short shows its whole text as its tooltip
+    // unless the row has a tooltip of its own.
+    QRect TextRect(const QRect& r) const;
+    QString FittedText(const QRect& r, const QString& text) const;
+    // The text the row shows now; empty for a row out of range.
+    QString ShownText(int row) const;
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -1,6 +1,9 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
+
+#include <cmath>
 
 #include "BookFixture.h"
 #include "CAddProductDlg.h"
@@ -11,6 +14,7 @@
 #include "CNumberEdit.h"
 #include "CRecordEntryDlg.h"
 #include "CSaleBill.h"
+#include "CSelectListCtrl.h"
 #include "CSkinBtn.h"
 #include "CSkinEdit.h"
 #include "CSkinMsgDlg.h"
@@ -153,6 +157,83 @@ TEST_F(EntryPageTest, IncomeWithRowsByBarcodeAndByName) {
     // The grid is emptied and the amount open again.
     EXPECT_TRUE(cell(Col::ColName, 1).isEmpty());
     EXPECT_TRUE(m_page->AmountEdit()->isEnabled());
+}
+
+// A product whose name is longer than the list under the name cell: its row shows the name cut
+// short after a whole character with "…", and hovering it shows the whole name as its tip, at
+// the scale the test's entry asks for (100 % and 150 %).
+TEST_F(EntryPageTest, ALongNameInTheProductListEndsInAnEllipsisWithItsTip) {
+    const QString name = QStringLiteral("农夫山泉天然矿泉水 550ml×24瓶 整箱装（含运费）");
+    addProduct(name, QStringLiteral("6921168509256"), 30, 45.5, QStringLiteral("箱"));
+    addProduct(QStringLiteral("农夫果园"), QStringLiteral("6921168500000"), 3, 5);
+    open(QStringLiteral("收入"));
+    CSpreadGrid* grid = m_page->DetailGrid();
+    TypeInCell(grid, Col::ColName, 1, QStringLiteral("农夫"));
+    CBaseDataPickerDlg* picker = m_page->ProductPicker();
+    ASSERT_TRUE(picker);
+    TQB_TRY_VERIFY(picker->isVisible());
+    ASSERT_EQ(picker->RowTexts().size(), 2);
+    const int row = int(picker->RowTexts().indexOf(name));
+    ASSERT_GE(row, 0);
+    CSelectListCtrl* list = picker->List();
+
+    const QString shown = list->ShownText(row);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_GT(shown.size(), 5) << shown.toStdString();
+    EXPECT_TRUE(name.startsWith(shown.chopped(1))) << shown.toStdString();
+    // The short name shows whole.
+    EXPECT_EQ(list->ShownText(1 - row), picker->RowTexts()[1 - row]);
+
+    // What the row keeps, drawn where it shows, inks nothing past the right edge of its place
+    // nor of the list, so no character is cut there.
+    const QRect place = list->TextRect(list->visualItemRect(list->item(row)));
+    ASSERT_LE(place.right(), list->viewport()->rect().right());
+    const qreal ratio = list->devicePixelRatioF();
+    // Room for all of it, however long.
+    const QSize room(place.right() + QFontMetrics(list->font()).horizontalAdvance(shown) + 20,
+                     list->viewport()->height());
+    QImage ink(room * ratio, QImage::Format_ARGB32_Premultiplied);
+    ink.setDevicePixelRatio(ratio);
+    ink.fill(Qt::transparent);
+    {
+        QPainter p(&ink);
+        p.setFont(list->font());
+        p.setPen(Qt::black);
+        p.drawText(place, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                   shown);
+    }
+    const int edge = int(std::ceil((place.right() + 1) * ratio));
+    int inkedPast = 0;
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = edge; x < ink.width(); ++x) inkedPast += qAlpha(ink.pixel(x, y)) != 0;
+    EXPECT_EQ(inkedPast, 0);
+
+    // The mouse over the row: its tip is the whole name; over the short name, no tip.
+    auto hover = [&](int r) {
+        const QPoint over = list->visualItemRect(list->item(r)).center();
+        QTest::mouseMove(list->viewport(), over);
+        QHelpEvent help(QEvent::ToolTip, over, list->viewport()->mapToGlobal(over));
+        QApplication::sendEvent(list->viewport(), &help);
+    };
+    hover(row);
+    EXPECT_SOON(QToolTip::isVisible() && QToolTip::text() == name);
+
+    // The page with the list under the cell, as the user sees them.
+    const QString scale = qEnvironmentVariable("TQB_TEST_SCALE_FACTOR");
+    const QString suffix = scale.isEmpty() ? QString() : QLatin1Char('_') + scale;
+    QImage shot = m_page->grab().toImage();
+    {
+        QPainter p(&shot);
+        const QPoint at = picker->mapToGlobal(QPoint(0, 0)) - m_page->mapToGlobal(QPoint(0, 0));
+        p.setClipRegion(picker->mask().isEmpty() ? QRegion(picker->rect().translated(at))
+                                                 : picker->mask().translated(at));
+        p.drawPixmap(at, picker->grab());
+    }
+    EXPECT_TRUE(
+        shot.save(ScreenshotPath(QStringLiteral("entry_long_name_list%1.png").arg(suffix))));
+    EXPECT_TRUE(SaveShapedShot(picker, QStringLiteral("entry_long_name_picker%1.png").arg(suffix)));
+    hover(1 - row);
+    EXPECT_SOON(!QToolTip::isVisible());
 }
 
 TEST_F(EntryPageTest, ABarcodeOfTwoProductsOpensTheList) {

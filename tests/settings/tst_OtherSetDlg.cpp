@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
+#include <cstdlib>
 
 #include "BoxAnswerer.h"
 #include "CFieldHint.h"
@@ -57,6 +61,75 @@ TEST_F(OtherSetPage, ExamplesFollowTheChosenPlaces) {
     EXPECT_EQ(page->CountExample()->text(), "实例 香皂 2块");
     EXPECT_EQ(page->PriceExample()->text(), "实例 牙刷 2.00000元");
     page->grab().save(ScreenshotPath("settings_otherset.png"));
+}
+
+// How many device pixels along one side of a widget's frame, in a picture of its window,
+// miss the colour: at each step along the side, one of the device pixels the side's logical
+// pixel touches across it must be near the colour. At 150 % a logical pixel covers one and a
+// half device pixels, so a side is looked for on both that it touches.
+int FrameMisses(const QImage& shot, const QRect& box, char side, const QColor& colour) {
+    const qreal ratio = shot.devicePixelRatio();
+    // The device pixels [first, last] a logical span [a, b] touches.
+    auto touched = [&](int a, int b, int* first, int* last) {
+        *first = int(std::floor(a * ratio));
+        *last = int(std::ceil((b + 1) * ratio)) - 1;
+    };
+    const bool across = side == 'l' || side == 'r';
+    const int at = side == 'l'   ? box.left()
+                   : side == 'r' ? box.right()
+                   : side == 't' ? box.top()
+                                 : box.bottom();
+    int from, to, lineFrom, lineTo;
+    touched(at, at, &lineFrom, &lineTo);
+    // Along the side, the pixels inside the frame's corners.
+    if (across)
+        touched(box.top() + 1, box.bottom() - 1, &from, &to);
+    else
+        touched(box.left() + 1, box.right() - 1, &from, &to);
+    int misses = 0;
+    for (int i = from; i <= to; ++i) {
+        bool found = false;
+        for (int j = lineFrom; j <= lineTo && !found; ++j) {
+            const QColor p = across ? shot.pixelColor(j, i) : shot.pixelColor(i, j);
+            found = std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green()) +
+                        std::abs(p.blue() - colour.blue()) <=
+                    24;
+        }
+        misses += found ? 0 : 1;
+    }
+    return misses;
+}
+
+// The combo boxes show all four lines of their frame at the scale the test's entry asks for
+// (100 % and 150 %), wherever the page sits: at 150 % a page one pixel further right or down
+// starts half-way into a pixel of the screen.
+TEST_F(OtherSetPage, CombosShowTheirWholeFrame) {
+    const QString scale = qEnvironmentVariable("TQB_TEST_SCALE_FACTOR");
+    const struct {
+        const char* name;
+        CIconComboBox* box;
+    } combos[] = {{"数量小数位", page->CountCombo()},
+                  {"单价小数位", page->PriceCombo()},
+                  {"关闭软件时", page->ExitCombo()}};
+    for (const QPoint offset : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)}) {
+        SCOPED_TRACE(testing::Message() << "page at " << offset.x() << "," << offset.y());
+        page->move(offset);
+        QWidget* window = host.Window();
+        const QImage shot = window->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        if (offset == QPoint(1, 1)) {
+            EXPECT_TRUE(shot.save(
+                ScreenshotPath(QStringLiteral("settings_otherset_combos%1.png")
+                                   .arg(scale.isEmpty() ? QString() : QLatin1Char('_') + scale))));
+        }
+        for (const auto& c : combos) {
+            SCOPED_TRACE(c.name);
+            const QRect box(c.box->mapTo(window, QPoint(0, 0)), c.box->size());
+            for (const char side : {'t', 'b', 'l', 'r'})
+                EXPECT_EQ(FrameMisses(shot, box, side, c.box->FrameColor()), 0)
+                    << "pixels missing from the side " << side;
+        }
+    }
 }
 
 TEST_F(OtherSetPage, StoresEverySettingAndTheAutostartEntry) {
