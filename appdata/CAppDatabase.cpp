@@ -379,13 +379,15 @@ void CAppDatabase::foldLog() {
     if (m_foldThread.joinable()) m_foldThread.join();
     m_bFolding = true;
     m_foldThread = std::thread([this, path = m_db.fileName(), id = m_db.fileId(),
-                                opened = m_nOpened] {
+                                log = m_db.logId(), opened = m_nOpened] {
         // A connection of its own: the log is the book's, whichever connection folds it. A
         // passive fold takes no lock a save waits for; pages a reader still needs stay in the
-        // log for the next fold. It opens the book by its name, so it folds only while that
-        // name still names the file the book's own connection has open: into a file put in
-        // its place since, the log would write the book's pages over that file's own.
-        const auto isTheBook = [&] { return CPlatform::FileIdOf(path) == id; };
+        // log for the next fold. It opens the book and its log by their names, so it folds
+        // only while those names still name the files the book's own connection has open:
+        // into a file put in the book's place since, the log would write the book's pages
+        // over that file's own, and from a log put in its place, another book's pages over
+        // the book's.
+        const auto isTheBook = [&] { return CppSQLite3DB::StillNames(path, id, log); };
         const QByteArray file = QFile::encodeName(path);
         sqlite3* db = nullptr;
         bool replaced = !isTheBook();
@@ -395,10 +397,12 @@ void CAppDatabase::foldLog() {
             // The book's own connection is the last to close and ends the log; this one never
             // does, whatever happens to the book meanwhile.
             sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            // The connection learns that the book keeps a log, and opens it, when it first
+            // reads it.
+            const bool read =
+                sqlite3_exec(db, "PRAGMA schema_version;", nullptr, nullptr, nullptr) == SQLITE_OK;
             replaced = !isTheBook();
-            // The connection learns that the book keeps a log when it first reads it.
-            if (!replaced && sqlite3_exec(db, "PRAGMA schema_version;", nullptr, nullptr,
-                                          nullptr) == SQLITE_OK) {
+            if (!replaced && read) {
                 for (;;) {
                     sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
                                               nullptr);
@@ -418,7 +422,8 @@ void CAppDatabase::foldLog() {
 }
 
 bool CAppDatabase::BookInPlace() const {
-    return m_db.isOpen() && CPlatform::FileIdOf(DataFile()) == m_db.fileId();
+    return m_db.isOpen() && CPlatform::FileIdOf(DataFile()) == m_db.fileId() &&
+           CppSQLite3DB::StillNames(m_db.fileName(), m_db.fileId(), m_db.logId());
 }
 
 int CAppDatabase::onCommitCheck(void* self) {
@@ -471,7 +476,7 @@ CAppDatabase::~CAppDatabase() { CloseDatabase(); }
 void CAppDatabase::StartYearSums() {
     if (!m_db.isOpen()) return;
     m_bYearSumsStarted = true;
-    m_yearSums.Start(m_db.fileName(), m_db.fileId());
+    m_yearSums.Start(m_db.fileName(), m_db.fileId(), m_db.logId());
 }
 
 void CAppDatabase::StopYearSums() {
@@ -561,6 +566,7 @@ bool CAppDatabase::acceptOne(CppSQLite3DB& db, const QString& file, QString* err
         }
         db.execDML(file == DataFile() ? QStringLiteral("PRAGMA synchronous = FULL;")
                                       : QStringLiteral("PRAGMA synchronous = NORMAL;"));
+        db.noteLogId();
     } catch (const CppSQLite3Exception& e) {
         db.close();
         logLine(QStringLiteral("CAppDatabase::OpenDatabase %1 %2").arg(shown, e.errorMessage()));

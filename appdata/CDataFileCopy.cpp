@@ -320,12 +320,14 @@ sqlite3* CDataFileCopy::OpenReader(CppSQLite3DB& db) {
         !vfs)
         return nullptr;
     // By its name: a file put in the book's place since is not the book (and reading it beside
-    // the book's log would mix the two). The book's own connection reads it then.
+    // the book's log would mix the two), nor is a log put in the place of the book's. The
+    // book's own connection reads it then. The log is opened at the first read.
     const QString path = QFile::decodeName(file);
-    if (CPlatform::FileIdOf(path) != db.fileId()) return nullptr;
+    if (!CppSQLite3DB::StillNames(path, db.fileId(), db.logId())) return nullptr;
     sqlite3* source = nullptr;
     if (sqlite3_open_v2(file, &source, SQLITE_OPEN_READONLY, vfs->zName) != SQLITE_OK ||
-        CPlatform::FileIdOf(path) != db.fileId()) {
+        sqlite3_exec(source, "PRAGMA schema_version;", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !CppSQLite3DB::StillNames(path, db.fileId(), db.logId())) {
         sqlite3_close(source);
         return nullptr;
     }

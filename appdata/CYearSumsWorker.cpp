@@ -4,7 +4,6 @@
 
 #include <sqlite3.h>
 
-#include "CPlatform.h"
 #include "CZazizIva.h"
 
 namespace {
@@ -22,11 +21,11 @@ CYearSumsWorker::CYearSumsWorker(QObject* parent) : QObject(parent) {}
 
 CYearSumsWorker::~CYearSumsWorker() { Stop(); }
 
-void CYearSumsWorker::Start(const QString& file, CFileId book) {
+void CYearSumsWorker::Start(const QString& file, CFileId book, CFileId log) {
     if (m_pThread) return;
     m_bStop = false;
     m_bOk = false;
-    m_pThread = QThread::create([this, file, book] { run(file, book); });
+    m_pThread = QThread::create([this, file, book, log] { run(file, book, log); });
     connect(m_pThread, &QThread::finished, this, &CYearSumsWorker::threadDone,
             Qt::QueuedConnection);
     m_pThread->start();
@@ -53,15 +52,19 @@ void CYearSumsWorker::threadDone() {
     emit Finished(m_bOk);
 }
 
-void CYearSumsWorker::run(const QString& file, CFileId book) {
+void CYearSumsWorker::run(const QString& file, CFileId book, CFileId log) {
     CProductBLL::YearSumsWork work;
     work.batchRows = m_nBatchRows;
     work.stop = &m_bStop;
     bool ok = false;
     try {
         // Opened by its name: a file put in the book's place since is not the book, and the
-        // log the steps write is the book's. Nor does this connection ever end that log.
-        const auto isTheBook = [&] { return !book.IsValid() || CPlatform::FileIdOf(file) == book; };
+        // log the steps write is the book's (a log put in its place is another book's). Nor
+        // does this connection ever end that log. The open reads the file: the log is open
+        // by then.
+        const auto isTheBook = [&] {
+            return !book.IsValid() || CppSQLite3DB::StillNames(file, book, log);
+        };
         if (!isTheBook())
             throw CppSQLite3Exception(SQLITE_CANTOPEN, QStringLiteral("数据文件已被替换"));
         CppSQLite3DB db;

@@ -27,8 +27,9 @@ public:
     CYearSumsWorker& operator=(const CYearSumsWorker&) = delete;
 
     // Starts on the book file, unless a run is under way. With the identity of the book's
-    // file, a run ends at once when the name no longer names that file.
-    void Start(const QString& file, CFileId book = {});
+    // file (and of its log), a run ends at once when the name no longer names that file (or
+    // the log beside it is another).
+    void Start(const QString& file, CFileId book = {}, CFileId log = {});
     // Stops a run and waits for its thread to end; Finished is not emitted for it.
     void Stop();
     bool IsRunning() const { return m_pThread != nullptr; }
@@ -48,7 +49,7 @@ signals:
     void Finished(bool ok);
 
 private:
-    void run(const QString& file, CFileId book);
+    void run(const QString& file, CFileId book, CFileId log);
     void threadDone();
 
     QThread* m_pThread = nullptr;

@@ -59,6 +59,7 @@ void CppSQLite3DB::close() {
         sqlite3_close_v2(m_pDB);
         m_pDB = nullptr;
         m_fileId = {};
+        m_logId = {};
     }
 }
 
@@ -189,6 +190,20 @@ bool CppSQLite3DB::isReadOnly() const {
 void CppSQLite3DB::setKeepLogOnClose(bool keep) {
     checkDB();
     sqlite3_db_config(m_pDB, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, keep ? 1 : 0, nullptr);
+}
+
+void CppSQLite3DB::noteLogId() {
+    checkDB();
+    m_logId = execScalarStr(QStringLiteral("PRAGMA journal_mode;")) == QLatin1String("wal")
+                  ? CPlatform::FileIdOf(m_strFile + QStringLiteral("-wal"))
+                  : CFileId{};
+}
+
+bool CppSQLite3DB::StillNames(const QString& fileName, CFileId file, CFileId log) {
+    if (CPlatform::FileIdOf(fileName) != file) return false;
+    // No log at all is none to mix up (a change of the journal mode ends the log too).
+    const CFileId atName = CPlatform::FileIdOf(fileName + QStringLiteral("-wal"));
+    return !log.IsValid() || !atName.IsValid() || atName == log;
 }
 
 void CppSQLite3DB::setBusyTimeout(int ms) {

@@ -36,6 +36,18 @@ public:
     // The file this connection opened, as the file name named it when it did: a file put in
     // its place since has another identity.
     CFileId fileId() const { return m_fileId; }
+    // The write-ahead log this connection uses, as its name named it when noteLogId ran;
+    // invalid without one. SQLite opens the log by its name at the first read and keeps it
+    // open: a log put in its place since has another identity.
+    CFileId logId() const { return m_logId; }
+    // Notes which file is the connection's log, once it has read the file (or set it to the
+    // write-ahead log).
+    void noteLogId();
+    // Whether the name still names the file that a connection opened, and no other log than
+    // the one it noted lies beside it. Another connection opened by that name may then be
+    // taken for one on the same book once it has read it, and not before: it opens the log
+    // at its first read.
+    static bool StillNames(const QString& fileName, CFileId file, CFileId log);
 
     bool tableExists(const QString& table);
     // Runs one or more statements that return no rows; 0 when they ran.
@@ -80,6 +92,7 @@ private:
     std::shared_ptr<CppSQLite3StatementCache> m_cache;
     QString m_strFile;
     CFileId m_fileId;
+    CFileId m_logId;
     int m_nBusyTimeoutMs = 3000;
     int m_nUnits = 0;
     bool m_bTxLost = false;

@@ -11,11 +11,17 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "CAppDatabase.h"
+#include "CDataFileCopy.h"
+#include "CProductBLL.h"
 #include "CSaleBill.h"
 #include "CppSQLite3Transaction.h"
 #include "FaultVfs.h"
@@ -300,5 +306,125 @@ TEST(SaveDurability, ABookReplacedWhileOpenIsNeitherFoldedIntoNorSavedTo) {
         ASSERT_TRUE(next.OpenDatabase(&error) && next.CreateTable(&error)) << error.toStdString();
         EXPECT_EQ(next.m_db.execScalar("select count(*) from Income;"), 1);
         EXPECT_EQ(next.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
+    }
+}
+
+namespace {
+
+// Saves an entry at a time as the entry page does, each its own commit, labelled "<label> i".
+void saveOneByOne(sqlite3* db, int entries, const char* label) {
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray sql = QStringLiteral(
+                                   "insert into Income(project, money, billCode) "
+                                   "values('%1 %2', %2, printf('%.300d', %2));")
+                                   .arg(QLatin1String(label))
+                                   .arg(i)
+                                   .toUtf8();
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+}
+
+int entriesLabelled(CppSQLite3DB& db, const char* label) {
+    return db.execScalar(
+        QStringLiteral("select count(*) from Income where project like '%1 %';").arg(label));
+}
+
+}  // namespace
+
+// The program folder copied while the program runs (file and log), worked on elsewhere, and its
+// log brought back beside the running book ahead of its file (a sync tool, a copy by hand):
+// the log is another book's. Nothing that opens the book by its name takes it for the book's:
+// not the fold of the log (it would write the other book's pages over the book's own), not the
+// day's copy (it would copy the other book's pages), not the sums (they would write into the
+// other log). The owner is told; the book keeps every save acknowledged, and the other log is
+// left as it came, also by the close.
+TEST(SaveDurability, ALogPutInPlaceOfTheBooksIsNotTakenForIt) {
+    enum class Reader { Fold, Copy, Sums };
+    const struct {
+        const char* what;
+        Reader reader;
+    } cases[] = {{"the fold in the pause after a save", Reader::Fold},
+                 {"the day's copy", Reader::Copy},
+                 {"the sums of a book without them", Reader::Sums}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString data = dir.file("data.info");
+        const QString other = dir.file("other/");
+        ASSERT_TRUE(QDir().mkpath(other));
+        {
+            CAppDatabase app(dir.path());
+            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        }
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        int told = 0;
+        app.SetReplacedHandler([&] { ++told; });
+        if (c.reader == Reader::Sums) CProductBLL::ForgetYearSums(app.m_db);
+        for (const char* part : {"", "-wal"})
+            ASSERT_TRUE(QFile::copy(data + part, other + "data.info" + part));
+        {
+            // Elsewhere the same saves, of other entries: page for page the same log.
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(other + "data.info").constData(), &db),
+                      SQLITE_OK);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0;", nullptr, nullptr, nullptr);
+            saveOneByOne(db, 400, "them");
+            sqlite3_close(db);
+        }
+        saveOneByOne(app.m_db.handle(), 300, "mine");
+        ASSERT_EQ(std::rename(QFile::encodeName(other + "data.info-wal").constData(),
+                              QFile::encodeName(data + "-wal").constData()),
+                  0);
+        const QByteArray theirs = bytesOf(data + "-wal");
+        EXPECT_FALSE(app.BookInPlace());
+
+        QElapsedTimer waited;
+        waited.start();
+        switch (c.reader) {
+            case Reader::Fold: {
+                const QByteArray file = bytesOf(data);
+                while (told == 0 && bytesOf(data) == file && waited.elapsed() < 60000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                EXPECT_EQ(told, 1);
+                EXPECT_EQ(bytesOf(data), file) << "nothing of the other log in the book";
+                break;
+            }
+            case Reader::Copy: {
+                QString error;
+                ASSERT_TRUE(CDataFileCopy::Backup(app.m_db, dir.file("copy.bak"), &error))
+                    << error.toStdString();
+                CppSQLite3DB copy;
+                copy.openReadOnly(dir.file("copy.bak"));
+                EXPECT_EQ(entriesLabelled(copy, "mine"), 300);
+                EXPECT_EQ(entriesLabelled(copy, "them"), 0);
+                break;
+            }
+            case Reader::Sums: {
+                std::optional<bool> summed;
+                QObject::connect(&app.YearSumsWorker(), &CYearSumsWorker::Finished,
+                                 [&](bool ok) { summed = ok; });
+                app.StartYearSums();
+                while (!summed && waited.elapsed() < 60000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                EXPECT_EQ(summed, std::optional<bool>(false));
+                break;
+            }
+        }
+        EXPECT_EQ(bytesOf(data + "-wal"), theirs);
+        EXPECT_THROW(app.m_db.execDML("insert into Income(project, money) values('迟', 1);"),
+                     CppSQLite3Exception);
+
+        app.CloseDatabase();
+        EXPECT_EQ(bytesOf(data + "-wal"), theirs) << "the other log is not deleted";
+        QFile::rename(data + "-wal", other + "data.info-wal");
+        QFile::remove(data + "-wal");
+        QFile::remove(data + "-shm");
+        CppSQLite3DB book;
+        book.openReadOnly(data);
+        EXPECT_EQ(book.execScalarStr("pragma integrity_check;"), QString("ok"));
+        EXPECT_EQ(entriesLabelled(book, "mine"), 300) << "every acknowledged save";
+        EXPECT_EQ(entriesLabelled(book, "them"), 0);
     }
 }
