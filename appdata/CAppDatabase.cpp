@@ -510,6 +510,10 @@ QString CAppDatabase::FileStamp(const QString& file) {
 }
 
 bool CAppDatabase::checkOne(CppSQLite3DB& db, const QString& file, QString* error) {
+    return precheck(file, error) && inspect(db, CDataFileCopy::RealFile(file), file, error);
+}
+
+bool CAppDatabase::precheck(const QString& file, QString* error, bool* onCopy) {
     const QString shown = QDir::toNativeSeparators(file);
     // A book kept elsewhere through a link has its journals beside the real file, where
     // SQLite keeps them: resolved once, the checks and the connection see the same file.
@@ -531,10 +535,10 @@ bool CAppDatabase::checkOne(CppSQLite3DB& db, const QString& file, QString* erro
     }
     // The first read plays a rollback journal that a crash left back into the file: were the
     // file then refused, it would not be as it was. Such a file is judged on a copy first.
-    if (QFileInfo(real).size() > 0 && QFileInfo(real + QStringLiteral("-journal")).size() > 0 &&
-        !inspectCopy(file, real, error))
-        return false;
-    return inspect(db, real, file, error);
+    const bool hot =
+        QFileInfo(real).size() > 0 && QFileInfo(real + QStringLiteral("-journal")).size() > 0;
+    if (onCopy) *onCopy = hot;
+    return !hot || inspectCopy(file, real, error);
 }
 
 bool CAppDatabase::acceptOne(CppSQLite3DB& db, const QString& file, QString* error) {
@@ -617,8 +621,9 @@ bool CAppDatabase::inspect(CppSQLite3DB& db, const QString& path, const QString&
     // opens it: a refused file that came without them is left without them again.
     const QString wal = path + QStringLiteral("-wal");
     const QString shm = path + QStringLiteral("-shm");
-    const bool walMade = !QFileInfo::exists(wal);
-    const bool shmMade = !QFileInfo::exists(shm);
+    QStringList made;
+    for (const QString& one : {path, wal, shm})
+        if (!QFileInfo::exists(one)) made << one;
     const bool leftClean = file == DataFile() && !m_strCleanStamp.isEmpty() &&
                            FileStamp(file) == m_strCleanStamp &&
                            !QFileInfo::exists(path + QStringLiteral("-journal")) && walBytes == 0;
@@ -665,11 +670,7 @@ bool CAppDatabase::inspect(CppSQLite3DB& db, const QString& path, const QString&
         }
     } catch (const CppSQLite3Exception& e) {
         db.close();
-        // Only while the log is still empty: one with something in it is somebody's.
-        if (walMade && QFileInfo::exists(wal) && QFileInfo(wal).size() == 0) {
-            QFile::remove(wal);
-            if (shmMade) QFile::remove(shm);
-        }
+        removeMade(made);
         logLine(QStringLiteral("CAppDatabase::OpenDatabase %1 %2").arg(shown, e.errorMessage()));
         if (error) {
             if (!newerBook.isEmpty())
@@ -689,7 +690,19 @@ bool CAppDatabase::inspect(CppSQLite3DB& db, const QString& path, const QString&
         }
         return false;
     }
+    m_madeByCheck << made;
     return true;
+}
+
+void CAppDatabase::removeMade(const QStringList& made) {
+    for (const QString& one : made) {
+        // Only while still empty: a file with something in it is somebody's. The index of a
+        // log is SQLite's scratch space, and goes with the log it was made for.
+        const bool index = one.endsWith(QLatin1String("-shm"));
+        if (index ? !QFileInfo::exists(one.chopped(4) + QStringLiteral("-wal"))
+                  : QFileInfo::exists(one) && QFileInfo(one).size() == 0)
+            QFile::remove(one);
+    }
 }
 
 bool CAppDatabase::OpenDatabase(QString* error) {
@@ -702,14 +715,25 @@ bool CAppDatabase::OpenDatabase(QString* error) {
         return false;
     }
     // Both files are checked before either is written: a start refused for the one leaves
-    // the other as it was too.
-    const bool checked = checkOne(m_db, DataFile(), error) && checkOne(m_dbWeb, WebFile(), error);
+    // the other as it was too. The first read of data.info plays back a rollback journal that
+    // a crash left (once a copy has passed the checks): web.info is checked before that read.
+    m_madeByCheck.clear();
+    const QString real = CDataFileCopy::RealFile(DataFile());
+    bool onCopy = false;
+    bool checked = precheck(DataFile(), error, &onCopy);
+    if (checked && onCopy)
+        checked = checkOne(m_dbWeb, WebFile(), error) && inspect(m_db, real, DataFile(), error);
+    else if (checked)
+        checked = inspect(m_db, real, DataFile(), error) && checkOne(m_dbWeb, WebFile(), error);
     m_strCleanStamp.clear();
     if (!checked || !acceptOne(m_db, DataFile(), error) || !acceptOne(m_dbWeb, WebFile(), error)) {
         m_db.close();
         m_dbWeb.close();
+        // What the checks of the file that passed made (its empty log, a new file) goes too.
+        if (!checked) removeMade(std::exchange(m_madeByCheck, {}));
         return false;
     }
+    m_madeByCheck.clear();
     sqlite3_wal_hook(m_db.handle(), &CAppDatabase::onCommit, this);
     sqlite3_commit_hook(m_db.handle(), &CAppDatabase::onCommitCheck, this);
     ++m_nOpened;

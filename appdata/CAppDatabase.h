@@ -145,6 +145,9 @@ private:
     // Opens one file and checks that the program can work on it. Nothing is written to it or
     // its logs meanwhile, and closing it leaves them as they were until acceptOne.
     bool checkOne(CppSQLite3DB& db, const QString& file, QString* error);
+    // The checks of checkOne that do not open the file itself: whether it may be written, and,
+    // beside a rollback journal a crash left (onCopy), the checks on a copy.
+    bool precheck(const QString& file, QString* error, bool* onCopy = nullptr);
     // Sets a checked file up for the program's work (its journal, its syncs, its cache).
     bool acceptOne(CppSQLite3DB& db, const QString& file, QString* error);
     // The checks of checkOne, on the file at path (shown and judged as file), leaving db open
@@ -153,6 +156,9 @@ private:
     // The checks on a copy of the file and its logs, made in the program folder: a rollback
     // journal left beside it is played back into the copy, not into the file.
     bool inspectCopy(const QString& file, const QString& real, QString* error);
+    // Removes the files a check made (a book's log and its index, a new book) that are still
+    // empty.
+    static void removeMade(const QStringList& made);
     static int onCommit(void* self, struct sqlite3* db, const char* name, int pages);
     static int onCommitCheck(void* self);
     void bookReplaced(quint64 opened);
@@ -169,6 +175,9 @@ private:
     QString m_strFolder;
     QString m_strProgramVersion;
     QString m_strCleanStamp;
+    // What the checks of a start made beside the files that passed them, for a start refused
+    // later to remove again.
+    QStringList m_madeByCheck;
     QTimer m_checkpointTimer;
     std::mutex m_foldLock;
     bool m_bFolding = false;    // the folding thread runs

@@ -355,8 +355,9 @@ int incomeRows(const QString& file) {
 // would play a journal back into it), and no scratch is left in the folder. A journal left by
 // a crash of the book itself is still played back once the book is found usable.
 TEST(RefusedBook, EveryVerdictLeavesTheBookAndItsLogsAsTheyWere) {
-    enum class Wrong { Damaged, Foreign, Newer, Locked, Nothing };
-    enum class Side { SavesInLog, HotJournal };
+    // What keeps the start from going on: the book, or web.info beside a sound book.
+    enum class Wrong { Damaged, Foreign, Newer, Locked, WebDamaged, WebLocked, Nothing };
+    enum class Side { CleanExit, SavesInLog, HotJournal };
     const struct {
         const char* what;
         Wrong wrong;
@@ -370,6 +371,16 @@ TEST(RefusedBook, EveryVerdictLeavesTheBookAndItsLogsAsTheyWere) {
         {"damaged, a crash mid-transaction", Wrong::Damaged, Side::HotJournal, "已损坏"},
         {"newer, a crash mid-transaction", Wrong::Newer, Side::HotJournal, "较新版本"},
         {"sound, a crash mid-transaction", Wrong::Nothing, Side::HotJournal, nullptr},
+        {"sound as a clean exit left it, web.info damaged", Wrong::WebDamaged, Side::CleanExit,
+         "web.info”已损坏"},
+        {"sound, saves in its log, web.info damaged", Wrong::WebDamaged, Side::SavesInLog,
+         "web.info”已损坏"},
+        {"sound, a crash mid-transaction, web.info damaged", Wrong::WebDamaged, Side::HotJournal,
+         "web.info”已损坏"},
+        {"sound as a clean exit left it, web.info held by another program", Wrong::WebLocked,
+         Side::CleanExit, "web.info”正被其他程序占用"},
+        {"sound, a crash mid-transaction, web.info held by another program", Wrong::WebLocked,
+         Side::HotJournal, "web.info”正被其他程序占用"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -383,20 +394,24 @@ TEST(RefusedBook, EveryVerdictLeavesTheBookAndItsLogsAsTheyWere) {
             if (c.wrong == Wrong::Damaged) ASSERT_NO_FATAL_FAILURE(garble(data));
             if (c.side == Side::SavesInLog) {
                 ASSERT_NO_FATAL_FAILURE(CommitAndCrash(data, 200));
-            } else {
+            } else if (c.side == Side::HotJournal) {
                 ASSERT_NO_FATAL_FAILURE(CrashMidTransaction(data));
             }
         }
         QFile::remove(dir.file("web.info"));
+        if (c.wrong == Wrong::WebDamaged) ASSERT_TRUE(dir.write("web.info", QByteArray(8192, 'w')));
         CppSQLite3DB holder;
-        if (c.wrong == Wrong::Locked) {
+        if (c.wrong == Wrong::Locked || c.wrong == Wrong::WebLocked) {
             // Its close must not end the log either: the snapshot is taken with it open.
-            holder.open(data, true);
+            holder.open(c.wrong == Wrong::Locked ? data : dir.file("web.info"), true);
+            if (c.wrong == Wrong::WebLocked) holder.execDML("create table funcUse(funcId);");
             holder.execDML("begin immediate;");
         }
         FileSnapshot::AgeFiles(dir.path());
-        // The log's index is SQLite's scratch space, made again by every open.
-        const auto index = [](const QString& name) { return name == "data.info-shm"; };
+        // The index of a log there is SQLite's scratch space, made again by every open; beside
+        // a book without a log none is left either.
+        const bool hadIndex = QFileInfo::exists(data + "-shm");
+        const auto index = [&](const QString& name) { return hadIndex && name == "data.info-shm"; };
         const auto before = FileSnapshot::Take(dir.path(), index);
 
         CAppDatabase app(dir.path());
