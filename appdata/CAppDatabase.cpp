@@ -427,20 +427,18 @@ bool CAppDatabase::BookInPlace() const {
 }
 
 int CAppDatabase::onCommitCheck(void* self) {
-    auto* app = static_cast<CAppDatabase*>(self);
-    if (app->m_bReplaced || !app->BookInPlace()) {
-        // The commit becomes a rollback: a save is never reported done that would end in a
-        // file that is no longer the book.
-        if (!app->m_bReplaced) {
-            app->m_bReplaced = true;
-            QMetaObject::invokeMethod(
-                &app->m_checkpointTimer,
-                [app, opened = app->m_nOpened] { app->bookReplaced(opened); },
-                Qt::QueuedConnection);
-        }
-        return 1;
-    }
-    return 0;
+    // The commit becomes a rollback: a save is never reported done that would end in a file
+    // that is no longer the book.
+    return static_cast<CAppDatabase*>(self)->CheckBookInPlace() ? 0 : 1;
+}
+
+bool CAppDatabase::CheckBookInPlace() {
+    if (!m_bReplaced && BookInPlace()) return true;
+    if (!m_bReplaced.exchange(true))
+        QMetaObject::invokeMethod(
+            &m_checkpointTimer, [this, opened = m_nOpened] { bookReplaced(opened); },
+            Qt::QueuedConnection);
+    return false;
 }
 
 void CAppDatabase::bookReplaced(quint64 opened) {

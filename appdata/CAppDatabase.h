@@ -122,6 +122,10 @@ public:
     // window's thread, to tell the owner (ReplacedText) and end the run.
     bool BookInPlace() const;
     bool BookReplaced() const { return m_bReplaced; }
+    // BookInPlace for one about to write to data.info or to end the run as if it were the
+    // book: when it is no longer in place, the book is taken for replaced from now on (every
+    // save refused, the handler called), as a refused save does.
+    bool CheckBookInPlace();
     void SetReplacedHandler(std::function<void()> handler) { m_fnReplaced = std::move(handler); }
     QString ReplacedText() const;
 

@@ -886,6 +886,13 @@ void CZelMainDlg::OnSessionEnd() {
 }
 
 void CZelMainDlg::OnBookReplaced() {
+    if (!TellBookReplaced()) return;
+    // As at the end of a session: open dialogs answer "cancel" first.
+    OnSessionEnd();
+}
+
+bool CZelMainDlg::TellBookReplaced() {
+    if (std::exchange(m_bReplacedTold, true)) return false;
     // The file now at the book's name is not the book: the exit writes nothing (no copy, no
     // closing stamp, no counters), so that the next start judges that file as it finds it.
     m_bNoExitWrites = true;
@@ -895,8 +902,7 @@ void CZelMainDlg::OnBookReplaced() {
     const QString text = m_database.ReplacedText();
     QTextStream(stderr) << text << Qt::endl;
     if (!m_bShutDown && !m_bEndRequested) SkinMessageBox(ProductTitle(), text, 0x30, 0);
-    // As at the end of a session: open dialogs answer "cancel" first.
-    OnSessionEnd();
+    return true;
 }
 
 void CZelMainDlg::BringToFront() {
@@ -911,6 +917,13 @@ void CZelMainDlg::BringToFront() {
 
 void CZelMainDlg::ExitProgram() {
     m_bExitNoAsk = 1;
+    // A book replaced while nothing was saved (the window in the tray) is found here at the
+    // latest: the exit then writes nothing either, and the owner is told.
+    if (!m_bShutDown && m_bDatabasesOpen && !m_bNoExitWrites && !m_database.CheckBookInPlace()) {
+        TellBookReplaced();
+        // The end of the session may have ended the run while the message waited.
+        if (m_bShutDown) return;
+    }
     if (!m_bShutDown && m_bDatabasesOpen && !m_bNoExitWrites) {
         CSysBLL sys;
         // The running-time counter adds the minutes since it last counted when it stops;
@@ -963,8 +976,11 @@ void CZelMainDlg::Shutdown() {
 
 void CZelMainDlg::CloseForGood() {
     const bool wasOpen = m_bDatabasesOpen;
+    // The stamp says the file is the book as this program closed it: a file put in its place
+    // meanwhile is checked whole by the next start.
+    const bool inPlace = wasOpen && m_database.BookInPlace() && !m_database.BookReplaced();
     // After a restore or a clear the book is the next instance's, to be checked when it opens.
-    if (CloseDatabases() && wasOpen && !m_bNoExitWrites) {
+    if (CloseDatabases() && inPlace && !m_bNoExitWrites) {
         const QString stamp = CAppDatabase::FileStamp(m_database.DataFile());
         if (!stamp.isEmpty())
             CIniFile(IniFile()).WriteString(QStringLiteral("SYSCONFIG"), kCleanCloseKey, stamp);

@@ -189,6 +189,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The owner told, once, that data.info is no longer the book, and the exit set to write
+    // nothing more; false when told already.
+    bool TellBookReplaced();
     void OnButtonStart();
     void OnButtonSettings();
     void OnButtonQQ();
@@ -246,6 +249,8 @@ private:
     // After a restore or a clear the data file belongs to the new instance: this one writes
     // nothing more to it on its way out.
     bool m_bNoExitWrites = false;
+    // The owner was told that data.info is no longer the book (TellBookReplaced).
+    bool m_bReplacedTold = false;
     QDateTime m_tmLastUsed;
     CTrayIcon* m_pTray = nullptr;
     bool m_bShutDown = false;

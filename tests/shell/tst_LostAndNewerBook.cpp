@@ -13,6 +13,7 @@
 
 #include "CAppDatabase.h"
 #include "CDataFileCopy.h"
+#include "CIniFile.h"
 #include "CSkinMessageBox.h"
 #include "CZelMainApp.h"
 #include "ProgramStart.h"
@@ -183,4 +184,52 @@ TEST(LostAndNewerBook, ACopyByHandBesideTheLogOfTheBookItReplacedIsLeftAsItWas) 
     QString error;
     ASSERT_TRUE(setAside.OpenDatabase(&error)) << error.toStdString();
     EXPECT_EQ(setAside.m_db.execScalar("select count(*) from Income;"), 700);
+}
+
+// data.info replaced while the program sits in the tray and nothing is saved (a sync tool puts
+// a damaged copy in its place): the end of the session finds it, tells the owner, and ends
+// without the day's copy and without the closing stamp that would spare the file its check.
+// The next start checks the file it finds whole and refuses it; the book set aside holds its
+// entries.
+TEST(LostAndNewerBook, ABookReplacedWhileNothingIsSavedIsFoundAtTheExit) {
+    TestFolder dir;
+    const QString folder = dir.file("program/");
+    const QString data = folder + "data.info";
+    const QString other = dir.file("other/");
+    ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(other));
+    {
+        CAppDatabase book(folder);
+        ASSERT_TRUE(book.OpenDatabase() && book.CreateTable());
+        book.m_db.execDML(AddEntries(50, "day"));
+        CAppDatabase replacement(other);
+        ASSERT_TRUE(replacement.OpenDatabase() && replacement.CreateTable());
+    }
+    ASSERT_NO_FATAL_FAILURE(DamageUnitTable(other + "data.info"));
+    {
+        ProgramStart p(folder);
+        // Up, and its day's copy made.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (LogTextOf(folder).contains("主窗口已显示") &&
+                        !QDir(folder + "Backup/Auto").entryList({"AT*.bak"}).isEmpty()) ||
+                       !p.IsRunning();
+            },
+            60000));
+        ASSERT_TRUE(p.IsRunning()) << p.Errors().toStdString();
+        FileSnapshot::AgeFiles(folder + "Backup");
+        const auto copies = FileSnapshot::Take(folder + "Backup");
+        ASSERT_TRUE(QFile::rename(data, dir.file("aside.info")));
+        ASSERT_TRUE(QFile::copy(other + "data.info", data));
+        EXPECT_EQ(p.End(), 0);
+        const QString said = p.Errors();
+        EXPECT_TRUE(said.contains("被换成了另一个文件") &&
+                    said.contains(QDir::toNativeSeparators(data)))
+            << said.toStdString();
+        EXPECT_EQ(FileSnapshot::Take(folder + "Backup"), copies) << "no copy at the exit";
+        EXPECT_NE(CIniFile(folder + "TQBMain.ini").GetString("SYSCONFIG", "DataCloseStamp"),
+                  CAppDatabase::FileStamp(data));
+    }
+    expectRefusal(folder, {"“" + QDir::toNativeSeparators(data) + "”已损坏"},
+                  "start_replaced_damaged_book.png");
+    EXPECT_EQ(entries(dir.file("aside.info")), 50);
 }

@@ -15,6 +15,7 @@
 #include "CSkinMsgDlg.h"
 #include "CSysBLL.h"
 #include "CZelMainDlg.h"
+#include "CrashedSaves.h"
 #include "HeldWrite.h"
 #include "IUsageHost.h"
 #include "MainWindowKit.h"
@@ -262,6 +263,39 @@ TEST_F(MainWindow, ACancelledLoginClosesTheDatabasesAndEndsTheStart) {
     EXPECT_FALSE(dlg.UsageDatabase().isOpen());
     EXPECT_EQ(dlg.HomePanel(), nullptr);
     EXPECT_EQ(dlg.TabCtrl()->ItemCount(), 0);
+}
+
+// A damaged copy put in the book's place while the login waits, and the login cancelled: the
+// closing stamp, which spares a book the program closed cleanly its check at the next start,
+// is not written for the file now at the book's name; the next open checks it and refuses it.
+TEST_F(MainWindow, AFilePutInTheBooksPlaceDuringTheLoginIsCheckedByTheNextStart) {
+    TestFolder otherFolder;
+    {
+        CAppDatabase other(otherFolder.path());
+        ASSERT_TRUE(other.OpenDatabase() && other.CreateTable());
+    }
+    ASSERT_NO_FATAL_FAILURE(DamageUnitTable(otherFolder.file("data.info")));
+    const QString data = TestProgramFolder() + "data.info";
+    const QString aside = TestProgramFolder() + "aside.info";
+    QFile::remove(aside);
+    RecordingFactory pages;
+    CZelMainDlg dlg(&pages);
+    dlg.SetLoginHandler([&](CZelMainDlg&) {
+        EXPECT_TRUE(QFile::rename(data, aside));
+        EXPECT_TRUE(QFile::copy(otherFolder.file("data.info"), data));
+        return false;
+    });
+    EXPECT_FALSE(dlg.OnInitDialog());
+    EXPECT_FALSE(dlg.BusinessDatabase().isOpen());
+
+    CAppDatabase next(TestProgramFolder());
+    next.SetCleanCloseStamp(
+        CIniFile(TestProgramFolder() + "TQBMain.ini").GetString("SYSCONFIG", "DataCloseStamp"));
+    QString error;
+    EXPECT_FALSE(next.OpenDatabase(&error));
+    EXPECT_TRUE(error.contains("已损坏")) << error.toStdString();
+    QFile::remove(data);
+    ASSERT_TRUE(QFile::rename(aside, data));
 }
 
 TEST_F(MainWindow, DecimalPlacesAreReadSafelyAndKeptToTheOfferedRange) {

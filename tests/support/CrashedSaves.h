@@ -11,6 +11,7 @@
 
 #include "CAppDatabase.h"
 #include "CDataFileCopy.h"
+#include "CppSQLite3DB.h"
 
 // Books as a day of work and a crash leave them.
 
@@ -76,4 +77,21 @@ inline void CrashMidTransaction(const QString& file) {
         QFile::remove(file + suffix);
         ASSERT_TRUE(QFile::rename(scratch + suffix, file + suffix));
     }
+}
+
+// Writes garbage over the root page of one of the book's tables that a day's entries leave
+// alone: the file still opens, and the check of its pages finds it damaged.
+inline void DamageUnitTable(const QString& file) {
+    int page = 0, pageSize = 0;
+    {
+        CppSQLite3DB db;
+        db.openReadOnly(file);
+        page = db.execScalar("select rootpage from sqlite_master where name = 'Unit';");
+        pageSize = db.execScalar("PRAGMA page_size;");
+    }
+    ASSERT_GT(page, 1);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(qint64(page - 1) * pageSize));
+    ASSERT_EQ(f.write(QByteArray(pageSize, '\x5a')), pageSize);
 }
