@@ -374,7 +374,10 @@ void CDataBackupDlg::RestoreFrom(const QString& path, bool fromAuto) {
     }
 
     IPageHost* host = PageHost();
-    if (!host) {
+    // A file put in the book's place while the program runs is not the book: it is neither
+    // replaced nor is its log deleted, and the safety copy would be of the book set aside.
+    // The host tells the owner and ends the run.
+    if (!host || !host->CheckBookInPlace()) {
         QFile::remove(temp);
         return;
     }

@@ -1031,6 +1031,11 @@ bool CZelMainDlg::ReopenDatabases() {
     return true;
 }
 
+bool CZelMainDlg::CheckBookInPlace() {
+    // Closed (a reopen that failed), it has no file to compare with.
+    return !m_database.m_db.isOpen() || m_database.CheckBookInPlace();
+}
+
 void CZelMainDlg::Restart() {
     CIniFile ini(CPlatform::ProgramFolder() + QStringLiteral("TQBMain.ini"));
     ini.WriteString(QStringLiteral("SYSCONFIG"), QStringLiteral("RESTART"), QStringLiteral("1"));

@@ -123,6 +123,7 @@ public:
     // (it is rolled back) or a database could not be closed cleanly.
     bool CloseDatabases() override;
     bool ReopenDatabases() override;
+    bool CheckBookInPlace() override;
     // ---- Background services (timers, reports, upgrade check), started after the login
     CMainServices* Services() const { return m_pServices; }
     // Stops them: the exit path calls it before the databases close.

@@ -70,6 +70,11 @@ public:
     // is logged and the pages must not use the databases until a reopen succeeds.
     virtual bool CloseDatabases() = 0;
     virtual bool ReopenDatabases() = 0;
+    // Whether data.info is still the file the book's connection has open, asked before the
+    // file itself is written (a restore). When it is not (a file put in its place while the
+    // program runs), the book is taken for replaced from now on: the owner is told and the run
+    // ends, and the caller writes nothing to data.info or beside it.
+    virtual bool CheckBookInPlace() = 0;
 
 protected:
     // The price and quantity places stored in the settings "PriceDecimalDot" and

@@ -39,6 +39,7 @@ public:
     void Restart() override {}
     bool CloseDatabases() override { return true; }
     bool ReopenDatabases() override { return true; }
+    bool CheckBookInPlace() override { return !m_app.m_db.isOpen() || m_app.CheckBookInPlace(); }
 
 private:
     CAppDatabase& m_app;

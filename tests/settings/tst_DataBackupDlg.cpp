@@ -24,6 +24,7 @@
 #include "CSkinStatic.h"
 #include "CSysBLL.h"
 #include "CppSQLite3DB.h"
+#include "CrashedSaves.h"
 #include "PinnedToday.h"
 #include "PopupTestKit.h"
 #include "SkinTestTree.h"
@@ -485,6 +486,54 @@ TEST_F(DataBackupPage, ARestoreFromACopiedLiveBookTakesWhatItsLogHolds) {
     EXPECT_EQ(hashOf(source), fileBefore);
     EXPECT_EQ(hashOf(source + "-wal"), logBefore);
     EXPECT_TRUE(QDir(folder()).entryList({"*.tmp"}, QDir::Files).isEmpty());
+}
+
+// A book of the other machine, with its latest entries in its log, put in the book's place by
+// hand or by a sync tool while the program runs, and then a restore asked for: the restore
+// would put the backup over that file and delete its log, its safety copy being one of the book
+// set aside. It is refused: the file and its log stay as they came, nothing is copied, and the
+// owner is told that the book was replaced.
+TEST_F(DataBackupPage, ARestoreOverAFilePutInTheBooksPlaceIsRefused) {
+    const QString backup = backupNow();
+    ASSERT_FALSE(backup.isEmpty());
+    host.BusinessDatabase().execDML("insert into Income(project, money) values('kept', 5);");
+    TestFolder other;
+    {
+        CAppDatabase book(other.path());
+        ASSERT_TRUE(book.OpenDatabase() && book.CreateTable());
+    }
+    ASSERT_NO_FATAL_FAILURE(CommitAndCrash(other.file("data.info"), 30));
+    const QString aside = folder() + "aside.info";
+    QFile::remove(aside);
+    ASSERT_TRUE(QFile::rename(dataFile(), aside));
+    for (const char* part : {"", "-wal"})
+        ASSERT_EQ(std::rename(QFile::encodeName(other.file("data.info") + part).constData(),
+                              QFile::encodeName(dataFile() + part).constData()),
+                  0);
+    const QByteArray file = hashOf(dataFile());
+    const QByteArray log = hashOf(dataFile() + "-wal");
+    int told = 0;
+    host.App().SetReplacedHandler([&] { ++told; });
+
+    BoxAnswerer boxes(true);
+    restoreFile(backup, boxes);
+    EXPECT_FALSE(boxes.Texts().join("|").contains("数据恢复成功"))
+        << boxes.Texts().join("|").toStdString();
+    EXPECT_EQ(host.Reopens(), 0);
+    EXPECT_EQ(host.Restarts(), 0);
+    EXPECT_EQ(hashOf(dataFile()), file);
+    EXPECT_EQ(hashOf(dataFile() + "-wal"), log);
+    EXPECT_TRUE(QDir(folder() + "Backup/Safe").entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(folder()).entryList({"data.info.restore*"}, QDir::Files).isEmpty());
+    TQB_TRY_VERIFY(told == 1);
+
+    // The book set aside keeps its entry once the program has closed it.
+    host.App().CloseDatabase();
+    CppSQLite3DB set;
+    set.openReadOnly(aside);
+    EXPECT_EQ(count(set, "select count(*) from Income where project = 'kept';"), 1);
+    set.close();
+    QFile::remove(aside);
 }
 
 }  // namespace

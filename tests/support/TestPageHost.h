@@ -58,6 +58,9 @@ public:
     void Restart() override { ++m_nRestarts; }
     bool CloseDatabases() override;
     bool ReopenDatabases() override;
+    bool CheckBookInPlace() override {
+        return !m_pApp->m_db.isOpen() || m_pApp->CheckBookInPlace();
+    }
 
     // What the pages asked for, in order.
     bool ShadeShown() const { return m_bShade; }
