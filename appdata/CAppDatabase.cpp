@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -223,6 +224,10 @@ const TableDef kUsageTables[] = {
      "NULL );",
      {}},
 };
+
+// A check folder whose files changed this long ago is no running check's: a start cut short
+// during its check left it (with a whole copy of the book), and the next check removes it.
+constexpr int kLeftoverCheckQuietSecs = 60;
 
 // Files up to this size are checked page by page at every start (well under a second).
 constexpr qint64 kFullCheckBytes = 64LL * 1024 * 1024;
@@ -578,8 +583,26 @@ bool CAppDatabase::acceptOne(CppSQLite3DB& db, const QString& file, QString* err
     return true;
 }
 
+void CAppDatabase::removeLeftoverChecks() const {
+    static const QRegularExpression name(QStringLiteral("^\\.tqb-check-[A-Za-z0-9]{6}$"));
+    const QDateTime quietSince = QDateTime::currentDateTimeUtc().addSecs(-kLeftoverCheckQuietSecs);
+    for (const QFileInfo& check :
+         QDir(m_strFolder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (check.isSymLink() || !name.match(check.fileName()).hasMatch()) continue;
+        bool quiet = check.lastModified().toUTC() <= quietSince;
+        for (const QFileInfo& copy :
+             QDir(check.filePath()).entryInfoList(QDir::Files | QDir::Hidden))
+            quiet = quiet && copy.lastModified().toUTC() <= quietSince;
+        if (quiet && QDir(check.filePath()).removeRecursively())
+            logLine(QStringLiteral("CAppDatabase::OpenDatabase 删除中断的检查 %1")
+                        .arg(check.fileName()));
+    }
+}
+
 bool CAppDatabase::inspectCopy(const QString& file, const QString& real, QString* error) {
     const QString shown = QDir::toNativeSeparators(file);
+    // Each one holds a whole copy of the book: left, they would fill the disk start by start.
+    removeLeftoverChecks();
     QTemporaryDir folder(m_strFolder + QStringLiteral(".tqb-check-XXXXXX"));
     const QString copy = folder.filePath(QFileInfo(real).fileName());
     QString failed;

@@ -160,6 +160,9 @@ private:
     // The checks on a copy of the file and its logs, made in the program folder: a rollback
     // journal left beside it is played back into the copy, not into the file.
     bool inspectCopy(const QString& file, const QString& real, QString* error);
+    // Removes the check folders (.tqb-check-*) that starts cut short during their check left in
+    // the program folder.
+    void removeLeftoverChecks() const;
     // Removes the files a check made (a book's log and its index, a new book) that are still
     // empty.
     static void removeMade(const QStringList& made);

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "CAppDatabase.h"
 #include "CDataFileCopy.h"
@@ -433,6 +435,41 @@ TEST(RefusedBook, EveryVerdictLeavesTheBookAndItsLogsAsTheyWere) {
         holder.close();
         EXPECT_EQ(FileSnapshot::Take(dir.path(), index), before);
     }
+}
+
+// A start killed while it checks a copy of the book (a rollback journal lies beside it) leaves
+// its check folder behind, a whole copy of the book in it. The next check removes those, so
+// that starts cut short do not fill the disk copy by copy; one changed in the last minute may
+// be a running check's and stays.
+TEST(RefusedBook, CheckFoldersThatStartsCutShortLeftAreRemoved) {
+    TestFolder dir;
+    const QString data = dir.file("data.info");
+    makeBook(dir.path());
+    ASSERT_NO_FATAL_FAILURE(CrashMidTransaction(data));
+    const struct {
+        const char* name;
+        bool old;
+    } left[] = {
+        {".tqb-check-a1B2c3", true}, {".tqb-check-Zz9Yy8", true}, {".tqb-check-recent", false}};
+    for (const auto& l : left) {
+        const QString check = dir.file(l.name) + "/";
+        ASSERT_TRUE(QDir().mkpath(check));
+        for (const char* part : {"", "-journal"})
+            ASSERT_TRUE(QFile::copy(data + part, check + "data.info" + part));
+        if (!l.old) continue;
+        FileSnapshot::AgeFiles(check);
+        const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(check).constData(), times, 0), 0);
+    }
+    CAppDatabase app(dir.path());
+    QString error;
+    ASSERT_TRUE(app.OpenDatabase(&error)) << error.toStdString();
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList({".tqb-check*"}, QDir::AllEntries | QDir::Hidden)
+                  .join(' ')
+                  .toStdString(),
+              ".tqb-check-recent");
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 1) << "as before the crash";
 }
 
 // An owner recovering by hand: a crash left the day's saves in data.info-wal; data.info is
