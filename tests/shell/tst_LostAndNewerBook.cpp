@@ -11,6 +11,19 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "CAppDatabase.h"
 #include "CDataFileCopy.h"
 #include "CIniFile.h"
@@ -232,4 +245,211 @@ TEST(LostAndNewerBook, ABookReplacedWhileNothingIsSavedIsFoundAtTheExit) {
     expectRefusal(folder, {"“" + QDir::toNativeSeparators(data) + "”已损坏"},
                   "start_replaced_damaged_book.png");
     EXPECT_EQ(entries(dir.file("aside.info")), 50);
+}
+
+namespace {
+
+// The book's file as SQLite keeps it in rollback mode, a transaction of a crash half in it and
+// its old pages in data.info-journal (a hot journal, played back by the first read).
+void crashMidTransactionOf(const QString& book) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(book).constData(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_NO_FATAL_FAILURE(CrashMidTransaction(book));
+}
+
+void run(const QString& book, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(book).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// Another process that holds a shared lock on the file, as a reader in another program does:
+// the book cannot be written, nor a journal beside it played back. Released when it goes.
+class ReaderElsewhere {
+public:
+    explicit ReaderElsewhere(const QString& file) {
+        int ready[2], stop[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(stop, O_CLOEXEC) != 0) return;
+        const QByteArray path = QFile::encodeName(file);
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(ready[0]);
+            ::close(stop[1]);
+            const int fd = ::open(path.constData(), O_RDONLY);
+            struct flock lock {};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = 0x40000002;  // SQLite's range of shared locks
+            lock.l_len = 510;
+            const char held = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &held, 1) != 1) ::_exit(1);
+            char c;
+            (void)::read(stop[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stop[0]);
+        m_stop = stop[1];
+        char held = 'n';
+        m_bHeld = ::read(ready[0], &held, 1) == 1 && held == 'y';
+        ::close(ready[0]);
+    }
+    ~ReaderElsewhere() {
+        if (m_child <= 0) return;
+        ::close(m_stop);
+        ::waitpid(m_child, nullptr, 0);
+    }
+    bool Held() const { return m_bHeld; }
+
+private:
+    pid_t m_child = -1;
+    int m_stop = -1;
+    bool m_bHeld = false;
+};
+
+// Run as the superuser, the program would write a file whatever its permission bits say: it
+// gives up the capabilities that override them.
+void bindPermissions() {
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+}
+
+}  // namespace
+
+// Every reason the program itself refuses a start for, with the saves of a crash in the book's
+// log or a rollback journal of a crash beside it: the message waits for the user, the start
+// ends with the start-failure code, and the book, its log and its journal (and every other file
+// but the program's own log, settings and lock) are as they were; no check folder is left.
+TEST(LostAndNewerBook, EveryRefusedStartLeavesTheBookAndItsLogs) {
+    enum class Side { SavesInLog, HotJournal };
+    struct Case {
+        const char* what;
+        Side side;
+        // Makes the book (at `book`, which data.info names) wrong before its crash, or after.
+        std::function<void(const QString&book)> before, after;
+        const char* said;
+        std::function<void()> inChild;
+        bool linked = false;  // data.info a link to the book in another folder
+    };
+    const auto damage = [](const QString& book) { DamageUnitTable(book); };
+    const auto newer = [](const QString& book) {
+        run(book, "update SystemInfo set Version = '99.0.0.0';");
+    };
+    const auto readOnly = [](const QString& book) {
+        ASSERT_TRUE(QFile::setPermissions(
+            book, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    };
+    const auto badWeb = [](const QString& book) {
+        QFile web(QFileInfo(book).absolutePath() + "/web.info");
+        ASSERT_TRUE(web.open(QIODevice::WriteOnly) && web.write(QByteArray(8192, 'w')) == 8192);
+    };
+    const auto noByteFirst = [](const QString& book) {
+        QFile journal(book + "-journal");
+        ASSERT_TRUE(journal.open(QIODevice::ReadWrite) && journal.write("\0", 1) == 1);
+    };
+    // Less room for a file than a copy of the book needs.
+    const std::function<void()> smallDisk = [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit { 150000, 150000 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const std::vector<Case> cases = {
+        {"damaged, saves in its log", Side::SavesInLog, damage, {}, "已损坏"},
+        {"damaged, a crash mid-transaction", Side::HotJournal, damage, {}, "已损坏"},
+        {"damaged, a journal whose first byte is 0", Side::HotJournal, damage, noByteFirst,
+         "已损坏"},
+        {"newer, saves in its log", Side::SavesInLog, newer, {}, "较新版本"},
+        {"newer, a crash mid-transaction", Side::HotJournal, newer, {}, "较新版本"},
+        {"read-only, saves in its log", Side::SavesInLog, {}, readOnly, "只读", bindPermissions},
+        {"read-only, a crash mid-transaction",
+         Side::HotJournal,
+         {},
+         readOnly,
+         "只读",
+         bindPermissions},
+        {"sound, saves in its log, web.info damaged",
+         Side::SavesInLog,
+         {},
+         badWeb,
+         "web.info”已损坏"},
+        {"sound, a crash mid-transaction, web.info damaged",
+         Side::HotJournal,
+         {},
+         badWeb,
+         "web.info”已损坏"},
+        {"sound, a crash mid-transaction, too little room for its copy",
+         Side::HotJournal,
+         {},
+         {},
+         "复制失败",
+         smallDisk},
+        {"linked elsewhere and damaged, saves in its log",
+         Side::SavesInLog,
+         damage,
+         {},
+         "已损坏",
+         {},
+         true},
+        {"linked elsewhere and damaged, a crash mid-transaction",
+         Side::HotJournal,
+         damage,
+         {},
+         "已损坏",
+         {},
+         true},
+        {"held by another program, a crash mid-transaction", Side::HotJournal, {}, {}, "占用"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString folder = dir.file("program/");
+        const QString elsewhere = dir.file("elsewhere/");
+        ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(elsewhere));
+        const QString home = c.linked ? elsewhere : folder;
+        {
+            CAppDatabase book(home);
+            ASSERT_TRUE(book.OpenDatabase() && book.CreateTable());
+            // Pages enough that a copy of the book does not fit the small disk's room.
+            book.m_db.execDML(AddEntries(3000, "day"));
+        }
+        QFile::remove(home + "web.info");
+        const QString book = c.linked ? elsewhere + "book.info" : folder + "data.info";
+        if (c.linked) {
+            ASSERT_TRUE(QFile::rename(home + "data.info", book));
+            ASSERT_TRUE(QFile::link(book, folder + "data.info"));
+        }
+        if (c.before) ASSERT_NO_FATAL_FAILURE(c.before(book));
+        if (c.side == Side::SavesInLog)
+            ASSERT_NO_FATAL_FAILURE(CommitAndCrash(book, 200));
+        else
+            ASSERT_NO_FATAL_FAILURE(crashMidTransactionOf(book));
+        if (c.after) ASSERT_NO_FATAL_FAILURE(c.after(book));
+        std::unique_ptr<ReaderElsewhere> reader;
+        if (QString(c.said) == "占用") {
+            reader = std::make_unique<ReaderElsewhere>(book);
+            ASSERT_TRUE(reader->Held());
+        }
+
+        // The index of a log there is SQLite's scratch space, rebuilt by every reader.
+        const bool hadIndex = QFileInfo::exists(book + "-shm");
+        const auto own = [&](const QString& name) {
+            return (name.startsWith("program/") && programsOwn(name.mid(8)) &&
+                    (hadIndex || name != "program/data.info-shm")) ||
+                   (hadIndex && name == "elsewhere/book.info-shm");
+        };
+        FileSnapshot::AgeFiles(dir.path());
+        const auto before = FileSnapshot::Take(dir.path(), own);
+        ProgramStart p(folder, c.inChild);
+        const QString errors = p.ErrorsOnceSaid(c.said);
+        EXPECT_TRUE(errors.contains(c.said)) << errors.toStdString();
+        EXPECT_TRUE(p.IsRunning()) << "the message waits for the user";
+        EXPECT_EQ(p.End(), CZelMainApp::StartFailedCode);
+        reader.reset();
+        EXPECT_EQ(FileSnapshot::Take(dir.path(), own), before);
+        EXPECT_EQ(QDir(folder).entryList({".tqb-check*"}, QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+    }
 }

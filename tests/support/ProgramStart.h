@@ -10,14 +10,18 @@
 #include <QString>
 #include <QTest>
 
+#include <functional>
+
 class ProgramStart : public QProcess {
 public:
-    explicit ProgramStart(const QString& folder) {
+    // inChild runs in the new process before the program does (limits, capabilities).
+    explicit ProgramStart(const QString& folder, const std::function<void()>& inChild = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TQB_PROGRAM_DIR", folder);
         env.insert("TQB_AUTO_LOGIN", "1");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         setProcessEnvironment(env);
+        if (inChild) setChildProcessModifier(inChild);
         start(QStringLiteral(TQB_BUILD_DIR "/app/TQBMain"), {});
         waitForStarted(30000);
     }
