@@ -24,6 +24,7 @@
 #include "CProductBLL.h"
 #include "CSaleBill.h"
 #include "CppSQLite3Transaction.h"
+#include "CrashedSaves.h"
 #include "FaultVfs.h"
 #include "HeldWrite.h"
 #include "KillAtRandom.h"
@@ -427,4 +428,46 @@ TEST(SaveDurability, ALogPutInPlaceOfTheBooksIsNotTakenForIt) {
         EXPECT_EQ(entriesLabelled(book, "mine"), 300) << "every acknowledged save";
         EXPECT_EQ(entriesLabelled(book, "them"), 0);
     }
+}
+
+// A start killed at any moment of the check of a book that a crash left with a rollback journal
+// (the copy, its check, the journal played back into the book, the book set up): the next start
+// opens the book whole, as it was before the crashed transaction, whatever check folder the
+// killed start left behind.
+TEST(SaveDurability, AStartKilledWhileItChecksACrashedBookLeavesItWhole) {
+    TestFolder dir;
+    const QString data = dir.file("data.info");
+    {
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        app.m_db.execDML(AddEntries(20000, "day"));
+    }
+    ASSERT_NO_FATAL_FAILURE(CrashMidTransaction(data));
+    const QString crashed = dir.file("crashed/");
+    ASSERT_TRUE(QDir().mkpath(crashed));
+    for (const char* part : {"", "-journal"})
+        ASSERT_TRUE(QFile::copy(data + part, crashed + "data.info" + part));
+    const int rounds = KillAtRandom::Rounds("TQB_KILLED_CHECK_ROUNDS", 12);
+    int killed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        for (const char* part : {"", "-journal", "-wal", "-shm"}) QFile::remove(data + part);
+        for (const char* part : {"", "-journal"})
+            ASSERT_TRUE(QFile::copy(crashed + "data.info" + part, data + part));
+        const KillAtRandom::Round r = KillAtRandom::Run(
+            [&](int pipeOut) {
+                KillAtRandom::Report(pipeOut);
+                CAppDatabase app(dir.path());
+                app.OpenDatabase();
+                ::_exit(0);
+            },
+            1, unsigned(round) * 7000u);
+        if (r.killed) ++killed;
+        CAppDatabase app(dir.path());
+        QString error;
+        ASSERT_TRUE(app.OpenDatabase(&error)) << error.toStdString();
+        EXPECT_EQ(app.m_db.execScalarStr("PRAGMA integrity_check;"), QString("ok"));
+        EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 20000);
+    }
+    EXPECT_GT(killed, 0) << "every start ended by itself before its kill";
 }
