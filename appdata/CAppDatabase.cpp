@@ -457,6 +457,23 @@ void CAppDatabase::bookReplaced(quint64 opened) {
 }
 
 QString CAppDatabase::ReplacedText() const {
+    // The book in its place beside a log put there since: the next start would read that log
+    // into the book, so it has to go first.
+    if (m_db.isOpen() && CPlatform::FileIdOf(DataFile()) == m_db.fileId()) {
+        const QString wal = m_db.fileName() + QStringLiteral("-wal");
+        QStringList logs;
+        for (const QString& log : {wal, m_db.fileName() + QStringLiteral("-shm")})
+            if (QFileInfo::exists(log))
+                logs << QStringLiteral("“%1”").arg(QDir::toNativeSeparators(log));
+        return QStringLiteral(
+                   "数据文件“%1”旁边的日志文件“%2”在本程序运行时被换成了另一个文件，"
+                   "它不是这个账本的。本程序没有改动它，从现在起也不再保存任何改动；"
+                   "已保存的账目在本程序关闭时全部写进数据文件。\r\n"
+                   "点击“确定”后本程序将关闭。请先把文件%3移到别的文件夹中保存（不要删除；"
+                   "留在原处，它会被写进数据文件，损坏账本），然后重新启动本程序。")
+            .arg(QDir::toNativeSeparators(DataFile()), QDir::toNativeSeparators(wal),
+                 logs.join(u'、'));
+    }
     return QStringLiteral(
                "数据文件“%1”在本程序运行时被换成了另一个文件，或者被移走、删除了。"
                "为了不把账目保存到别的文件里，本程序从现在起不再保存任何改动。\r\n"

@@ -416,17 +416,27 @@ TEST(SaveDurability, ALogPutInPlaceOfTheBooksIsNotTakenForIt) {
         EXPECT_EQ(bytesOf(data + "-wal"), theirs);
         EXPECT_THROW(app.m_db.execDML("insert into Income(project, money) values('迟', 1);"),
                      CppSQLite3Exception);
+        // The owner is told to move the other log away before the next start reads it into
+        // the book.
+        const QString advice = app.ReplacedText();
+        for (const char* log : {"data.info-wal", "data.info-shm"})
+            EXPECT_TRUE(advice.contains("“" + QDir::toNativeSeparators(dir.file(log)) + "”"))
+                << log << " in\n"
+                << advice.toStdString();
+        EXPECT_TRUE(advice.contains("移到别的文件夹中保存")) << advice.toStdString();
 
         app.CloseDatabase();
         EXPECT_EQ(bytesOf(data + "-wal"), theirs) << "the other log is not deleted";
+        // The message's step, then the next start.
         QFile::rename(data + "-wal", other + "data.info-wal");
         QFile::remove(data + "-wal");
-        QFile::remove(data + "-shm");
-        CppSQLite3DB book;
-        book.openReadOnly(data);
-        EXPECT_EQ(book.execScalarStr("pragma integrity_check;"), QString("ok"));
-        EXPECT_EQ(entriesLabelled(book, "mine"), 300) << "every acknowledged save";
-        EXPECT_EQ(entriesLabelled(book, "them"), 0);
+        QFile::rename(data + "-shm", other + "data.info-shm");
+        CAppDatabase next(dir.path());
+        QString error;
+        ASSERT_TRUE(next.OpenDatabase(&error)) << error.toStdString();
+        EXPECT_EQ(next.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
+        EXPECT_EQ(entriesLabelled(next.m_db, "mine"), 300) << "every acknowledged save";
+        EXPECT_EQ(entriesLabelled(next.m_db, "them"), 0);
     }
 }
 
