@@ -626,17 +626,18 @@ CUpgradeInstaller::Recovery RecoverLocked(const Folders& f) {
     return r;
 }
 
-// Whether a package file can take its place: folders where its path needs them, and no
-// folder where the file itself goes.
-bool PlaceIsFree(const Folders& f, const QString& path) {
+// What keeps a package file from taking its place (relative to the program folder; empty when
+// nothing does): something other than a folder where its path needs one (a file, a link that
+// leads nowhere), or a folder where the file itself goes.
+QString InTheWay(const Folders& f, const QString& path) {
     const QStringList parts = path.split(u'/');
-    QString at = f.program;
+    QString at;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         at += parts.at(i);
-        if (Exists(at) && !QFileInfo(at).isDir()) return false;
+        if (Exists(f.program + at) && !QFileInfo(f.program + at).isDir()) return at;
         at += u'/';
     }
-    return !IsRealDir(f.program + path);
+    return IsRealDir(f.program + path) ? path : QString();
 }
 
 // What keeps a file from going in by one rename is found before anything changes: a folder
@@ -684,8 +685,10 @@ bool Plan(const Folders& f, const CPackageManifest& manifest, CInstallJournal* j
     journal->m_strTo = manifest.Version();
     QList<Step> before, programs, after;
     for (const CPackageManifest::Entry& e : manifest.Entries()) {
-        if (!PlaceIsFree(f, e.path)) {
-            *error = QString::fromUtf8("程序目录中的“%1”妨碍安装，请移走后重新升级").arg(e.path);
+        const QString blocking = InTheWay(f, e.path);
+        if (!blocking.isEmpty()) {
+            *error = QString::fromUtf8("程序目录中的“%1”妨碍安装文件 %2，请移走或改正后重新升级")
+                         .arg(blocking, e.path);
             return false;
         }
         if (e.path == kMain) continue;

@@ -1042,6 +1042,42 @@ TEST_F(UpgradeInstallTest, AFolderOnAnotherFileSystem) {
     EXPECT_GT(finished, 0);
 }
 
+// Something where a package file or a folder on its way must go that cannot become one: the
+// install is refused before anything changes, naming what stands in the way.
+TEST_F(UpgradeInstallTest, SomethingInTheWayIsNamed) {
+    const QString package = MakePackage(m_new.files, "1.0.0.2");
+    ASSERT_FALSE(package.isEmpty());
+    const struct Case {
+        const char* name;
+        const char* blocking;
+        std::function<bool(const QString&)> make;
+    } cases[] = {
+        {"a link to a folder that is gone", "picfile",
+         [](const QString& at) {
+             return QDir(at).removeRecursively() &&
+                    ::symlink("gone", QFile::encodeName(at).constData()) == 0;
+         }},
+        {"a file where a folder goes", "picfile/new",
+         [](const QString& at) { return WriteFile(at, "a file"); }},
+        {"a folder where a file goes", "translations/qtbase_zh_CN.qm",
+         [](const QString& at) { return QDir().mkpath(at + "/x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetFolder();
+        ASSERT_TRUE(c.make(Folder() + c.blocking));
+        const QMap<QString, QByteArray> before = Files(Folder());
+        const QStringList beforeFolders = Folders(Folder());
+        QString error;
+        EXPECT_FALSE(CUpgradeInstaller::Install(package, Folder(), 120000, &error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8("“%1”").arg(c.blocking)))
+            << error.toStdString();
+        EXPECT_EQ(Files(Folder()), before);
+        EXPECT_EQ(Folders(Folder()), beforeFolders);
+        EXPECT_FALSE(QFileInfo::exists(Folder() + "Upgrade/installing"));
+    }
+}
+
 // An install that an installer of an earlier version left after its commit point, with a data
 // file whose folder is a link to another file system: the start copies the file across and
 // finishes the install.
