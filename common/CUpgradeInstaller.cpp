@@ -601,14 +601,16 @@ CUpgradeInstaller::Recovery RecoverLocked(const Folders& f) {
     const bool committed = IsCommitted(f, journal);
     const bool done =
         (committed ? Finish(changes, journal, true) : Undo(changes, journal)) && changes.Complete();
-    // What no start can put in ends the install here: waiting would only stop the next one.
-    const bool ended = !done && committed && !changes.CanRetry() && changes.Complete();
+    const bool whole = done || !committed || MainProgramWhole(f, journal);
+    // What no start can put in ends the install here, waiting would only stop the next one;
+    // unless the main program itself lacks a file: it waits for the file to come back.
+    const bool ended = !done && committed && !changes.CanRetry() && whole && changes.Complete();
     if (!done) {
         r.outcome = CUpgradeInstaller::Failed;
         r.committed = committed;
         r.error = changes.Error();
         r.advice = changes.Advice();
-        if (committed) r.mainProgramWhole = MainProgramWhole(f, journal);
+        r.mainProgramWhole = whole;
         logLine(QStringLiteral("升级安装：上次从 %1 到 %2 的安装被中断，未能%3：%4%5")
                     .arg(r.from, r.to, committed ? QStringLiteral("完成") : QStringLiteral("撤销"),
                          r.error,
@@ -838,7 +840,7 @@ bool CUpgradeInstaller::Install(const QString& packagePath, const QString& progr
         const QString why = changes.Error();
         if (IsCommitted(f, journal)) {
             // What no start could put in ends the install here; the rest waits for the next.
-            if (!changes.CanRetry()) changes.Complete();
+            if (!changes.CanRetry() && MainProgramWhole(f, journal)) changes.Complete();
             return fail(QString::fromUtf8("新版本已经安装，但有些文件未能放入（%1）。%2")
                             .arg(why, changes.Advice()));
         }

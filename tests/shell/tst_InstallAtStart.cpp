@@ -28,10 +28,11 @@ namespace {
 // What may have become of an install cut short before the start comes.
 enum Tamper {
     Untouched,
-    Blocked,           // a folder with files in it where the new data file goes
-    RecordDamaged,     // the record overwritten
-    UnpackedGone,      // the unpacked files removed by hand
-    RecordAndUnpacked  // both
+    Blocked,            // a folder with files in it where the new data file goes
+    RecordDamaged,      // the record overwritten
+    UnpackedGone,       // the unpacked files removed by hand
+    RecordAndUnpacked,  // both
+    LibraryGone         // the new library removed by hand after it went in
 };
 
 TEST(InstallAtStart, AnInstallCutShortIsUndoneOrFinished) {
@@ -64,6 +65,9 @@ TEST(InstallAtStart, AnInstallCutShortIsUndoneOrFinished) {
          "未能完成", "new main", false, false},
         {"record damaged and unpacked files gone", true, false, RecordAndUnpacked, true, "journal",
          "已放弃", "new main", false, false},
+        // The new main program lacks a file of its own: it opens nothing until it is back.
+        {"the new library gone after the commit", true, false, LibraryGone, false, "libNew.so.2",
+         "未能完成", "new main", true, true},
     };
     ASSERT_TRUE(LinkGeneratedSkin());
     const QString folder = TestProgramFolder();
@@ -80,6 +84,9 @@ TEST(InstallAtStart, AnInstallCutShortIsUndoneOrFinished) {
         }
         if (c.tamper == UnpackedGone || c.tamper == RecordAndUnpacked) {
             ASSERT_TRUE(QDir(work + "new").removeRecursively());
+        }
+        if (c.tamper == LibraryGone) {
+            ASSERT_TRUE(QFile::remove(folder + "libNew.so.2"));
         }
         const int fd = ::open(QFile::encodeName(folder + "Upgrade").constData(), O_RDONLY);
         if (c.installing) {
@@ -101,24 +108,38 @@ TEST(InstallAtStart, AnInstallCutShortIsUndoneOrFinished) {
         const QString log = TestLogText().mid(logged);
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.log))) << log.toStdString();
         // Nothing is said to be finished that is not.
-        EXPECT_EQ(log.contains(QString::fromUtf8("已完成")), c.dataFile) << log.toStdString();
+        EXPECT_EQ(log.contains(QString::fromUtf8("已完成")), c.dataFile && !c.left)
+            << log.toStdString();
         EXPECT_EQ(ReadFile(folder + "TQBMain"), c.main);
         const bool changed = c.committed || c.installing;
         EXPECT_EQ(ReadFile(folder + "upgrade"), changed ? "new upgrade" : "old upgrade");
-        EXPECT_EQ(QFile::exists(folder + "libNew.so.2"), changed);
+        EXPECT_EQ(QFile::exists(folder + "libNew.so.2"), changed && c.tamper != LibraryGone);
         EXPECT_EQ(QFileInfo(folder + "template/x.xlsx").isFile(), c.dataFile);
         // What is left to do waits for the next start.
         EXPECT_EQ(QFile::exists(work + "journal"), c.left);
 
-        // No start after it is refused for good: one that finds nothing left says nothing.
+        // The next start does as this one did; one that finds nothing left says nothing.
+        // Where the main program lacks a file of its own, the start after it is back runs.
         if (!c.installing) {
             text.clear();
-            const ModalWait again = WhenModal<CSkinMsgDlg>([&](CSkinMsgDlg* d) {
+            ModalWait again = WhenModal<CSkinMsgDlg>([&](CSkinMsgDlg* d) {
                 text = d->Text();
                 QTest::mouseClick(d->findChild<QWidget*>("btnOK"), Qt::LeftButton);
             });
-            EXPECT_TRUE(CInstallAtStart::Run(folder));
+            EXPECT_EQ(CInstallAtStart::Run(folder), c.starts);
+            again = ModalWait();
             EXPECT_EQ(text.isEmpty(), !c.left) << text.toStdString();
+            if (!c.starts) {
+                ASSERT_TRUE(WriteFile(folder + "libNew.so.2", "new library"));
+                text.clear();
+                const ModalWait back = WhenModal<CSkinMsgDlg>([&](CSkinMsgDlg* d) {
+                    text = d->Text();
+                    QTest::mouseClick(d->findChild<QWidget*>("btnOK"), Qt::LeftButton);
+                });
+                EXPECT_TRUE(CInstallAtStart::Run(folder));
+                EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+                EXPECT_FALSE(QFile::exists(work + "journal"));
+            }
         }
 
         RemoveCutInstall(folder);
