@@ -432,8 +432,11 @@ bool IsCommitted(const Folders& f, const CInstallJournal& journal) {
 // commit point (the main program, its libraries, the upgrade program) is there, whole.
 bool MainProgramWhole(const Folders& f, const CInstallJournal& journal) {
     for (const Step& s : journal.m_steps) {
+        // The update scripts count as the main program's own: one that is missing would be
+        // passed over, and the book would then store the new version without its changes.
         if (s.kind != CInstallJournal::Add && s.kind != CInstallJournal::Swap &&
-            s.kind != CInstallJournal::Commit)
+            s.kind != CInstallJournal::Commit &&
+            !s.path.startsWith(QLatin1String("UpdateScripts/")))
             continue;
         const QString path = f.program + s.path;
         if (!Exists(path)) return false;
@@ -611,6 +614,7 @@ CUpgradeInstaller::Recovery RecoverLocked(const Folders& f) {
         r.error = changes.Error();
         r.advice = changes.Advice();
         r.mainProgramWhole = whole;
+        r.lost = committed && !changes.CanRetry();
         logLine(QStringLiteral("升级安装：上次从 %1 到 %2 的安装被中断，未能%3：%4%5")
                     .arg(r.from, r.to, committed ? QStringLiteral("完成") : QStringLiteral("撤销"),
                          r.error,
@@ -806,9 +810,12 @@ bool CUpgradeInstaller::Install(const QString& packagePath, const QString& progr
     }
     const Recovery left = RecoverLocked(f);
     // An install given up for good no longer stands in the way; one a later start may still
-    // finish or undo does.
-    if (left.outcome == Failed && Exists(f.work))
+    // finish or undo does, unless all it waits for is files that are gone: the package brings
+    // them all again.
+    if (left.outcome == Failed && Exists(f.work) && !left.lost)
         return fail(left.error + QStringLiteral("。") + left.advice);
+    if (left.outcome == Failed && left.lost)
+        logLine(QStringLiteral("升级安装：重新安装，代替上次缺少文件的安装"));
     // A main program started after it was asked to quit would run while its files change; one
     // that starts from now on finds the folder locked and waits for the next start.
     if (CMainProgramStopper(f.program, QString()).IsRunning())

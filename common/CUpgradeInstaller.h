@@ -47,9 +47,13 @@ public:
         // Failed after the new main program went in: some of the new version's files may be
         // missing (a start tries again while they may still go in).
         bool committed = false;
-        // The main program, its libraries and the upgrade program are in as the install put
-        // them: the program may run although other files of its version are missing.
+        // The main program, its libraries, the upgrade program and the update scripts are in as
+        // the install put them: the program may run although other files of its version are
+        // missing.
         bool mainProgramWhole = true;
+        // Failed after the commit because files are gone that no start can put in; installing
+        // the package again does, in place of this install.
+        bool lost = false;
     };
 
     // Installs the package (run as "sh <package> --prefix=<staging folder> --skip-license

@@ -905,9 +905,11 @@ TEST_F(UpgradeInstallTest, ADamagedRecordIsMadeAgainFromTheWorkFolder) {
 }
 
 // The unpacked files removed by hand after the main program went in: the data files still to
-// come are lost. Nothing is logged as finished; the owner is told which file is missing and
-// what to do, the main program may run, and the next start finds nothing left to do. Before the
-// commit point the same undoes the install, whole.
+// come are lost, the new version's update script among them. Nothing is logged as finished; the
+// owner is told which file is missing and to install the package again, and the main program
+// opens no book meanwhile (without its script the book would store the new version without its
+// changes). Installing the package again, from the folder as the start left it or as the cut
+// did, puts the new version in whole. Before the commit point the same undoes the install.
 TEST_F(UpgradeInstallTest, TheUnpackedFilesRemovedByHand) {
     const QString package = MakePackage(m_new.files, "1.0.0.2");
     ASSERT_FALSE(package.isEmpty());
@@ -930,12 +932,20 @@ TEST_F(UpgradeInstallTest, TheUnpackedFilesRemovedByHand) {
         if (committed) {
             EXPECT_EQ(r.outcome, CUpgradeInstaller::Failed);
             EXPECT_TRUE(r.committed);
-            EXPECT_TRUE(r.mainProgramWhole);
+            EXPECT_TRUE(r.lost);
+            EXPECT_FALSE(r.mainProgramWhole) << "its update script is missing";
             const QString text = CUpgradeInstaller::RecoveryText(r);
             EXPECT_TRUE(text.contains(firstMove)) << text.toStdString();
             EXPECT_TRUE(text.contains(QString::fromUtf8("重新安装"))) << text.toStdString();
             EXPECT_FALSE(log.contains(QString::fromUtf8("已完成"))) << log.toStdString();
             EXPECT_EQ(ReadFile(Folder() + "TQBMain"), m_new.files.value("TQBMain"));
+            EXPECT_FALSE(QFileInfo::exists(Folder() + "UpdateScripts/1.0.0.2.sql"));
+            // Every start says the same until the package is installed again.
+            EXPECT_EQ(CUpgradeInstaller::Recover(Folder()).outcome, CUpgradeInstaller::Failed);
+            QString error;
+            EXPECT_TRUE(CUpgradeInstaller::Install(package, Folder(), 120000, &error))
+                << error.toStdString();
+            EXPECT_TRUE(IsWhollyNew());
         } else {
             EXPECT_EQ(r.outcome, CUpgradeInstaller::Undone) << r.error.toStdString();
             EXPECT_TRUE(IsWhollyOld());
