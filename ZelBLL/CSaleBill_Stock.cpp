@@ -8,7 +8,6 @@
 #include "CSqlText.h"
 #include "CSysBLL.h"
 #include "CZazizIva.h"
-#include "TqbNumber.h"
 
 namespace {
 
@@ -209,13 +208,14 @@ int CSaleBill::DeleteStockIn(CppSQLite3DB& db, int detailId, QString billType) {
 int CSaleBill::isDatabaseExistInfo(CppSQLite3DB& db, int flag) {
     const QString table = flag != 0 ? QStringLiteral("Income") : QStringLiteral("Payout");
     try {
+        // Only whether a row exists: a count reads every page of an index, which on a book of
+        // years keeps the window waiting, where the first row found settles the answer.
         CppSQLite3Query q =
-            db.execQuery(QStringLiteral("select count(*) as num from %1 limit 1;").arg(table));
+            db.execQuery(QStringLiteral("select exists(select 1 from %1) as num;").arg(table));
         if (q.eof()) return -1;
         const QString num = q.fieldValue(QStringLiteral("num"));
         if (num == u"0") return 0;
-        // Any count of one or more means the cash book holds entries of that kind.
-        return TqbNumber::leadingInt(num) > 0 ? 1 : -1;
+        return num == u"1" ? 1 : -1;
     } catch (const CppSQLite3Exception&) {
         // The callers only ask "is it empty?"; an unreadable table is neither answer.
         return -1;

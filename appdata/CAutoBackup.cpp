@@ -104,6 +104,10 @@ bool CAutoBackup::StartAutoBackup(CppSQLite3DB& db, CSteppedCopy& copy) {
     return false;
 }
 
+bool CAutoBackup::HoldsTheBook(CppSQLite3DB& db) const {
+    return holdsTheBook(db, BackupFolder() + u'/' + FileNameOf(CClock::Today()));
+}
+
 QStringList CAutoBackup::DeleteOldBackups(const QDate& today) {
     const QDir dir(BackupFolder());
     if (!dir.exists() || !today.isValid()) return {};

@@ -34,6 +34,9 @@ public:
     // holds the book. True when a copy was started; false when none is needed or the copy
     // could not start (logged).
     bool StartAutoBackup(CppSQLite3DB& db, CSteppedCopy& copy);
+    // Whether today's copy already holds db: written after the book last changed, with nothing
+    // written to the book since.
+    bool HoldsTheBook(CppSQLite3DB& db) const;
     // Removes the automatic copies that are too old, judged against today; the names removed.
     QStringList DeleteOldBackups(const QDate& today);
 

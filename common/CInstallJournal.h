@@ -7,16 +7,19 @@
 // The record of an install in progress: which version replaces which, and every change the
 // install makes to the program folder, in order. It is written whole before the first change,
 // so a start after a cut knows what was meant and can finish or undo it:
-//   TQB-INSTALL 1
+//   TQB-INSTALL 2
 //   from 1.1.0.0
 //   to 1.2.0.0
-//   add libZelBLL.so.1.2.0.0
-//   swap upgrade
-//   commit TQBMain
-//   move picfile/logo.png
-//   drop libZelBLL.so.1.1.0.0
+//   add <sha256> libZelBLL.so.1.2.0.0
+//   swap <sha256> upgrade
+//   commit <sha256> TQBMain
+//   move <sha256> picfile/logo.png
+//   drop - libZelBLL.so.1.1.0.0
 //   end
-// Paths are relative to the program folder; a record without its last line is not taken.
+// Paths are relative to the program folder; the SHA-256 is that of the file the step puts in
+// place ("-" where there is none), so a start can tell a file put in from one that is lost.
+// Records of the first kind (TQB-INSTALL 1: no checksums) are still read. A record without
+// its last line is not taken.
 class CInstallJournal {
 public:
     enum Kind {
@@ -29,6 +32,7 @@ public:
     struct Step {
         Kind kind = Move;
         QString path;
+        QByteArray sha256;  // hexadecimal, lower case; empty where the record does not say
     };
 
     QString m_strFrom;

@@ -1,5 +1,6 @@
 #include "CInstanceChannel.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -7,10 +8,13 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -139,25 +143,30 @@ QStringList SocketPaths(const QString& serverName) {
     return paths;
 }
 
-std::unique_ptr<QLockFile> NewLock(const QString& path) {
-    auto lock = std::make_unique<QLockFile>(path);
-    lock->setStaleLockTime(0);  // a lock of a dead process is stale at once
-    return lock;
-}
-
 // IsHeld looks by taking a lock for a moment; a claim made in that moment waits this long
 // rather than take the looker for a running copy.
 constexpr int kProbeGraceMs = 300;
 
-// Whether a live process holds the lock file; a folder that cannot take the file holds none.
+// Whether the path still names the file open at fd.
+bool StillNames(const QByteArray& path, int fd) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Whether a live process holds the lock file; a folder without the file holds none. A file
+// that cannot be looked at holds the name as far as a claim can tell.
 bool HeldAt(const QString& path) {
     if (path.isEmpty()) return false;
-    auto probe = NewLock(path);
-    if (probe->tryLock(0)) {
-        probe->unlock();
-        return false;
-    }
-    return probe->error() == QLockFile::LockFailedError;
+    const QByteArray file = QFile::encodeName(path);
+    struct stat st {};
+    const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ::lstat(file.constData(), &st) == 0;
+    const bool held =
+        ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
 }
 
 bool SendTo(const QString& path, const QByteArray& command, const QDeadlineTimer& deadline) {
@@ -175,6 +184,92 @@ bool SendTo(const QString& path, const QByteArray& command, const QDeadlineTimer
 }
 
 }  // namespace
+
+// A lock file held through the kernel (flock): the lock goes with its process however that
+// ends, and programs the process starts do not inherit it. The file's text only tells a reader
+// who holds it; what decides is whether a live process holds the lock.
+class CInstanceChannel::LockFile {
+public:
+    enum Outcome { Taken, Held, NoFile };
+
+    // Takes the lock of the file at path, made when missing; waits up to graceMs while another
+    // process holds it. NoFile when the file is missing and cannot be made.
+    static Outcome Take(const QString& path, int graceMs, std::unique_ptr<LockFile>* taken);
+    ~LockFile();
+
+private:
+    LockFile(int fd, const QByteArray& path) : m_fd(fd), m_path(path) {}
+    // The holder's process, program and computer, in the layout that earlier versions of the
+    // programs read, so that one of them meeting the file judges its holder alike.
+    void WriteHolder() const;
+
+    int m_fd;
+    QByteArray m_path;
+};
+
+CInstanceChannel::LockFile::Outcome CInstanceChannel::LockFile::Take(
+    const QString& path, int graceMs, std::unique_ptr<LockFile>* taken) {
+    const QByteArray file = QFile::encodeName(path);
+    const QDeadlineTimer grace(graceMs);
+    for (;;) {
+        // Open to everybody when made, so that whoever may start the program from this folder
+        // can lock it for writing, also on a network share where only a file opened for
+        // writing takes an exclusive lock.
+        int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::fchmod(fd, 0666);
+        } else if (errno != EEXIST) {
+            return NoFile;
+        } else {
+            fd = ::open(file.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            // Another user's file: locally a lock needs no more than reading it.
+            if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+                fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT && !grace.hasExpired()) continue;
+            if (fd < 0) return Held;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return Held;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool busy = errno == EWOULDBLOCK;
+            ::close(fd);
+            if (!busy || grace.hasExpired()) return Held;
+            QThread::msleep(10);
+            continue;
+        }
+        // A holder gives its file up by removing it while it still holds the lock: a lock
+        // taken on a file that the path no longer names decides nothing.
+        if (!StillNames(file, fd)) {
+            ::close(fd);
+            if (grace.hasExpired()) return Held;
+            continue;
+        }
+        taken->reset(new LockFile(fd, file));
+        (*taken)->WriteHolder();
+        return Taken;
+    }
+}
+
+void CInstanceChannel::LockFile::WriteHolder() const {
+    struct stat st {};
+    // Never through a second name of the file, nor into a file this user may not write.
+    if ((::fcntl(m_fd, F_GETFL) & O_ACCMODE) != O_RDWR || ::fstat(m_fd, &st) != 0 ||
+        st.st_nlink != 1)
+        return;
+    const QByteArray text = QByteArray::number(qlonglong(::getpid())) + '\n' +
+                            QCoreApplication::applicationName().toUtf8() + '\n' +
+                            QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::ftruncate(m_fd, 0) == 0) (void)!::pwrite(m_fd, text.constData(), size_t(text.size()), 0);
+}
+
+CInstanceChannel::LockFile::~LockFile() {
+    // Removed while still held, so that a claim that opened it meanwhile finds it gone.
+    if (StillNames(m_path, m_fd)) ::unlink(m_path.constData());
+    ::close(m_fd);
+}
 
 CInstanceChannel::CInstanceChannel(QObject* parent) : QObject(parent) {}
 
@@ -206,11 +301,9 @@ QString CInstanceChannel::ListenPath() const {
 
 bool CInstanceChannel::Claim(const QString& serverName) {
     if (m_bClaimed) return true;
-    auto folderLock = NewLock(LockPathOf(serverName));
-    if (!folderLock->tryLock(kProbeGraceMs)) {
-        if (folderLock->error() == QLockFile::LockFailedError) return false;
-        folderLock.reset();
-    }
+    std::unique_ptr<LockFile> folderLock;
+    if (LockFile::Take(LockPathOf(serverName), kProbeGraceMs, &folderLock) == LockFile::Held)
+        return false;
     m_folderLock = std::move(folderLock);
     m_bClaimed = true;
     if (m_folderLock) ClearRecord(serverName);
@@ -235,8 +328,10 @@ void CInstanceChannel::Listen(const QString& serverName) {
 }
 
 bool CInstanceChannel::ListenAt(const QString& socketPath) {
-    auto lock = NewLock(socketPath + QStringLiteral(".lock"));
-    if (!lock->tryLock(kProbeGraceMs)) return false;
+    std::unique_ptr<LockFile> lock;
+    if (LockFile::Take(socketPath + QStringLiteral(".lock"), kProbeGraceMs, &lock) !=
+        LockFile::Taken)
+        return false;
     // The lock is ours, so any socket file of that name was left by a process that is gone.
     QLocalServer::removeServer(socketPath);
     auto* server = new QLocalServer(this);
@@ -252,7 +347,7 @@ bool CInstanceChannel::ListenAt(const QString& socketPath) {
 }
 
 void CInstanceChannel::StopListening() {
-    // The record first: a look that still found it would leave its probe in the folder.
+    // The record first, so that no later start follows it into a folder that is going.
     if (!m_strRecord.isEmpty()) QFile::remove(m_strRecord);
     m_strRecord.clear();
     if (m_server) {
@@ -260,20 +355,14 @@ void CInstanceChannel::StopListening() {
         delete m_server;
         m_server = nullptr;
     }
-    if (m_lock) {
-        m_lock->unlock();
-        m_lock.reset();
-    }
+    m_lock.reset();
     if (!m_privateFolder.isEmpty()) ::rmdir(m_privateFolder.constData());
     m_privateFolder.clear();
 }
 
 void CInstanceChannel::Release() {
     StopListening();
-    if (m_folderLock) {
-        m_folderLock->unlock();
-        m_folderLock.reset();
-    }
+    m_folderLock.reset();
     m_bClaimed = false;
 }
 

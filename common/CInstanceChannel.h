@@ -2,17 +2,18 @@
 
 #include <QByteArray>
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
-// One running copy of a program per name: the first process to claim the name holds a lock
-// file in the program folder, and listens on a local socket in a folder only its user can
-// enter; later processes find the lock taken and can send the first one a one-line command
-// ("show", "quit") instead of starting a second copy. Only the program folder's lock decides
-// who owns the name, so a socket left behind by a crashed process never blocks a new start,
+// One running copy of a program per name: the first process to claim the name holds a kernel
+// lock on a lock file in the program folder, and listens on a local socket in a folder only its
+// user can enter; later processes find the lock taken and can send the first one a one-line
+// command ("show", "quit") instead of starting a second copy. Only the program folder's lock
+// decides who owns the name, and the kernel ends it with its process however that ends: a lock
+// file that no live process holds gives way to the next claim, whatever its text says and
+// whichever user left it, a socket left behind by a crashed process never blocks a new start,
 // two processes starting together never both win, and no other user can block a start by
 // making the socket's folder before it. Nothing depends on the environment (TMPDIR and the
 // like), and a program folder of any depth works.
@@ -39,9 +40,10 @@ public:
     static QString ServerName(const QString& guidText, const QString& programDir);
 
     // Claims the name for this process and listens for commands where it safely can. False
-    // only when another live process holds the program folder's lock, that is another copy
-    // runs from that folder; nothing is then changed. A folder that takes no lock file at all
-    // leaves the claim to the start, which reports the folder. Listens() tells whether
+    // when another live process holds the program folder's lock, that is another copy runs
+    // from that folder, and when the lock file found there is one this user cannot lock at all
+    // (cannot even open, say); nothing is then changed. A folder that takes no lock file at
+    // all leaves the claim to the start, which reports the folder. Listens() tells whether
     // commands can reach this process.
     bool Claim(const QString& serverName);
     // Gives the name up (done by the destructor too).
@@ -77,8 +79,10 @@ private:
     bool ListenAt(const QString& socketPath);
     void StopListening();
 
-    std::unique_ptr<QLockFile> m_folderLock;
-    std::unique_ptr<QLockFile> m_lock;  // beside the socket: no two listeners on one path
+    class LockFile;
+
+    std::unique_ptr<LockFile> m_folderLock;
+    std::unique_ptr<LockFile> m_lock;  // beside the socket: no two listeners on one path
     QLocalServer* m_server = nullptr;
     QByteArray m_privateFolder;  // made for this claim when the runtime folder was unsafe
     QString m_strRecord;         // the record written for it

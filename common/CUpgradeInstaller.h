@@ -9,15 +9,21 @@
 //
 // How: the package is unpacked into Upgrade/installing/new/ (the same file system), checked
 // whole against its list of files, and the changes are written to Upgrade/installing/journal
-// before the first of them. Each program file then goes in by one rename, in an order that the
-// dynamic loader can start at every point: libraries carry their version in their names, so
-// the new ones are added beside the old ones first; then the new upgrade replaces the old one
-// (kept in Upgrade/installing/old/ until the end); then TQBMain, whose rename is the commit
-// point. Before it a start undoes the install (the old upgrade back, the added libraries
-// removed); after it a start finishes it (the data files, then the removal of the old
-// libraries). An old TQBMain therefore never meets a newer library or data file, and a new one
-// never misses one. One install or recovery runs at a time per folder: the Upgrade folder is
-// locked (flock) for as long as it runs, also by the unpacking processes it starts.
+// before the first of them, each with the checksum of the file it puts in. What would keep a
+// file from going in is found before then: a folder on its way that may not be written refuses
+// the install, and a file whose folder lies on another file system (a link to another disk) is
+// first copied beside that folder's files. Each program file then goes in by one rename, in an
+// order that the dynamic loader can start at every point: libraries carry their version in
+// their names, so the new ones are added beside the old ones first; then the new upgrade
+// replaces the old one (kept in Upgrade/installing/old/ until the end); then TQBMain, whose
+// rename is the commit point. Before it a start undoes the install (the old upgrade back, the
+// added libraries removed); after it a start finishes it (the data files, then the removal of
+// the old libraries). An old TQBMain therefore never meets a newer library or data file, and a
+// new one never misses one. One install or recovery runs at a time per folder: the Upgrade
+// folder is locked (flock) for as long as it runs, also by the unpacking processes it starts.
+// An install that can be neither finished nor undone (its record or its unpacked files damaged
+// by hand) is given up, so that it keeps no start and no next install from running; the owner
+// is told what is missing.
 class CUpgradeInstaller {
 public:
     // For tests only: with TQB_INSTALL_CUT_AT=n in the environment the process ends at once
@@ -34,12 +40,20 @@ public:
     };
     struct Recovery {
         Outcome outcome = Nothing;
-        QString from;  // the version that was installed before
-        QString to;    // the version the install brought
-        QString error;
+        QString from;    // the version that was installed before
+        QString to;      // the version the install brought
+        QString error;   // what failed, naming the file
+        QString advice;  // what the owner can do about it
         // Failed after the new main program went in: some of the new version's files may be
-        // missing, so the new version must not open the books until it is finished.
+        // missing (a start tries again while they may still go in).
         bool committed = false;
+        // The main program, its libraries, the upgrade program and the update scripts are in as
+        // the install put them: the program may run although other files of its version are
+        // missing.
+        bool mainProgramWhole = true;
+        // Failed after the commit because files are gone that no start can put in; installing
+        // the package again does, in place of this install.
+        bool lost = false;
     };
 
     // Installs the package (run as "sh <package> --prefix=<staging folder> --skip-license

@@ -20,8 +20,9 @@ bool CInstallAtStart::Run(const QString& programDir) {
                            recovery.outcome == CUpgradeInstaller::Undone ? 0x60 : 0x30, 0);
         }
     }
-    // A new version whose install could not be finished may lack a data file it needs (an
-    // update script among them): it opens nothing until a start finishes the install.
+    // A new version whose own files are whole runs, though some data file of it may be
+    // missing (the message names it); one without them waits for a start that mends them.
     return recovery.outcome != CUpgradeInstaller::Busy &&
-           !(recovery.outcome == CUpgradeInstaller::Failed && recovery.committed);
+           !(recovery.outcome == CUpgradeInstaller::Failed && recovery.committed &&
+             !recovery.mainProgramWhole);
 }

@@ -9,6 +9,7 @@
 class CInstallAtStart {
 public:
     // False when the program must not start now (the owner was told): the upgrade program is
-    // installing at this moment, or a new version's install could not be finished.
+    // installing at this moment, or a new version's own files (the program, its libraries)
+    // are not all in place.
     static bool Run(const QString& programDir);
 };

@@ -210,7 +210,12 @@ bool CZelMainDlg::OnInitDialog() {
         m_database.SetCleanCloseStamp(stamp);
     }
     QString error;
-    if (!m_database.OpenDatabase(&error) || !m_database.CreateTable(&error)) {
+    const bool opened = m_database.OpenDatabase(&error);
+    // Asked before the tables are seen to, which mark the sums to be checked on every open: a
+    // later start of the day would otherwise find the book changed and copy all of it again.
+    m_bDayCopyHeld =
+        opened && CAutoBackup(m_database.ProgramFolder()).HoldsTheBook(m_database.m_db);
+    if (!opened || !m_database.CreateTable(&error)) {
         logLine(QStringLiteral("TQBMain 启动失败：%1").arg(error));
         QTextStream(stderr) << error << Qt::endl;
         m_database.CloseDatabase();
@@ -278,6 +283,7 @@ void CZelMainDlg::AutoBackup(int cleanup, QDeadlineTimer deadline) {
             return;
         }
         m_bCopyAfterPaint = false;
+        if (std::exchange(m_bDayCopyHeld, false)) return;
         if (m_database.YearSumsWorker().IsRunning() &&
             CProductBLL::YearSumsStateOf(m_database.m_db) == CProductBLL::YearSumsState::Building) {
             m_bCopyAfterSums = true;
@@ -288,6 +294,7 @@ void CZelMainDlg::AutoBackup(int cleanup, QDeadlineTimer deadline) {
     }
     m_bCopyAfterPaint = false;
     m_bCopyAfterSums = false;
+    m_bDayCopyHeld = false;
     // Neither the sums' thread nor a stepped copy writes or reads beside the copy at exit.
     m_database.StopYearSums();
     m_autoCopy.Abandon();

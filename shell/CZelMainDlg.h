@@ -259,6 +259,9 @@ private:
     bool m_bCopyAfterPaint = false;
     // The day's copy waits for the sums being built, whose every step would start it again.
     bool m_bCopyAfterSums = false;
+    // Today's copy held the book as it was opened, before the start's own bookkeeping wrote to
+    // it: the start makes no copy.
+    bool m_bDayCopyHeld = false;
     bool m_bStartFailed = false;
     QSize m_szShaped;  // the size the window shape was last cut for
     // The session ends: no further dialog of the start is shown.

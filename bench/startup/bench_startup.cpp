@@ -25,6 +25,13 @@
 //     open's, no wait over 100 ms, peak at most 50 MB above). The runs reuse one copy of the
 //     big book (nosums/), whose sums are forgotten before each. TQB_BENCH_ONLY=nosums runs this
 //     part alone.
+//  5. The first 3 s after the main window shows, each a later start of the day (automatic
+//     login), the window left alone, then a user opening each page and each view of the
+//     statistics in turn: the longest the event loop went unanswered, per step, on the big book
+//     and on the empty one, on the big book's last day and on the first day of the next month
+//     before its first entry (the current month empty), with the statements of the window's
+//     thread open 2 ms or more (goals: no wait over 100 ms, alone and while the pages open).
+//     TQB_BENCH_ONLY=firstseconds runs this part alone.
 //
 //   bench_startup [folder [runs [scale]]]
 //
@@ -42,6 +49,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -51,7 +59,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "CAppDatabase.h"
 #include "BenchRow.h"
@@ -335,8 +346,10 @@ private:
 // Starts the program in a child of this benchmark with the automatic login; from the main
 // window's first paint a 1 ms timer notes how late it came (the longest gap: the time the event
 // loop could not answer) and asks done whether to stop, which then ends the program.
+// A valid today pins the program's clock to that day (10:00).
 int runProgram(int argc, char** argv, const QString& folder,
-               const std::function<bool(CZelMainDlg*, const QElapsedTimer&, double)>& done) {
+               const std::function<bool(CZelMainDlg*, const QElapsedTimer&, double)>& done,
+               const QDate& today = QDate()) {
     qputenv("TQB_PROGRAM_DIR", folder.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TQB_AUTO_LOGIN", "1");
@@ -344,6 +357,8 @@ int runProgram(int argc, char** argv, const QString& folder,
     QElapsedTimer since;
     since.start();
     CZelMainApp app(argc, argv);
+    std::unique_ptr<CTestClock> clock;
+    if (today.isValid()) clock = std::make_unique<CTestClock>(QDateTime(today, QTime(10, 0)));
     CPageFactory pages;
     CShownProbe probe(since);
     app.installEventFilter(&probe);
@@ -610,6 +625,244 @@ bool firstOpenWithoutSums(const QString& self, const QString& big, const QString
     return true;
 }
 
+// ---- 5. The first seconds after the window shows (the child)
+
+// Statements of the window's own thread that took a while, noted on every connection the
+// program opens (an automatic extension runs on each open): when each began, in milliseconds
+// since the child began, and how long it was open, from its first step to its end (for a
+// list read in steps that spans turns of the event loop; the gaps say what the window waited).
+struct SlowStatement {
+    double atMs = 0, ms = 0;
+    QByteArray sql;
+};
+std::vector<SlowStatement> g_slowStatements;
+std::thread::id g_windowThread;
+QElapsedTimer g_sinceChild;
+constexpr double kSlowStatementMs = 2;
+// Gaps of the event loop this long are listed one by one, to be set beside the statements.
+constexpr double kLongGapMs = 20;
+
+int noteStatement(unsigned type, void*, void* statement, void* nanoseconds) {
+    if (type != SQLITE_TRACE_PROFILE || std::this_thread::get_id() != g_windowThread) return 0;
+    const double ms = double(*static_cast<sqlite3_int64*>(nanoseconds)) / 1e6;
+    if (ms >= kSlowStatementMs)
+        g_slowStatements.push_back(
+            {g_sinceChild.nsecsElapsed() / 1e6 - ms, ms,
+             QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))).simplified()});
+    return 0;
+}
+
+int traceConnection(sqlite3* db, const char**, const sqlite3_api_routines*) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &noteStatement, nullptr);
+    return SQLITE_OK;
+}
+
+// The window is left alone for its first 3 s (step 0); then a user opens each page and each
+// view of the statistics in turn, at these milliseconds after the window's first paint.
+constexpr int kAloneMs = 3000;
+constexpr int kStepMs = 500;
+struct UserStep {
+    int atMs;
+    const char* name;
+    std::function<void(CZelMainDlg&)> act;
+};
+std::vector<UserStep> firstSecondsSteps() {
+    const auto view = [](int tab) {
+        return [tab](CZelMainDlg& d) {
+            if (auto* r = qobject_cast<CReportDlg*>(d.GetCurrentPage()))
+                if (CSkinBtn* b = r->TabButton(tab)) b->click();
+        };
+    };
+    return {
+        {0, "窗口(无操作)", [](CZelMainDlg&) {}},
+        {kAloneMs, "支出", [](CZelMainDlg& d) { d.SelectTab(IPageHost::TabPayout); }},
+        {kAloneMs + kStepMs, "报表/资金统计",
+         [](CZelMainDlg& d) { d.SelectTab(IPageHost::TabReport); }},
+        {kAloneMs + 2 * kStepMs, "报表/商品统计", view(1)},
+        {kAloneMs + 3 * kStepMs, "报表/销售排行", view(2)},
+        {kAloneMs + 4 * kStepMs, "收入", [](CZelMainDlg& d) { d.SelectTab(IPageHost::TabIncome); }},
+    };
+}
+constexpr int kFirstSecondsEndMs = kAloneMs + 5 * kStepMs;
+
+// Starts the program (its clock on day at 10:00), takes the steps above and prints
+// "STEPGAP <step> <ms>", the longest the event loop went unanswered in each step,
+// "GAP <ms since the first paint> <ms>" for each gap of 20 ms or more, "COPYSTEPS <n>", the
+// steps of the day's copy the start made (0: none), and
+// "SLOW <ms since the first paint> <ms> <statement>" for each statement of the window's
+// thread open 2 ms or more; then it ends through the program's exit path, whose copy keeps
+// the next start a later start of the day.
+int secondsChild(int argc, char** argv, const QString& folder, const QDate& day) {
+    g_windowThread = std::this_thread::get_id();
+    g_sinceChild.start();
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&traceConnection));
+    const std::vector<UserStep> steps = firstSecondsSteps();
+    std::vector<double> stepGaps(steps.size(), 0);
+    std::vector<std::pair<double, double>> longGaps;  // ms since the first paint, ms
+    QElapsedTimer beat, shown;
+    size_t step = 0;
+    double shownAtMs = 0;
+    return runProgram(
+        argc, argv, folder,
+        [&](CZelMainDlg* dlg, const QElapsedTimer&, double) {
+            if (!shown.isValid()) {
+                shown.start();
+                shownAtMs = g_sinceChild.nsecsElapsed() / 1e6;
+            } else {
+                const double gap = beat.nsecsElapsed() / 1e6;
+                stepGaps[step] = std::max(stepGaps[step], gap);
+                if (gap >= kLongGapMs) longGaps.push_back({shown.nsecsElapsed() / 1e6 - gap, gap});
+            }
+            if (shown.elapsed() >= kFirstSecondsEndMs) {
+                for (size_t i = 0; i < steps.size(); ++i)
+                    std::printf("STEPGAP %d %.2f\n", int(i), stepGaps[i]);
+                for (const auto& [at, gap] : longGaps) std::printf("GAP %.1f %.2f\n", at, gap);
+                std::printf("COPYSTEPS %d\n", dlg->AutoCopy().Steps());
+                for (const SlowStatement& s : g_slowStatements)
+                    std::printf("SLOW %.1f %.2f %s\n", s.atMs - shownAtMs, s.ms, s.sql.constData());
+                std::fflush(stdout);
+                dlg->ExitProgram();
+                return true;
+            }
+            if (step + 1 < steps.size() && shown.elapsed() >= steps[step + 1].atMs)
+                steps[++step].act(*dlg);
+            beat.start();
+            return false;
+        },
+        day);
+}
+
+struct SecondsFigures {
+    std::vector<double> stepGaps;
+    int copySteps = 0;                                // of the day's copy, when the start made one
+    std::vector<std::pair<double, QByteArray>> slow;  // ms, statement
+};
+
+SecondsFigures runSecondsChild(const QString& self, const QString& folder, const QDate& day) {
+    SecondsFigures r;
+    QProcess p;
+    p.setProcessEnvironment(programEnvironment(folder));
+    p.start(self, {QStringLiteral("--seconds-child"), folder, day.toString(Qt::ISODate)});
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    for (const QByteArray& raw : out.split('\n')) {
+        const QList<QByteArray> f = raw.trimmed().split(' ');
+        if (f.size() >= 3 && f[0] == "STEPGAP") r.stepGaps.push_back(f[2].toDouble());
+        if (f.size() >= 2 && f[0] == "COPYSTEPS") r.copySteps = f[1].toInt();
+        // Only what ran after the first paint: the window waits on it.
+        if (f.size() >= 4 && f[0] == "SLOW" && f[1].toDouble() >= 0)
+            r.slow.push_back({f[2].toDouble(), f.mid(3).join(' ')});
+    }
+    if (p.exitCode() != 0 || r.stepGaps.size() != firstSecondsSteps().size()) {
+        std::fprintf(stderr, "first seconds in %s: exit %d\n%s\n%s\n", qPrintable(folder),
+                     p.exitCode(), out.constData(), p.readAllStandardError().constData());
+        r.stepGaps.clear();
+    }
+    return r;
+}
+
+// A statement told apart from others by its text with the values taken out.
+QByteArray withoutValues(const QByteArray& sql) {
+    static const QRegularExpression values(QStringLiteral("'[^']*'|\\b[0-9]+(\\.[0-9]+)?\\b"));
+    return QString::fromUtf8(sql).replace(values, QStringLiteral("?")).toUtf8();
+}
+
+// The first seconds after the main window shows, on the ten-year book against the empty one,
+// on two days: the book's last day (its lists and statistics full) and the first day of the
+// next month before its first entry (the current month empty, so the pages ask whether the
+// book holds any entry at all). Each start is a later start of its day: the day's copy is
+// there (made by a warm-up start, which is not counted).
+bool firstSeconds(const QString& self, const QString& empty, const QString& big,
+                  const QString& lastDay, int runs) {
+    const QDate last = QDate::fromString(lastDay, Qt::ISODate).isValid()
+                           ? QDate::fromString(lastDay, Qt::ISODate)
+                           : QDate::currentDate();
+    std::printf(
+        "\nthe first %d ms after the main window shows, left alone, then a user opening each "
+        "page and view in turn, %d ms apart (automatic login, %d runs each)\n",
+        kAloneMs, kStepMs, runs);
+    std::fflush(stdout);
+    const std::vector<UserStep> steps = firstSecondsSteps();
+    struct Situation {
+        const char* name;
+        QDate day;
+    };
+    const Situation days[2] = {{"the book's last day", last},
+                               {"first day of a new month, no entry yet",
+                                QDate(last.year(), last.month(), 1).addMonths(1)}};
+    // The longest wait of the window alone and while the pages open, of each book.
+    double alone[2] = {0, 0}, opening[2] = {0, 0};  // big, empty
+    // Each statement (its values taken out): the longest it was open, the runs it was seen in.
+    std::map<QByteArray, std::pair<double, int>> slow;
+    for (const Situation& d : days) {
+        std::vector<std::vector<double>> gaps[2];  // per book: per step, each run's gap
+        int copies[2] = {0, 0};                    // starts that made the day's copy again
+        for (int b = 0; b < 2; ++b) {
+            gaps[b].assign(steps.size(), {});
+            runSecondsChild(self, b == 0 ? big : empty, d.day);  // warm-up; leaves the copy
+        }
+        for (int i = 0; i < runs; ++i) {
+            for (const int b : {i % 2, 1 - i % 2}) {
+                const SecondsFigures f = runSecondsChild(self, b == 0 ? big : empty, d.day);
+                if (f.stepGaps.empty()) return false;
+                if (f.copySteps > 0) ++copies[b];
+                for (size_t k = 0; k < steps.size(); ++k) {
+                    gaps[b][k].push_back(f.stepGaps[k]);
+                    double& worst = k == 0 ? alone[b] : opening[b];
+                    worst = std::max(worst, f.stepGaps[k]);
+                }
+                if (b == 0)
+                    for (const auto& [ms, sql] : f.slow) {
+                        auto& seen = slow[withoutValues(sql)];
+                        seen = {std::max(seen.first, ms), seen.second + 1};
+                    }
+            }
+        }
+        std::printf("  %s, %s: longest wait of the window in each step\n", d.name,
+                    qPrintable(d.day.toString(Qt::ISODate)));
+        std::printf("    %-22s %22s %22s\n", "step (ms after paint)", "big p50 / max",
+                    "empty p50 / max");
+        for (size_t k = 0; k < steps.size(); ++k) {
+            const auto most = [](const std::vector<double>& v) {
+                return *std::max_element(v.begin(), v.end());
+            };
+            const QString name = padded(
+                QStringLiteral("%1 %2").arg(QString::fromUtf8(steps[k].name)).arg(steps[k].atMs),
+                24);
+            std::printf("    %s %10.2f / %7.2f ms %10.2f / %7.2f ms\n", qPrintable(name),
+                        median(gaps[0][k]), most(gaps[0][k]), median(gaps[1][k]), most(gaps[1][k]));
+        }
+        // A later start of the day makes no copy unless the book changed since the last one.
+        std::printf(
+            "    the day's copy was made again after the window showed: big book in %d "
+            "of %d starts, empty book in %d\n",
+            copies[0], runs, copies[1]);
+        // The copies of a day other than today go again, so that no later start finds them.
+        if (d.day != QDate::currentDate())
+            for (const QString& folder : {big, empty})
+                QFile::remove(folder + QStringLiteral("Backup/Auto/") +
+                              CAutoBackup::FileNameOf(d.day));
+    }
+    std::printf(
+        "  statements of the window's thread open %.0f ms or more after the first paint, big "
+        "book (longest, runs seen in; a list read in steps is open across them):\n",
+        kSlowStatementMs);
+    for (const auto& [sql, seen] : slow)
+        std::printf("    %8.2f ms %3d  %s\n", seen.first, seen.second, sql.left(150).constData());
+    bench::Row(QStringLiteral("first 3 s after the window shows, longest wait of the window"),
+               QString::asprintf("max %.2f ms", alone[0]),
+               QString::asprintf("max %.2f ms empty book", alone[1]), QStringLiteral("-"),
+               QStringLiteral("<= 100 ms"), alone[0] <= 100);
+    bench::Row(QStringLiteral("then each page and view opened in turn, longest wait of the window"),
+               QString::asprintf("max %.2f ms", opening[0]),
+               QString::asprintf("max %.2f ms empty book", opening[1]), QStringLiteral("-"),
+               QStringLiteral("<= 100 ms"), opening[0] <= 100);
+    return true;
+}
+
 struct StepFigures {
     QString name;
     double ms = 0;
@@ -663,6 +916,10 @@ int main(int argc, char** argv) {
     if (argc >= 3 && qstrcmp(argv[1], "--sums-child") == 0)
         return sumsChild(argc, argv, QString::fromLocal8Bit(argv[2]));
 
+    if (argc >= 4 && qstrcmp(argv[1], "--seconds-child") == 0)
+        return secondsChild(argc, argv, QString::fromLocal8Bit(argv[2]),
+                            QDate::fromString(QString::fromLatin1(argv[3]), Qt::ISODate));
+
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
     const QString root =
@@ -681,6 +938,8 @@ int main(int argc, char** argv) {
     const QString nosums = root + QStringLiteral("nosums/");
     if (qEnvironmentVariable("TQB_BENCH_ONLY") == QLatin1String("nosums"))
         return firstOpenWithoutSums(self0, big, nosums, std::max(runs, 9)) ? 0 : 1;
+    if (qEnvironmentVariable("TQB_BENCH_ONLY") == QLatin1String("firstseconds"))
+        return firstSeconds(self0, empty, big, lastDay, std::max(runs, 9)) ? 0 : 1;
 
     // ---- 1. Start-up
     std::printf("\nstart-up to the login dialog (TQBMain, %d runs each, after one warm-up)\n",
@@ -758,5 +1017,6 @@ int main(int argc, char** argv) {
                std::max(worstRss, worstHwm) <= 50);
     if (!firstAgainstLaterStart(self0, big, std::max(runs, 9))) return 1;
     if (!firstOpenWithoutSums(self0, big, nosums, std::max(runs, 9))) return 1;
+    if (!firstSeconds(self0, empty, big, lastDay, std::max(runs, 9))) return 1;
     return 0;
 }

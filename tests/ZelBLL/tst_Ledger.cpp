@@ -7,6 +7,7 @@
 #include <random>
 
 #include "BusinessDatabase.h"
+#include "ColdPageReads.h"
 #include "CppSQLite3Transaction.h"
 
 namespace {
@@ -207,18 +208,57 @@ TEST(StockLedger, WritersLetErrorsReachTheCaller) {
 }
 
 TEST(DataPresence, AnswersWhetherEntriesExist) {
+    struct Case {
+        const char* name;
+        int incomes, expenses;
+        int incomeAnswer, expenseAnswer;
+    };
+    const Case cases[] = {
+        {"empty book", 0, 0, 0, 0},
+        {"one income", 1, 0, 1, 0},
+        {"one expense", 0, 1, 0, 1},
+        {"three incomes, two expenses", 3, 2, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BusinessDatabase b;
+        CSaleBill bill;
+        for (int i = 0; i < c.incomes; ++i) b.recordEntry(true, {});
+        for (int i = 0; i < c.expenses; ++i) b.recordEntry(false, {});
+        EXPECT_EQ(bill.isDatabaseExistInfo(b.db(), 1), c.incomeAnswer);
+        EXPECT_EQ(bill.isDatabaseExistInfo(b.db(), 0), c.expenseAnswer);
+    }
     BusinessDatabase b;
-    CSaleBill bill;
-    EXPECT_EQ(bill.isDatabaseExistInfo(b.db(), 1), 0);
-    EXPECT_EQ(bill.isDatabaseExistInfo(b.db(), 0), 0);
-    b.recordEntry(true, {});
-    EXPECT_EQ(bill.isDatabaseExistInfo(b.db(), 1), 1);
-    EXPECT_EQ(bill.isDatabaseExistInfo(b.db(), 0), 0);
-    b.recordEntry(true, {});
-    b.recordEntry(true, {});
-    EXPECT_EQ(bill.isDatabaseExistInfo(b.db(), 1), 1);
     b.db().execDML("drop table Payout;");
-    EXPECT_EQ(bill.isDatabaseExistInfo(b.db(), 0), -1);
+    EXPECT_EQ(CSaleBill().isDatabaseExistInfo(b.db(), 0), -1);
+}
+
+// The window asks this on its own thread: on a book of years it reads the first row found,
+// not every page of an index, even on a connection whose cache is still empty.
+TEST(DataPresence, ReadsOnlyTheFirstRowOnAColdCache) {
+    BusinessDatabase b;
+    for (const char* table : {"Income", "Payout"})
+        b.db().execDML(QString("with recursive n(i) as (select 1 union all select i + 1 from n "
+                               "where i < 20000) insert into %1(project, money, %2, customer, "
+                               "createDate, billCode) select '卖货收款', i, date('2015-01-01', "
+                               "'+' || (i / 8) || ' days'), '零售客户', '', 'B' || i from n;")
+                           .arg(table, QString(table) == "Income" ? "incomeDate" : "payoutDate"));
+    for (const int flag : {1, 0}) {
+        SCOPED_TRACE(flag);
+        const QString table = flag ? "Income" : "Payout";
+        // The book is big enough that a count would read many pages.
+        EXPECT_GT(ColdPageReads(b.file(),
+                                [&](CppSQLite3DB& db) {
+                                    db.execScalar(QString("select count(*) from %1;").arg(table));
+                                }),
+                  50);
+        int answer = -2;
+        const int reads = ColdPageReads(b.file(), [&](CppSQLite3DB& db) {
+            answer = CSaleBill().isDatabaseExistInfo(db, flag);
+        });
+        EXPECT_EQ(answer, 1);
+        EXPECT_LE(reads, 6);
+    }
 }
 
 class Clearing : public ::testing::Test {

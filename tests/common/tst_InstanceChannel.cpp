@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <sys/file.h>
 #include <thread>
 
+#include "LockHolder.h"
 #include "PerUserFolders.h"
+#include "PermissionsBind.h"
 
 namespace {
 
@@ -63,8 +67,17 @@ TEST(InstanceChannel, OnlyOneHolderAndTheNameIsFreedOnRelease) {
     const QString name = FreshName();
     EXPECT_FALSE(CInstanceChannel::IsHeld(name));
     {
+        // Made open to every user whatever the umask says: another user's start may have to
+        // open it for writing to lock it, as a network share asks.
+        const mode_t umask = ::umask(077);
         CInstanceChannel first;
-        ASSERT_TRUE(first.Claim(name));
+        const bool claimed = first.Claim(name);
+        ::umask(umask);
+        ASSERT_TRUE(claimed);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(CInstanceChannel::LockPathOf(name)).constData(), &st),
+                  0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u);
         EXPECT_TRUE(CInstanceChannel::IsHeld(name));
         CInstanceChannel second;
         EXPECT_FALSE(second.Claim(name));
@@ -86,13 +99,14 @@ TEST(InstanceChannel, AClaimWhileSomeoneLooksStillSucceeds) {
         SCOPED_TRACE(lockPath.toStdString());
         std::atomic<bool> taken{false};
         std::atomic<bool> claiming{false};
+        // A look as IsHeld takes it: a shared lock on the file, if there is one.
+        QFile(lockPath).open(QIODevice::WriteOnly);
         std::thread looker([&] {
-            QLockFile look(lockPath);
-            look.setStaleLockTime(0);
-            if (!look.tryLock(0)) return;
+            QFile look(lockPath);
+            if (!look.open(QIODevice::ReadOnly) || ::flock(look.handle(), LOCK_SH | LOCK_NB) != 0)
+                return;
             taken = true;
             while (!claiming) std::this_thread::yield();
-            look.unlock();
         });
         while (!taken) std::this_thread::yield();
         claiming = true;
@@ -397,5 +411,149 @@ TEST(InstanceChannel, APlaceLeftByAHolderThatIsGoneIsCleared) {
         EXPECT_EQ(StateOf(left), QString());
         ExpectListensAt(holder, name, places, usableNow ? Place::Tmp : Place::Private);
         EXPECT_TRUE(SendFromAnotherStart(name, CInstanceChannel::CommandShow, 30000));
+    }
+}
+
+namespace {
+
+// A start in a folder whose lock file no live process holds: it takes the name, holds it
+// against a second claim, and leaves the folder as clean as it found it.
+void ExpectTakenOver(const QString& name) {
+    CInstanceChannel holder;
+    ASSERT_TRUE(holder.Claim(name));
+    EXPECT_TRUE(CInstanceChannel::IsHeld(name));
+    CInstanceChannel second;
+    EXPECT_FALSE(second.Claim(name));
+    holder.Release();
+    EXPECT_FALSE(CInstanceChannel::IsHeld(name));
+    EXPECT_FALSE(QFileInfo::exists(CInstanceChannel::LockPathOf(name)));
+}
+
+}  // namespace
+
+// Only a live process keeps the name, whatever the lock file it leaves says: a file without
+// text (a power cut right after a start), one of another computer's process, or one that is
+// not text at all gives way to the next start, which a later start then reaches.
+TEST(InstanceChannel, ALockFileThatNoLiveProcessHoldsGivesWay) {
+    const struct {
+        const char* what;
+        QByteArray text;
+    } cases[] = {
+        {"empty", {}},
+        {"another computer's", "4242\nTQBMain\nanother-computer\n"},
+        {"not text", QByteArray("\0\xff\xfe\n\n", 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir program;
+        PerUserFolders places;
+        const QString name =
+            CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+        ASSERT_TRUE(Rewrite(CInstanceChannel::LockPathOf(name), c.text));
+        {
+            CInstanceChannel holder;
+            ASSERT_TRUE(holder.Claim(name));
+            ASSERT_TRUE(holder.Listens());
+            CInstanceChannel second;
+            EXPECT_FALSE(second.Claim(name));
+            QSignalSpy spy(&holder, &CInstanceChannel::CommandReceived);
+            EXPECT_TRUE(SendFromAnotherStart(name, CInstanceChannel::CommandShow, 30000));
+            EXPECT_EQ(spy.count(), 1);
+        }
+        EXPECT_FALSE(CInstanceChannel::IsHeld(name));
+        EXPECT_TRUE(QDir(program.path())
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .isEmpty());
+    }
+}
+
+// Another process holding the lock keeps the name while it lives, though its file says
+// nothing; killed, it keeps it no longer.
+TEST(InstanceChannel, ALiveHolderKeepsTheNameUntilItIsKilled) {
+    QTemporaryDir program;
+    PerUserFolders places;
+    const QString name =
+        CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+    LockHolder other(CInstanceChannel::LockPathOf(name));
+    ASSERT_TRUE(other.Holds());
+    CInstanceChannel channel;
+    EXPECT_FALSE(channel.Claim(name));
+    EXPECT_TRUE(CInstanceChannel::IsHeld(name));
+    EXPECT_FALSE(CInstanceChannel::WaitUntilFree(name, 100));
+    other.Kill();
+    EXPECT_TRUE(CInstanceChannel::WaitUntilFree(name, 30000));
+    EXPECT_TRUE(channel.Claim(name));
+}
+
+// Starts that claim one name together, over and over, while each winner gives it up again:
+// never do two hold it at once, whether the folder had no lock file or one left behind.
+TEST(InstanceChannel, ClaimsThatRaceNeverBothWin) {
+    for (const bool leftBehind : {false, true}) {
+        SCOPED_TRACE(leftBehind ? "a lock file left behind" : "no lock file");
+        QTemporaryDir program;
+        // The folder's lock alone decides; the threads make no sockets.
+        PerUserFolders places;
+        ASSERT_TRUE(places.RemoveTmp());
+        const QString name =
+            CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+        if (leftBehind) {
+            ASSERT_TRUE(Rewrite(CInstanceChannel::LockPathOf(name), {}));
+        }
+        std::atomic<int> holders{0}, most{0}, wins{0};
+        std::atomic<bool> go{false};
+        std::vector<std::thread> starts;
+        for (int i = 0; i < 8; ++i)
+            starts.emplace_back([&] {
+                while (!go) std::this_thread::yield();
+                for (int round = 0; round < 40; ++round) {
+                    CInstanceChannel channel;
+                    if (!channel.Claim(name)) continue;
+                    const int now = ++holders;
+                    int seen = most;
+                    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                    }
+                    ++wins;
+                    std::this_thread::yield();
+                    --holders;
+                }
+            });
+        go = true;
+        for (std::thread& start : starts) start.join();
+        EXPECT_EQ(most, 1);
+        EXPECT_GT(wins, 0);
+        EXPECT_FALSE(CInstanceChannel::IsHeld(name));
+    }
+}
+
+// Lock files this user may not write: the user's own made read-only, and another user's (of
+// mode 0644, as the other user's start makes it), each left by a run that is gone. The start
+// takes them over all the same. Run where file permissions bind, as they bind a user who is not
+// the superuser.
+TEST(InstanceChannelWherePermissionsBind, ALockFileThisUserMayNotWriteGivesWay) {
+    struct Case {
+        const char* what;
+        bool anotherUsers;
+    };
+    for (const Case& c : {Case{"the user's own, read-only", false}, Case{"another user's", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherUsers && ::geteuid() != 0)
+            GTEST_SKIP() << "only the superuser can give a file to another user";
+        QTemporaryDir program;
+        // The claim runs on a thread of its own, where it makes no socket.
+        PerUserFolders places;
+        ASSERT_TRUE(places.RemoveTmp());
+        const QString name =
+            CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+        const QByteArray lock = QFile::encodeName(CInstanceChannel::LockPathOf(name));
+        ASSERT_TRUE(Rewrite(QFile::decodeName(lock), TextOfARunThatIsGone()));
+        ASSERT_EQ(::chmod(lock.constData(), c.anotherUsers ? 0644 : 0444), 0);
+        if (c.anotherUsers) {
+            ASSERT_EQ(::chown(lock.constData(), 4242, 4242), 0);
+        }
+        if (!RunWherePermissionsBind([&] {
+                ASSERT_NE(::access(lock.constData(), W_OK), 0);
+                ExpectTakenOver(name);
+            }))
+            TQB_SKIP_WHERE_PERMISSIONS_DO_NOT_BIND;
     }
 }

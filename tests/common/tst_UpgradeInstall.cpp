@@ -23,6 +23,7 @@
 #include "CPackageManifest.h"
 #include "CPlatform.h"
 #include "CUpgradeInstaller.h"
+#include "CZazizIva.h"
 #include "InstallKit.h"
 #include "PermissionsBind.h"
 #include "TestFolder.h"
@@ -116,6 +117,31 @@ QByteArray ListOf(const QMap<QString, QByteArray>& files) {
     return list;
 }
 
+// What this process logs from here on. The installer's processes that a test runs write to the
+// same log: this process first moves to its end, then marks where its own lines begin.
+class LogFromHere {
+public:
+    LogFromHere() : m_strMark(QStringLiteral("-- mark %1 --").arg(++s_nMarks)) {
+        CZazizIva::OpenLogFile();
+        CZazizIva::WriteLog(m_strMark, CZazizIva::enLogLevel1, true);
+    }
+    // The rest of the log file that holds the mark.
+    QString Text() const {
+        for (int i = 1; i <= 3; ++i) {
+            const QByteArray bytes =
+                ReadFile(TestProgramFolder() + QStringLiteral("log%1.txt").arg(i)).mid(2);
+            const QString text = QString::fromUtf16(
+                reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+            if (text.contains(m_strMark)) return text.mid(text.lastIndexOf(m_strMark));
+        }
+        return {};
+    }
+
+private:
+    static inline int s_nMarks = 0;
+    QString m_strMark;
+};
+
 bool WriteVersion(const QString& folder, const QMap<QString, QByteArray>& files) {
     for (auto it = files.begin(); it != files.end(); ++it) {
         const bool program = it.key() == "TQBMain" || it.key() == "upgrade";
@@ -162,11 +188,15 @@ protected:
     }
 
     // Every program file is wholly the old one or wholly the new one (or not there where its
-    // version has none), the owner's files are as they were, nothing else lies about, and both
-    // programs find every library they need beside them.
+    // version has none), the owner's files are as they were, nothing else lies about but what
+    // an install cut short keeps (its work folder, copies waiting beside a folder's files), and
+    // both programs find every library they need beside them.
     void ExpectWholeFiles(const char* when) {
         SCOPED_TRACE(when);
-        const QMap<QString, QByteArray> now = Files(Folder(), {"Upgrade/installing"});
+        QMap<QString, QByteArray> now = Files(Folder(), {"Upgrade/installing"}, true);
+        now.removeIf([](const auto& file) {
+            return QFileInfo(file.key()).fileName().startsWith(".tqb-new-");
+        });
         const QStringList wrong =
             MixedFiles(now, Hashed(m_old.files), Hashed(m_new.files), Hashed(OwnerFiles()));
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(", ").toStdString();
@@ -186,8 +216,48 @@ protected:
         }
     }
     // After the start that finishes or undoes it: the one version or the other, whole.
-    bool IsWhollyOld() const { return Files(Folder()) == m_wholeOld; }
-    bool IsWhollyNew() const { return Files(Folder()) == m_wholeNew; }
+    bool IsWhollyOld() const { return Files(Folder(), {}, true) == m_wholeOld; }
+    bool IsWhollyNew() const { return Files(Folder(), {}, true) == m_wholeNew; }
+    // The new version whole, and the old libraries it does not need still beside it (an
+    // install finished without its record does not know them).
+    bool IsNewWithOldLibraries() const {
+        QMap<QString, QByteArray> files = Files(Folder(), {}, true);
+        for (const char* lib : {"libZelBLL.so.1.0.0.1", "libTQBPlatform.so.1.0.0.1"})
+            if (files.take(lib) != Sha(m_old.files.value(lib))) return false;
+        return files == m_wholeNew;
+    }
+
+    // Moves the folder `name` of the program folder into `elsewhere` and leaves a link to it in
+    // its place, as an owner does who keeps the pictures on another disk.
+    void LinkAway(const QString& name, const QString& elsewhere) {
+        ASSERT_TRUE(CopyTree(Folder() + name, elsewhere + name));
+        ASSERT_TRUE(QDir(Folder() + name).removeRecursively());
+        ASSERT_EQ(::symlink(QFile::encodeName(elsewhere + name).constData(),
+                            QFile::encodeName(Folder() + name).constData()),
+                  0);
+    }
+
+    // The number of the change before which an install of the package is cut so that its main
+    // program is the last thing that went in (`after`) or the next thing to go in.
+    int CommitCut(const QString& package, bool after) {
+        for (int n = 3; n < 200; ++n) {
+            ResetFolder();
+            const RunResult cut = RunInstaller({"install", package, Folder()}, n);
+            EXPECT_EQ(cut.exitCode, CUpgradeInstaller::CutExitCode) << "the install ended";
+            if (cut.exitCode != CUpgradeInstaller::CutExitCode) return 0;
+            if (!QFileInfo::exists(Folder() + "Upgrade/installing/new/TQBMain"))
+                return after ? n : n - 1;
+        }
+        ADD_FAILURE() << "the main program never went in";
+        return 0;
+    }
+    // The program folder as an install of the package left it, cut before change n.
+    void CutAt(const QString& package, int n) {
+        ResetFolder();
+        ASSERT_EQ(RunInstaller({"install", package, Folder()}, n).exitCode,
+                  CUpgradeInstaller::CutExitCode);
+        ASSERT_TRUE(QFileInfo::exists(Folder() + "Upgrade/installing/journal"));
+    }
 
     TestFolder m_dir;
     Version m_old, m_new;
@@ -320,21 +390,48 @@ TEST(InstallJournal, WholeRecordsOnly) {
     CInstallJournal j;
     j.m_strFrom = "1.0.0.1";
     j.m_strTo = "1.0.0.2";
-    j.m_steps = {{CInstallJournal::Add, "libZelBLL.so.1.0.0.2"},
-                 {CInstallJournal::Swap, "upgrade"},
-                 {CInstallJournal::Commit, "TQBMain"},
-                 {CInstallJournal::Move, "picfile/a b.bmp"},
-                 {CInstallJournal::Drop, "libZelBLL.so.1.0.0.1"}};
+    const QByteArray sha = Sha("new main");
+    j.m_steps = {{CInstallJournal::Add, "libZelBLL.so.1.0.0.2", Sha("library")},
+                 {CInstallJournal::Swap, "upgrade", Sha("upgrade")},
+                 {CInstallJournal::Commit, "TQBMain", sha},
+                 {CInstallJournal::Move, "picfile/a b.bmp", Sha("picture")},
+                 {CInstallJournal::Drop, "libZelBLL.so.1.0.0.1", {}}};
     const QByteArray text = j.ToText();
     CInstallJournal back;
     ASSERT_TRUE(back.Parse(text));
     EXPECT_EQ(back.ToText(), text);
     EXPECT_EQ(back.CommitPath(), "TQBMain");
-    // Any record cut short, and one that names an owner's file, is not taken.
+    EXPECT_EQ(back.m_steps.at(2).sha256, sha);
+    EXPECT_TRUE(back.m_steps.at(4).sha256.isEmpty());
+    // Any record cut short is not taken.
     for (qsizetype n = 0; n + 1 < text.size(); ++n) EXPECT_FALSE(back.Parse(text.left(n))) << n;
-    QByteArray foreign = text;
-    foreign.replace("move picfile/a b.bmp", "drop data.info");
-    EXPECT_FALSE(back.Parse(foreign));
+    const struct Case {
+        const char* name;
+        QByteArray from, to;
+        bool taken;
+    } cases[] = {
+        {"an owner's file", "move " + Sha("picture") + " picfile/a b.bmp", "drop - data.info",
+         false},
+        {"a checksum cut short", "commit " + sha, "commit " + sha.left(63), false},
+        {"a checksum in capitals", "commit " + sha, "commit " + sha.toUpper(), false},
+        {"no checksum", "commit " + sha + " TQBMain", "commit TQBMain", false},
+        {"an unknown checksum", "commit " + sha, "commit -", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray changed = text;
+        ASSERT_TRUE(changed.contains(c.from));
+        changed.replace(c.from, c.to);
+        EXPECT_EQ(back.Parse(changed), c.taken);
+    }
+    // A record an earlier installer wrote, without checksums, is still read.
+    ASSERT_TRUE(
+        back.Parse("TQB-INSTALL 1\nfrom 1.0.0.1\nto 1.0.0.2\nswap upgrade\n"
+                   "commit TQBMain\nmove picfile/a b.bmp\nend\n"));
+    ASSERT_EQ(back.m_steps.size(), 3);
+    EXPECT_EQ(back.m_steps.at(2).path, "picfile/a b.bmp");
+    EXPECT_TRUE(back.m_steps.at(2).sha256.isEmpty());
+    EXPECT_EQ(back.CommitPath(), "TQBMain");
 }
 
 // The package made by scripts/package.sh lists every file it brings, the owner's files left
@@ -749,72 +846,302 @@ TEST_F(UpgradeInstallTest, AWorkFolderThatIsNotAFolder) {
     }
 }
 
-// A record of the install that cannot be read (a damaged disk): nothing is finished or undone
-// blindly, and a start still tells whether the new main program went in, for it must then open
-// no book until its data files are in.
-TEST(InstallJournal, AnUnreadableRecordStillTellsTheCommit) {
-    TestFolder dir;
-    const QString folder = dir.path();
-    const QString journal = folder + "Upgrade/installing/journal";
-    for (const bool committed : {false, true}) {
-        for (const QByteArray& text :
-             {QByteArray(), QByteArray("TQB-INSTALL 1\nfrom 1.0.0.1\nto 1.0"),
-              QByteArray("\0\0\0\0\0\0\0\0", 8), QByteArray("TQB-INSTALL 2\nend\n"),
-              QByteArray("TQB-INSTALL 1\nswap TQBMain.ini\nend\n")}) {
-            SCOPED_TRACE(text.toStdString() + (committed ? " committed" : ""));
-            ASSERT_TRUE(WriteCutInstall(folder, committed));
-            ASSERT_TRUE(WriteFile(journal, text));
-            const QMap<QString, QByteArray> before = Files(folder);
-            const CUpgradeInstaller::Recovery r = CUpgradeInstaller::Recover(folder);
-            EXPECT_EQ(r.outcome, CUpgradeInstaller::Failed);
-            EXPECT_EQ(r.committed, committed);
-            EXPECT_FALSE(CUpgradeInstaller::RecoveryText(r).isEmpty());
-            EXPECT_EQ(Files(folder), before);
-            RemoveCutInstall(folder);
+// A record of the install damaged by hand (emptied, cut short, overwritten) before or after the
+// main program went in: the start makes it again from what the work folder holds and undoes or
+// finishes the install, and says which in the log. Where the unpacked files are gone as well,
+// nothing can be done: the install is given up, the owner is told about the record, and the
+// start after it finds nothing.
+TEST_F(UpgradeInstallTest, ADamagedRecordIsMadeAgainFromTheWorkFolder) {
+    const QString package = MakePackage(m_new.files, "1.0.0.2");
+    ASSERT_FALSE(package.isEmpty());
+    const int before = CommitCut(package, false), after = CommitCut(package, true);
+    ASSERT_GT(before, 0);
+    const QString journal = Folder() + "Upgrade/installing/journal";
+    const struct Case {
+        const char* name;
+        bool committed;
+        bool unpackedGone;
+        std::function<QByteArray(const QByteArray&)> damage;
+    } cases[] = {
+        {"emptied", false, false, [](const QByteArray&) { return QByteArray(); }},
+        {"cut short", false, false, [](const QByteArray& t) { return t.left(t.size() / 2); }},
+        {"overwritten", false, false, [](const QByteArray& t) { return QByteArray(t.size(), 0); }},
+        {"emptied", true, false, [](const QByteArray&) { return QByteArray(); }},
+        {"cut short", true, false, [](const QByteArray& t) { return t.left(t.size() / 2); }},
+        {"overwritten", true, false, [](const QByteArray& t) { return QByteArray(t.size(), 0); }},
+        {"overwritten, unpacked files gone", false, true,
+         [](const QByteArray& t) { return QByteArray(t.size(), 'x'); }},
+        {"overwritten, unpacked files gone", true, true,
+         [](const QByteArray& t) { return QByteArray(t.size(), 'x'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.committed ? ", after the commit" : ", before"));
+        CutAt(package, c.committed ? after : before);
+        ASSERT_TRUE(WriteFile(journal, c.damage(ReadFile(journal))));
+        if (c.unpackedGone) {
+            ASSERT_TRUE(QDir(Folder() + "Upgrade/installing/new").removeRecursively());
         }
+        const LogFromHere logged;
+        const CUpgradeInstaller::Recovery r = CUpgradeInstaller::Recover(Folder());
+        const QString log = logged.Text();
+        EXPECT_FALSE(QFileInfo::exists(Folder() + "Upgrade/installing"));
+        ExpectWholeFiles("after the start");
+        if (c.unpackedGone) {
+            EXPECT_EQ(r.outcome, CUpgradeInstaller::Failed);
+            EXPECT_TRUE(r.mainProgramWhole);
+            EXPECT_TRUE(CUpgradeInstaller::RecoveryText(r).contains("journal"))
+                << CUpgradeInstaller::RecoveryText(r).toStdString();
+            EXPECT_FALSE(log.contains(QString::fromUtf8("已完成"))) << log.toStdString();
+        } else {
+            EXPECT_EQ(r.outcome,
+                      c.committed ? CUpgradeInstaller::Finished : CUpgradeInstaller::Undone)
+                << r.error.toStdString();
+            EXPECT_TRUE(c.committed ? IsNewWithOldLibraries() : IsWhollyOld());
+            EXPECT_TRUE(log.contains(QString::fromUtf8(c.committed ? "已完成" : "已撤销")))
+                << log.toStdString();
+        }
+        EXPECT_EQ(CUpgradeInstaller::Recover(Folder()).outcome, CUpgradeInstaller::Nothing);
     }
 }
 
+// The unpacked files removed by hand after the main program went in: the data files still to
+// come are lost, the new version's update script among them. Nothing is logged as finished; the
+// owner is told which file is missing and to install the package again, and the main program
+// opens no book meanwhile (without its script the book would store the new version without its
+// changes). Installing the package again, from the folder as the start left it or as the cut
+// did, puts the new version in whole. Before the commit point the same undoes the install.
+TEST_F(UpgradeInstallTest, TheUnpackedFilesRemovedByHand) {
+    const QString package = MakePackage(m_new.files, "1.0.0.2");
+    ASSERT_FALSE(package.isEmpty());
+    for (const bool committed : {false, true}) {
+        SCOPED_TRACE(committed ? "after the commit" : "before the commit");
+        CutAt(package, CommitCut(package, committed));
+        CInstallJournal journal;
+        ASSERT_TRUE(journal.Parse(ReadFile(Folder() + "Upgrade/installing/journal")));
+        QString firstMove;
+        for (const CInstallJournal::Step& s : journal.m_steps)
+            if (s.kind == CInstallJournal::Move && firstMove.isEmpty()) firstMove = s.path;
+        ASSERT_FALSE(firstMove.isEmpty());
+        ASSERT_TRUE(QDir(Folder() + "Upgrade/installing/new").removeRecursively());
+        const QString snapshot = m_dir.path() + "left";
+        ASSERT_TRUE(CopyTree(Folder(), snapshot));
+        const LogFromHere logged;
+        const CUpgradeInstaller::Recovery r = CUpgradeInstaller::Recover(Folder());
+        const QString log = logged.Text();
+        ExpectWholeFiles("after the start");
+        if (committed) {
+            EXPECT_EQ(r.outcome, CUpgradeInstaller::Failed);
+            EXPECT_TRUE(r.committed);
+            EXPECT_TRUE(r.lost);
+            EXPECT_FALSE(r.mainProgramWhole) << "its update script is missing";
+            const QString text = CUpgradeInstaller::RecoveryText(r);
+            EXPECT_TRUE(text.contains(firstMove)) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8("重新安装"))) << text.toStdString();
+            EXPECT_FALSE(log.contains(QString::fromUtf8("已完成"))) << log.toStdString();
+            EXPECT_EQ(ReadFile(Folder() + "TQBMain"), m_new.files.value("TQBMain"));
+            EXPECT_FALSE(QFileInfo::exists(Folder() + "UpdateScripts/1.0.0.2.sql"));
+            // Every start says the same until the package is installed again.
+            EXPECT_EQ(CUpgradeInstaller::Recover(Folder()).outcome, CUpgradeInstaller::Failed);
+            QString error;
+            EXPECT_TRUE(CUpgradeInstaller::Install(package, Folder(), 120000, &error))
+                << error.toStdString();
+            EXPECT_TRUE(IsWhollyNew());
+        } else {
+            EXPECT_EQ(r.outcome, CUpgradeInstaller::Undone) << r.error.toStdString();
+            EXPECT_TRUE(IsWhollyOld());
+        }
+        EXPECT_FALSE(QFileInfo::exists(Folder() + "Upgrade/installing"));
+        EXPECT_EQ(CUpgradeInstaller::Recover(Folder()).outcome, CUpgradeInstaller::Nothing);
+
+        // Installing the package again, as the owner is told, from the folder as it was left.
+        ASSERT_TRUE(CopyTree(snapshot, m_dir.path() + "folder"));
+        QString error;
+        EXPECT_TRUE(CUpgradeInstaller::Install(package, Folder(), 120000, &error))
+            << error.toStdString();
+        EXPECT_TRUE(IsWhollyNew());
+    }
+}
+
+// An old library that cannot be removed at the end (something else took its name: a folder
+// with files in it) is left where it is: the new version is whole, and the install finishes.
+TEST_F(UpgradeInstallTest, AnOldLibraryThatCannotGoIsLeft) {
+    const QString package = MakePackage(m_new.files, "1.0.0.2");
+    ASSERT_FALSE(package.isEmpty());
+    CutAt(package, CommitCut(package, true));
+    const QString lib = "libZelBLL.so.1.0.0.1";
+    ASSERT_TRUE(QFile::remove(Folder() + lib));
+    ASSERT_TRUE(WriteFile(Folder() + lib + "/in the way", "not a library"));
+    const LogFromHere logged;
+    const CUpgradeInstaller::Recovery r = CUpgradeInstaller::Recover(Folder());
+    EXPECT_EQ(r.outcome, CUpgradeInstaller::Finished) << r.error.toStdString();
+    EXPECT_TRUE(logged.Text().contains(lib));
+    QMap<QString, QByteArray> files = Files(Folder());
+    EXPECT_EQ(files.take(lib + "/in the way"), Sha("not a library"));
+    EXPECT_TRUE(files == m_wholeNew) << QStringList(files.keys()).join(", ").toStdString();
+}
+
 // A record whose unpacked files are gone (cleared by hand, say) looks as if the main program
-// went in. Finishing it must still not remove the libraries that the main program in the folder
-// loads: the old one would no longer start.
+// went in. Without checksums nothing tells what went in, and the install is given up; with
+// them the start sees the old main program and undoes it. Neither removes a library that the
+// main program in the folder loads: the old one would no longer start.
 TEST_F(UpgradeInstallTest, ARecordWithoutItsUnpackedFilesLeavesTheProgramsTheirLibraries) {
-    ResetFolder();
-    CInstallJournal journal;
-    journal.m_strFrom = "1.0.0.1";
-    journal.m_strTo = "1.0.0.2";
-    journal.m_steps = {{CInstallJournal::Add, "libZelBLL.so.1.0.0.2"},
-                       {CInstallJournal::Swap, "upgrade"},
-                       {CInstallJournal::Commit, "TQBMain"},
-                       {CInstallJournal::Drop, "libTQBPlatform.so.1.0.0.1"},
-                       {CInstallJournal::Drop, "libZelBLL.so.1.0.0.1"}};
-    ASSERT_TRUE(WriteFile(Folder() + "Upgrade/installing/journal", journal.ToText()));
-    CUpgradeInstaller::Recover(Folder());
-    ExpectWholeFiles("after the start");
-    EXPECT_TRUE(IsWhollyOld());
+    for (const bool checksums : {false, true}) {
+        SCOPED_TRACE(checksums ? "with checksums" : "without");
+        ResetFolder();
+        auto sha = [&](const QString& path) {
+            return checksums ? Sha(m_new.files.value(path)) : QByteArray();
+        };
+        CInstallJournal journal;
+        journal.m_strFrom = "1.0.0.1";
+        journal.m_strTo = "1.0.0.2";
+        journal.m_steps = {
+            {CInstallJournal::Add, "libZelBLL.so.1.0.0.2", sha("libZelBLL.so.1.0.0.2")},
+            {CInstallJournal::Swap, "upgrade", sha("upgrade")},
+            {CInstallJournal::Commit, "TQBMain", sha("TQBMain")},
+            {CInstallJournal::Drop, "libTQBPlatform.so.1.0.0.1", {}},
+            {CInstallJournal::Drop, "libZelBLL.so.1.0.0.1", {}}};
+        ASSERT_TRUE(WriteFile(Folder() + "Upgrade/installing/journal", journal.ToText()));
+        EXPECT_EQ(CUpgradeInstaller::Recover(Folder()).outcome,
+                  checksums ? CUpgradeInstaller::Undone : CUpgradeInstaller::Failed);
+        ExpectWholeFiles("after the start");
+        EXPECT_TRUE(IsWhollyOld());
+    }
+}
+
+// The pictures' folder is a link to a folder on another file system, where no file goes in by
+// one rename from the work folder. The install puts its files there all the same; cut before
+// any of its changes it leaves whole files, and the next start (itself cut before any of its
+// own) undoes or finishes it with nothing of the install left beside the pictures.
+TEST_F(UpgradeInstallTest, AFolderOnAnotherFileSystem) {
+    const OtherFileSystemFolder elsewhere(m_dir.path());
+    if (elsewhere.path().isEmpty()) GTEST_SKIP() << elsewhere.Why();
+    const QString package = MakePackage(m_new.files, "1.0.0.2");
+    ASSERT_FALSE(package.isEmpty());
+    int undone = 0, finished = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("install cut at " + std::to_string(n));
+        ASSERT_LT(n, 200) << "the install never ran to its end";
+        ResetFolder();
+        LinkAway("picfile", elsewhere.path());
+        const RunResult cut = RunInstaller({"install", package, Folder()}, n);
+        if (cut.exitCode == 0) {
+            EXPECT_TRUE(IsWhollyNew());
+            EXPECT_TRUE(QFileInfo(Folder() + "picfile").isSymLink());
+            break;
+        }
+        ASSERT_EQ(cut.exitCode, CUpgradeInstaller::CutExitCode) << cut.output.toStdString();
+        ExpectWholeFiles("after the cut");
+        const bool committed = !QFileInfo::exists(Folder() + "Upgrade/installing/new/TQBMain");
+        for (int m = 1;; ++m) {
+            ASSERT_LT(m, 200);
+            const RunResult recover = RunInstaller({"recover", Folder()}, m);
+            ExpectWholeFiles("after the recovery");
+            if (recover.exitCode == 0) {
+                const int outcome = recover.output.section(' ', 0, 0).toInt();
+                EXPECT_NE(outcome, CUpgradeInstaller::Failed) << recover.output.toStdString();
+                if (outcome == CUpgradeInstaller::Undone) ++undone;
+                if (outcome == CUpgradeInstaller::Finished) ++finished;
+                break;
+            }
+            ASSERT_EQ(recover.exitCode, CUpgradeInstaller::CutExitCode);
+        }
+        EXPECT_TRUE(committed ? IsWhollyNew() : IsWhollyOld()) << "committed " << committed;
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(undone, 0);
+    EXPECT_GT(finished, 0);
+}
+
+// Something where a package file or a folder on its way must go that cannot become one: the
+// install is refused before anything changes, naming what stands in the way.
+TEST_F(UpgradeInstallTest, SomethingInTheWayIsNamed) {
+    const QString package = MakePackage(m_new.files, "1.0.0.2");
+    ASSERT_FALSE(package.isEmpty());
+    const struct Case {
+        const char* name;
+        const char* blocking;
+        std::function<bool(const QString&)> make;
+    } cases[] = {
+        {"a link to a folder that is gone", "picfile",
+         [](const QString& at) {
+             return QDir(at).removeRecursively() &&
+                    ::symlink("gone", QFile::encodeName(at).constData()) == 0;
+         }},
+        {"a file where a folder goes", "picfile/new",
+         [](const QString& at) { return WriteFile(at, "a file"); }},
+        {"a folder where a file goes", "translations/qtbase_zh_CN.qm",
+         [](const QString& at) { return QDir().mkpath(at + "/x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetFolder();
+        ASSERT_TRUE(c.make(Folder() + c.blocking));
+        const QMap<QString, QByteArray> before = Files(Folder());
+        const QStringList beforeFolders = Folders(Folder());
+        QString error;
+        EXPECT_FALSE(CUpgradeInstaller::Install(package, Folder(), 120000, &error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8("“%1”").arg(c.blocking)))
+            << error.toStdString();
+        EXPECT_EQ(Files(Folder()), before);
+        EXPECT_EQ(Folders(Folder()), beforeFolders);
+        EXPECT_FALSE(QFileInfo::exists(Folder() + "Upgrade/installing"));
+    }
+}
+
+// An install that an installer of an earlier version left after its commit point, with a data
+// file whose folder is a link to another file system: the start copies the file across and
+// finishes the install.
+TEST(UpgradeInstallAcrossFileSystems, AnEarlierInstallersRecordIsFinished) {
+    TestFolder dir;
+    const QString folder = dir.path();
+    const OtherFileSystemFolder elsewhere(folder);
+    if (elsewhere.path().isEmpty()) GTEST_SKIP() << elsewhere.Why();
+    const QString linked = elsewhere.path() + "template";
+    for (const bool checksums : {false, true}) {
+        SCOPED_TRACE(checksums ? "with checksums" : "without");
+        ASSERT_TRUE(QDir().mkpath(linked));
+        ASSERT_EQ(::symlink(QFile::encodeName(linked).constData(),
+                            QFile::encodeName(folder + "template").constData()),
+                  0);
+        ASSERT_TRUE(WriteCutInstall(folder, true, checksums));
+        const CUpgradeInstaller::Recovery r = CUpgradeInstaller::Recover(folder);
+        EXPECT_EQ(r.outcome, CUpgradeInstaller::Finished) << r.error.toStdString();
+        EXPECT_EQ(ReadFile(linked + "/x.xlsx"), "new template");
+        EXPECT_EQ(QDir(linked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"x.xlsx"});
+        EXPECT_FALSE(QFileInfo::exists(folder + "Upgrade/installing"));
+        RemoveCutInstall(folder);
+        ASSERT_TRUE(QFile::remove(folder + "template"));
+        ASSERT_TRUE(QDir(linked).removeRecursively());
+    }
 }
 
 // The same where file permissions bind (skipped where they cannot be made to).
 class UpgradeInstallWherePermissionsBind : public UpgradeInstallTest {};
 
-// A program folder, or a folder in it, that may not be written: the install stops where the
-// first file cannot go. Before the main program went in everything goes back at once; after it
-// the install waits, and the start after the folder is writable again finishes it.
+// A program folder, or a folder a file goes into, that may not be written (also one that a link
+// leads to, elsewhere): found before anything changes. The install is refused with the file
+// named, and the folder stays the old version.
 TEST_F(UpgradeInstallWherePermissionsBind, AFolderThatMayNotBeWritten) {
     const QString package = MakePackage(m_new.files, "1.0.0.2");
     ASSERT_FALSE(package.isEmpty());
+    const QString outside = m_dir.path() + "pictures elsewhere/";
     const struct Case {
-        const char* folder;
-        bool committed;
+        const char* folder;  // the folder that may not be written
+        bool linked;         // picfile is a link to it
         const char* error;
     } cases[] = {
         {"", false, "程序保持原来的版本"},
-        {"picfile", true, "新版本已经安装"},
+        {"picfile", false, "picfile/"},
+        {"picfile", true, "picfile/"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.folder);
+        SCOPED_TRACE(std::string(c.folder) + (c.linked ? " (a link)" : ""));
         ResetFolder();
-        const QString locked = Folder() + c.folder;
+        if (c.linked) {
+            LinkAway("picfile", outside);
+        }
+        const QString locked = c.linked ? outside + "picfile" : Folder() + c.folder;
         ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
         QString error;
         CUpgradeInstaller::Recovery still;
@@ -825,15 +1152,35 @@ TEST_F(UpgradeInstallWherePermissionsBind, AFolderThatMayNotBeWritten) {
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (!ran) TQB_SKIP_WHERE_PERMISSIONS_DO_NOT_BIND;
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
-        ExpectWholeFiles("after the install stopped");
-        EXPECT_EQ(still.outcome,
-                  c.committed ? CUpgradeInstaller::Failed : CUpgradeInstaller::Nothing);
-        EXPECT_EQ(still.committed, c.committed);
-        const CUpgradeInstaller::Recovery r = CUpgradeInstaller::Recover(Folder());
-        EXPECT_EQ(r.outcome,
-                  c.committed ? CUpgradeInstaller::Finished : CUpgradeInstaller::Nothing);
-        EXPECT_TRUE(c.committed ? IsWhollyNew() : IsWhollyOld());
+        EXPECT_TRUE(error.contains(QString::fromUtf8("程序保持原来的版本"))) << error.toStdString();
+        EXPECT_EQ(still.outcome, CUpgradeInstaller::Nothing);
+        EXPECT_TRUE(IsWhollyOld());
     }
+}
+
+// A folder that stops taking writes after the main program went in (its owner changed it while
+// the install ran): the install waits, the start tells the owner which file and folder, and
+// the main program runs meanwhile; the start after the folder is writable again finishes it.
+TEST_F(UpgradeInstallWherePermissionsBind, AFolderThatStopsTakingWritesAfterTheCommit) {
+    const QString package = MakePackage(m_new.files, "1.0.0.2");
+    ASSERT_FALSE(package.isEmpty());
+    CutAt(package, CommitCut(package, true));
+    const QString locked = Folder() + "picfile";
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    CUpgradeInstaller::Recovery still;
+    const bool ran = RunWherePermissionsBind([&] { still = CUpgradeInstaller::Recover(Folder()); });
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!ran) TQB_SKIP_WHERE_PERMISSIONS_DO_NOT_BIND;
+    EXPECT_EQ(still.outcome, CUpgradeInstaller::Failed);
+    EXPECT_TRUE(still.committed);
+    EXPECT_TRUE(still.mainProgramWhole);
+    const QString text = CUpgradeInstaller::RecoveryText(still);
+    EXPECT_TRUE(text.contains("picfile/a.bmp") && text.contains(QString::fromUtf8("可以写入")))
+        << text.toStdString();
+    ExpectWholeFiles("while the folder takes no writes");
+    EXPECT_TRUE(QFileInfo::exists(Folder() + "Upgrade/installing/journal"));
+    EXPECT_EQ(CUpgradeInstaller::Recover(Folder()).outcome, CUpgradeInstaller::Finished);
+    EXPECT_TRUE(IsWhollyNew());
 }
 
 }  // namespace

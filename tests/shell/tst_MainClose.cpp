@@ -45,10 +45,13 @@ protected:
         static const bool quiet = (QuietMaskWarnings(), true);
         (void)quiet;
         ASSERT_TRUE(LinkSkinImages());
+        removeBook();
+        CTrayIcon::SetTrayAvailable(true);
+    }
+    static void removeBook() {
         for (const char* f : {"data.info", "web.info", "TQBMain.ini"})
             QFile::remove(TestProgramFolder() + f);
         QDir(TestProgramFolder() + "Backup").removeRecursively();
-        CTrayIcon::SetTrayAvailable(true);
     }
     void TearDown() override { CTrayIcon::SetTrayAvailable(std::nullopt); }
     void start(CZelMainDlg& dlg) {
@@ -171,6 +174,50 @@ TEST_F(MainClose, StartUpCopyRunsAfterTheWindowShowsAndTheExitCopyReplacesIt) {
         EXPECT_EQ(incomes(todaysCopy()), 2001);
         EXPECT_FALSE(QFile::exists(todaysCopy() + "-wal"));
         EXPECT_FALSE(QFile::exists(TestProgramFolder() + "data.info-wal"));
+    }
+}
+
+// A later start of the day finds the copy of the start before: it copies the book again only
+// when something was saved to it since, not for the marks every start writes for itself.
+TEST_F(MainClose, ALaterStartOfTheDayCopiesTheBookOnlyWhenItChanged) {
+    const auto incomes = [](const QString& file) {
+        CppSQLite3DB db;
+        db.openReadOnly(file);
+        return db.execScalar("select count(*) from Income;");
+    };
+    struct Case {
+        const char* name;
+        bool savedSince;
+    };
+    for (const Case c : {Case{"nothing saved since the copy", false},
+                         Case{"an entry saved since the copy", true}}) {
+        SCOPED_TRACE(c.name);
+        removeBook();
+        {
+            // The first start of the day, with its copy, and its exit copy at the end.
+            RecordingFactory pages;
+            CZelMainDlg dlg(&pages);
+            start(dlg);
+            TQB_TRY_VERIFY(QFile::exists(todaysCopy()) && !dlg.AutoCopy().IsRunning());
+            dlg.Tray()->ExitAction()->trigger();
+            ASSERT_TRUE(dlg.HasShutDown());
+        }
+        if (c.savedSince) {
+            CppSQLite3DB book;
+            book.open(TestProgramFolder() + "data.info");
+            book.execDML("insert into Income(project, money) values('晚班', 1);");
+        }
+        RecordingFactory pages;
+        CZelMainDlg dlg(&pages);
+        start(dlg);
+        // The first paint starts the check of the sums and then the copy, if one is due.
+        CYearSumsWorker& sums = dlg.Databases().YearSumsWorker();
+        TQB_TRY_VERIFY(!sums.IsRunning() && sums.LastWork().checks > 0 &&
+                       !dlg.AutoCopy().IsRunning());
+        EXPECT_EQ(dlg.AutoCopy().Steps() > 0, c.savedSince);
+        EXPECT_EQ(incomes(todaysCopy()), c.savedSince ? 1 : 0);
+        dlg.Tray()->ExitAction()->trigger();
+        EXPECT_TRUE(dlg.HasShutDown());
     }
 }
 

@@ -22,6 +22,7 @@
 #include "CTrayIcon.h"
 #include "CZelMainApp.h"
 #include "CppSQLite3DB.h"
+#include "LockHolder.h"
 #include "MainWindowKit.h"
 #include "TestFolder.h"
 #include "UiWait.h"
@@ -607,6 +608,87 @@ TEST(MainProcessInAnUnwritableFolder, TheStartStopsAndNamesTheFolder) {
 TEST(MainProcessInAnUnwritableFolder, TheSessionsEndEndsTheBoxThatNamesTheFolder) {
     runSessionEndCase({"the box of a folder it cannot write", makeUnwritable, true, true,
                        "无法在程序目录", CZelMainApp::StartFailedCode, true});
+}
+
+// A lock file in the program folder that no live process holds gives way to the next start,
+// whatever it says and whoever left it: the program runs, and a second start still brings it to
+// the front instead of running beside it.
+struct LeftLockCase {
+    const char* what;
+    // Leaves the lock, given the program folder and the lock's path.
+    std::function<void(const QString& folder, const QString& lock)> leave;
+    bool keepPermissions;
+};
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+void runLeftLockCase(const LeftLockCase& c) {
+    SCOPED_TRACE(c.what);
+    TestFolder dir;
+    const QString folder = dir.file("program/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString lock = CInstanceChannel::LockPathOf(nameOf(folder));
+    c.leave(folder, lock);
+    ASSERT_TRUE(QFileInfo::exists(lock));
+    const int shown = logOf(folder).count("主窗口已显示") + 1;
+    Program first(folder, {.autoLogin = true, .keepPermissions = c.keepPermissions});
+    first.start();
+    const QString running = CZelMainApp::AlreadyRunningText(folder);
+    TQB_TRY_VERIFY_T(isUp(folder, shown) || first.errors().contains(running) || !first.running(),
+                     60000);
+    if (!first.running() && first.waitForExit() == kCannotDropOverrides)
+        GTEST_SKIP() << kOverridesKept;
+    ASSERT_TRUE(isUp(folder, shown)) << first.errors().toStdString();
+    Program second(folder, {});
+    second.start();
+    EXPECT_EQ(second.waitForExit(), 0);
+    TQB_TRY_VERIFY_T(logOf(folder).contains("CZelMainApp::OnCommand show"), 60000);
+    EXPECT_EQ(logOf(folder).count("主窗口已显示"), shown);
+    EXPECT_TRUE(CInstanceChannel::Send(nameOf(folder), CInstanceChannel::CommandQuit, 30000));
+    EXPECT_EQ(first.waitForExit(), 0);
+    EXPECT_FALSE(CInstanceChannel::IsHeld(nameOf(folder)));
+    EXPECT_FALSE(QFileInfo::exists(lock));
+}
+
+TEST(MainProcess, ALockThatNoLiveProcessHoldsGivesWay) {
+    const std::vector<LeftLockCase> cases = {
+        {"empty, as a power cut right after a start leaves it",
+         [](const QString&, const QString& lock) { ASSERT_TRUE(writeFile(lock, {})); }, false},
+        {"another computer's",
+         [](const QString&, const QString& lock) {
+             ASSERT_TRUE(writeFile(lock, "4242\nTQBMain\nanother-computer\n"));
+         },
+         false},
+        {"a killed run's, its text lost",
+         [](const QString& folder, const QString& lock) {
+             {
+                 Program killed(folder, {});
+                 killed.start();
+                 TQB_TRY_VERIFY_T(isUp(folder), 60000);
+             }
+             ASSERT_TRUE(writeFile(lock, {}));
+         },
+         false},
+    };
+    for (const LeftLockCase& c : cases) runLeftLockCase(c);
+}
+
+// Another user's lock (of mode 0644, as that user's start makes it), left by a run that is
+// gone: this user may not write it, and the start takes it over all the same. The program is
+// made to give up overriding file permissions, as in the cases above.
+TEST(MainProcessWherePermissionsBind, AnotherUsersLockOfARunThatIsGoneGivesWay) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+    runLeftLockCase({"another user's",
+                     [](const QString&, const QString& lock) {
+                         const QByteArray path = QFile::encodeName(lock);
+                         ASSERT_TRUE(writeFile(lock, TextOfARunThatIsGone()));
+                         ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+                         ASSERT_EQ(::chown(path.constData(), 4242, 4242), 0);
+                     },
+                     true});
 }
 
 // A log-out with a large book: the copy at exit could not be done before the watchdog ends

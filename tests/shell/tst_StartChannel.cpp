@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -14,6 +13,7 @@
 #include "CSkinMessageBox.h"
 #include "CSkinMsgDlg.h"
 #include "CZelMainApp.h"
+#include "LockHolder.h"
 #include "ProgramStart.h"
 #include "MainWindowKit.h"
 #include "PerUserFolders.h"
@@ -78,22 +78,22 @@ TEST(StartChannel, ARunningCopyThatCannotBeToldIsNamedInAMessage) {
         const char* what;
         // Starts the running copy; false when it could not.
         std::function<bool(const QString& folder, std::unique_ptr<ProgramStart>& copy,
-                           std::unique_ptr<QLockFile>& lock)>
+                           std::unique_ptr<LockHolder>& lock)>
             run;
     } cases[] = {
         {"a copy without a place for its calls",
          [](const QString& folder, std::unique_ptr<ProgramStart>& copy,
-            std::unique_ptr<QLockFile>&) {
+            std::unique_ptr<LockHolder>&) {
              copy = std::make_unique<ProgramStart>(folder);
              if (!QTest::qWaitFor([&] { return IsUp(folder) || !copy->IsRunning(); }, 60000))
                  return false;
              return copy->IsRunning() && LogTextOf(folder).contains(QStringLiteral("没有命令通道"));
          }},
-        {"the folder's lock held by another process",
+        {"the folder's lock held by another process, its text saying nothing",
          [](const QString& folder, std::unique_ptr<ProgramStart>&,
-            std::unique_ptr<QLockFile>& lock) {
-             lock = std::make_unique<QLockFile>(CInstanceChannel::LockPathOf(NameOf(folder)));
-             return lock->tryLock(0);
+            std::unique_ptr<LockHolder>& lock) {
+             lock = std::make_unique<LockHolder>(CInstanceChannel::LockPathOf(NameOf(folder)));
+             return lock->Holds();
          }},
     };
     for (const Case& c : cases) {
@@ -103,7 +103,7 @@ TEST(StartChannel, ARunningCopyThatCannotBeToldIsNamedInAMessage) {
         PerUserFolders places;
         ASSERT_TRUE(places.RemoveTmp());
         std::unique_ptr<ProgramStart> copy;
-        std::unique_ptr<QLockFile> lock;
+        std::unique_ptr<LockHolder> lock;
         ASSERT_TRUE(c.run(folder, copy, lock));
         const QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden);
         ProgramStart second(folder);

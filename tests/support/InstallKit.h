@@ -16,8 +16,13 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstring>
+#include <string>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "CInstallJournal.h"
 
@@ -43,12 +48,15 @@ inline bool WriteFile(const QString& path, const QByteArray& bytes, bool executa
     return true;
 }
 
-// Every file under a folder (relative path -> SHA-256), leaving out the folders named.
-inline QMap<QString, QByteArray> Files(const QString& folder, const QStringList& skip = {}) {
+// Every file under a folder (relative path -> SHA-256), leaving out the folders named; with
+// `throughLinks` also those in folders that a link in it leads to.
+inline QMap<QString, QByteArray> Files(const QString& folder, const QStringList& skip = {},
+                                       bool throughLinks = false) {
     QMap<QString, QByteArray> files;
     const QDir root(folder);
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+                    throughLinks ? QDirIterator::Subdirectories | QDirIterator::FollowSymlinks
+                                 : QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString rel = root.relativeFilePath(it.next());
         bool skipped = false;
@@ -188,16 +196,30 @@ inline bool MakeTarPackage(const QString& stage, const QString& package) {
 
 // An install cut short in the program folder, as a start finds it: the new library and the
 // new upgrade program are in (the old one kept), the new main program is in after the commit
-// point, and a data file waits in the staging folder for after it.
-inline bool WriteCutInstall(const QString& folder, bool committed) {
+// point, and a data file waits in the staging folder for after it. With `checksums` false the
+// record is of the kind written before steps carried them.
+inline bool WriteCutInstall(const QString& folder, bool committed, bool checksums = true) {
     const QString work = folder + QStringLiteral("Upgrade/installing/");
     CInstallJournal journal;
     journal.m_strFrom = QStringLiteral("1.0.0.1");
     journal.m_strTo = QStringLiteral("1.0.0.2");
-    journal.m_steps = {{CInstallJournal::Add, QStringLiteral("libNew.so.2")},
-                       {CInstallJournal::Swap, QStringLiteral("upgrade")},
-                       {CInstallJournal::Commit, QStringLiteral("TQBMain")},
-                       {CInstallJournal::Move, QStringLiteral("template/x.xlsx")}};
+    journal.m_steps = {
+        {CInstallJournal::Add, QStringLiteral("libNew.so.2"), Sha("new library")},
+        {CInstallJournal::Swap, QStringLiteral("upgrade"), Sha("new upgrade")},
+        {CInstallJournal::Commit, QStringLiteral("TQBMain"), Sha("new main")},
+        {CInstallJournal::Move, QStringLiteral("template/x.xlsx"), Sha("new template")}};
+    // The package's list of files, as every package made by scripts/package.sh has it.
+    QByteArray list = "TQB-PACKAGE 1\nversion 1.0.0.2\n";
+    for (const auto& [path, bytes] :
+         {std::pair{"libNew.so.2", "new library"}, std::pair{"upgrade", "new upgrade"},
+          std::pair{"TQBMain", "new main"}, std::pair{"template/x.xlsx", "new template"}})
+        list +=
+            "file " + Sha(bytes) + ' ' + QByteArray::number(qstrlen(bytes)) + " 644 " + path + '\n';
+    QByteArray record = journal.ToText();
+    if (!checksums) {
+        for (const CInstallJournal::Step& s : journal.m_steps) record.replace(s.sha256 + ' ', "");
+        record.replace("TQB-INSTALL 2", "TQB-INSTALL 1");
+    }
     return WriteFile(folder + QStringLiteral("TQBMain"), committed ? "new main" : "old main",
                      true) &&
            WriteFile(folder + QStringLiteral("upgrade"), "new upgrade", true) &&
@@ -205,7 +227,8 @@ inline bool WriteCutInstall(const QString& folder, bool committed) {
            WriteFile(work + QStringLiteral("old/upgrade"), "old upgrade", true) &&
            (committed || WriteFile(work + QStringLiteral("new/TQBMain"), "new main", true)) &&
            WriteFile(work + QStringLiteral("new/template/x.xlsx"), "new template") &&
-           WriteFile(work + QStringLiteral("journal"), journal.ToText());
+           WriteFile(work + QStringLiteral("new/TQBManifest.txt"), list) &&
+           WriteFile(work + QStringLiteral("journal"), record);
 }
 
 // Removes what WriteCutInstall and the start after it left.
@@ -214,6 +237,30 @@ inline void RemoveCutInstall(const QString& folder) {
     for (const char* f : {"TQBMain", "upgrade", "libNew.so.2", "template/x.xlsx"})
         QFile::remove(folder + QLatin1String(f));
 }
+
+// A fresh folder on another file system than `near` (tmpfs under /dev/shm), removed with the
+// object. Where there is none, Why() says so and path() is empty.
+class OtherFileSystemFolder {
+public:
+    explicit OtherFileSystemFolder(const QString& near)
+        : m_dir(QStringLiteral("/dev/shm/tqb-test-XXXXXX")) {
+        struct stat here {
+        }, there{};
+        if (!m_dir.isValid())
+            m_why = "no folder can be made under /dev/shm";
+        else if (::stat(QFile::encodeName(near).constData(), &here) != 0 ||
+                 ::stat(QFile::encodeName(m_dir.path()).constData(), &there) != 0)
+            m_why = "the folders cannot be looked at";
+        else if (here.st_dev == there.st_dev)
+            m_why = "/dev/shm is on the same file system as the test's folders";
+    }
+    QString path() const { return m_why.empty() ? m_dir.path() + u'/' : QString(); }
+    const std::string& Why() const { return m_why; }
+
+private:
+    QTemporaryDir m_dir;
+    std::string m_why;
+};
 
 // The installer in a process of its own (tests/support/InstallRunner.cpp, named by
 // TQB_INSTALL_RUNNER). cutAt: the change of the program folder before which it ends (0: none).

@@ -160,7 +160,8 @@ protected:
     static FileMap Hashed(const QString& folder, const QStringList& skip = {}) {
         FileMap files;
         const QDir root(folder);
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(folder, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString rel = root.relativeFilePath(path);
@@ -195,8 +196,12 @@ protected:
     }
 
     // After a cut: each program file is the old one or the new one (or not there where one
-    // version has none), and the owner's files are as they were.
-    void ExpectWholeFiles(const FileMap& now) {
+    // version has none), and the owner's files are as they were. Copies of new files waiting
+    // beside a folder's files are the install's.
+    void ExpectWholeFiles(FileMap now) {
+        now.removeIf([](const auto& file) {
+            return QFileInfo(file.key()).fileName().startsWith(".tqb-new-");
+        });
         const QStringList wrong = MixedFiles(now, *s_oldFiles, *s_newFiles, *s_owner);
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(", ").toStdString();
     }
@@ -225,6 +230,7 @@ protected:
         bool killed = false;
         int killAfterMs = -1;
         bool upgradeFirst = false;
+        QString elsewhere;  // where template/ lies instead, a link in its place (empty: not)
     };
     Cut CutAndStart(int cutAt, int killAfterMs = -1) {
         How how;
@@ -243,6 +249,14 @@ protected:
         for (auto it = s_owner->begin(); it != s_owner->end(); ++it) {
             QFile::remove(Folder() + it.key());
             EXPECT_TRUE(QFile::copy(*s_template + it.key(), Folder() + it.key()));
+        }
+        if (!how.elsewhere.isEmpty()) {
+            // The owner keeps the folder on another disk.
+            EXPECT_TRUE(CopyTree(Folder() + "template", how.elsewhere + "template"));
+            EXPECT_TRUE(QDir(Folder() + "template").removeRecursively());
+            EXPECT_EQ(::symlink(QFile::encodeName(how.elsewhere + "template").constData(),
+                                QFile::encodeName(Folder() + "template").constData()),
+                      0);
         }
         QProcess runner;
         QProcessEnvironment env = RunnerEnvironment(cutAt);
@@ -466,6 +480,77 @@ TEST_F(InstallCutTest, KilledAtEachMomentTheNextStartFinishesOrUndoes) {
         EXPECT_EQ(cut.committed, m.committed);
         if (HasFailure()) return;
         upgradeFirst = !upgradeFirst;
+    }
+}
+
+// The data folder template/ is a link to a folder on another file system, where no file of
+// the package goes in by one rename from the work folder. Installed whole, or killed at named
+// moments around the copies it makes there and its commit point, the folder is left so that
+// every start after it undoes or finishes the install and opens the book, the link still a
+// link and nothing of the install left in the linked folder.
+TEST_F(InstallCutTest, ADataFolderOnAnotherFileSystem) {
+    ASSERT_FALSE(s_package->isEmpty());
+    const OtherFileSystemFolder elsewhere(s_dir->path());
+    if (elsewhere.path().isEmpty()) GTEST_SKIP() << elsewhere.Why();
+    // The record, read where a cut right after it was put in place left it: the files under
+    // template/ are copied first, one change each, then the steps go in as in any install.
+    CInstallJournal journal;
+    {
+        How how;
+        how.elsewhere = elsewhere.path();
+        s_known->clear();
+        ASSERT_TRUE(CopyTree(*s_template, Folder(), true));
+        ASSERT_TRUE(CopyTree(Folder() + "template", how.elsewhere + "template"));
+        ASSERT_TRUE(QDir(Folder() + "template").removeRecursively());
+        ASSERT_EQ(::symlink(QFile::encodeName(how.elsewhere + "template").constData(),
+                            QFile::encodeName(Folder() + "template").constData()),
+                  0);
+        QProcess runner;
+        runner.setProcessEnvironment(RunnerEnvironment(3));
+        runner.start(TQB_INSTALL_RUNNER, {"install", *s_package, Folder()});
+        ASSERT_TRUE(runner.waitForFinished(600000));
+        ASSERT_EQ(runner.exitCode(), CUpgradeInstaller::CutExitCode);
+        ASSERT_TRUE(journal.Parse(ReadFile(Folder() + "Upgrade/installing/journal")));
+    }
+    int copies = 0;
+    for (const CInstallJournal::Step& step : journal.m_steps)
+        if (step.path.startsWith("template/")) ++copies;
+    ASSERT_GT(copies, 0);
+    int commit = 3 + copies;
+    for (const CInstallJournal::Step& step : journal.m_steps) {
+        if (step.kind == CInstallJournal::Commit) break;
+        commit += step.kind == CInstallJournal::Swap ? 2 : 1;
+    }
+    const struct Moment {
+        const char* name;
+        int at;  // 0: not cut
+        bool committed;
+    } moments[] = {
+        {"not cut", 0, true},
+        {"among the copies", 3 + copies / 2, false},
+        {"the copies made, before the first change", 3 + copies, false},
+        {"before the main program", commit, false},
+        {"the main program in, before the data files", commit + 1, true},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.name);
+        How how;
+        how.cutAt = m.at;
+        how.killed = m.at > 0;
+        how.elsewhere = elsewhere.path();
+        const Cut cut = CutAndStart(how);
+        EXPECT_EQ(cut.ended, m.at == 0);
+        EXPECT_EQ(cut.committed, m.committed);
+        EXPECT_TRUE(QFileInfo(Folder() + "template").isSymLink());
+        const QStringList left =
+            QDir(how.elsewhere + "template").entryList({".tqb-new-*"}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+        EXPECT_EQ(QFileInfo::exists(how.elsewhere + "template/new0/0.txt"), m.committed);
+        // Every start after it opens the book.
+        QString output;
+        EXPECT_TRUE(StartMain(Folder(), &output)) << output.toStdString();
+        EXPECT_FALSE(output.contains("TQB_STARTUP message")) << output.toStdString();
+        if (HasFailure()) return;
     }
 }
 
