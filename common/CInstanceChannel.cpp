@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QThread>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -155,19 +157,67 @@ bool StillNames(const QByteArray& path, int fd) {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-// Whether a live process holds the lock file; a folder without the file holds none. A file
-// that cannot be looked at holds the name as far as a claim can tell.
+// Whether any process holds a lock on the file with this inode number: for a file this user
+// cannot open, /proc/locks lists the locks of every user. Only the inode number is compared, so
+// that a file system naming another device for a lock than for its file errs towards "held";
+// so does a list that cannot be read.
+bool AnyLockOn(ino_t inode) {
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return true;
+    // Each lock names its file as <major>:<minor>:<inode>.
+    const QByteArray suffix = ':' + QByteArray::number(qulonglong(inode));
+    for (const QByteArray& line : locks.readAll().split('\n'))
+        for (const QByteArray& word : line.simplified().split(' '))
+            if (word.count(':') == 2 && word.endsWith(suffix)) return true;
+    return false;
+}
+
+// Whether a live process holds the lock file; a folder without the file holds none, and
+// neither does anything under its name that is not a file (no claim can lock one).
 bool HeldAt(const QString& path) {
     if (path.isEmpty()) return false;
     const QByteArray file = QFile::encodeName(path);
     struct stat st {};
+    if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return ::lstat(file.constData(), &st) == 0;
+    if (fd < 0) return errno != ENOENT && AnyLockOn(st.st_ino);
     const bool held =
         ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_SH | LOCK_NB) != 0;
     ::close(fd);
     return held;
 }
+
+// Held by a claim that clears the name of a lock of what no claim can lock: it looks, then
+// acts by the name, and no other claim may clear it in between (and remove the lock file a
+// third claim made in the name meanwhile). A kernel lock on the folder of the lock, taken for a
+// moment; where it cannot be had in time, the guard is not held.
+class NameGuard {
+public:
+    explicit NameGuard(const QByteArray& file) {
+        const qsizetype slash = file.lastIndexOf('/');
+        const QByteArray folder = slash > 0 ? file.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+        m_fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0) return;
+        const QDeadlineTimer deadline(2000);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            QThread::msleep(1);
+        }
+    }
+    ~NameGuard() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    NameGuard(const NameGuard&) = delete;
+    NameGuard& operator=(const NameGuard&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
 
 bool SendTo(const QString& path, const QByteArray& command, const QDeadlineTimer& deadline) {
     QLocalSocket socket;
@@ -190,15 +240,22 @@ bool SendTo(const QString& path, const QByteArray& command, const QDeadlineTimer
 // who holds it; what decides is whether a live process holds the lock.
 class CInstanceChannel::LockFile {
 public:
-    enum Outcome { Taken, Held, NoFile };
+    enum Outcome { Taken, Held, NoFile, Blocked };
 
     // Takes the lock of the file at path, made when missing; waits up to graceMs while another
-    // process holds it. NoFile when the file is missing and cannot be made.
+    // process holds it. NoFile when the file is missing and cannot be made; Blocked when
+    // something under its name can be neither locked nor replaced (a folder with files in it).
     static Outcome Take(const QString& path, int graceMs, std::unique_ptr<LockFile>* taken);
     ~LockFile();
 
 private:
     LockFile(int fd, const QByteArray& path) : m_fd(fd), m_path(path) {}
+    enum Cleared { TryAgain, Replaced, StillHeld, NotCleared };
+    // Clears the name of something no claim can lock: TryAgain once it is free (or holds a file
+    // that can be locked after all), Replaced with a fresh lock file of this claim, locked at fd,
+    // in place of another user's file that nobody holds, StillHeld when a live process holds
+    // that file, NotCleared when it cannot go.
+    static Cleared Clear(const QByteArray& file, int* fd);
     // The holder's process, program and computer, in the layout that earlier versions of the
     // programs read, so that one of them meeting the file judges its holder alike.
     void WriteHolder() const;
@@ -216,6 +273,7 @@ CInstanceChannel::LockFile::Outcome CInstanceChannel::LockFile::Take(
         // can lock it for writing, also on a network share where only a file opened for
         // writing takes an exclusive lock.
         int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        bool locked = false;
         if (fd >= 0) {
             ::fchmod(fd, 0666);
         } else if (errno != EEXIST) {
@@ -225,15 +283,36 @@ CInstanceChannel::LockFile::Outcome CInstanceChannel::LockFile::Take(
             // Another user's file: locally a lock needs no more than reading it.
             if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
                 fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0 && errno == ENOENT && !grace.hasExpired()) continue;
-            if (fd < 0) return Held;
+            if (fd < 0 && errno == ENOENT) {
+                if (grace.hasExpired()) return Held;
+                continue;
+            }
+            struct stat st {};
+            if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+                ::close(fd);
+                fd = -1;
+            }
+            // A folder, a link or a pipe under the lock's name, or another user's file that this
+            // user cannot open: no claim can lock it, and only a live process's lock may keep the
+            // name.
+            if (fd < 0) {
+                switch (Clear(file, &fd)) {
+                    case Replaced:
+                        locked = true;
+                        break;
+                    case TryAgain:
+                        if (grace.hasExpired()) return Held;
+                        continue;
+                    case StillHeld:
+                        if (grace.hasExpired()) return Held;
+                        QThread::msleep(10);
+                        continue;
+                    case NotCleared:
+                        return Blocked;
+                }
+            }
         }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return Held;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (!locked && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const bool busy = errno == EWOULDBLOCK;
             ::close(fd);
             if (!busy || grace.hasExpired()) return Held;
@@ -251,6 +330,53 @@ CInstanceChannel::LockFile::Outcome CInstanceChannel::LockFile::Take(
         (*taken)->WriteHolder();
         return Taken;
     }
+}
+
+CInstanceChannel::LockFile::Cleared CInstanceChannel::LockFile::Clear(const QByteArray& file,
+                                                                      int* fd) {
+    const NameGuard guard(file);
+    if (!guard.Held()) return NotCleared;
+    struct stat st {};
+    if (::lstat(file.constData(), &st) != 0) return errno == ENOENT ? TryAgain : NotCleared;
+    // Nothing a claim makes or locks: it goes by its name, and the name is free again.
+    if (S_ISDIR(st.st_mode)) return ::rmdir(file.constData()) == 0 ? TryAgain : NotCleared;
+    if (!S_ISREG(st.st_mode)) return ::unlink(file.constData()) == 0 ? TryAgain : NotCleared;
+    // A file this user can open meanwhile is locked the usual way, and one that went meanwhile
+    // (its holder ended) leaves the name free.
+    if (const int probe = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        probe >= 0 || (errno != EACCES && errno != EPERM)) {
+        if (probe >= 0) ::close(probe);
+        return TryAgain;
+    }
+    if (AnyLockOn(st.st_ino)) return StillHeld;
+    // Another user's file that nobody holds. Its owner's start may lock it at any moment without
+    // this guard, so it is swapped in one step for a fresh file of this claim, already locked:
+    // from then on the owner's start finds its file no longer under the name. A lock the owner
+    // took before that keeps the name.
+    const QByteArray aside = file + ".tqb-" + QByteArray::number(qlonglong(::getpid())) + '-' +
+                             QByteArray::number(QRandomGenerator::global()->generate(), 16);
+    const int own =
+        ::open(aside.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (own < 0) return NotCleared;
+    ::fchmod(own, 0666);
+    ::flock(own, LOCK_EX | LOCK_NB);
+    if (::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, file.constData(), RENAME_EXCHANGE) !=
+        0) {
+        const bool gone = errno == ENOENT;
+        ::unlink(aside.constData());
+        ::close(own);
+        return gone ? TryAgain : NotCleared;
+    }
+    const bool held = AnyLockOn(st.st_ino);
+    if (held || ::unlink(aside.constData()) != 0) {
+        if (::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, file.constData(), RENAME_EXCHANGE) ==
+            0)
+            ::unlink(aside.constData());
+        ::close(own);
+        return held ? StillHeld : NotCleared;
+    }
+    *fd = own;
+    return Replaced;
 }
 
 void CInstanceChannel::LockFile::WriteHolder() const {
@@ -301,9 +427,18 @@ QString CInstanceChannel::ListenPath() const {
 
 bool CInstanceChannel::Claim(const QString& serverName) {
     if (m_bClaimed) return true;
+    m_strBlocking.clear();
     std::unique_ptr<LockFile> folderLock;
-    if (LockFile::Take(LockPathOf(serverName), kProbeGraceMs, &folderLock) == LockFile::Held)
-        return false;
+    switch (LockFile::Take(LockPathOf(serverName), kProbeGraceMs, &folderLock)) {
+        case LockFile::Held:
+            return false;
+        case LockFile::Blocked:
+            m_strBlocking = LockPathOf(serverName);
+            return false;
+        case LockFile::Taken:
+        case LockFile::NoFile:
+            break;
+    }
     m_folderLock = std::move(folderLock);
     m_bClaimed = true;
     if (m_folderLock) ClearRecord(serverName);

@@ -46,6 +46,10 @@ public:
     // all leaves the claim to the start, which reports the folder. Listens() tells whether
     // commands can reach this process.
     bool Claim(const QString& serverName);
+    // After a failed claim: the path of the lock when something under its name that no claim
+    // can lock (a folder with files in it) could not be replaced, so that whether another copy
+    // runs cannot be told; empty when another copy runs.
+    QString Blocking() const { return m_strBlocking; }
     // Gives the name up (done by the destructor too).
     void Release();
     bool IsClaimed() const { return m_bClaimed; }
@@ -86,5 +90,6 @@ private:
     QLocalServer* m_server = nullptr;
     QByteArray m_privateFolder;  // made for this claim when the runtime folder was unsafe
     QString m_strRecord;         // the record written for it
+    QString m_strBlocking;
     bool m_bClaimed = false;
 };

@@ -99,6 +99,13 @@ QString CZelMainApp::AlreadyRunningText(const QString& programDir) {
         .arg(QDir::toNativeSeparators(programDir));
 }
 
+QString CZelMainApp::LockBlockedText(const QString& lockPath) {
+    return QStringLiteral(
+               "“%1”占用了本程序锁文件的名称，而且无法替换，所以无法确定本程序是否已在运行，"
+               "本程序没有启动。\r\n请把它移走或删除后再启动本程序。")
+        .arg(QDir::toNativeSeparators(lockPath));
+}
+
 int CZelMainApp::InitInstance(IPageFactory* pages) {
     g_strAppDir = GetModuleDir();
     // From here on every modal moment gives way to the end of the session.
@@ -126,7 +133,15 @@ int CZelMainApp::InitInstance(IPageFactory* pages) {
             return ExitInstance(1);
         }
     }
-    if (!m_channel.Claim(name)) {
+    if (!m_channel.Claim(name) && !m_channel.Blocking().isEmpty()) {
+        const QString text = LockBlockedText(m_channel.Blocking());
+        logLine(QStringLiteral("TQBMain 启动失败：%1").arg(text));
+        QTextStream(stderr) << text << Qt::endl;
+        CSessionEnd::SetForcedExitCode(StartFailedCode);
+        if (!m_bEndRequested) SkinMessageBox(ProductTitle(), text, 0x30, 0);
+        return ExitInstance(StartFailedCode);
+    }
+    if (!m_channel.IsClaimed()) {
         // Another copy runs from this folder: it shows whatever window it has up.
         if (CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 3000))
             return ExitInstance(0);

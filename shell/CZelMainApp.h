@@ -35,6 +35,9 @@ public:
     static QString ProgramFolderProblem(const QString& programDir);
     // For a start that finds another copy running that it cannot tell to show itself.
     static QString AlreadyRunningText(const QString& programDir);
+    // For a start that finds something under the name of the program folder's lock that it can
+    // neither lock nor replace (a folder with files in it), given its path.
+    static QString LockBlockedText(const QString& lockPath);
     // A second start's "show": the main window whatever hid it (the tray, minimising), raised
     // and active; before the main window is up, the dialog that is open.
     static void ShowProgramWindow(CZelMainDlg* mainDlg);

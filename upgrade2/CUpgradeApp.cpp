@@ -33,12 +33,26 @@ QString CUpgradeApp::AlreadyRunningText(const QString& programDir) {
         .arg(QDir::toNativeSeparators(programDir));
 }
 
+QString CUpgradeApp::LockBlockedText(const QString& lockPath) {
+    return QString::fromUtf8(
+               "“%1”占用了升级程序锁文件的名称，而且无法替换，所以无法确定升级程序是否已在运行，"
+               "升级程序没有启动。\r\n请把它移走或删除后再启动升级程序。")
+        .arg(QDir::toNativeSeparators(lockPath));
+}
+
 int CUpgradeApp::Run(const QStringList& arguments) {
     // One upgrade program at a time per program folder, found by its name whatever its window
     // is called: a second start brings the first one to the front.
     CInstanceChannel channel;
     const QString name = CUpgradePackage::UpgradeServerName(CPlatform::ProgramFolder());
-    if (!channel.Claim(name)) {
+    if (!channel.Claim(name) && !channel.Blocking().isEmpty()) {
+        const QString text = LockBlockedText(channel.Blocking());
+        CZazizIva::WriteLog(QStringLiteral("upgrade：%1").arg(text), CZazizIva::enLogLevel1, true);
+        QTextStream(stderr) << text << Qt::endl;
+        SkinMessageBox(QString::fromUtf8("提示信息"), text, 0x30, 0);
+        return 1;
+    }
+    if (!channel.IsClaimed()) {
         if (CInstanceChannel::Send(name, CInstanceChannel::CommandShow, 2000)) return 0;
         // Another user's copy, or one that takes no commands: the user learns that it runs
         // rather than see nothing happen.

@@ -19,6 +19,9 @@ public:
     // For a start that finds the upgrade program of the folder running but cannot tell it to
     // show its window.
     static QString AlreadyRunningText(const QString& programDir);
+    // For a start that finds something under the name of its lock in the program folder that it
+    // can neither lock nor replace (a folder with files in it), given its path.
+    static QString LockBlockedText(const QString& lockPath);
 
     // Runs the program; the exit code (1 when another copy runs that could not be told).
     static int Run(const QStringList& arguments);

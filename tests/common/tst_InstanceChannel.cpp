@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <thread>
 
+#include "InstallKit.h"
 #include "LockHolder.h"
 #include "PerUserFolders.h"
 #include "PermissionsBind.h"
@@ -485,29 +488,115 @@ TEST(InstanceChannel, ALiveHolderKeepsTheNameUntilItIsKilled) {
     EXPECT_TRUE(channel.Claim(name));
 }
 
+// What can stand under the lock's name instead of a lock file, made there by the given maker;
+// false when it could not be made (the name is taken, say).
+struct Obstacle {
+    const char* what;
+    std::function<bool(const QByteArray& path)> make;
+};
+
+const Obstacle kObstacles[] = {
+    {"a lock file left behind",
+     [](const QByteArray& p) {
+         return ::close(::open(p, O_WRONLY | O_CREAT | O_EXCL, 0644)) == 0;
+     }},
+    {"an empty folder", [](const QByteArray& p) { return ::mkdir(p, 0755) == 0; }},
+    {"a link that leads nowhere", [](const QByteArray& p) { return ::symlink("gone", p) == 0; }},
+    {"a pipe", [](const QByteArray& p) { return ::mkfifo(p, 0644) == 0; }},
+};
+
+// The program folder's entries but the ones given.
+QStringList EntriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+// Something no claim can lock under the lock's name (a folder, a link, a pipe) was made by
+// whatever, not by a copy that runs: the next start takes the name over, while a later start
+// finds it held and reaches the holder. Only the name goes: what a link leads to stays. A folder
+// with files in it cannot go; the claim then says so instead of taking it for a running copy,
+// and leaves it as it is.
+TEST(InstanceChannel, SomethingElseUnderTheLocksNameGivesWay) {
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("the owner's file");
+    ASSERT_TRUE(Rewrite(target, "kept"));
+    std::vector<Obstacle> cases(std::begin(kObstacles) + 1, std::end(kObstacles));
+    cases.push_back({"a link to a file elsewhere", [&](const QByteArray& p) {
+                         return ::symlink(QFile::encodeName(target).constData(), p) == 0;
+                     }});
+    for (const Obstacle& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir program;
+        PerUserFolders places;
+        const QString name =
+            CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+        ASSERT_TRUE(c.make(QFile::encodeName(CInstanceChannel::LockPathOf(name))));
+        EXPECT_FALSE(CInstanceChannel::IsHeld(name));
+        {
+            CInstanceChannel holder;
+            ASSERT_TRUE(holder.Claim(name));
+            EXPECT_TRUE(holder.Blocking().isEmpty());
+            EXPECT_TRUE(QFileInfo(CInstanceChannel::LockPathOf(name)).isFile());
+            EXPECT_TRUE(CInstanceChannel::IsHeld(name));
+            CInstanceChannel second;
+            EXPECT_FALSE(second.Claim(name));
+            EXPECT_TRUE(second.Blocking().isEmpty());
+            QSignalSpy spy(&holder, &CInstanceChannel::CommandReceived);
+            EXPECT_TRUE(SendFromAnotherStart(name, CInstanceChannel::CommandShow, 30000));
+            EXPECT_EQ(spy.count(), 1);
+        }
+        EXPECT_FALSE(CInstanceChannel::IsHeld(name));
+        EXPECT_EQ(EntriesOf(program.path()), QStringList());
+        EXPECT_EQ(InstallKit::ReadFile(target), "kept");
+    }
+
+    QTemporaryDir program;
+    PerUserFolders places;
+    const QString name =
+        CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+    const QString lock = CInstanceChannel::LockPathOf(name);
+    ASSERT_TRUE(QDir().mkpath(lock) && Rewrite(lock + "/inside", "the owner's"));
+    EXPECT_FALSE(CInstanceChannel::IsHeld(name));
+    CInstanceChannel blocked;
+    EXPECT_FALSE(blocked.Claim(name));
+    EXPECT_EQ(blocked.Blocking(), lock);
+    EXPECT_EQ(EntriesOf(program.path()), QStringList{QFileInfo(lock).fileName()});
+    EXPECT_EQ(InstallKit::ReadFile(lock + "/inside"), "the owner's");
+}
+
 // Starts that claim one name together, over and over, while each winner gives it up again:
 // never do two hold it at once, whether the folder had no lock file or one left behind.
+// Where something that no claim can lock is made under the name whenever it stands free (a
+// folder, a link, a pipe), each claim that takes it over races the others just the same.
 TEST(InstanceChannel, ClaimsThatRaceNeverBothWin) {
-    for (const bool leftBehind : {false, true}) {
-        SCOPED_TRACE(leftBehind ? "a lock file left behind" : "no lock file");
+    std::vector<Obstacle> cases = {{"no lock file", {}}};
+    cases.insert(cases.end(), std::begin(kObstacles), std::end(kObstacles));
+    for (const Obstacle& c : cases) {
+        SCOPED_TRACE(c.what);
         QTemporaryDir program;
         // The folder's lock alone decides; the threads make no sockets.
         PerUserFolders places;
         ASSERT_TRUE(places.RemoveTmp());
         const QString name =
             CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
-        if (leftBehind) {
-            ASSERT_TRUE(Rewrite(CInstanceChannel::LockPathOf(name), {}));
+        const QByteArray lock = QFile::encodeName(CInstanceChannel::LockPathOf(name));
+        if (c.make) {
+            ASSERT_TRUE(c.make(lock));
         }
-        std::atomic<int> holders{0}, most{0}, wins{0};
+        std::atomic<int> holders{0}, most{0}, wins{0}, blocked{0};
         std::atomic<bool> go{false};
         std::vector<std::thread> starts;
         for (int i = 0; i < 8; ++i)
             starts.emplace_back([&] {
                 while (!go) std::this_thread::yield();
                 for (int round = 0; round < 40; ++round) {
+                    // Anything but a lock file is made again while nobody holds the name.
+                    if (c.make && round % 2) c.make(lock);
                     CInstanceChannel channel;
-                    if (!channel.Claim(name)) continue;
+                    if (!channel.Claim(name)) {
+                        if (!channel.Blocking().isEmpty()) ++blocked;
+                        continue;
+                    }
                     const int now = ++holders;
                     int seen = most;
                     while (now > seen && !most.compare_exchange_weak(seen, now)) {
@@ -521,7 +610,11 @@ TEST(InstanceChannel, ClaimsThatRaceNeverBothWin) {
         for (std::thread& start : starts) start.join();
         EXPECT_EQ(most, 1);
         EXPECT_GT(wins, 0);
+        EXPECT_EQ(blocked, 0);
         EXPECT_FALSE(CInstanceChannel::IsHeld(name));
+        // Nothing is left beside the name by the takeovers.
+        for (const QString& entry : EntriesOf(program.path()))
+            EXPECT_EQ(entry, QFileInfo(QFile::decodeName(lock)).fileName());
     }
 }
 
@@ -529,12 +622,18 @@ TEST(InstanceChannel, ClaimsThatRaceNeverBothWin) {
 // mode 0644, as the other user's start makes it), each left by a run that is gone. The start
 // takes them over all the same. Run where file permissions bind, as they bind a user who is not
 // the superuser.
+// Another user's file of mode 0600 (made by a start under a strict umask) cannot even be
+// opened: it gives way only because no process holds a lock on it.
 TEST(InstanceChannelWherePermissionsBind, ALockFileThisUserMayNotWriteGivesWay) {
     struct Case {
         const char* what;
         bool anotherUsers;
+        mode_t mode;
     };
-    for (const Case& c : {Case{"the user's own, read-only", false}, Case{"another user's", true}}) {
+    for (const Case& c :
+         {Case{"the user's own, read-only", false, 0444}, Case{"another user's", true, 0644},
+          Case{"another user's, its group's to write", true, 0664},
+          Case{"another user's, for that user alone", true, 0600}}) {
         SCOPED_TRACE(c.what);
         if (c.anotherUsers && ::geteuid() != 0)
             GTEST_SKIP() << "only the superuser can give a file to another user";
@@ -546,7 +645,7 @@ TEST(InstanceChannelWherePermissionsBind, ALockFileThisUserMayNotWriteGivesWay) 
             CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
         const QByteArray lock = QFile::encodeName(CInstanceChannel::LockPathOf(name));
         ASSERT_TRUE(Rewrite(QFile::decodeName(lock), TextOfARunThatIsGone()));
-        ASSERT_EQ(::chmod(lock.constData(), c.anotherUsers ? 0644 : 0444), 0);
+        ASSERT_EQ(::chmod(lock.constData(), c.mode), 0);
         if (c.anotherUsers) {
             ASSERT_EQ(::chown(lock.constData(), 4242, 4242), 0);
         }
@@ -556,4 +655,38 @@ TEST(InstanceChannelWherePermissionsBind, ALockFileThisUserMayNotWriteGivesWay) 
             }))
             TQB_SKIP_WHERE_PERMISSIONS_DO_NOT_BIND;
     }
+}
+
+// Another user's copy that runs holds a file of mode 0600 that this user cannot open: the name
+// stays that copy's, and its file is not touched, until it ends.
+TEST(InstanceChannelWherePermissionsBind, AnotherUsersLiveHolderKeepsTheName) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+    QTemporaryDir program;
+    PerUserFolders places;
+    ASSERT_TRUE(places.RemoveTmp());
+    const QString name =
+        CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+    const QByteArray lock = QFile::encodeName(CInstanceChannel::LockPathOf(name));
+    LockHolder other(QFile::decodeName(lock));
+    ASSERT_TRUE(other.Holds());
+    ASSERT_EQ(::chmod(lock.constData(), 0600), 0);
+    ASSERT_EQ(::chown(lock.constData(), 4242, 4242), 0);
+    const QString before = StateOf(QFile::decodeName(lock));
+    if (!RunWherePermissionsBind([&] {
+            ASSERT_NE(::access(lock.constData(), R_OK), 0);
+            EXPECT_TRUE(CInstanceChannel::IsHeld(name));
+            CInstanceChannel channel;
+            EXPECT_FALSE(channel.Claim(name));
+            EXPECT_TRUE(channel.Blocking().isEmpty());
+            EXPECT_FALSE(CInstanceChannel::WaitUntilFree(name, 100));
+        }))
+        TQB_SKIP_WHERE_PERMISSIONS_DO_NOT_BIND;
+    EXPECT_EQ(StateOf(QFile::decodeName(lock)), before);
+    EXPECT_EQ(EntriesOf(program.path()),
+              QStringList{QFileInfo(QFile::decodeName(lock)).fileName()});
+    other.Kill();
+    RunWherePermissionsBind([&] {
+        EXPECT_TRUE(CInstanceChannel::WaitUntilFree(name, 30000));
+        ExpectTakenOver(name);
+    });
 }
