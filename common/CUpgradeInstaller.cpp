@@ -521,6 +521,36 @@ bool Rebuild(const Folders& f, CInstallJournal* journal) {
     return true;
 }
 
+// Whether the record contradicts the package's list where the files bear the list out: a step
+// checksum that is not the list's while the file (unpacked, else in place) is the list's, a
+// step for a file the package does not have, or a listed file waiting unpacked that no step
+// puts in place. Such a record would undo a main program that went in, or leave files out.
+// Without a list there is nothing to compare; where the files bear neither out, the record
+// stands.
+bool ContradictsList(const Folders& f, const CInstallJournal& journal) {
+    CPackageManifest manifest;
+    QFile list(f.staged + QLatin1String(CPackageManifest::FileName));
+    if (!list.open(QIODevice::ReadOnly) || !manifest.Parse(list.readAll(), nullptr)) return false;
+    auto fileOf = [&](const QString& path) {
+        return Exists(f.staged + path) ? f.staged + path : f.program + path;
+    };
+    QSet<QString> recorded;
+    for (const Step& s : journal.m_steps) {
+        if (!PutsFileInPlace(s)) continue;
+        recorded << s.path;
+        const CPackageManifest::Entry* e = manifest.Find(s.path);
+        if (!e) return true;
+        if (!s.sha256.isEmpty() && s.sha256 != e->sha256 &&
+            CPackageManifest::Sha256Of(fileOf(s.path)) == e->sha256)
+            return true;
+    }
+    for (const CPackageManifest::Entry& e : manifest.Entries())
+        if (!recorded.contains(e.path) && Exists(f.staged + e.path) &&
+            CPackageManifest::Sha256Of(f.program + e.path) != e.sha256)
+            return true;
+    return false;
+}
+
 // An install left so that nothing can be finished or undone: it is given up, so that it
 // stands in the way of no start and no next install, and the owner is told.
 CUpgradeInstaller::Recovery GiveUp(const Folders& f, const CInstallJournal* journal,
@@ -581,7 +611,8 @@ CUpgradeInstaller::Recovery RecoverLocked(const Folders& f) {
     }
     QFile file(f.journal);
     CInstallJournal journal;
-    if (!file.open(QIODevice::ReadOnly) || !journal.Parse(file.readAll())) {
+    if (!file.open(QIODevice::ReadOnly) || !journal.Parse(file.readAll()) ||
+        ContradictsList(f, journal)) {
         const QString damaged =
             QString::fromUtf8("安装记录 %1 已损坏").arg(QDir::toNativeSeparators(f.journal));
         if (!Rebuild(f, &journal))

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <fcntl.h>
@@ -846,6 +847,35 @@ TEST_F(UpgradeInstallTest, AWorkFolderThatIsNotAFolder) {
     }
 }
 
+// The record with the checksum of the step that puts `path` in place changed to another one.
+std::function<QByteArray(const QByteArray&)> OtherChecksum(const QString& path) {
+    return [path](const QByteArray& text) {
+        QList<QByteArray> lines = text.split('\n');
+        for (QByteArray& line : lines) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() == 3 && words.at(2) == path.toUtf8())
+                line = words.at(0) + ' ' + Sha("damaged " + line) + ' ' + words.at(2);
+        }
+        return lines.join('\n');
+    };
+}
+
+// The record without the step that puts `path` in place.
+std::function<QByteArray(const QByteArray&)> WithoutStep(const QString& path) {
+    return [path](const QByteArray& text) {
+        QList<QByteArray> lines = text.split('\n');
+        lines.removeIf([&](const QByteArray& line) { return line.endsWith(' ' + path.toUtf8()); });
+        return lines.join('\n');
+    };
+}
+
+// The record with its steps in reverse order (the header and the last line where they were).
+QByteArray Reversed(const QByteArray& text) {
+    QList<QByteArray> lines = text.trimmed().split('\n');
+    std::reverse(lines.begin() + 3, lines.end() - 1);
+    return lines.join('\n') + '\n';
+}
+
 // A record of the install damaged by hand (emptied, cut short, overwritten) before or after the
 // main program went in: the start makes it again from what the work folder holds and undoes or
 // finishes the install, and says which in the log. Where the unpacked files are gone as well,
@@ -869,6 +899,15 @@ TEST_F(UpgradeInstallTest, ADamagedRecordIsMadeAgainFromTheWorkFolder) {
         {"emptied", true, false, [](const QByteArray&) { return QByteArray(); }},
         {"cut short", true, false, [](const QByteArray& t) { return t.left(t.size() / 2); }},
         {"overwritten", true, false, [](const QByteArray& t) { return QByteArray(t.size(), 0); }},
+        {"the main program's checksum changed", true, false, OtherChecksum("TQBMain")},
+        {"the upgrade program's checksum changed", true, false, OtherChecksum("upgrade")},
+        {"a new library's checksum changed", true, false, OtherChecksum("libZelBLL.so.1.0.0.2")},
+        {"a data file's checksum changed", true, false, OtherChecksum("picfile/a.bmp")},
+        {"the main program's checksum changed", false, false, OtherChecksum("TQBMain")},
+        {"the upgrade program's checksum changed", false, false, OtherChecksum("upgrade")},
+        {"a data file's step taken out", true, false, WithoutStep("picfile/a.bmp")},
+        {"the steps in reverse order", true, false, Reversed},
+        {"the steps in reverse order", false, false, Reversed},
         {"overwritten, unpacked files gone", false, true,
          [](const QByteArray& t) { return QByteArray(t.size(), 'x'); }},
         {"overwritten, unpacked files gone", true, true,
@@ -896,7 +935,8 @@ TEST_F(UpgradeInstallTest, ADamagedRecordIsMadeAgainFromTheWorkFolder) {
             EXPECT_EQ(r.outcome,
                       c.committed ? CUpgradeInstaller::Finished : CUpgradeInstaller::Undone)
                 << r.error.toStdString();
-            EXPECT_TRUE(c.committed ? IsNewWithOldLibraries() : IsWhollyOld());
+            // A record made again does not know the old libraries; one read whole removes them.
+            EXPECT_TRUE(c.committed ? IsNewWithOldLibraries() || IsWhollyNew() : IsWhollyOld());
             EXPECT_TRUE(log.contains(QString::fromUtf8(c.committed ? "已完成" : "已撤销")))
                 << log.toStdString();
         }
