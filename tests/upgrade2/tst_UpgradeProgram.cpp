@@ -133,17 +133,18 @@ TEST(UpgradeProgram, ItsStartMendsAnInstallCutShort) {
         QObject owner;
         QProcess* upgrade = StartUpgrade(&owner);
         ASSERT_TRUE(upgrade->waitForStarted(10000));
+        // The log line follows the removal of the work folder: both are waited for.
+        const QString said = committed ? QString::fromUtf8("上次被中断的安装已完成")
+                                       : QString::fromUtf8("上次被中断的安装已撤销");
         const QDeadlineTimer deadline(120000);
-        while (QFileInfo::exists(work) && !deadline.hasExpired() &&
-               upgrade->state() != QProcess::NotRunning)
+        while ((QFileInfo::exists(work) || !TestLogText().contains(said)) &&
+               !deadline.hasExpired() && upgrade->state() != QProcess::NotRunning)
             upgrade->waitForFinished(50);
         EXPECT_FALSE(QFileInfo::exists(work));
         EXPECT_EQ(InstallKit::ReadFile(folder + "TQBMain"), committed ? "new main" : "old main");
         EXPECT_EQ(InstallKit::ReadFile(folder + "upgrade"),
                   committed ? "new upgrade" : "old upgrade");
-        EXPECT_TRUE(TestLogText().contains(committed
-                                               ? QString::fromUtf8("上次被中断的安装已完成")
-                                               : QString::fromUtf8("上次被中断的安装已撤销")));
+        EXPECT_TRUE(TestLogText().contains(said)) << TestLogText().toStdString();
         upgrade->kill();
         upgrade->waitForFinished(5000);
         InstallKit::RemoveCutInstall(folder);
