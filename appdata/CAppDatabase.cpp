@@ -600,17 +600,27 @@ bool CAppDatabase::acceptOne(CppSQLite3DB& db, const QString& file, QString* err
     return true;
 }
 
-void CAppDatabase::removeLeftoverChecks() const {
+void CAppDatabase::removeLeftoverChecks(const QString& bookName) const {
     static const QRegularExpression name(QStringLiteral("^\\.tqb-check-[A-Za-z0-9]{6}$"));
     const QDateTime quietSince = QDateTime::currentDateTimeUtc().addSecs(-kLeftoverCheckQuietSecs);
+    // A check leaves the copy of the book and its journals, nothing else: a folder that holds
+    // anything more is not a check's (the owner's own, under a name like one) and keeps it all.
+    QStringList copies;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        copies << bookName + QLatin1String(suffix);
     for (const QFileInfo& check :
          QDir(m_strFolder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (check.isSymLink() || !name.match(check.fileName()).hasMatch()) continue;
         bool quiet = check.lastModified().toUTC() <= quietSince;
-        for (const QFileInfo& copy :
-             QDir(check.filePath()).entryInfoList(QDir::Files | QDir::Hidden))
-            quiet = quiet && copy.lastModified().toUTC() <= quietSince;
-        if (quiet && QDir(check.filePath()).removeRecursively())
+        const QFileInfoList found = QDir(check.filePath())
+                                        .entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& copy : found)
+            quiet = quiet && copy.isFile() && !copy.isSymLink() &&
+                    copies.contains(copy.fileName()) && copy.lastModified().toUTC() <= quietSince;
+        if (!quiet) continue;
+        for (const QFileInfo& copy : found) QFile::remove(copy.filePath());
+        if (QDir(m_strFolder).rmdir(check.fileName()))
             logLine(QStringLiteral("CAppDatabase::OpenDatabase 删除中断的检查 %1")
                         .arg(check.fileName()));
     }
@@ -619,7 +629,7 @@ void CAppDatabase::removeLeftoverChecks() const {
 bool CAppDatabase::inspectCopy(const QString& file, const QString& real, QString* error) {
     const QString shown = QDir::toNativeSeparators(file);
     // Each one holds a whole copy of the book: left, they would fill the disk start by start.
-    removeLeftoverChecks();
+    removeLeftoverChecks(QFileInfo(real).fileName());
     QTemporaryDir folder(m_strFolder + QStringLiteral(".tqb-check-XXXXXX"));
     const QString copy = folder.filePath(QFileInfo(real).fileName());
     QString failed;
