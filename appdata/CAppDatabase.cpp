@@ -461,6 +461,15 @@ QString CAppDatabase::ReplacedText() const {
     // into the book, so it has to go first.
     if (m_db.isOpen() && CPlatform::FileIdOf(DataFile()) == m_db.fileId()) {
         const QString wal = m_db.fileName() + QStringLiteral("-wal");
+        // Deleted, it leaves nothing to move away: the book is whole once this program closes.
+        if (!QFileInfo::exists(wal) && m_db.logId().IsValid())
+            return QStringLiteral(
+                       "数据文件“%1”旁边的日志文件“%2”在本程序运行时被删除了。"
+                       "为了不丢失账目，本程序从现在起不再保存任何改动；"
+                       "已保存的账目在本程序关闭时全部写进数据文件。\r\n"
+                       "点击“确定”后本程序将关闭。请重新启动本程序，并查看最后录入的内容是否"
+                       "已经保存，没有的请重新录入。")
+                .arg(QDir::toNativeSeparators(DataFile()), QDir::toNativeSeparators(wal));
         QStringList logs;
         for (const QString& log : {wal, m_db.fileName() + QStringLiteral("-shm")})
             if (QFileInfo::exists(log))
