@@ -461,6 +461,15 @@ QString CAppDatabase::ReplacedText() const {
     // into the book, so it has to go first.
     if (m_db.isOpen() && CPlatform::FileIdOf(DataFile()) == m_db.fileId()) {
         const QString wal = m_db.fileName() + QStringLiteral("-wal");
+        // Deleted, it leaves nothing to move away: the book is whole once this program closes.
+        if (!QFileInfo::exists(wal) && m_db.logId().IsValid())
+            return QStringLiteral(
+                       "数据文件“%1”旁边的日志文件“%2”在本程序运行时被删除了。"
+                       "为了不丢失账目，本程序从现在起不再保存任何改动；"
+                       "已保存的账目在本程序关闭时全部写进数据文件。\r\n"
+                       "点击“确定”后本程序将关闭。请重新启动本程序，并查看最后录入的内容是否"
+                       "已经保存，没有的请重新录入。")
+                .arg(QDir::toNativeSeparators(DataFile()), QDir::toNativeSeparators(wal));
         QStringList logs;
         for (const QString& log : {wal, m_db.fileName() + QStringLiteral("-shm")})
             if (QFileInfo::exists(log))
@@ -600,17 +609,27 @@ bool CAppDatabase::acceptOne(CppSQLite3DB& db, const QString& file, QString* err
     return true;
 }
 
-void CAppDatabase::removeLeftoverChecks() const {
+void CAppDatabase::removeLeftoverChecks(const QString& bookName) const {
     static const QRegularExpression name(QStringLiteral("^\\.tqb-check-[A-Za-z0-9]{6}$"));
     const QDateTime quietSince = QDateTime::currentDateTimeUtc().addSecs(-kLeftoverCheckQuietSecs);
+    // A check leaves the copy of the book and its journals, nothing else: a folder that holds
+    // anything more is not a check's (the owner's own, under a name like one) and keeps it all.
+    QStringList copies;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        copies << bookName + QLatin1String(suffix);
     for (const QFileInfo& check :
          QDir(m_strFolder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (check.isSymLink() || !name.match(check.fileName()).hasMatch()) continue;
         bool quiet = check.lastModified().toUTC() <= quietSince;
-        for (const QFileInfo& copy :
-             QDir(check.filePath()).entryInfoList(QDir::Files | QDir::Hidden))
-            quiet = quiet && copy.lastModified().toUTC() <= quietSince;
-        if (quiet && QDir(check.filePath()).removeRecursively())
+        const QFileInfoList found = QDir(check.filePath())
+                                        .entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& copy : found)
+            quiet = quiet && copy.isFile() && !copy.isSymLink() &&
+                    copies.contains(copy.fileName()) && copy.lastModified().toUTC() <= quietSince;
+        if (!quiet) continue;
+        for (const QFileInfo& copy : found) QFile::remove(copy.filePath());
+        if (QDir(m_strFolder).rmdir(check.fileName()))
             logLine(QStringLiteral("CAppDatabase::OpenDatabase 删除中断的检查 %1")
                         .arg(check.fileName()));
     }
@@ -619,7 +638,7 @@ void CAppDatabase::removeLeftoverChecks() const {
 bool CAppDatabase::inspectCopy(const QString& file, const QString& real, QString* error) {
     const QString shown = QDir::toNativeSeparators(file);
     // Each one holds a whole copy of the book: left, they would fill the disk start by start.
-    removeLeftoverChecks();
+    removeLeftoverChecks(QFileInfo(real).fileName());
     QTemporaryDir folder(m_strFolder + QStringLiteral(".tqb-check-XXXXXX"));
     const QString copy = folder.filePath(QFileInfo(real).fileName());
     QString failed;

@@ -161,8 +161,9 @@ private:
     // journal left beside it is played back into the copy, not into the file.
     bool inspectCopy(const QString& file, const QString& real, QString* error);
     // Removes the check folders (.tqb-check-*) that starts cut short during their check left in
-    // the program folder.
-    void removeLeftoverChecks() const;
+    // the program folder: those that hold nothing but copies of the book bookName names and
+    // their journals.
+    void removeLeftoverChecks(const QString& bookName) const;
     // Removes the files a check made (a book's log and its index, a new book) that are still
     // empty.
     static void removeMade(const QStringList& made);

@@ -201,9 +201,10 @@ void CppSQLite3DB::noteLogId() {
 
 bool CppSQLite3DB::StillNames(const QString& fileName, CFileId file, CFileId log) {
     if (CPlatform::FileIdOf(fileName) != file) return false;
-    // No log at all is none to mix up (a change of the journal mode ends the log too).
-    const CFileId atName = CPlatform::FileIdOf(fileName + QStringLiteral("-wal"));
-    return !log.IsValid() || !atName.IsValid() || atName == log;
+    // A log deleted from beside the book is one too: the saves since the last fold are then
+    // only in the file the connection still has open, and go with the process, and another
+    // connection would open a new, empty log by the name.
+    return !log.IsValid() || CPlatform::FileIdOf(fileName + QStringLiteral("-wal")) == log;
 }
 
 void CppSQLite3DB::setBusyTimeout(int ms) {

@@ -43,8 +43,8 @@ public:
     // Notes which file is the connection's log, once it has read the file (or set it to the
     // write-ahead log).
     void noteLogId();
-    // Whether the name still names the file that a connection opened, and no other log than
-    // the one it noted lies beside it. Another connection opened by that name may then be
+    // Whether the name still names the file that a connection opened, and the log it noted
+    // (if any) still lies beside it. Another connection opened by that name may then be
     // taken for one on the same book once it has read it, and not before: it opens the log
     // at its first read.
     static bool StillNames(const QString& fileName, CFileId file, CFileId log);

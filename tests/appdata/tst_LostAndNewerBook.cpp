@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -470,6 +471,59 @@ TEST(RefusedBook, CheckFoldersThatStartsCutShortLeftAreRemoved) {
                   .toStdString(),
               ".tqb-check-recent");
     EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 1) << "as before the crash";
+}
+
+// Only what a check leaves goes: a folder of the same kind of name that holds anything else
+// (the owner's notes, a folder of their own, a link) is not a check's, however long it has
+// been quiet, and keeps all it holds.
+TEST(RefusedBook, FoldersNamedLikeACheckThatHoldOtherThingsStay) {
+    TestFolder dir;
+    const QString data = dir.file("data.info");
+    makeBook(dir.path());
+    ASSERT_NO_FATAL_FAILURE(CrashMidTransaction(data));
+    const QString elsewhere = dir.file("elsewhere/");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::copy(data, elsewhere + "data.info"));
+    const struct {
+        const char* name;
+        const char* own;  // the owner's thing in it, beside a copy of the book
+        bool folder;
+    } left[] = {{".tqb-check-Notes1", "账本说明.txt", false},
+                {".tqb-check-Inner2", "照片/收据.jpg", false},
+                {".tqb-check-Link34", "elsewhere", true}};
+    for (const auto& l : left) {
+        const QString check = dir.file(l.name) + "/";
+        ASSERT_TRUE(QDir().mkpath(check));
+        ASSERT_TRUE(QFile::copy(data, check + "data.info"));
+        const QString own = check + QString::fromUtf8(l.own);
+        if (l.folder) {
+            ASSERT_TRUE(QFile::link(elsewhere, own));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(own).absolutePath()));
+            QFile f(own);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("mine") == 4);
+        }
+    }
+    FileSnapshot::AgeFiles(dir.path());
+    const auto before = FileSnapshot::Take(dir.path(), [](const QString& name) {
+        return !name.startsWith(".tqb-check-") && !name.startsWith("elsewhere");
+    });
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    QDirIterator folders(dir.path(), QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (folders.hasNext())
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folders.next()).constData(), times,
+                              AT_SYMLINK_NOFOLLOW),
+                  0);
+    CAppDatabase app(dir.path());
+    QString error;
+    ASSERT_TRUE(app.OpenDatabase(&error)) << error.toStdString();
+    EXPECT_EQ(FileSnapshot::Take(dir.path(),
+                                 [](const QString& name) {
+                                     return !name.startsWith(".tqb-check-") &&
+                                            !name.startsWith("elsewhere");
+                                 }),
+              before);
 }
 
 // An owner recovering by hand: a crash left the day's saves in data.info-wal; data.info is

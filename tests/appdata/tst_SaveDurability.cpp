@@ -103,7 +103,12 @@ TEST(SaveDurability, OlderBookWithARollbackJournalOpens) {
         ASSERT_TRUE(app.OpenDatabase());
         ASSERT_TRUE(app.CreateTable());
         app.m_db.execDML("insert into Income(project, money) values('旧账', 8);");
-        app.m_db.execScalarStr("PRAGMA journal_mode = DELETE;");
+    }
+    {
+        // As an older version left it: on the rollback journal.
+        CppSQLite3DB old;
+        old.open(dir.file("data.info"));
+        old.execScalarStr("PRAGMA journal_mode = DELETE;");
     }
     {
         QFile f(dir.file("data.info"));
@@ -437,6 +442,78 @@ TEST(SaveDurability, ALogPutInPlaceOfTheBooksIsNotTakenForIt) {
         EXPECT_EQ(next.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
         EXPECT_EQ(entriesLabelled(next.m_db, "mine"), 300) << "every acknowledged save";
         EXPECT_EQ(entriesLabelled(next.m_db, "them"), 0);
+    }
+}
+
+// The book's log deleted while the program runs (a clean-up tool, a hand): the saves since the
+// last fold are then only in the file the book's connection still has open. A save is no
+// longer reported done, as it would be lost with the process; the owner is told, and the close
+// writes what was saved into the book. Killed instead, the program leaves the book whole, as
+// the last fold left it.
+TEST(SaveDurability, ALogDeletedWhileTheProgramRunsTakesNoMoreSaves) {
+    const struct {
+        const char* what;
+        bool closed;  // the program closes after the message; else it is killed
+    } cases[] = {{"closed after the message", true}, {"killed after the message", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString data = dir.file("data.info");
+        {
+            CAppDatabase app(dir.path());
+            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        }
+        const KillAtRandom::Round r = KillAtRandom::Run(
+            [&](int pipeOut) {
+                CAppDatabase app(dir.path());
+                if (!app.OpenDatabase()) _exit(2);
+                int told = 0;
+                app.SetReplacedHandler([&] { ++told; });
+                for (int i = 0; i < 300; ++i) {
+                    const QByteArray sql = QStringLiteral(
+                                               "insert into Income(project, money, billCode) "
+                                               "values('mine %1', %1, printf('%.300d', %1));")
+                                               .arg(i)
+                                               .toUtf8();
+                    if (sqlite3_exec(app.m_db.handle(), sql.constData(), nullptr, nullptr,
+                                     nullptr) != SQLITE_OK)
+                        _exit(3);
+                }
+                if (!QFile::remove(data + "-wal")) _exit(4);
+                if (sqlite3_exec(app.m_db.handle(),
+                                 "insert into Income(project, money) values('late 0', 1);", nullptr,
+                                 nullptr, nullptr) == SQLITE_OK)
+                    QFile(dir.file("acknowledged")).open(QIODevice::WriteOnly);
+                QElapsedTimer waited;
+                waited.start();
+                while (told == 0 && waited.elapsed() < 60000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                QFile advice(dir.file("advice"));
+                if (told == 1 && advice.open(QIODevice::WriteOnly))
+                    advice.write(app.ReplacedText().toUtf8());
+                advice.close();
+                if (c.closed) app.CloseDatabase();
+                KillAtRandom::Report(pipeOut);
+                for (;;) pause();
+            },
+            1, 0);
+        ASSERT_TRUE(r.killed) << "status " << r.status;
+        EXPECT_FALSE(QFileInfo::exists(dir.file("acknowledged")))
+            << "a save after the log was deleted is not reported done";
+        QFile advice(dir.file("advice"));
+        ASSERT_TRUE(advice.open(QIODevice::ReadOnly)) << "the owner is told";
+        const QString text = QString::fromUtf8(advice.readAll());
+        EXPECT_TRUE(text.contains("被删除了")) << text.toStdString();
+        CAppDatabase next(dir.path());
+        QString error;
+        ASSERT_TRUE(next.OpenDatabase(&error)) << error.toStdString();
+        EXPECT_EQ(next.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
+        if (c.closed) {
+            EXPECT_EQ(entriesLabelled(next.m_db, "mine"), 300) << "every save";
+        }
+        EXPECT_EQ(entriesLabelled(next.m_db, "late"),
+                  QFileInfo::exists(dir.file("acknowledged")) ? 1 : 0)
+            << "a save reported done is there";
     }
 }
 
