@@ -157,11 +157,22 @@ bool StillNames(const QByteArray& path, int fd) {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+// Whether /proc is that of the machine's first process namespace. Only there does /proc/locks
+// list the locks of every process: one mounted for another namespace (a sandbox, a container)
+// leaves out the locks of the processes outside it, a copy running there among them.
+bool ProcListsEveryLock() {
+    // The number the kernel gives the first process namespace, for good.
+    constexpr ino_t kInitialPidNamespace = 0xEFFFFFFCU;
+    struct stat st {};
+    return ::stat("/proc/self/ns/pid", &st) == 0 && st.st_ino == kInitialPidNamespace;
+}
+
 // Whether any process holds a lock on the file with this inode number: for a file this user
 // cannot open, /proc/locks lists the locks of every user. Only the inode number is compared, so
 // that a file system naming another device for a lock than for its file errs towards "held";
-// so does a list that cannot be read.
+// so does a list that cannot be read or that leaves out other namespaces' locks.
 bool AnyLockOn(ino_t inode) {
+    if (!ProcListsEveryLock()) return true;
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly)) return true;
     // Each lock names its file as <major>:<minor>:<inode>.

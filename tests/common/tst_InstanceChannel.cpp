@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <sys/stat.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 #include "InstallKit.h"
@@ -50,6 +53,13 @@ bool SendFromAnotherStart(const QString& name, const char* command, int timeoutM
     sender.join();
     QCoreApplication::processEvents();
     return delivered;
+}
+
+// Whether /proc lists the locks of every process, as it does in the machine's first process
+// namespace; elsewhere (a container) a file this user cannot open is taken for held.
+bool ProcListsEveryLock() {
+    struct stat st {};
+    return ::stat("/proc/self/ns/pid", &st) == 0 && st.st_ino == 0xEFFFFFFCU;
 }
 
 }  // namespace
@@ -651,6 +661,11 @@ TEST(InstanceChannelWherePermissionsBind, ALockFileThisUserMayNotWriteGivesWay) 
         }
         if (!RunWherePermissionsBind([&] {
                 ASSERT_NE(::access(lock.constData(), W_OK), 0);
+                if (c.mode == 0600 && !ProcListsEveryLock()) {
+                    CInstanceChannel channel;
+                    EXPECT_FALSE(channel.Claim(name));
+                    return;
+                }
                 ExpectTakenOver(name);
             }))
             TQB_SKIP_WHERE_PERMISSIONS_DO_NOT_BIND;
@@ -685,8 +700,63 @@ TEST(InstanceChannelWherePermissionsBind, AnotherUsersLiveHolderKeepsTheName) {
     EXPECT_EQ(EntriesOf(program.path()),
               QStringList{QFileInfo(QFile::decodeName(lock)).fileName()});
     other.Kill();
+    if (!ProcListsEveryLock()) return;
     RunWherePermissionsBind([&] {
         EXPECT_TRUE(CInstanceChannel::WaitUntilFree(name, 30000));
         ExpectTakenOver(name);
     });
+}
+
+// A claim made in a process namespace of its own (a sandbox, a container) with its own /proc,
+// where the locks of the processes outside are not listed: another user's copy that runs
+// outside, holding a file of mode 0600 that the claim cannot open, still keeps the name, and its
+// file is not touched.
+TEST(InstanceChannelWherePermissionsBind, AHolderOutsideTheClaimsNamespaceKeepsTheName) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+    QTemporaryDir program;
+    PerUserFolders places;
+    ASSERT_TRUE(places.RemoveTmp());
+    const QString name =
+        CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+    const QByteArray lock = QFile::encodeName(CInstanceChannel::LockPathOf(name));
+    LockHolder other(QFile::decodeName(lock));
+    ASSERT_TRUE(other.Holds());
+    ASSERT_EQ(::chmod(lock.constData(), 0600), 0);
+    ASSERT_EQ(::chown(lock.constData(), 4242, 4242), 0);
+    const QString before = StateOf(QFile::decodeName(lock));
+    enum : int { Refused = 10, Claimed, Cannot };
+    int outcome = Cannot;
+    // Forked from a thread of its own: the claim then makes no socket, and the namespaces can
+    // be left to the child alone.
+    std::thread([&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                ::_exit(Cannot);
+            const pid_t inner = ::fork();
+            if (inner == 0) {
+                if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) !=
+                        0 ||
+                    !permissions_bind::dropOverridesOfThisThread() ||
+                    !permissions_bind::permissionsBindThisThread() ||
+                    ::access(lock.constData(), R_OK) == 0)
+                    ::_exit(Cannot);
+                CInstanceChannel channel;
+                ::_exit(channel.Claim(name) ? Claimed : Refused);
+            }
+            int status = 0;
+            if (inner < 0 || ::waitpid(inner, &status, 0) != inner || !WIFEXITED(status))
+                ::_exit(Cannot);
+            ::_exit(WEXITSTATUS(status));
+        }
+        int status = 0;
+        if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+            outcome = WEXITSTATUS(status);
+    }).join();
+    if (outcome == Cannot) GTEST_SKIP() << "no process namespace of its own can be made here";
+    EXPECT_EQ(outcome, Refused);
+    EXPECT_EQ(StateOf(QFile::decodeName(lock)), before);
+    EXPECT_EQ(EntriesOf(program.path()),
+              QStringList{QFileInfo(QFile::decodeName(lock)).fileName()});
 }
