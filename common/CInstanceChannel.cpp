@@ -230,6 +230,25 @@ private:
     int m_fd = -1;
 };
 
+// What a claim killed while it cleared the name left beside the lock: the file it put aside
+// (another user's that it took the name from, or its own not yet swapped in). No claim clears
+// the name while the guard is held, so every such file then is a leftover; the files are
+// listed first, so that a start finding none takes no guard.
+void RemoveLeftAside(const QByteArray& file) {
+    const QFileInfo lock(QFile::decodeName(file));
+    const QString prefix = lock.fileName() + QStringLiteral(".tqb-");
+    QStringList left =
+        QDir(lock.path())
+            .entryList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    static const QRegularExpression aside(QStringLiteral("^[0-9]+-[0-9a-f]+$"));
+    left.removeIf([&](const QString& n) { return !aside.match(n.mid(prefix.size())).hasMatch(); });
+    if (left.isEmpty()) return;
+    const NameGuard guard(file);
+    if (!guard.Held()) return;
+    for (const QString& name : left)
+        ::unlink(QFile::encodeName(lock.path() + QLatin1Char('/') + name).constData());
+}
+
 bool SendTo(const QString& path, const QByteArray& command, const QDeadlineTimer& deadline) {
     QLocalSocket socket;
     socket.connectToServer(path);
@@ -337,6 +356,7 @@ CInstanceChannel::LockFile::Outcome CInstanceChannel::LockFile::Take(
             if (grace.hasExpired()) return Held;
             continue;
         }
+        RemoveLeftAside(file);
         taken->reset(new LockFile(fd, file));
         (*taken)->WriteHolder();
         return Taken;

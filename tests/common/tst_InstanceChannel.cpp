@@ -760,3 +760,37 @@ TEST(InstanceChannelWherePermissionsBind, AHolderOutsideTheClaimsNamespaceKeepsT
     EXPECT_EQ(EntriesOf(program.path()),
               QStringList{QFileInfo(QFile::decodeName(lock)).fileName()});
 }
+
+// A claim killed while it cleared the name of another user's file left beside the lock the file
+// it put aside, or its own file not yet swapped in, and its own unlocked file under the name:
+// the next start takes the name and clears away what was left.
+TEST(InstanceChannelWherePermissionsBind, WhatAKilledTakeoverLeftBesideTheLockGoes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+    QTemporaryDir program;
+    PerUserFolders places;
+    ASSERT_TRUE(places.RemoveTmp());
+    const QString name =
+        CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+    const QString lock = CInstanceChannel::LockPathOf(name);
+    const QByteArray gone = TextOfARunThatIsGone().split('\n').first();
+    const QString putAside = lock + ".tqb-" + gone + "-3f9a0c1d";
+    const QString ownAside = lock + ".tqb-" + gone + "-7b";
+    ASSERT_TRUE(Rewrite(lock, {}) && Rewrite(putAside, TextOfARunThatIsGone()) &&
+                Rewrite(ownAside, {}));
+    ASSERT_EQ(::chmod(QFile::encodeName(putAside).constData(), 0600), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(putAside).constData(), 4242, 4242), 0);
+    // Only what a takeover names so goes.
+    const QString kept = lock + ".tqb-notes";
+    ASSERT_TRUE(Rewrite(kept, "the owner's"));
+    if (!RunWherePermissionsBind([&] {
+            CInstanceChannel holder;
+            ASSERT_TRUE(holder.Claim(name));
+            EXPECT_EQ(EntriesOf(program.path()),
+                      (QStringList{QFileInfo(lock).fileName(), QFileInfo(kept).fileName()}));
+            CInstanceChannel second;
+            EXPECT_FALSE(second.Claim(name));
+        }))
+        TQB_SKIP_WHERE_PERMISSIONS_DO_NOT_BIND;
+    EXPECT_EQ(EntriesOf(program.path()), QStringList{QFileInfo(kept).fileName()});
+    EXPECT_EQ(InstallKit::ReadFile(kept), "the owner's");
+}
