@@ -398,13 +398,18 @@ CInstanceChannel::LockFile::Cleared CInstanceChannel::LockFile::Clear(const QByt
         ::close(own);
         return gone ? TryAgain : NotCleared;
     }
-    const bool held = AnyLockOn(st.st_ino);
-    if (held || ::unlink(aside.constData()) != 0) {
+    // Only the file judged above may go: its holder may have ended meanwhile and the owner's
+    // next start, which takes no guard, put a fresh file of its own under the name, locked.
+    struct stat out {};
+    const bool judged =
+        ::lstat(aside.constData(), &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+    const bool held = judged && AnyLockOn(st.st_ino);
+    if (!judged || held || ::unlink(aside.constData()) != 0) {
         if (::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, file.constData(), RENAME_EXCHANGE) ==
             0)
             ::unlink(aside.constData());
         ::close(own);
-        return held ? StillHeld : NotCleared;
+        return !judged ? TryAgain : held ? StillHeld : NotCleared;
     }
     *fd = own;
     return Replaced;
