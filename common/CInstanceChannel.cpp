@@ -157,11 +157,22 @@ bool StillNames(const QByteArray& path, int fd) {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+// Whether /proc is that of the machine's first process namespace. Only there does /proc/locks
+// list the locks of every process: one mounted for another namespace (a sandbox, a container)
+// leaves out the locks of the processes outside it, a copy running there among them.
+bool ProcListsEveryLock() {
+    // The number the kernel gives the first process namespace, for good.
+    constexpr ino_t kInitialPidNamespace = 0xEFFFFFFCU;
+    struct stat st {};
+    return ::stat("/proc/self/ns/pid", &st) == 0 && st.st_ino == kInitialPidNamespace;
+}
+
 // Whether any process holds a lock on the file with this inode number: for a file this user
 // cannot open, /proc/locks lists the locks of every user. Only the inode number is compared, so
 // that a file system naming another device for a lock than for its file errs towards "held";
-// so does a list that cannot be read.
+// so does a list that cannot be read or that leaves out other namespaces' locks.
 bool AnyLockOn(ino_t inode) {
+    if (!ProcListsEveryLock()) return true;
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly)) return true;
     // Each lock names its file as <major>:<minor>:<inode>.
@@ -218,6 +229,25 @@ public:
 private:
     int m_fd = -1;
 };
+
+// What a claim killed while it cleared the name left beside the lock: the file it put aside
+// (another user's that it took the name from, or its own not yet swapped in). No claim clears
+// the name while the guard is held, so every such file then is a leftover; the files are
+// listed first, so that a start finding none takes no guard.
+void RemoveLeftAside(const QByteArray& file) {
+    const QFileInfo lock(QFile::decodeName(file));
+    const QString prefix = lock.fileName() + QStringLiteral(".tqb-");
+    QStringList left =
+        QDir(lock.path())
+            .entryList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    static const QRegularExpression aside(QStringLiteral("^[0-9]+-[0-9a-f]+$"));
+    left.removeIf([&](const QString& n) { return !aside.match(n.mid(prefix.size())).hasMatch(); });
+    if (left.isEmpty()) return;
+    const NameGuard guard(file);
+    if (!guard.Held()) return;
+    for (const QString& name : left)
+        ::unlink(QFile::encodeName(lock.path() + QLatin1Char('/') + name).constData());
+}
 
 bool SendTo(const QString& path, const QByteArray& command, const QDeadlineTimer& deadline) {
     QLocalSocket socket;
@@ -326,6 +356,7 @@ CInstanceChannel::LockFile::Outcome CInstanceChannel::LockFile::Take(
             if (grace.hasExpired()) return Held;
             continue;
         }
+        RemoveLeftAside(file);
         taken->reset(new LockFile(fd, file));
         (*taken)->WriteHolder();
         return Taken;
@@ -367,13 +398,18 @@ CInstanceChannel::LockFile::Cleared CInstanceChannel::LockFile::Clear(const QByt
         ::close(own);
         return gone ? TryAgain : NotCleared;
     }
-    const bool held = AnyLockOn(st.st_ino);
-    if (held || ::unlink(aside.constData()) != 0) {
+    // Only the file judged above may go: its holder may have ended meanwhile and the owner's
+    // next start, which takes no guard, put a fresh file of its own under the name, locked.
+    struct stat out {};
+    const bool judged =
+        ::lstat(aside.constData(), &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+    const bool held = judged && AnyLockOn(st.st_ino);
+    if (!judged || held || ::unlink(aside.constData()) != 0) {
         if (::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, file.constData(), RENAME_EXCHANGE) ==
             0)
             ::unlink(aside.constData());
         ::close(own);
-        return held ? StillHeld : NotCleared;
+        return !judged ? TryAgain : held ? StillHeld : NotCleared;
     }
     *fd = own;
     return Replaced;

@@ -12,9 +12,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <functional>
-#include <sys/stat.h>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <memory>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 #include "InstallKit.h"
@@ -50,6 +62,13 @@ bool SendFromAnotherStart(const QString& name, const char* command, int timeoutM
     sender.join();
     QCoreApplication::processEvents();
     return delivered;
+}
+
+// Whether /proc lists the locks of every process, as it does in the machine's first process
+// namespace; elsewhere (a container) a file this user cannot open is taken for held.
+bool ProcListsEveryLock() {
+    struct stat st {};
+    return ::stat("/proc/self/ns/pid", &st) == 0 && st.st_ino == 0xEFFFFFFCU;
 }
 
 }  // namespace
@@ -651,6 +670,11 @@ TEST(InstanceChannelWherePermissionsBind, ALockFileThisUserMayNotWriteGivesWay) 
         }
         if (!RunWherePermissionsBind([&] {
                 ASSERT_NE(::access(lock.constData(), W_OK), 0);
+                if (c.mode == 0600 && !ProcListsEveryLock()) {
+                    CInstanceChannel channel;
+                    EXPECT_FALSE(channel.Claim(name));
+                    return;
+                }
                 ExpectTakenOver(name);
             }))
             TQB_SKIP_WHERE_PERMISSIONS_DO_NOT_BIND;
@@ -685,8 +709,184 @@ TEST(InstanceChannelWherePermissionsBind, AnotherUsersLiveHolderKeepsTheName) {
     EXPECT_EQ(EntriesOf(program.path()),
               QStringList{QFileInfo(QFile::decodeName(lock)).fileName()});
     other.Kill();
+    if (!ProcListsEveryLock()) return;
     RunWherePermissionsBind([&] {
         EXPECT_TRUE(CInstanceChannel::WaitUntilFree(name, 30000));
         ExpectTakenOver(name);
     });
+}
+
+// A claim made in a process namespace of its own (a sandbox, a container) with its own /proc,
+// where the locks of the processes outside are not listed: another user's copy that runs
+// outside, holding a file of mode 0600 that the claim cannot open, still keeps the name, and its
+// file is not touched.
+TEST(InstanceChannelWherePermissionsBind, AHolderOutsideTheClaimsNamespaceKeepsTheName) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+    QTemporaryDir program;
+    PerUserFolders places;
+    ASSERT_TRUE(places.RemoveTmp());
+    const QString name =
+        CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+    const QByteArray lock = QFile::encodeName(CInstanceChannel::LockPathOf(name));
+    LockHolder other(QFile::decodeName(lock));
+    ASSERT_TRUE(other.Holds());
+    ASSERT_EQ(::chmod(lock.constData(), 0600), 0);
+    ASSERT_EQ(::chown(lock.constData(), 4242, 4242), 0);
+    const QString before = StateOf(QFile::decodeName(lock));
+    enum : int { Refused = 10, Claimed, Cannot };
+    int outcome = Cannot;
+    // Forked from a thread of its own: the claim then makes no socket, and the namespaces can
+    // be left to the child alone.
+    std::thread([&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                ::_exit(Cannot);
+            const pid_t inner = ::fork();
+            if (inner == 0) {
+                if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) !=
+                        0 ||
+                    !permissions_bind::dropOverridesOfThisThread() ||
+                    !permissions_bind::permissionsBindThisThread() ||
+                    ::access(lock.constData(), R_OK) == 0)
+                    ::_exit(Cannot);
+                CInstanceChannel channel;
+                ::_exit(channel.Claim(name) ? Claimed : Refused);
+            }
+            int status = 0;
+            if (inner < 0 || ::waitpid(inner, &status, 0) != inner || !WIFEXITED(status))
+                ::_exit(Cannot);
+            ::_exit(WEXITSTATUS(status));
+        }
+        int status = 0;
+        if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+            outcome = WEXITSTATUS(status);
+    }).join();
+    if (outcome == Cannot) GTEST_SKIP() << "no process namespace of its own can be made here";
+    EXPECT_EQ(outcome, Refused);
+    EXPECT_EQ(StateOf(QFile::decodeName(lock)), before);
+    EXPECT_EQ(EntriesOf(program.path()),
+              QStringList{QFileInfo(QFile::decodeName(lock)).fileName()});
+}
+
+// A claim killed while it cleared the name of another user's file left beside the lock the file
+// it put aside, or its own file not yet swapped in, and its own unlocked file under the name:
+// the next start takes the name and clears away what was left.
+TEST(InstanceChannelWherePermissionsBind, WhatAKilledTakeoverLeftBesideTheLockGoes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+    QTemporaryDir program;
+    PerUserFolders places;
+    ASSERT_TRUE(places.RemoveTmp());
+    const QString name =
+        CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+    const QString lock = CInstanceChannel::LockPathOf(name);
+    const QByteArray gone = TextOfARunThatIsGone().split('\n').first();
+    const QString putAside = lock + ".tqb-" + gone + "-3f9a0c1d";
+    const QString ownAside = lock + ".tqb-" + gone + "-7b";
+    ASSERT_TRUE(Rewrite(lock, {}) && Rewrite(putAside, TextOfARunThatIsGone()) &&
+                Rewrite(ownAside, {}));
+    ASSERT_EQ(::chmod(QFile::encodeName(putAside).constData(), 0600), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(putAside).constData(), 4242, 4242), 0);
+    // Only what a takeover names so goes.
+    const QString kept = lock + ".tqb-notes";
+    ASSERT_TRUE(Rewrite(kept, "the owner's"));
+    if (!RunWherePermissionsBind([&] {
+            CInstanceChannel holder;
+            ASSERT_TRUE(holder.Claim(name));
+            EXPECT_EQ(EntriesOf(program.path()),
+                      (QStringList{QFileInfo(lock).fileName(), QFileInfo(kept).fileName()}));
+            CInstanceChannel second;
+            EXPECT_FALSE(second.Claim(name));
+        }))
+        TQB_SKIP_WHERE_PERMISSIONS_DO_NOT_BIND;
+    EXPECT_EQ(EntriesOf(program.path()), QStringList{QFileInfo(kept).fileName()});
+    EXPECT_EQ(InstallKit::ReadFile(kept), "the owner's");
+}
+
+namespace {
+
+// Hands each renameat2 that the calling thread (and no other) makes to a supervisor, which
+// lets it go on once it has done what it would; the supervisor's descriptor, or -1 where the
+// system cannot hand calls over.
+int HandRenamesOfThisThreadOver() {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+    return int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER,
+                         &program));
+}
+
+}  // namespace
+
+// The other user's copy that held the file ends (its file goes with it) and that user's next
+// start makes and locks a fresh file, just while a claim that judged the old file free swaps
+// it away: the fresh file's holder keeps the name, and its file stays.
+TEST(InstanceChannelWherePermissionsBind, AFilePutUnderTheNameWhileAClaimSwapsStays) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+    if (!ProcListsEveryLock()) GTEST_SKIP() << "here no claim swaps a file it cannot open";
+    QTemporaryDir program;
+    PerUserFolders places;
+    ASSERT_TRUE(places.RemoveTmp());
+    const QString name =
+        CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+    const QByteArray lock = QFile::encodeName(CInstanceChannel::LockPathOf(name));
+    ASSERT_TRUE(Rewrite(QFile::decodeName(lock), TextOfARunThatIsGone()));
+    ASSERT_EQ(::chmod(lock.constData(), 0600), 0);
+    ASSERT_EQ(::chown(lock.constData(), 4242, 4242), 0);
+    std::atomic<int> listener{-2};
+    std::atomic<bool> done{false};
+    std::unique_ptr<LockHolder> next;
+    ino_t fresh = 0;
+    std::thread supervisor([&] {
+        while (listener == -2) std::this_thread::yield();
+        if (listener < 0) return;
+        while (!done) {
+            pollfd ready{listener, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0 || !(ready.revents & POLLIN)) continue;
+            seccomp_notif call{};
+            if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) continue;
+            if (call.data.args[4] == RENAME_EXCHANGE && !next) {
+                // Made before the old file goes, so that it cannot get the old file's number.
+                const QByteArray made = lock + ".next";
+                next = std::make_unique<LockHolder>(QFile::decodeName(made));
+                struct stat st {};
+                if (::chmod(made.constData(), 0600) == 0 &&
+                    ::chown(made.constData(), 4242, 4242) == 0 &&
+                    ::rename(made.constData(), lock.constData()) == 0 &&
+                    ::stat(lock.constData(), &st) == 0)
+                    fresh = st.st_ino;
+            }
+            seccomp_notif_resp answer{};
+            answer.id = call.id;
+            answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer);
+        }
+    });
+    bool claimed = false;
+    const bool ran = RunWherePermissionsBind([&] {
+        const int fd = HandRenamesOfThisThreadOver();
+        listener = fd;
+        if (fd < 0) return;
+        CInstanceChannel channel;
+        claimed = channel.Claim(name);
+    });
+    done = true;
+    if (listener == -2) listener = -1;
+    supervisor.join();
+    if (listener >= 0) ::close(listener);
+    if (!ran) TQB_SKIP_WHERE_PERMISSIONS_DO_NOT_BIND;
+    if (listener < 0) GTEST_SKIP() << "calls cannot be handed to a supervisor here";
+    ASSERT_TRUE(next && next->Holds() && fresh != 0);
+    EXPECT_FALSE(claimed);
+    struct stat st {};
+    EXPECT_EQ(::lstat(lock.constData(), &st), 0);
+    EXPECT_EQ(st.st_ino, fresh);
+    EXPECT_EQ(EntriesOf(program.path()),
+              QStringList{QFileInfo(QFile::decodeName(lock)).fileName()});
 }
