@@ -232,6 +232,16 @@ constexpr int kLeftoverCheckQuietSecs = 60;
 // Files up to this size are checked page by page at every start (well under a second).
 constexpr qint64 kFullCheckBytes = 64LL * 1024 * 1024;
 
+// The log and its index beside the file at real that are there, each quoted for a message.
+QStringList LogNamesBeside(const QString& real) {
+    QStringList names;
+    for (const char* suffix : {"-wal", "-shm"})
+        if (QFileInfo::exists(real + QLatin1String(suffix)))
+            names << QStringLiteral("“%1”").arg(
+                QDir::toNativeSeparators(real + QLatin1String(suffix)));
+    return names;
+}
+
 void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
 
 // The program version a book stores; empty for one that has none yet (a new book, or one a
@@ -470,10 +480,7 @@ QString CAppDatabase::ReplacedText() const {
                        "点击“确定”后本程序将关闭。请重新启动本程序，并查看最后录入的内容是否"
                        "已经保存，没有的请重新录入。")
                 .arg(QDir::toNativeSeparators(DataFile()), QDir::toNativeSeparators(wal));
-        QStringList logs;
-        for (const QString& log : {wal, m_db.fileName() + QStringLiteral("-shm")})
-            if (QFileInfo::exists(log))
-                logs << QStringLiteral("“%1”").arg(QDir::toNativeSeparators(log));
+        const QStringList logs = LogNamesBeside(m_db.fileName());
         return QStringLiteral(
                    "数据文件“%1”旁边的日志文件“%2”在本程序运行时被换成了另一个文件，"
                    "它不是这个账本的。本程序没有改动它，从现在起也不再保存任何改动；"
@@ -1364,12 +1371,7 @@ QString CAppDatabase::LogOfAnotherBook() const {
     if (head.size() < 20 || !head.startsWith(QByteArray("SQLite format 3", 16)) || head[18] != 1 ||
         head[19] != 1)
         return {};
-    QStringList beside;
-    for (const char* suffix : {"-wal", "-shm"}) {
-        if (QFileInfo::exists(real + QLatin1String(suffix)))
-            beside << QStringLiteral("“%1”").arg(
-                QDir::toNativeSeparators(real + QLatin1String(suffix)));
-    }
+    const QStringList beside = LogNamesBeside(real);
     return QStringLiteral(
                "数据文件“%1”旁边的日志文件“%2”不是它的：数据文件是放回的备份或从别处复制来的，"
                "日志却是原来账本留下的。打开它会把日志中的内容写进数据文件，损坏账本，"

@@ -301,23 +301,6 @@ TEST(LostBook, ACopyPutBackBesideTheLostBooksLogIsNotOpened) {
 
 namespace {
 
-// Writes garbage over the root page of one of the book's tables that a day's entries leave
-// alone, so that the check of the file finds it damaged whatever the log holds.
-void garble(const QString& file) {
-    int page = 0, pageSize = 0;
-    {
-        CppSQLite3DB db;
-        db.openReadOnly(file);
-        page = db.execScalar("select rootpage from sqlite_master where name = 'Unit';");
-        pageSize = db.execScalar("PRAGMA page_size;");
-    }
-    ASSERT_GT(page, 1);
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.seek(qint64(page - 1) * pageSize));
-    ASSERT_EQ(f.write(QByteArray(pageSize, '\x5a')), pageSize);
-}
-
 // A file of another program, with saves of its own that a crash left in its log.
 void foreignFileWithSavesInItsLog(const QString& file) {
     sqlite3* db = nullptr;
@@ -394,7 +377,9 @@ TEST(RefusedBook, EveryVerdictLeavesTheBookAndItsLogsAsTheyWere) {
         } else {
             makeBook(dir.path());
             if (c.wrong == Wrong::Newer) restate(data, "99.0.0.0", "WAL");
-            if (c.wrong == Wrong::Damaged) ASSERT_NO_FATAL_FAILURE(garble(data));
+            if (c.wrong == Wrong::Damaged) {
+                ASSERT_NO_FATAL_FAILURE(DamageUnitTable(data));
+            }
             if (c.side == Side::SavesInLog) {
                 ASSERT_NO_FATAL_FAILURE(CommitAndCrash(data, 200));
             } else if (c.side == Side::HotJournal) {
