@@ -681,21 +681,32 @@ TEST(InstanceChannelWherePermissionsBind, ALockFileThisUserMayNotWriteGivesWay) 
     }
 }
 
+// Another user's copy that runs from a program folder of its own and holds the folder's lock
+// file, of mode 0600 and that user's: this user cannot even open it. `before` is the file's state.
+struct AnotherUsersHolder {
+    QTemporaryDir program;
+    PerUserFolders places;
+    const bool noTmp = places.RemoveTmp();
+    const QString name =
+        CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
+    const QByteArray lock = QFile::encodeName(CInstanceChannel::LockPathOf(name));
+    LockHolder other{QFile::decodeName(lock)};
+    const bool ready = noTmp && other.Holds() && ::chmod(lock.constData(), 0600) == 0 &&
+                       ::chown(lock.constData(), 4242, 4242) == 0;
+    const QString before = StateOf(QFile::decodeName(lock));
+};
+
 // Another user's copy that runs holds a file of mode 0600 that this user cannot open: the name
 // stays that copy's, and its file is not touched, until it ends.
 TEST(InstanceChannelWherePermissionsBind, AnotherUsersLiveHolderKeepsTheName) {
     if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
-    QTemporaryDir program;
-    PerUserFolders places;
-    ASSERT_TRUE(places.RemoveTmp());
-    const QString name =
-        CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
-    const QByteArray lock = QFile::encodeName(CInstanceChannel::LockPathOf(name));
-    LockHolder other(QFile::decodeName(lock));
-    ASSERT_TRUE(other.Holds());
-    ASSERT_EQ(::chmod(lock.constData(), 0600), 0);
-    ASSERT_EQ(::chown(lock.constData(), 4242, 4242), 0);
-    const QString before = StateOf(QFile::decodeName(lock));
+    AnotherUsersHolder held;
+    ASSERT_TRUE(held.ready);
+    const QString& name = held.name;
+    const QByteArray& lock = held.lock;
+    LockHolder& other = held.other;
+    const QString& before = held.before;
+    const QTemporaryDir& program = held.program;
     if (!RunWherePermissionsBind([&] {
             ASSERT_NE(::access(lock.constData(), R_OK), 0);
             EXPECT_TRUE(CInstanceChannel::IsHeld(name));
@@ -722,17 +733,12 @@ TEST(InstanceChannelWherePermissionsBind, AnotherUsersLiveHolderKeepsTheName) {
 // file is not touched.
 TEST(InstanceChannelWherePermissionsBind, AHolderOutsideTheClaimsNamespaceKeepsTheName) {
     if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
-    QTemporaryDir program;
-    PerUserFolders places;
-    ASSERT_TRUE(places.RemoveTmp());
-    const QString name =
-        CInstanceChannel::ServerName(QUuid::createUuid().toString(), program.path());
-    const QByteArray lock = QFile::encodeName(CInstanceChannel::LockPathOf(name));
-    LockHolder other(QFile::decodeName(lock));
-    ASSERT_TRUE(other.Holds());
-    ASSERT_EQ(::chmod(lock.constData(), 0600), 0);
-    ASSERT_EQ(::chown(lock.constData(), 4242, 4242), 0);
-    const QString before = StateOf(QFile::decodeName(lock));
+    AnotherUsersHolder held;
+    ASSERT_TRUE(held.ready);
+    const QString& name = held.name;
+    const QByteArray& lock = held.lock;
+    const QString& before = held.before;
+    const QTemporaryDir& program = held.program;
     enum : int { Refused = 10, Claimed, Cannot };
     int outcome = Cannot;
     // Forked from a thread of its own: the claim then makes no socket, and the namespaces can

@@ -216,6 +216,24 @@ protected:
                 if (lib != "libc.so.6") queue << lib;
         }
     }
+    // The start's recovery of an install cut short, itself cut before each of its changes in
+    // turn until one runs to its end: every file stays whole after each cut, and the recovery
+    // that ends undoes or finishes the install (counted in undone or finished).
+    void RecoverThroughCuts(int* undone, int* finished) {
+        for (int m = 1;; ++m) {
+            ASSERT_LT(m, 200);
+            const RunResult recover = RunInstaller({"recover", Folder()}, m);
+            ExpectWholeFiles("after the recovery");
+            if (recover.exitCode == 0) {
+                const int outcome = recover.output.section(' ', 0, 0).toInt();
+                EXPECT_NE(outcome, CUpgradeInstaller::Failed) << recover.output.toStdString();
+                if (outcome == CUpgradeInstaller::Undone) ++*undone;
+                if (outcome == CUpgradeInstaller::Finished) ++*finished;
+                return;
+            }
+            ASSERT_EQ(recover.exitCode, CUpgradeInstaller::CutExitCode);
+        }
+    }
     // After the start that finishes or undoes it: the one version or the other, whole.
     bool IsWhollyOld() const { return Files(Folder(), {}, true) == m_wholeOld; }
     bool IsWhollyNew() const { return Files(Folder(), {}, true) == m_wholeNew; }
@@ -518,18 +536,7 @@ TEST_F(UpgradeInstallTest, EveryCutLeavesAWholeFolderThatTheNextStartMendsOrTheN
         ASSERT_TRUE(CopyTree(Folder(), snapshot));
         const bool committed = !QFileInfo::exists(Folder() + "Upgrade/installing/new/TQBMain");
 
-        for (int m = 1;; ++m) {
-            ASSERT_LT(m, 200);
-            const RunResult recover = RunInstaller({"recover", Folder()}, m);
-            ExpectWholeFiles("after the recovery");
-            if (recover.exitCode == 0) {
-                const int outcome = recover.output.section(' ', 0, 0).toInt();
-                if (outcome == CUpgradeInstaller::Undone) ++undone;
-                if (outcome == CUpgradeInstaller::Finished) ++finished;
-                break;
-            }
-            ASSERT_EQ(recover.exitCode, CUpgradeInstaller::CutExitCode);
-        }
+        ASSERT_NO_FATAL_FAILURE(RecoverThroughCuts(&undone, &finished));
         EXPECT_TRUE(committed ? IsWhollyNew() : IsWhollyOld()) << "committed " << committed;
 
         ASSERT_TRUE(CopyTree(snapshot, m_dir.path() + "folder"));
@@ -1072,19 +1079,7 @@ TEST_F(UpgradeInstallTest, AFolderOnAnotherFileSystem) {
         ASSERT_EQ(cut.exitCode, CUpgradeInstaller::CutExitCode) << cut.output.toStdString();
         ExpectWholeFiles("after the cut");
         const bool committed = !QFileInfo::exists(Folder() + "Upgrade/installing/new/TQBMain");
-        for (int m = 1;; ++m) {
-            ASSERT_LT(m, 200);
-            const RunResult recover = RunInstaller({"recover", Folder()}, m);
-            ExpectWholeFiles("after the recovery");
-            if (recover.exitCode == 0) {
-                const int outcome = recover.output.section(' ', 0, 0).toInt();
-                EXPECT_NE(outcome, CUpgradeInstaller::Failed) << recover.output.toStdString();
-                if (outcome == CUpgradeInstaller::Undone) ++undone;
-                if (outcome == CUpgradeInstaller::Finished) ++finished;
-                break;
-            }
-            ASSERT_EQ(recover.exitCode, CUpgradeInstaller::CutExitCode);
-        }
+        ASSERT_NO_FATAL_FAILURE(RecoverThroughCuts(&undone, &finished));
         EXPECT_TRUE(committed ? IsWhollyNew() : IsWhollyOld()) << "committed " << committed;
         if (HasFailure()) return;
     }
