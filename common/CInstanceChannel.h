@@ -41,8 +41,9 @@ public:
 
     // Claims the name for this process and listens for commands where it safely can. False
     // when another live process holds the program folder's lock, that is another copy runs
-    // from that folder, and when the lock file found there is one this user cannot lock at all
-    // (cannot even open, say); nothing is then changed. A folder that takes no lock file at
+    // from that folder, and when the lock file found there is one this user cannot even open
+    // while a lock on it is listed, or where whether one is cannot be told (a claim inside a
+    // process namespace of its own); nothing is then changed. A folder that takes no lock file at
     // all leaves the claim to the start, which reports the folder. Listens() tells whether
     // commands can reach this process.
     bool Claim(const QString& serverName);
