@@ -53,8 +53,11 @@ bool CAutoBackup::holdsTheBook(CppSQLite3DB& db, const QString& copy) {
         return false;
     const QFileInfo copyInfo(copy);
     const QFileInfo bookInfo(book);
+    // The file's time can be set back (mv, cp -p, an unpacked archive put another book in its
+    // place); the time its entry last changed cannot, and moving or writing it changes that.
     if (!copyInfo.isFile() || copyInfo.isSymLink() || !bookInfo.isFile() ||
-        copyInfo.size() != bookInfo.size() || copyInfo.lastModified() <= bookInfo.lastModified())
+        copyInfo.size() != bookInfo.size() || copyInfo.lastModified() <= bookInfo.lastModified() ||
+        copyInfo.lastModified() <= bookInfo.metadataChangeTime())
         return false;
     // A copy of the book has its number of pages and is a database.
     QFile f(copy);

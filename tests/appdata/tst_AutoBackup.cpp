@@ -230,6 +230,66 @@ TEST_F(AutoBackupTest, StartUpCopyStartsOnlyWhenTheBookChangedSinceTodaysCopy) {
     EXPECT_EQ(listing(), QStringList{"AT20130320.bak"});
 }
 
+TEST_F(AutoBackupTest, ABookPutInPlaceWithAnOlderTimeIsCopiedAgain) {
+    // Moved or copied in with its times kept (mv, cp -p, an unpacked archive) while the program
+    // is closed: another book of the same size, dated before today's copy, is not what the copy
+    // holds.
+    struct Case {
+        const char* what;
+        bool byRename;
+    };
+    const Case cases[] = {{"moved over the book", true},
+                          {"written over it, its time set back", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAutoBackup backup(dir.path());
+        app->m_db.execDML("delete from Income;");
+        app->m_db.execDML("insert into Income(project, money) values('早班', 12.5);");
+        ASSERT_TRUE(backup.AutoBackup(app->m_db, 1));
+        const QString copy = autoDir() + "AT20130320.bak";
+        const QDateTime copied = QFileInfo(copy).lastModified();
+        app->CloseDatabase();
+        ASSERT_FALSE(QFileInfo::exists(dir.file("data.info-wal")));
+        // The other book: the same tables and pages, another amount.
+        const QString other = dir.file("other.info");
+        QFile::remove(other);
+        ASSERT_TRUE(QFile::copy(dir.file("data.info"), other));
+        {
+            CppSQLite3DB db;
+            db.open(other);
+            db.execDML("update Income set money = 99;");
+        }
+        ASSERT_FALSE(QFileInfo::exists(other + "-wal"));
+        ASSERT_EQ(QFileInfo(other).size(), QFileInfo(dir.file("data.info")).size());
+        const QDateTime older = copied.addSecs(-3600);
+        if (c.byRename) {
+            {
+                QFile f(other);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(f.setFileTime(older, QFileDevice::FileModificationTime));
+            }
+            ASSERT_TRUE(CDataFileCopy::ReplaceFile(other, dir.file("data.info"), nullptr));
+        } else {
+            QFile f(dir.file("data.info"));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_EQ(f.write(dir.read("other.info")), QFileInfo(other).size());
+            ASSERT_TRUE(f.setFileTime(older, QFileDevice::FileModificationTime));
+            f.close();
+            QFile::remove(other);
+        }
+        ASSERT_EQ(QFileInfo(dir.file("data.info")).lastModified(), older);
+        ASSERT_TRUE(app->OpenDatabase());
+        EXPECT_FALSE(backup.HoldsTheBook(app->m_db));
+        CSteppedCopy stepped;
+        EXPECT_TRUE(backup.StartAutoBackup(app->m_db, stepped));
+        stepped.Abandon();
+        ASSERT_TRUE(backup.AutoBackup(app->m_db, 0));
+        CppSQLite3DB check;
+        check.open(copy);
+        EXPECT_EQ(check.execScalarStr("select money from Income;").toDouble(), 99.0);
+    }
+}
+
 // A copy cut short (the process ended during it) leaves its temporary file, and its journal.
 // The next copy of the same kind, or the clean-up, removes those of the program's own copies,
 // whatever day or time their names hold; files of other names stay, and so does one changed

@@ -2,6 +2,7 @@
 // exit path with its automatic backup, and a close request while a dialog is open.
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "CAppDatabase.h"
 #include "CAutoBackup.h"
 #include "CCloseAskDlg.h"
+#include "CDataFileCopy.h"
 #include "CGrapRadioBox.h"
 #include "CIniFile.h"
 #include "CImageTextBtn.h"
@@ -188,9 +190,12 @@ TEST_F(MainClose, ALaterStartOfTheDayCopiesTheBookOnlyWhenItChanged) {
     struct Case {
         const char* name;
         bool savedSince;
+        // Another book of the same size moved over it, dated before the copy.
+        bool movedIn;
     };
-    for (const Case c : {Case{"nothing saved since the copy", false},
-                         Case{"an entry saved since the copy", true}}) {
+    for (const Case c : {Case{"nothing saved since the copy", false, false},
+                         Case{"an entry saved since the copy", true, false},
+                         Case{"another book moved in with an older time", false, true}}) {
         SCOPED_TRACE(c.name);
         removeBook();
         {
@@ -207,6 +212,25 @@ TEST_F(MainClose, ALaterStartOfTheDayCopiesTheBookOnlyWhenItChanged) {
             book.open(TestProgramFolder() + "data.info");
             book.execDML("insert into Income(project, money) values('晚班', 1);");
         }
+        if (c.movedIn) {
+            const QString book = TestProgramFolder() + "data.info";
+            const QString other = TestProgramFolder() + "other.info";
+            QFile::remove(other);
+            ASSERT_TRUE(QFile::copy(book, other));
+            {
+                CppSQLite3DB db;
+                db.open(other);
+                db.execDML("insert into Income(project, money) values('晚班', 1);");
+            }
+            ASSERT_EQ(QFileInfo(other).size(), QFileInfo(book).size());
+            {
+                QFile f(other);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(f.setFileTime(QFileInfo(todaysCopy()).lastModified().addSecs(-3600),
+                                          QFileDevice::FileModificationTime));
+            }
+            ASSERT_TRUE(CDataFileCopy::ReplaceFile(other, book, nullptr));
+        }
         RecordingFactory pages;
         CZelMainDlg dlg(&pages);
         start(dlg);
@@ -214,8 +238,8 @@ TEST_F(MainClose, ALaterStartOfTheDayCopiesTheBookOnlyWhenItChanged) {
         CYearSumsWorker& sums = dlg.Databases().YearSumsWorker();
         TQB_TRY_VERIFY(!sums.IsRunning() && sums.LastWork().checks > 0 &&
                        !dlg.AutoCopy().IsRunning());
-        EXPECT_EQ(dlg.AutoCopy().Steps() > 0, c.savedSince);
-        EXPECT_EQ(incomes(todaysCopy()), c.savedSince ? 1 : 0);
+        EXPECT_EQ(dlg.AutoCopy().Steps() > 0, c.savedSince || c.movedIn);
+        EXPECT_EQ(incomes(todaysCopy()), c.savedSince || c.movedIn ? 1 : 0);
         dlg.Tray()->ExitAction()->trigger();
         EXPECT_TRUE(dlg.HasShutDown());
     }
