@@ -15,7 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CAppDatabase.h"
+#include "CBookSchema.h"
+#include "CUpdateScripts.h"
 #include "CppSQLite3DB.h"
 
 namespace {
@@ -255,7 +256,7 @@ CDataFileCopy::Verdict CDataFileCopy::CheckBook(sqlite3* db, const QString& prog
         // opens and works on as its book, it also copies and takes back. Views and triggers
         // (an update script may add them) and an identifier without the marker (an older
         // installation's) are part of such a book.
-        if (!CAppDatabase::IsOwnBook(db)) {
+        if (!CBookSchema::IsOwnBook(db)) {
             setError(error, QStringLiteral("不是本程序的账本"));
             // A file that claims to be ours by its identifier is a broken copy, not a
             // stranger's.
@@ -267,7 +268,7 @@ CDataFileCopy::Verdict CDataFileCopy::CheckBook(sqlite3* db, const QString& prog
     }
     // The update scripts only run forward: a file from a newer program may hold a schema this
     // one does not know.
-    if (CAppDatabase::IsNewerBook(version, programVersion)) {
+    if (CUpdateScripts::IsNewerBook(version, programVersion)) {
         setError(error, version);
         return NewerVersion;
     }

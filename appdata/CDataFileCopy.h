@@ -43,7 +43,7 @@ public:
     // The one rule by which a file is a book of this program, for every copy the program
     // makes and for every file it takes back: it reads as SQLite, "quick_check" passes,
     // SystemInfo has a row with Version and SysGUID, the start would take it as its own book
-    // (CAppDatabase::IsOwnBook), and its version is not newer than programVersion (no version
+    // (CBookSchema::IsOwnBook), and its version is not newer than programVersion (no version
     // check when empty). db is an open connection on the file.
     static Verdict CheckBook(sqlite3* db, const QString& programVersion, QString* error = nullptr);
 

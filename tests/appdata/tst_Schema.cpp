@@ -7,6 +7,7 @@
 #include <QFileDevice>
 
 #include "CAppDatabase.h"
+#include "CBookSchema.h"
 #include "PermissionsBind.h"
 #include "TestFolder.h"
 
@@ -412,7 +413,7 @@ TEST(Schema, AnOlderBookWithoutNewerTablesIsStillOurs) {
             "drop table Stocks; drop table SysSetting; drop table Product;"
             "alter table Customer drop column remark;"
             "insert into Income(project) values('x');");
-        EXPECT_TRUE(CAppDatabase::IsOwnBook(app.m_db));
+        EXPECT_TRUE(CBookSchema::IsOwnBook(app.m_db));
     }
     CAppDatabase app(dir.path());
     QString err;

@@ -8,6 +8,8 @@
 #include <sqlite3.h>
 
 #include "CAppDatabase.h"
+#include "CBookSchema.h"
+#include "CUpdateScripts.h"
 #include "CCodePage.h"
 #include "CDataFileCopy.h"
 #include "CSysBLL.h"
@@ -62,19 +64,19 @@ TEST(CompareVersion, PartsAreNumbers) {
         {"2.0.0.1", "2.0.0.1", 0},   {".5.6", "0.0.0.5", 1},     {"1.0.0.1.0", "1.1.0.0.0", -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CAppDatabase::CompareVersion(c.a, c.b), c.result) << c.a << " vs " << c.b;
+        EXPECT_EQ(CUpdateScripts::CompareVersion(c.a, c.b), c.result) << c.a << " vs " << c.b;
 }
 
 TEST(ScriptOrder, SortsByNumericVersionKeepingFoundOrderForTies) {
-    EXPECT_EQ(CAppDatabase::NormalizeScriptName("1.0.3.12.sql"), QString("1.0.3.12.0.sql"));
-    EXPECT_EQ(CAppDatabase::NormalizeScriptName("odd.sql"), QString("odd.sql"));
-    EXPECT_EQ(CAppDatabase::NormalizeScriptName(""), QString());
+    EXPECT_EQ(CUpdateScripts::NormalizeScriptName("1.0.3.12.sql"), QString("1.0.3.12.0.sql"));
+    EXPECT_EQ(CUpdateScripts::NormalizeScriptName("odd.sql"), QString("odd.sql"));
+    EXPECT_EQ(CUpdateScripts::NormalizeScriptName(""), QString());
     QStringList sorted;
-    CAppDatabase::SortScriptNames({"1.0.1.0.sql", "1.0.0.10.sql", "1.0.0.9.sql", "0.9.9.99.sql"},
-                                  sorted);
+    CUpdateScripts::SortScriptNames({"1.0.1.0.sql", "1.0.0.10.sql", "1.0.0.9.sql", "0.9.9.99.sql"},
+                                    sorted);
     EXPECT_EQ(sorted, QStringList({"0.9.9.99.sql", "1.0.0.9.sql", "1.0.0.10.sql", "1.0.1.0.sql"}));
-    EXPECT_EQ(CAppDatabase::CompareScriptVersion("1.0.0.9.0", "1.0.0.9.0"), 1);
-    EXPECT_EQ(CAppDatabase::CompareScriptVersion("1.0.0.9.0", "1.0.0.10.0"), -1);
+    EXPECT_EQ(CUpdateScripts::CompareScriptVersion("1.0.0.9.0", "1.0.0.9.0"), 1);
+    EXPECT_EQ(CUpdateScripts::CompareScriptVersion("1.0.0.9.0", "1.0.0.10.0"), -1);
 }
 
 TEST(ScriptLine, OnlyCleanBase64OfValidTextIsAccepted) {
@@ -98,7 +100,7 @@ TEST(ScriptLine, OnlyCleanBase64OfValidTextIsAccepted) {
     };
     for (const Case& c : cases) {
         bool ok = !c.ok;
-        const QString text = CAppDatabase::DecodeScriptLine(c.line, &ok);
+        const QString text = CUpdateScripts::DecodeScriptLine(c.line, &ok);
         EXPECT_EQ(ok, c.ok) << c.line.toStdString();
         EXPECT_EQ(text, c.text) << c.line.toStdString();
     }
@@ -136,7 +138,7 @@ TEST(ScriptStatements, SplitWhereSQLiteSeesAStatementEnd) {
         {";", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CAppDatabase::SplitStatements(QString::fromUtf8(c.text)), c.want) << c.text;
+        EXPECT_EQ(CUpdateScripts::SplitStatements(QString::fromUtf8(c.text)), c.want) << c.text;
 }
 
 TEST_F(Scripts, StatementsRunAsSQLiteSplitsThemAndLinesWithoutAMarkAreRead) {
@@ -347,7 +349,7 @@ TEST_F(Scripts, StatementsThatMayNotRunAreSkippedAndTheStartGoesOn) {
         CppSQLite3Query q = db.execQuery("select unitName from Unit where id > 11 order by id;");
         for (; !q.eof(); q.nextRow()) added << q.fieldValue("unitName");
         EXPECT_EQ(added, QStringList({"before", "after", "next"}));
-        EXPECT_TRUE(CAppDatabase::MissingColumns(db).isEmpty());
+        EXPECT_TRUE(CBookSchema::MissingColumns(db).isEmpty());
         EXPECT_FALSE(db.tableExists("Kept"));
         EXPECT_FALSE(QFile::exists(folder.file("evil.db")));
     }

@@ -1,0 +1,443 @@
+#include "CBookAdmission.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <utility>
+
+#include <sqlite3.h>
+
+#include "CAutoBackup.h"
+#include "CBookSchema.h"
+#include "CDataFileCopy.h"
+#include "CUpdateScripts.h"
+#include "CZazizIva.h"
+
+namespace {
+
+// A check folder whose files changed this long ago is no running check's: a start cut short
+// during its check left it (with a whole copy of the book), and the next check removes it.
+constexpr int kLeftoverCheckQuietSecs = 60;
+
+// Files up to this size are checked page by page at every start (well under a second).
+constexpr qint64 kFullCheckBytes = 64LL * 1024 * 1024;
+
+void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
+
+}  // namespace
+
+CBookAdmission::CBookAdmission(const QString& programFolder, const QString& programVersion)
+    : m_strFolder(programFolder), m_strProgramVersion(programVersion) {}
+
+QStringList CBookAdmission::QuotedLogsBeside(const QString& real) {
+    QStringList names;
+    for (const char* suffix : {"-wal", "-shm"})
+        if (QFileInfo::exists(real + QLatin1String(suffix)))
+            names << QStringLiteral("“%1”").arg(
+                QDir::toNativeSeparators(real + QLatin1String(suffix)));
+    return names;
+}
+
+QString CBookAdmission::FileStamp(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.exists()) return {};
+    return QStringLiteral("%1:%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+}
+
+bool CBookAdmission::checkOne(CppSQLite3DB& db, const QString& file, QString* error) {
+    return precheck(file, error) && inspect(db, CDataFileCopy::RealFile(file), file, error);
+}
+
+bool CBookAdmission::precheck(const QString& file, QString* error, bool* onCopy) {
+    const QString shown = QDir::toNativeSeparators(file);
+    // A book kept elsewhere through a link has its journals beside the real file, where
+    // SQLite keeps them: resolved once, the checks and the connection see the same file.
+    const QString real = CDataFileCopy::RealFile(file);
+    const QFileInfo info(file);
+    if (info.exists()) {
+        // A file we could open only for reading would fail later, in the middle of work.
+        if (!info.isReadable()) {
+            if (error) *error = QStringLiteral("无法读取数据文件“%1”，请检查文件权限。").arg(shown);
+            return false;
+        }
+        if (!info.isWritable()) {
+            if (error)
+                *error = QStringLiteral(
+                             "数据文件“%1”是只读的，程序无法保存数据。请取消只读属性后再启动。")
+                             .arg(shown);
+            return false;
+        }
+    }
+    // The first read plays a rollback journal that a crash left back into the file: were the
+    // file then refused, it would not be as it was. Such a file is judged on a copy first.
+    const bool hot =
+        QFileInfo(real).size() > 0 && QFileInfo(real + QStringLiteral("-journal")).size() > 0;
+    if (onCopy) *onCopy = hot;
+    return !hot || inspectCopy(file, real, error);
+}
+
+bool CBookAdmission::acceptOne(CppSQLite3DB& db, const QString& file, QString* error) {
+    const QString shown = QDir::toNativeSeparators(file);
+    // From here on the file is the program's: its connection folds and ends the log as usual.
+    db.setKeepLogOnClose(false);
+    try {
+        // The statistics and a busy product's details read a large share of a years-old book
+        // (a ten-year book of half a gigabyte reads some 80 MiB for either): with room for
+        // that in the page cache a repeated view reads no page from the system again, which
+        // costs a third of its time. The cache takes its memory only as pages are read.
+        db.execDML(QStringLiteral("PRAGMA cache_size = -262144;"));
+        // A save appends to the write-ahead log and syncs that once, where a rollback journal
+        // syncs the journal and the book several times; FULL keeps every committed save
+        // through a power cut. The usage counters are a statistic: their commits are not
+        // synced (a crash of the program loses none of them, a power cut may lose the last).
+        // A file system without shared memory keeps the rollback journal.
+        // The log and its index are made beside the book: a folder that does not let them be
+        // made keeps the book on the rollback journal, as an older version left it.
+        try {
+            if (db.execScalarStr(QStringLiteral("PRAGMA journal_mode = WAL;")) ==
+                QLatin1String("wal"))
+                db.execScalar(QStringLiteral("select count(*) from sqlite_master;"));
+        } catch (const CppSQLite3Exception& e) {
+            logLine(QStringLiteral("CAppDatabase::OpenDatabase WAL %1 %2")
+                        .arg(shown, e.errorMessage()));
+            if (db.execScalarStr(QStringLiteral("PRAGMA journal_mode;")) == QLatin1String("wal"))
+                db.execScalarStr(QStringLiteral("PRAGMA journal_mode = DELETE;"));
+        }
+        db.execDML(file == DataFile() ? QStringLiteral("PRAGMA synchronous = FULL;")
+                                      : QStringLiteral("PRAGMA synchronous = NORMAL;"));
+        db.noteLogId();
+    } catch (const CppSQLite3Exception& e) {
+        db.close();
+        logLine(QStringLiteral("CAppDatabase::OpenDatabase %1 %2").arg(shown, e.errorMessage()));
+        if (error) *error = QStringLiteral("无法打开数据文件“%1”：%2").arg(shown, e.errorMessage());
+        return false;
+    }
+    return true;
+}
+
+void CBookAdmission::removeLeftoverChecks(const QString& bookName) const {
+    static const QRegularExpression name(QStringLiteral("^\\.tqb-check-[A-Za-z0-9]{6}$"));
+    const QDateTime quietSince = QDateTime::currentDateTimeUtc().addSecs(-kLeftoverCheckQuietSecs);
+    // A check leaves the copy of the book and its journals, nothing else: a folder that holds
+    // anything more is not a check's (the owner's own, under a name like one) and keeps it all.
+    QStringList copies;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        copies << bookName + QLatin1String(suffix);
+    for (const QFileInfo& check :
+         QDir(m_strFolder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (check.isSymLink() || !name.match(check.fileName()).hasMatch()) continue;
+        bool quiet = check.lastModified().toUTC() <= quietSince;
+        const QFileInfoList found = QDir(check.filePath())
+                                        .entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& copy : found)
+            quiet = quiet && copy.isFile() && !copy.isSymLink() &&
+                    copies.contains(copy.fileName()) && copy.lastModified().toUTC() <= quietSince;
+        if (!quiet) continue;
+        for (const QFileInfo& copy : found) QFile::remove(copy.filePath());
+        if (QDir(m_strFolder).rmdir(check.fileName()))
+            logLine(QStringLiteral("CAppDatabase::OpenDatabase 删除中断的检查 %1")
+                        .arg(check.fileName()));
+    }
+}
+
+bool CBookAdmission::inspectCopy(const QString& file, const QString& real, QString* error) {
+    const QString shown = QDir::toNativeSeparators(file);
+    // Each one holds a whole copy of the book: left, they would fill the disk start by start.
+    removeLeftoverChecks(QFileInfo(real).fileName());
+    QTemporaryDir folder(m_strFolder + QStringLiteral(".tqb-check-XXXXXX"));
+    const QString copy = folder.filePath(QFileInfo(real).fileName());
+    QString failed;
+    if (!folder.isValid()) failed = folder.errorString();
+    for (const char* suffix : {"", "-journal", "-wal"}) {
+        if (!failed.isEmpty()) break;
+        const QString from = real + QLatin1String(suffix);
+        if (*suffix && !QFileInfo::exists(from)) continue;
+        QFile in(from);
+        if (!in.copy(copy + QLatin1String(suffix))) failed = in.errorString();
+    }
+    if (!failed.isEmpty()) {
+        logLine(
+            QStringLiteral("CAppDatabase::OpenDatabase 无法复制 %1 检查：%2").arg(shown, failed));
+        if (error)
+            *error = QStringLiteral(
+                         "数据文件“%1”旁边有上次中断时留下的日志文件“%2”。为了不在检查前改动它们，"
+                         "本程序要先在程序目录中复制一份来检查，但复制失败（%3）。\r\n"
+                         "请确认磁盘有足够的空间后重新启动本程序。")
+                         .arg(shown, QDir::toNativeSeparators(real + QStringLiteral("-journal")),
+                              failed);
+        return false;
+    }
+    CppSQLite3DB probe;
+    return inspect(probe, copy, file, error);
+}
+
+bool CBookAdmission::inspect(CppSQLite3DB& db, const QString& path, const QString& file,
+                             QString* error) {
+    const QString shown = QDir::toNativeSeparators(file);
+    // Taken before the file is opened; a journal left beside it means it was not closed
+    // cleanly whatever the stamp says.
+    // Committed pages that a crash left in the write-ahead log are part of the book but not yet
+    // of its file: the file may then be shorter than the book, and it is not as it was left.
+    const qint64 walBytes = QFileInfo(path + QStringLiteral("-wal")).size();
+    // SQLite makes an empty log and its index beside a file of the write-ahead log when it
+    // opens it: a refused file that came without them is left without them again.
+    const QString wal = path + QStringLiteral("-wal");
+    const QString shm = path + QStringLiteral("-shm");
+    QStringList made;
+    for (const QString& one : {path, wal, shm})
+        if (!QFileInfo::exists(one)) made << one;
+    const bool leftClean = file == DataFile() && !m_strCleanStamp.isEmpty() &&
+                           FileStamp(file) == m_strCleanStamp &&
+                           !QFileInfo::exists(path + QStringLiteral("-journal")) && walBytes == 0;
+    QString newerBook;
+    try {
+        // Until the file is found usable, closing it changes nothing: SQLite would otherwise
+        // fold a log it came with into it and delete that log, the saves it holds with it.
+        db.open(path, true);
+        if (db.isReadOnly()) {
+            db.close();
+            if (error)
+                *error = QStringLiteral(
+                             "数据文件“%1”是只读的，程序无法保存数据。请取消只读属性后再启动。")
+                             .arg(shown);
+            return false;
+        }
+        // Take the write lock once: a file that another program holds is reported now, not
+        // in the middle of the user's work.
+        db.execDML(QStringLiteral("begin immediate; rollback;"));
+        // A file cut short (a copy that broke off, a full disk) still has its first page; its
+        // header then promises more pages than the file holds.
+        const qint64 pages = db.execScalarStr(QStringLiteral("PRAGMA page_count;")).toLongLong();
+        const qint64 pageSize = db.execScalarStr(QStringLiteral("PRAGMA page_size;")).toLongLong();
+        const qint64 onDisk = QFileInfo(path).size();
+        if (walBytes == 0 && pages * pageSize > onDisk)
+            throw CppSQLite3Exception(11, QStringLiteral("database disk image is malformed"));
+        // Nothing is written into another program's file.
+        if (file == DataFile() && !CBookSchema::IsOwnBook(db))
+            throw CppSQLite3Exception(SQLITE_NOTADB, QStringLiteral("not a book of this program"));
+        // Nor into a book a newer program made: not even its journal mode.
+        if (const QString stored = file == DataFile() ? CBookSchema::StoredVersion(db) : QString();
+            CUpdateScripts::IsNewerBook(stored, m_strProgramVersion)) {
+            newerBook = stored;
+            throw CppSQLite3Exception(SQLITE_PERM,
+                                      QStringLiteral("made by version %1").arg(stored));
+        }
+        // A full check reads every page: done while that takes a moment only, and not on a
+        // book the program itself closed cleanly and nothing has changed since; otherwise
+        // damage is reported where it is met, with the statement that met it.
+        if (onDisk <= kFullCheckBytes && !leftClean) {
+            const QString check = db.execScalarStr(QStringLiteral("PRAGMA quick_check(1);"));
+            if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+                throw CppSQLite3Exception(11, check);
+        }
+    } catch (const CppSQLite3Exception& e) {
+        db.close();
+        removeMade(made);
+        logLine(QStringLiteral("CAppDatabase::OpenDatabase %1 %2").arg(shown, e.errorMessage()));
+        if (error) {
+            if (!newerBook.isEmpty())
+                *error = QStringLiteral(
+                             "数据文件“%1”是较新版本的本程序（%2）保存的，当前版本 %3 "
+                             "无法使用它。为了不损坏其中的账目，本程序没有打开或改动它。\r\n"
+                             "请重新安装较新版本的本程序，然后再启动。")
+                             .arg(shown, newerBook, m_strProgramVersion);
+            else if (e.errorCode() == 5 || e.errorCode() == 6)  // SQLITE_BUSY, SQLITE_LOCKED
+                *error =
+                    QStringLiteral("数据文件“%1”正被其他程序占用，请关闭占用它的程序后再启动。")
+                        .arg(shown);
+            else if (e.errorCode() == 26 || e.errorCode() == 11)  // SQLITE_NOTADB, SQLITE_CORRUPT
+                *error = DamagedBookText(file);
+            else
+                *error = QStringLiteral("无法打开数据文件“%1”：%2").arg(shown, e.errorMessage());
+        }
+        return false;
+    }
+    m_madeByCheck << made;
+    return true;
+}
+
+void CBookAdmission::removeMade(const QStringList& made) {
+    for (const QString& one : made) {
+        // Only while still empty: a file with something in it is somebody's. The index of a
+        // log is SQLite's scratch space, and goes with the log it was made for.
+        const bool index = one.endsWith(QLatin1String("-shm"));
+        if (index ? !QFileInfo::exists(one.chopped(4) + QStringLiteral("-wal"))
+                  : QFileInfo::exists(one) && QFileInfo(one).size() == 0)
+            QFile::remove(one);
+    }
+}
+
+bool CBookAdmission::Admit(CppSQLite3DB& book, CppSQLite3DB& usage, QString* error) {
+    QString refused = LostBookBesideCopies();
+    if (refused.isEmpty()) refused = LogOfAnotherBook();
+    if (!refused.isEmpty()) {
+        logLine(QStringLiteral("CAppDatabase::OpenDatabase %1").arg(refused));
+        if (error) *error = refused;
+        return false;
+    }
+    // Both files are checked before either is written: a start refused for the one leaves
+    // the other as it was too. The first read of data.info plays back a rollback journal that
+    // a crash left (once a copy has passed the checks): web.info is checked before that read.
+    m_madeByCheck.clear();
+    const QString real = CDataFileCopy::RealFile(DataFile());
+    bool onCopy = false;
+    bool checked = precheck(DataFile(), error, &onCopy);
+    if (checked && onCopy)
+        checked = checkOne(usage, WebFile(), error) && inspect(book, real, DataFile(), error);
+    else if (checked)
+        checked = inspect(book, real, DataFile(), error) && checkOne(usage, WebFile(), error);
+    m_strCleanStamp.clear();
+    if (!checked || !acceptOne(book, DataFile(), error) || !acceptOne(usage, WebFile(), error)) {
+        book.close();
+        usage.close();
+        // What the checks of the file that passed made (its empty log, a new file) goes too.
+        if (!checked) removeMade(std::exchange(m_madeByCheck, {}));
+        return false;
+    }
+    m_madeByCheck.clear();
+    return true;
+}
+
+QString CBookAdmission::NewestAutoBackup(const QString& programFolder) {
+    const QDir folder(CAutoBackup(programFolder).BackupFolder());
+    QString newest;
+    QDate newestDate;
+    for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+        const QDate date = CAutoBackup::DateOfName(name);
+        if (!date.isValid() || QFileInfo(folder.filePath(name)).size() == 0) continue;
+        if (!newestDate.isValid() || date > newestDate) {
+            newestDate = date;
+            newest = folder.filePath(name);
+        }
+    }
+    return newest;
+}
+
+void CBookAdmission::LogsBeside(const QString& real, QStringList* beside, QStringList* kept) {
+    for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+        const QFileInfo log(real + QLatin1String(suffix));
+        if (!log.exists()) continue;
+        const QString shown = QStringLiteral("“%1”").arg(QDir::toNativeSeparators(log.filePath()));
+        *beside << shown;
+        if (log.size() == 0 || qstrcmp(suffix, "-shm") == 0) continue;
+        *kept << (qstrcmp(suffix, "-wal") == 0
+                      ? QStringLiteral("它旁边的日志文件%1已原样保留，其中存有最近保存的账目，"
+                                       "请不要删除它。\r\n")
+                      : QStringLiteral("它旁边的日志文件%1已原样保留，其中存有账本的部分数据，"
+                                       "请不要删除它。\r\n"))
+                     .arg(shown);
+    }
+}
+
+QString CBookAdmission::DamagedBookText(const QString& file) const {
+    const QString shown = QDir::toNativeSeparators(file);
+    QStringList beside;
+    QStringList kept;
+    if (file == DataFile()) LogsBeside(CDataFileCopy::RealFile(file), &beside, &kept);
+    if (kept.isEmpty())
+        return QStringLiteral("数据文件“%1”已损坏或不是本软件的数据文件，无法打开。请从备份恢复。")
+            .arg(shown);
+    // The log may be sound and the file not its own (a copy put back by hand beside the log
+    // of the book it replaced): the owner's latest saves are in that log.
+    QString text = QStringLiteral(
+                       "数据文件“%1”已损坏或不是本软件的数据文件，无法打开。"
+                       "本程序没有改动它和它旁边的日志文件。\r\n")
+                       .arg(shown) +
+                   kept.join(QString()) +
+                   QStringLiteral(
+                       "如果数据文件是刚换上或放回的，这些日志属于原来的账本：把原来的数据文件"
+                       "连同日志一起放回原处，就能找回最近保存的账目。\r\n"
+                       "否则请关闭本程序，先把文件%1移到别的文件夹中保存（不要删除；留在原处，"
+                       "它们会被写进放回的备份文件，损坏账本），然后重新启动本程序")
+                       .arg(beside.join(u'、'));
+    const QString newest = NewestAutoBackup(m_strFolder);
+    if (newest.isEmpty()) return text + QStringLiteral("；如果仍然无法打开，请从备份恢复。");
+    const QDate date = CAutoBackup::DateOfName(QFileInfo(newest).fileName());
+    return text + QStringLiteral(
+                      "；如果仍然无法打开，请把最新的自动备份（%1 的“%2”）复制到程序目录，"
+                      "改名为 data.info 并替换损坏的文件。")
+                      .arg(date.toString(Qt::ISODate), QDir::toNativeSeparators(newest));
+}
+
+QString CBookAdmission::LostBookBesideCopies() const {
+    const QFileInfo data(DataFile());
+    // A link whose target is gone (a disk not mounted) is as missing as a deleted file.
+    const bool missing = !data.exists();
+    if (!missing && data.size() > 0) return {};
+    // SQLite takes a file without pages for a new book and deletes the logs beside it when it
+    // opens it, the saves they hold with them.
+    QStringList beside;
+    QStringList kept;
+    LogsBeside(CDataFileCopy::RealFile(DataFile()), &beside, &kept);
+    const QString newest = NewestAutoBackup(m_strFolder);
+    // No copy and no log: a first start (or one that was cut short), and a new book is what
+    // it was making.
+    if (newest.isEmpty() && kept.isEmpty()) return {};
+    const QString shownData = QDir::toNativeSeparators(DataFile());
+    QString text =
+        missing ? QStringLiteral(
+                      "数据文件“%1”已损坏：它不见了（被删除、移走或所在的磁盘没有连接），"
+                      "%2说明这里原有账本，本程序不会新建一个空账本。\r\n")
+                      .arg(shownData, newest.isEmpty() ? QStringLiteral("它的日志文件")
+                                                       : QStringLiteral("程序目录中的自动备份"))
+                : QStringLiteral(
+                      "数据文件“%1”已损坏：它是空文件（0 字节），"
+                      "其中的账目已经丢失，本程序不会把它当作新账本。\r\n")
+                      .arg(shownData);
+    text += kept.join(QString());
+    // Left where they are, the logs would be played into a copy put back in the book's place.
+    const QString moveLogs =
+        beside.isEmpty()
+            ? QString()
+            : QStringLiteral("先把文件%1移到别的文件夹中保存（不要删除%2），再")
+                  .arg(beside.join(u'、'),
+                       newest.isEmpty()
+                           ? QString()
+                           : QStringLiteral("；留在原处，它们会被写进放回的备份文件，损坏账本"));
+    if (newest.isEmpty())
+        return text + QStringLiteral(
+                          "程序目录中没有自动备份。如果确实要从新账本开始，请关闭本程序，"
+                          "%1重新启动本程序。")
+                          .arg(moveLogs);
+    const QDate date = CAutoBackup::DateOfName(QFileInfo(newest).fileName());
+    text += QStringLiteral(
+                "最新的自动备份是 %1 的“%2”。请关闭本程序，%3把这个备份文件复制到"
+                "程序目录，改名为 data.info%4，然后重新启动本程序。")
+                .arg(date.toString(Qt::ISODate), QDir::toNativeSeparators(newest), moveLogs,
+                     missing ? QString() : QStringLiteral(" 并替换空文件"));
+    if (missing)
+        text +=
+            QStringLiteral("\r\n如果确实要从新账本开始，请先把文件夹“%1”中的自动备份%2移到别处。")
+                .arg(QDir::toNativeSeparators(QFileInfo(newest).absolutePath()),
+                     beside.isEmpty() ? QString() : QStringLiteral("和上面的日志文件"));
+    return text;
+}
+
+QString CBookAdmission::LogOfAnotherBook() const {
+    const QString real = CDataFileCopy::RealFile(DataFile());
+    const QString wal = real + QStringLiteral("-wal");
+    if (QFileInfo(wal).size() == 0) return {};
+    QFile book(real);
+    if (!book.open(QIODevice::ReadOnly)) return {};
+    // Bytes 18 and 19 of the header: 2 while the file keeps a write-ahead log, 1 for a file of
+    // the rollback journal, as every copy the program makes is. SQLite writes a log only on a
+    // file marked 2, so the log beside a file marked 1 was written on another file.
+    const QByteArray head = book.read(20);
+    if (head.size() < 20 || !head.startsWith(QByteArray("SQLite format 3", 16)) || head[18] != 1 ||
+        head[19] != 1)
+        return {};
+    const QStringList beside = QuotedLogsBeside(real);
+    return QStringLiteral(
+               "数据文件“%1”旁边的日志文件“%2”不是它的：数据文件是放回的备份或从别处复制来的，"
+               "日志却是原来账本留下的。打开它会把日志中的内容写进数据文件，损坏账本，"
+               "本程序没有打开或改动它们。\r\n"
+               "请关闭本程序，把文件%3移到别的文件夹中保存（不要删除，其中可能有最近保存的账目），"
+               "然后重新启动本程序。")
+        .arg(QDir::toNativeSeparators(DataFile()), QDir::toNativeSeparators(wal),
+             beside.join(u'、'));
+}

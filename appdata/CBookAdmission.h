@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "CppSQLite3DB.h"
+
+// Decides whether the program may work on data.info and web.info, and sets them up for the
+// work once it may. Until a file has passed every check nothing is written to it or to the
+// logs beside it: a start it refuses leaves every file as it found it.
+class CBookAdmission {
+public:
+    // programFolder with its trailing '/'.
+    CBookAdmission(const QString& programFolder, const QString& programVersion);
+
+    void SetProgramVersion(const QString& version) { m_strProgramVersion = version; }
+    // See CAppDatabase::SetCleanCloseStamp.
+    void SetCleanCloseStamp(const QString& stamp) { m_strCleanStamp = stamp; }
+
+    // Checks both files and opens book on data.info and usage on web.info for the program's
+    // work. A file that cannot be used (unreadable, locked, read-only, not a book, another
+    // book's log beside it) is left exactly as it was: false, with a message for the user
+    // naming the file in error, and both closed.
+    bool Admit(CppSQLite3DB& book, CppSQLite3DB& usage, QString* error);
+
+    // The size and last change of a file as one text; empty when there is no such file.
+    static QString FileStamp(const QString& file);
+    // The newest daily copy in Backup/Auto of the program folder; empty when there is none.
+    static QString NewestAutoBackup(const QString& programFolder);
+    // The log and its index beside the file at real that are there, each quoted for a message.
+    static QStringList QuotedLogsBeside(const QString& real);
+
+private:
+    QString DataFile() const { return m_strFolder + QStringLiteral("data.info"); }
+    QString WebFile() const { return m_strFolder + QStringLiteral("web.info"); }
+    // A zero-byte or missing data.info beside daily copies, or beside a log that holds saves,
+    // is a book that was lost, not a new one: opening it would make an empty book (SQLite
+    // deletes the logs of a file without pages) whose copies then replace the real ones. The
+    // message names it, the logs kept beside it and the newest copy, and how to put the copy
+    // back; empty when the file may be opened (or made).
+    QString LostBookBesideCopies() const;
+    // A write-ahead log that lies beside a data.info it was not written on (a copy put back
+    // by hand while the lost book's log stayed): opened, SQLite would play it into the copy.
+    // The message names both; empty when there is no such log.
+    QString LogOfAnotherBook() const;
+    // The logs beside a book's real file: every one there as shown to the user, and a line
+    // for each that holds part of the book.
+    static void LogsBeside(const QString& real, QStringList* beside, QStringList* kept);
+    // The message for a file that is damaged or not a book: beside a log that holds saves, it
+    // says that the log is kept and how to get the book back without losing them.
+    QString DamagedBookText(const QString& file) const;
+    // Opens one file and checks that the program can work on it. Nothing is written to it or
+    // its logs meanwhile, and closing it leaves them as they were until acceptOne.
+    bool checkOne(CppSQLite3DB& db, const QString& file, QString* error);
+    // The checks of checkOne that do not open the file itself: whether it may be written, and,
+    // beside a rollback journal a crash left (onCopy), the checks on a copy.
+    bool precheck(const QString& file, QString* error, bool* onCopy = nullptr);
+    // Sets a checked file up for the program's work (its journal, its syncs, its cache).
+    bool acceptOne(CppSQLite3DB& db, const QString& file, QString* error);
+    // The checks of checkOne, on the file at path (shown and judged as file), leaving db open
+    // on it when it passes them, with the log still kept on close.
+    bool inspect(CppSQLite3DB& db, const QString& path, const QString& file, QString* error);
+    // The checks on a copy of the file and its logs, made in the program folder: a rollback
+    // journal left beside it is played back into the copy, not into the file.
+    bool inspectCopy(const QString& file, const QString& real, QString* error);
+    // Removes the check folders (.tqb-check-*) that starts cut short during their check left in
+    // the program folder: those that hold nothing but copies of the book bookName names and
+    // their journals.
+    void removeLeftoverChecks(const QString& bookName) const;
+    // Removes the files a check made (a book's log and its index, a new book) that are still
+    // empty.
+    static void removeMade(const QStringList& made);
+
+    QString m_strFolder;
+    QString m_strProgramVersion;
+    QString m_strCleanStamp;
+    // What the checks of a start made beside the files that passed them, for a start refused
+    // later to remove again.
+    QStringList m_madeByCheck;
+};
