@@ -1,5 +1,7 @@
 #include "CAppDatabase.h"
 
+#include <QTimer>
+
 #include <sqlite3.h>
 
 #include "CBookSchema.h"
@@ -27,6 +29,29 @@ CAppDatabase::CAppDatabase(const QString& programFolder)
     m_fold.SetBeforeIdleFold([this] {
         if (!CProductBLL::FreshYearSums(m_db) && m_bYearSumsStarted) StartYearSums();
     });
+    // What the sums' thread wrote waits in the log for the book's own fold.
+    QObject::connect(&m_yearSums, &CYearSumsWorker::Finished, &m_context, [this] {
+        if (m_db.isOpen()) m_fold.Fold();
+    });
+    m_watch.SetReplacedHandler([this] { onReplaced(); });
+}
+
+void CAppDatabase::onReplaced() {
+    // A save under way when the book was found replaced is refused at its commit: the book is
+    // kept once it has ended.
+    if (m_db.isOpen() && !m_db.isAutoCommit()) {
+        QTimer::singleShot(100, &m_context, [this] { onReplaced(); });
+        return;
+    }
+    KeepHeldBook();
+    if (m_fnReplaced) m_fnReplaced();
+}
+
+bool CAppDatabase::KeepHeldBook() {
+    // Neither the sums' thread nor a fold reads or writes beside the copy.
+    StopYearSums();
+    m_fold.Stop();
+    return m_watch.KeepHeldBook();
 }
 
 CAppDatabase::~CAppDatabase() { CloseDatabase(); }
@@ -53,11 +78,10 @@ void CAppDatabase::CloseDatabase() {
     // The book's own connection is the last to close, so that it folds the log and removes it.
     m_fold.Stop();
     if (m_db.isOpen() && (m_watch.Replaced() || !m_watch.BookInPlace())) {
-        // The log goes into the file this connection has open, not the one now at its name,
-        // and is emptied rather than deleted by a name that may be the other file's log now.
-        sqlite3_wal_checkpoint_v2(m_db.handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr,
-                                  nullptr);
-        m_db.setKeepLogOnClose(true);
+        // What a save left open is not the book's: the copy of the book reads what is.
+        if (!m_db.isAutoCommit())
+            sqlite3_exec(m_db.handle(), "rollback;", nullptr, nullptr, nullptr);
+        m_watch.BeforeClose();
     }
     m_db.close();
     m_dbWeb.close();

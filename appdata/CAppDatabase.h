@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -73,12 +74,24 @@ public:
     bool BookInPlace() const { return m_watch.BookInPlace(); }
     bool BookReplaced() const { return m_watch.Replaced(); }
     bool CheckBookInPlace() { return m_watch.CheckBookInPlace(); }
-    void SetReplacedHandler(std::function<void()> handler) {
-        m_watch.SetReplacedHandler(std::move(handler));
-    }
+    void SetReplacedHandler(std::function<void()> handler) { m_fnReplaced = std::move(handler); }
     QString ReplacedText() const { return m_watch.ReplacedText(); }
+    // Once data.info is no longer the book: stops the work on it and keeps the book the
+    // program holds in a file of its own (CBookWatch::KeepHeldBook). The handler has it done
+    // before it is called, and so does the close.
+    bool KeepHeldBook();
+    // Whether the saves are held by nothing but this running program (CBookWatch).
+    bool SavesAtRisk() const { return m_watch.SavesAtRisk(); }
+    QString KeptFile() const { return m_watch.KeptFile(); }
+
+    // Told how far a check of every page at the open has got (CBookAdmission).
+    void SetCheckProgress(std::function<void(qint64 done, qint64 total)> progress) {
+        m_admission.SetCheckProgress(std::move(progress));
+    }
 
 private:
+    void onReplaced();
+
     QString m_strFolder;
     QString m_strProgramVersion;
     CBookAdmission m_admission;
@@ -86,4 +99,7 @@ private:
     CLogFold m_fold;
     CYearSumsWorker m_yearSums;
     bool m_bYearSumsStarted = false;
+    std::function<void()> m_fnReplaced;
+    // Where the work after a save that is still under way is put off to.
+    QObject m_context;
 };

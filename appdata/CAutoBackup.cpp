@@ -73,12 +73,7 @@ bool CAutoBackup::AutoBackup(CppSQLite3DB& db, int cleanup, QDeadlineTimer deadl
     // The log's pages into the file first: its time is then the time of the last change, and
     // the close after the exit copy has nothing left to write, so the next start of the day
     // finds the copy newer than the book.
-    if (db.isOpen() && db.isAutoCommit()) {
-        try {
-            db.execScalarStr(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
-        } catch (const CppSQLite3Exception&) {
-        }
-    }
+    if (db.isOpen() && db.isAutoCommit()) db.checkpoint(SQLITE_CHECKPOINT_TRUNCATE);
     if (!QDir().mkpath(folder))
         m_strError = QStringLiteral("无法创建目录 %1").arg(folder);
     else if (holdsTheBook(db, target))

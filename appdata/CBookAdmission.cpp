@@ -5,11 +5,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QtEndian>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <thread>
+#include <cstring>
 #include <utility>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "CAutoBackup.h"
 #include "CBookSchema.h"
@@ -19,16 +30,119 @@
 
 namespace {
 
-// A check folder whose files changed this long ago is no running check's: a start cut short
-// during its check left it (with a whole copy of the book), and the next check removes it.
-constexpr int kLeftoverCheckQuietSecs = 60;
-
-// Files up to this size are checked page by page at every start (well under a second).
+// Files up to this size are checked page by page at every start (well under a second); a
+// larger one only after a crash, or when it came with a log or a journal.
 constexpr qint64 kFullCheckBytes = 64LL * 1024 * 1024;
+
+// How often a long check tells how far it has got.
+constexpr int kProgressMs = 50;
+
+// A lock on a check folder that lasts as long as the start that checks in it: the kernel lets
+// go of it when that process ends, however it ends. -1 when the folder cannot be locked now
+// (another start holds it) or opened.
+int lockFolder(const QString& folder, bool wait) {
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
 
+quint32 bigEndian32(const uchar* p) {
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+// SQLite's checksum over a log's header and frames, carried on from one frame to the next.
+void logChecksum(bool bigEndian, const uchar* data, qsizetype bytes, quint32& s1, quint32& s2) {
+    for (qsizetype i = 0; i + 8 <= bytes; i += 8) {
+        const quint32 x0 = bigEndian ? bigEndian32(data + i) : qFromLittleEndian<quint32>(data + i);
+        const quint32 x1 =
+            bigEndian ? bigEndian32(data + i + 4) : qFromLittleEndian<quint32>(data + i + 4);
+        s1 += x0 + s2;
+        s2 += x1 + s1;
+    }
+}
+
+// What SQLite would read from a write-ahead log: the frames up to its last commit whose
+// checksums hold (the rest it leaves aside), the log's page size, and the change counter that
+// each copy of the book's first page among them carries.
+struct LogFrames {
+    quint32 pageSize = 0;
+    qint64 frames = 0;
+    QList<quint32> firstPageCounters;
+};
+
+LogFrames readLogFrames(const QString& wal) {
+    LogFrames log;
+    QFile f(wal);
+    if (!f.open(QIODevice::ReadOnly)) return log;
+    const QByteArray head = f.read(32);
+    if (head.size() < 32) return log;
+    const auto* h = reinterpret_cast<const uchar*>(head.constData());
+    const quint32 magic = bigEndian32(h);
+    const quint32 pageSize = bigEndian32(h + 8);
+    if ((magic & ~1u) != 0x377f0682u || bigEndian32(h + 4) != 3007000u || pageSize < 512 ||
+        pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return log;
+    const bool bigEndian = magic & 1;
+    quint32 s1 = 0, s2 = 0;
+    logChecksum(bigEndian, h, 24, s1, s2);
+    if (s1 != bigEndian32(h + 24) || s2 != bigEndian32(h + 28)) return log;
+    log.pageSize = pageSize;
+    QList<quint32> counters;
+    for (qint64 frame = 1;; ++frame) {
+        const QByteArray bytes = f.read(24 + pageSize);
+        if (bytes.size() < qsizetype(24 + pageSize)) break;
+        const auto* fh = reinterpret_cast<const uchar*>(bytes.constData());
+        // A frame of an earlier round of the log, or one a crash cut short, ends what is read.
+        if (memcmp(fh + 8, h + 16, 8) != 0) break;
+        logChecksum(bigEndian, fh, 8, s1, s2);
+        logChecksum(bigEndian, fh + 24, pageSize, s1, s2);
+        if (s1 != bigEndian32(fh + 16) || s2 != bigEndian32(fh + 20)) break;
+        if (bigEndian32(fh) == 1) counters << bigEndian32(fh + 24 + 24);
+        // A commit: what came so far is the book's.
+        if (bigEndian32(fh + 4) != 0) {
+            log.frames = frame;
+            log.firstPageCounters = counters;
+        }
+    }
+    return log;
+}
+
+// The page size and the change counter of a database file's header; false when it has none.
+bool readBookHeader(const QString& file, quint32* pageSize, quint32* counter) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(100);
+    if (head.size() < 100 || !head.startsWith(QByteArray("SQLite format 3", 16))) return false;
+    const auto* h = reinterpret_cast<const uchar*>(head.constData());
+    const quint32 size = quint32(h[16]) << 8 | h[17];
+    *pageSize = size == 1 ? 65536 : size;
+    *counter = bigEndian32(h + 24);
+    return true;
+}
+
 }  // namespace
+
+bool CBookAdmission::LogFitsBook(const QString& real) {
+    const LogFrames log = readLogFrames(real + QStringLiteral("-wal"));
+    // A log SQLite would read nothing from adds nothing to any file.
+    if (log.frames == 0) return true;
+    quint32 pageSize = 0, counter = 0;
+    if (!readBookHeader(real, &pageSize, &counter)) return true;
+    if (pageSize != log.pageSize) return false;
+    // Each copy of the first page a save writes into the log carries the counter of the copy
+    // the saving connection read, plus one; a fold copies the log's pages into the file. So
+    // the file's first page is the one the log began from, or one of the log's own: a file
+    // put back from an earlier day carries an older counter.
+    const QList<quint32>& copies = log.firstPageCounters;
+    return copies.isEmpty() || counter + 1 == copies.first() || copies.contains(counter);
+}
 
 CBookAdmission::CBookAdmission(const QString& programFolder, const QString& programVersion)
     : m_strFolder(programFolder), m_strProgramVersion(programVersion) {}
@@ -121,7 +235,6 @@ bool CBookAdmission::acceptOne(CppSQLite3DB& db, const QString& file, QString* e
 
 void CBookAdmission::removeLeftoverChecks(const QString& bookName) const {
     static const QRegularExpression name(QStringLiteral("^\\.tqb-check-[A-Za-z0-9]{6}$"));
-    const QDateTime quietSince = QDateTime::currentDateTimeUtc().addSecs(-kLeftoverCheckQuietSecs);
     // A check leaves the copy of the book and its journals, nothing else: a folder that holds
     // anything more is not a check's (the owner's own, under a name like one) and keeps it all.
     QStringList copies;
@@ -130,28 +243,38 @@ void CBookAdmission::removeLeftoverChecks(const QString& bookName) const {
     for (const QFileInfo& check :
          QDir(m_strFolder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (check.isSymLink() || !name.match(check.fileName()).hasMatch()) continue;
-        bool quiet = check.lastModified().toUTC() <= quietSince;
+        // A start that checks in the folder holds its lock until it is done: one that can be
+        // taken is no live start's.
+        const int lock = lockFolder(check.filePath(), false);
+        if (lock < 0) continue;
         const QFileInfoList found = QDir(check.filePath())
                                         .entryInfoList(QDir::AllEntries | QDir::Hidden |
                                                        QDir::System | QDir::NoDotAndDotDot);
-        for (const QFileInfo& copy : found)
-            quiet = quiet && copy.isFile() && !copy.isSymLink() &&
-                    copies.contains(copy.fileName()) && copy.lastModified().toUTC() <= quietSince;
-        if (!quiet) continue;
-        for (const QFileInfo& copy : found) QFile::remove(copy.filePath());
-        if (QDir(m_strFolder).rmdir(check.fileName()))
-            logLine(QStringLiteral("CAppDatabase::OpenDatabase 删除中断的检查 %1")
-                        .arg(check.fileName()));
+        const bool onlyCopies = std::all_of(found.cbegin(), found.cend(), [&](const QFileInfo& f) {
+            return f.isFile() && !f.isSymLink() && copies.contains(f.fileName());
+        });
+        if (onlyCopies) {
+            for (const QFileInfo& copy : found) QFile::remove(copy.filePath());
+            if (QDir(m_strFolder).rmdir(check.fileName()))
+                logLine(QStringLiteral("CAppDatabase::OpenDatabase 删除中断的检查 %1")
+                            .arg(check.fileName()));
+        }
+        ::close(lock);
     }
 }
 
 bool CBookAdmission::inspectCopy(const QString& file, const QString& real, QString* error) {
     const QString shown = QDir::toNativeSeparators(file);
-    // Each one holds a whole copy of the book: left, they would fill the disk start by start.
-    removeLeftoverChecks(QFileInfo(real).fileName());
     QTemporaryDir folder(m_strFolder + QStringLiteral(".tqb-check-XXXXXX"));
     const QString copy = folder.filePath(QFileInfo(real).fileName());
     QString failed;
+    // Held until the folder is gone: a later start takes a folder it can lock for one that a
+    // start cut short left behind.
+    const int lock = folder.isValid() ? lockFolder(folder.path(), true) : -1;
+    const auto unlock = qScopeGuard([&folder, lock] {
+        folder.remove();
+        if (lock >= 0) ::close(lock);
+    });
     if (!folder.isValid()) failed = folder.errorString();
     for (const char* suffix : {"", "-journal", "-wal"}) {
         if (!failed.isEmpty()) break;
@@ -173,7 +296,9 @@ bool CBookAdmission::inspectCopy(const QString& file, const QString& real, QStri
         return false;
     }
     CppSQLite3DB probe;
-    return inspect(probe, copy, file, error);
+    m_bCopyPassed = inspect(probe, copy, file, error);
+    probe.close();
+    return m_bCopyPassed;
 }
 
 bool CBookAdmission::inspect(CppSQLite3DB& db, const QString& path, const QString& file,
@@ -194,6 +319,10 @@ bool CBookAdmission::inspect(CppSQLite3DB& db, const QString& path, const QStrin
     const bool leftClean = file == DataFile() && !m_strCleanStamp.isEmpty() &&
                            FileStamp(file) == m_strCleanStamp &&
                            !QFileInfo::exists(path + QStringLiteral("-journal")) && walBytes == 0;
+    // A log or a journal with something in it was left by a crash, or came with a file put
+    // back by hand: whether the file and what lies beside it make one book is known only
+    // once every page has been read together with them, whatever the book's size.
+    const bool leftBeside = walBytes > 0 || QFileInfo(path + QStringLiteral("-journal")).size() > 0;
     QString newerBook;
     try {
         // Until the file is found usable, closing it changes nothing: SQLite would otherwise
@@ -228,13 +357,12 @@ bool CBookAdmission::inspect(CppSQLite3DB& db, const QString& path, const QStrin
                                       QStringLiteral("made by version %1").arg(stored));
         }
         // A full check reads every page: done while that takes a moment only, and not on a
-        // book the program itself closed cleanly and nothing has changed since; otherwise
-        // damage is reported where it is met, with the statement that met it.
-        if (onDisk <= kFullCheckBytes && !leftClean) {
-            const QString check = db.execScalarStr(QStringLiteral("PRAGMA quick_check(1);"));
-            if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
-                throw CppSQLite3Exception(11, check);
-        }
+        // book the program itself closed cleanly and nothing has changed since, nor again on a
+        // file whose copy has just passed it; otherwise damage is reported where it is met,
+        // with the statement that met it. After a crash it is done whatever it takes.
+        if (!leftClean && !(m_bCopyPassed && file == DataFile()) &&
+            (onDisk <= kFullCheckBytes || leftBeside))
+            fullCheck(db, pages, file == DataFile());
     } catch (const CppSQLite3Exception& e) {
         db.close();
         removeMade(made);
@@ -261,6 +389,44 @@ bool CBookAdmission::inspect(CppSQLite3DB& db, const QString& path, const QStrin
     return true;
 }
 
+void CBookAdmission::fullCheck(CppSQLite3DB& db, qint64 pages, bool told) {
+    const auto check = [&db] {
+        const QString found = db.execScalarStr(QStringLiteral("PRAGMA quick_check(1);"));
+        if (found.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+            throw CppSQLite3Exception(11, found);
+    };
+    if (!told || !m_fnProgress) return check();
+    // SQLite checks the whole file in one step: it runs on a thread of its own while this one
+    // tells how much of the file the process has read meanwhile (each page is read once).
+    const qint64 pageSize = qMax<qint64>(1, db.execScalar(QStringLiteral("PRAGMA page_size;")));
+    const qint64 readBefore = ProcessBytesRead();
+    std::exception_ptr failed;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        try {
+            check();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        done = true;
+    });
+    while (!done) {
+        m_fnProgress(qMin(pages, (ProcessBytesRead() - readBefore) / pageSize), pages);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kProgressMs));
+    }
+    reader.join();
+    m_fnProgress(pages, pages);
+    if (failed) std::rethrow_exception(failed);
+}
+
+qint64 CBookAdmission::ProcessBytesRead() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
 void CBookAdmission::removeMade(const QStringList& made) {
     for (const QString& one : made) {
         // Only while still empty: a file with something in it is somebody's. The index of a
@@ -284,7 +450,10 @@ bool CBookAdmission::Admit(CppSQLite3DB& book, CppSQLite3DB& usage, QString* err
     // the other as it was too. The first read of data.info plays back a rollback journal that
     // a crash left (once a copy has passed the checks): web.info is checked before that read.
     m_madeByCheck.clear();
+    m_bCopyPassed = false;
     const QString real = CDataFileCopy::RealFile(DataFile());
+    // Each one holds a whole copy of the book: left, they would fill the disk start by start.
+    removeLeftoverChecks(QFileInfo(real).fileName());
     bool onCopy = false;
     bool checked = precheck(DataFile(), error, &onCopy);
     if (checked && onCopy)
@@ -426,18 +595,20 @@ QString CBookAdmission::LogOfAnotherBook() const {
     if (!book.open(QIODevice::ReadOnly)) return {};
     // Bytes 18 and 19 of the header: 2 while the file keeps a write-ahead log, 1 for a file of
     // the rollback journal, as every copy the program makes is. SQLite writes a log only on a
-    // file marked 2, so the log beside a file marked 1 was written on another file.
+    // file marked 2, so the log beside a file marked 1 was written on another file. Beside a
+    // file marked 2 (a copy taken by hand) the log's own pages tell.
     const QByteArray head = book.read(20);
-    if (head.size() < 20 || !head.startsWith(QByteArray("SQLite format 3", 16)) || head[18] != 1 ||
-        head[19] != 1)
-        return {};
+    if (head.size() < 20 || !head.startsWith(QByteArray("SQLite format 3", 16))) return {};
+    if ((head[18] != 1 || head[19] != 1) && LogFitsBook(real)) return {};
     const QStringList beside = QuotedLogsBeside(real);
     return QStringLiteral(
                "数据文件“%1”旁边的日志文件“%2”不是它的：数据文件是放回的备份或从别处复制来的，"
                "日志却是原来账本留下的。打开它会把日志中的内容写进数据文件，损坏账本，"
                "本程序没有打开或改动它们。\r\n"
-               "请关闭本程序，把文件%3移到别的文件夹中保存（不要删除，其中可能有最近保存的账目），"
-               "然后重新启动本程序。")
+               "日志文件“%2”已原样保留，其中存有最近保存的账目，请不要删除它。"
+               "如果原来的数据文件还在，把它连同日志一起放回原处，就能找回这些账目。\r\n"
+               "否则请关闭本程序，先把文件%3移到别的文件夹中保存（不要删除；留在原处，"
+               "它们会被写进放回的文件，损坏账本），然后重新启动本程序。")
         .arg(QDir::toNativeSeparators(DataFile()), QDir::toNativeSeparators(wal),
              beside.join(u'、'));
 }

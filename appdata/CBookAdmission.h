@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "CppSQLite3DB.h"
 
 // Decides whether the program may work on data.info and web.info, and sets them up for the
@@ -29,6 +31,17 @@ public:
     static QString NewestAutoBackup(const QString& programFolder);
     // The log and its index beside the file at real that are there, each quoted for a message.
     static QStringList QuotedLogsBeside(const QString& real);
+    // Whether the write-ahead log beside the file at real may have been written on it; false
+    // when its pages show that it was written on another file (a copy put back from an earlier
+    // day beside the log of the book it replaced). A log SQLite would read nothing from fits.
+    static bool LogFitsBook(const QString& real);
+
+    // Told how far a check that reads every page of data.info has got (pages read, pages in
+    // all), from time to time while it runs and once when it ends: one that takes longer than
+    // a moment (after a crash, on a large book) can show its progress.
+    void SetCheckProgress(std::function<void(qint64 done, qint64 total)> progress) {
+        m_fnProgress = std::move(progress);
+    }
 
 private:
     QString DataFile() const { return m_strFolder + QStringLiteral("data.info"); }
@@ -70,6 +83,11 @@ private:
     // Removes the files a check made (a book's log and its index, a new book) that are still
     // empty.
     static void removeMade(const QStringList& made);
+    // Reads every page of the file db has open (with the log and journal beside it), telling
+    // the progress when told; throws what it finds damaged.
+    void fullCheck(CppSQLite3DB& db, qint64 pages, bool told);
+    // The bytes this process has read from files so far.
+    static qint64 ProcessBytesRead();
 
     QString m_strFolder;
     QString m_strProgramVersion;
@@ -77,4 +95,8 @@ private:
     // What the checks of a start made beside the files that passed them, for a start refused
     // later to remove again.
     QStringList m_madeByCheck;
+    // The book with the journal a crash left passed the checks on a copy: the file itself,
+    // once SQLite has played the journal back into it, is not read page by page again.
+    bool m_bCopyPassed = false;
+    std::function<void(qint64, qint64)> m_fnProgress;
 };

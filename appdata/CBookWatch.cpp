@@ -1,30 +1,105 @@
 #include "CBookWatch.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "CBookAdmission.h"
+#include "CDataFileCopy.h"
 #include "CPlatform.h"
 #include "CZazizIva.h"
+
+namespace {
+void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
+}  // namespace
 
 CBookWatch::CBookWatch(CppSQLite3DB& book, const QString& dataFile)
     : m_db(book), m_strDataFile(dataFile) {}
 
 void CBookWatch::Opened() {
     sqlite3_commit_hook(m_db.handle(), &CBookWatch::onCommitCheck, this);
+    // The connection's own folds (before the day's copy) are the program's writes too.
+    m_db.setCheckpointGuard([this] { return BeginOwnWrite(); }, [this] { EndOwnWrite(); });
     ++m_nOpened;
+    std::lock_guard<std::mutex> lock(m_markLock);
+    m_mark = readMark();
 }
 
 void CBookWatch::Closed() {
+    // The log of a book written over, kept in a file of its own, goes from beside the file
+    // put there, whose log it is not: the next start opens that file as it is.
+    if (m_fate == Fate::Overwritten && !m_strKept.isEmpty() && m_keptLog.IsValid()) {
+        const QString wal = m_strDataFile + QStringLiteral("-wal");
+        if (CPlatform::FileIdOf(wal) == m_keptLog && QFile::remove(wal))
+            QFile::remove(m_strDataFile + QStringLiteral("-shm"));
+    }
+    m_db.setCheckpointGuard(nullptr, nullptr);
     m_bReplaced = false;
     m_bReplacedTold = false;
+    m_bKeepDone = false;
+    m_bJudged = false;
+    m_fate = Fate::InPlace;
+    m_strKept.clear();
+    m_strKeepError.clear();
+    m_strMovedTo.clear();
+    m_keptLog = {};
+    std::lock_guard<std::mutex> lock(m_markLock);
+    m_mark = {};
+}
+
+CBookWatch::Mark CBookWatch::readMark() const {
+    Mark mark;
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_strDataFile).constData(), &st) != 0) return mark;
+    mark.valid = true;
+    mark.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    mark.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    mark.size = st.st_size;
+    QFile file(m_strDataFile);
+    if (file.open(QIODevice::ReadOnly)) mark.head = file.read(100);
+    return mark;
+}
+
+bool CBookWatch::contentUnchanged() const {
+    // A book kept on the rollback journal has every save written into the file itself.
+    if (!m_db.isOpen() || !m_db.logId().IsValid()) return true;
+    std::lock_guard<std::mutex> lock(m_markLock);
+    if (!m_mark.valid || m_nOwnWrites > 0) return true;
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_strDataFile).constData(), &st) != 0) return false;
+    // The change time moves with every write and cannot be set back.
+    if (qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec == m_mark.ctimeNs) return true;
+    // It also moves when only the file's attributes change (its mode, its owner, a backup
+    // program's marks): the contents are then as the program left them, time and header.
+    const Mark now = readMark();
+    if (now.mtimeNs != m_mark.mtimeNs || now.size != m_mark.size || now.head != m_mark.head)
+        return false;
+    m_mark = now;
+    return true;
+}
+
+bool CBookWatch::BeginOwnWrite() {
+    if (!contentUnchanged()) return false;
+    ++m_nOwnWrites;
+    return true;
+}
+
+void CBookWatch::EndOwnWrite() {
+    std::lock_guard<std::mutex> lock(m_markLock);
+    m_mark = readMark();
+    --m_nOwnWrites;
 }
 
 bool CBookWatch::BookInPlace() const {
     return m_db.isOpen() && CPlatform::FileIdOf(m_strDataFile) == m_db.fileId() &&
-           CppSQLite3DB::StillNames(m_db.fileName(), m_db.fileId(), m_db.logId());
+           CppSQLite3DB::StillNames(m_db.fileName(), m_db.fileId(), m_db.logId()) &&
+           contentUnchanged();
 }
 
 int CBookWatch::onCommitCheck(void* self) {
@@ -49,40 +124,202 @@ void CBookWatch::bookReplaced(quint64 opened) {
     if (!m_db.isOpen() || opened != m_nOpened || m_bReplacedTold) return;
     m_bReplaced = true;
     m_bReplacedTold = true;
-    CZazizIva::WriteLog(
-        QStringLiteral("CAppDatabase 数据文件 %1 在程序运行时被替换或移走，不再保存")
-            .arg(m_strDataFile),
-        CZazizIva::enLogLevel1, true);
+    logLine(QStringLiteral("CAppDatabase 数据文件 %1 在程序运行时被替换或移走，不再保存")
+                .arg(m_strDataFile));
     if (m_fnReplaced) m_fnReplaced();
 }
 
-QString CBookWatch::ReplacedText() const {
-    // The book in its place beside a log put there since: the next start would read that log
-    // into the book, so it has to go first.
-    if (m_db.isOpen() && CPlatform::FileIdOf(m_strDataFile) == m_db.fileId()) {
-        const QString wal = m_db.fileName() + QStringLiteral("-wal");
-        // Deleted, it leaves nothing to move away: the book is whole once this program closes.
-        if (!QFileInfo::exists(wal) && m_db.logId().IsValid())
-            return QStringLiteral(
-                       "数据文件“%1”旁边的日志文件“%2”在本程序运行时被删除了。"
-                       "为了不丢失账目，本程序从现在起不再保存任何改动；"
-                       "已保存的账目在本程序关闭时全部写进数据文件。\r\n"
-                       "点击“确定”后本程序将关闭。请重新启动本程序，并查看最后录入的内容是否"
-                       "已经保存，没有的请重新录入。")
-                .arg(QDir::toNativeSeparators(m_strDataFile), QDir::toNativeSeparators(wal));
-        const QStringList logs = CBookAdmission::QuotedLogsBeside(m_db.fileName());
-        return QStringLiteral(
-                   "数据文件“%1”旁边的日志文件“%2”在本程序运行时被换成了另一个文件，"
-                   "它不是这个账本的。本程序没有改动它，从现在起也不再保存任何改动；"
-                   "已保存的账目在本程序关闭时全部写进数据文件。\r\n"
-                   "点击“确定”后本程序将关闭。请先把文件%3移到别的文件夹中保存（不要删除；"
-                   "留在原处，它会被写进数据文件，损坏账本），然后重新启动本程序。")
-            .arg(QDir::toNativeSeparators(m_strDataFile), QDir::toNativeSeparators(wal),
-                 logs.join(u'、'));
+CBookWatch::Fate CBookWatch::Judge() const {
+    if (m_bJudged) return m_fate;
+    if (!m_db.isOpen()) return Fate::InPlace;
+    if (CPlatform::FileIdOf(m_strDataFile) != m_db.fileId()) return Fate::Elsewhere;
+    if (!contentUnchanged()) return Fate::Overwritten;
+    if (!CppSQLite3DB::StillNames(m_db.fileName(), m_db.fileId(), m_db.logId()))
+        return Fate::LogGone;
+    return Fate::InPlace;
+}
+
+QString CBookWatch::heldPath(CFileId file) const {
+    if (!file.IsValid()) return {};
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd :
+         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = fds.filePath(fd);
+        if (CPlatform::FileIdOf(path) == file) return path;
     }
-    return QStringLiteral(
-               "数据文件“%1”在本程序运行时被换成了另一个文件，或者被移走、删除了。"
-               "为了不把账目保存到别的文件里，本程序从现在起不再保存任何改动。\r\n"
-               "点击“确定”后本程序将关闭。请重新启动本程序，它会打开现在位于该位置的数据文件。")
-        .arg(QDir::toNativeSeparators(m_strDataFile));
+    return {};
+}
+
+QString CBookWatch::keptName(const QString& suffix, int attempt) const {
+    QString name =
+        QStringLiteral("data-保存于%1")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    if (attempt > 1) name += QStringLiteral("-%1").arg(attempt);
+    return QFileInfo(m_strDataFile).absolutePath() + u'/' + name + suffix;
+}
+
+bool CBookWatch::KeepHeldBook() {
+    if (m_bKeepDone) return true;
+    // A save under way reads what it has not committed: the book is written once it has ended.
+    if (!m_db.isOpen() || !m_db.isAutoCommit()) return false;
+    // Judged once: a try again (the disk has room now) writes what was found then.
+    m_fate = Judge();
+    m_bJudged = true;
+    // The file, or its log, that holds what the program holds, and which kind of file to make.
+    const bool wholeBook = m_fate == Fate::Elsewhere;
+    if (!wholeBook && m_fate != Fate::Overwritten) return m_bKeepDone = true;
+    const QString log = heldPath(m_db.logId());
+    // What a fold already put into the file written over is gone with it; the log holds the
+    // saves since, unless it is empty.
+    if (!wholeBook && (log.isEmpty() || QFileInfo(log).size() == 0)) return m_bKeepDone = true;
+    for (int attempt = 1; attempt <= 50; ++attempt) {
+        const QString target =
+            keptName(wholeBook ? QStringLiteral(".info") : QStringLiteral(".info-wal"), attempt);
+        if (QFileInfo::exists(target)) continue;
+        int code = 0;
+        m_strKeepError.clear();
+        const bool kept = wholeBook ? CDataFileCopy::KeepBook(m_db, target, &m_strKeepError, &code)
+                                    : CDataFileCopy::KeepFile(log, target, &m_strKeepError, &code);
+        if (kept) {
+            m_strKept = target;
+            if (!wholeBook) m_keptLog = m_db.logId();
+            break;
+        }
+        if (code != EEXIST) break;
+    }
+    if (m_strKept.isEmpty() && m_strKeepError.isEmpty())
+        m_strKeepError = QStringLiteral("没有可用的文件名");
+    if (!m_strKept.isEmpty()) {
+        logLine(QStringLiteral("CAppDatabase 程序持有的账本已写进 %1").arg(m_strKept));
+        m_strKeepError.clear();
+        return m_bKeepDone = true;
+    }
+    logLine(QStringLiteral("CAppDatabase 无法写出程序持有的账本：%1").arg(m_strKeepError));
+    // The book's own file moved elsewhere still holds the book, and the close folds the
+    // latest saves into it: where it is now is the owner's way back.
+    const QString held = wholeBook ? heldPath(m_db.fileId()) : QString();
+    struct stat st {};
+    if (!held.isEmpty() && ::stat(QFile::encodeName(held).constData(), &st) == 0 &&
+        st.st_nlink > 0) {
+        const QString target = QFile::symLinkTarget(held);
+        if (!target.isEmpty() && QFileInfo::exists(target)) m_strMovedTo = target;
+    }
+    // The book's own file moved elsewhere is where the saves are: nothing more to keep.
+    if (!m_strMovedTo.isEmpty()) m_bKeepDone = true;
+    return false;
+}
+
+bool CBookWatch::SavesAtRisk() const {
+    return m_bJudged && m_fate == Fate::Elsewhere && m_strKept.isEmpty() &&
+           m_strMovedTo.isEmpty() && !m_strKeepError.isEmpty();
+}
+
+void CBookWatch::BeforeClose() {
+    if (!m_db.isOpen()) return;
+    KeepHeldBook();
+    const Fate fate = Judge();
+    if (fate == Fate::InPlace) return;
+    // The log goes into the file this connection has open when that file is the book or where
+    // the saves are, not into the one now at its name, and is emptied rather than deleted by
+    // a name that may be the other file's log now. Into a file another program wrote, nothing.
+    if (fate == Fate::LogGone || (fate == Fate::Elsewhere && !SavesAtRisk()))
+        sqlite3_wal_checkpoint_v2(m_db.handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                  nullptr);
+    m_db.setKeepLogOnClose(true);
+}
+
+QString CBookWatch::ReplacedText() const {
+    const QString data = QDir::toNativeSeparators(m_strDataFile);
+    const QString kept = QDir::toNativeSeparators(m_strKept);
+    const QString stopped = QStringLiteral(
+        "为了不把账目保存到别的文件里，本程序从现在起不再保存任何改动，也没有改动现在位于该位置的"
+        "文件。\r\n");
+    switch (Judge()) {
+        case Fate::InPlace:
+        case Fate::LogGone: {
+            // The book in its place beside a log put there since: the next start would read
+            // that log into the book, so it has to go first.
+            const QString wal = m_db.fileName() + QStringLiteral("-wal");
+            // Deleted, it leaves nothing to move away: the book is whole once this program
+            // closes.
+            if (!QFileInfo::exists(wal) && m_db.logId().IsValid())
+                return QStringLiteral(
+                           "数据文件“%1”旁边的日志文件“%2”在本程序运行时被删除了。"
+                           "为了不丢失账目，本程序从现在起不再保存任何改动；"
+                           "已保存的账目在本程序关闭时全部写进数据文件。\r\n"
+                           "点击“确定”后本程序将关闭。请重新启动本程序，并查看最后录入的内容是否"
+                           "已经保存，没有的请重新录入。")
+                    .arg(data, QDir::toNativeSeparators(wal));
+            const QStringList logs = CBookAdmission::QuotedLogsBeside(m_db.fileName());
+            return QStringLiteral(
+                       "数据文件“%1”旁边的日志文件“%2”在本程序运行时被换成了另一个文件，"
+                       "它不是这个账本的。本程序没有改动它，从现在起也不再保存任何改动；"
+                       "已保存的账目在本程序关闭时全部写进数据文件。\r\n"
+                       "点击“确定”后本程序将关闭。请先把文件%3移到别的文件夹中保存（不要删除；"
+                       "留在原处，它会被写进数据文件，损坏账本），然后重新启动本程序。")
+                .arg(data, QDir::toNativeSeparators(wal), logs.join(u'、'));
+        }
+        case Fate::Elsewhere: {
+            const QString head =
+                QStringLiteral("数据文件“%1”在本程序运行时被换成了另一个文件，或者被移走、删除了。")
+                    .arg(data) +
+                stopped;
+            if (!m_strKept.isEmpty())
+                return head +
+                       QStringLiteral(
+                           "本程序已把这个账本连同已保存的全部账目写进了新文件“%1”。\r\n"
+                           "点击“确定”后本程序将关闭。如果要继续使用这个账本，请先把现在位于"
+                           "“%2”的文件（如果有）移到别的文件夹中保存，再把“%1”改名为 data.info，"
+                           "然后重新启动本程序；否则重新启动本程序，它会打开现在位于该位置的"
+                           "数据文件。")
+                           .arg(kept, data);
+            if (!m_strMovedTo.isEmpty())
+                return head +
+                       QStringLiteral(
+                           "本程序无法把这个账本写进新文件（%1）。账本在被移走的数据文件“%2”中，"
+                           "已保存的账目在本程序关闭时全部写进该文件。\r\n"
+                           "点击“确定”后本程序将关闭。如果要继续使用这个账本，请先把现在位于"
+                           "“%3”的文件（如果有）移到别的文件夹中保存，再把“%2”放回原处，"
+                           "然后重新启动本程序。")
+                           .arg(m_strKeepError, QDir::toNativeSeparators(m_strMovedTo), data);
+            if (!m_strKeepError.isEmpty())
+                return head +
+                       QStringLiteral(
+                           "本程序无法把这个账本写进程序目录中的新文件（%1）。已保存的账目现在只在"
+                           "运行中的本程序里，关闭本程序就会丢失它们。\r\n"
+                           "请先腾出磁盘空间（或解决上面的问题），再点击“重试”。")
+                           .arg(m_strKeepError);
+            return head + QStringLiteral(
+                              "本程序关闭时会把这个账本连同已保存的全部账目写进程序目录中的"
+                              "新文件，文件名以“data-保存于”开头。\r\n"
+                              "点击“确定”后本程序将关闭。");
+        }
+        case Fate::Overwritten: {
+            const QString head =
+                QStringLiteral(
+                    "数据文件“%1”在本程序运行时被别的程序改写了（例如把另一个账本复制到了它上面），"
+                    "它已经不是本程序正在使用的账本。")
+                    .arg(data) +
+                stopped + QStringLiteral("账本原来写在该文件中的内容已被覆盖，本程序无法取回。");
+            if (!m_strKept.isEmpty())
+                return head + QStringLiteral(
+                                  "本程序最近保存、还没有写进该文件的账目已单独写进文件“%1”，"
+                                  "请不要删除它。\r\n"
+                                  "点击“确定”后本程序将关闭。重新启动本程序时，它会打开现在位于"
+                                  "该位置的数据文件。")
+                                  .arg(kept);
+            const QStringList logs = CBookAdmission::QuotedLogsBeside(m_db.fileName());
+            if (!m_strKeepError.isEmpty() && !logs.isEmpty())
+                return head + QStringLiteral(
+                                  "本程序最近保存的账目在它旁边的日志文件中，本程序没有改动它们"
+                                  "（无法另存：%1）。\r\n"
+                                  "点击“确定”后本程序将关闭。请先把文件%2移到别的文件夹中保存"
+                                  "（不要删除），然后重新启动本程序。")
+                                  .arg(m_strKeepError, logs.join(u'、'));
+            return head + QStringLiteral(
+                              "\r\n点击“确定”后本程序将关闭。重新启动本程序时，它会打开现在位于"
+                              "该位置的数据文件。");
+        }
+    }
+    return {};
 }

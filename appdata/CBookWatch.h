@@ -5,21 +5,26 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 #include "CppSQLite3DB.h"
 
-// Whether data.info still names the file the book's connection has open. A file put in its
-// place while the program runs (a copy taken back by hand, a sync tool, a copy from another
-// PC) is not the book: from then on every save is refused before it is reported done, the log
-// is folded into no file but the book's own, and the handler is called once, on the window's
-// thread, to tell the owner (ReplacedText) and end the run.
+// Whether data.info is still the book the program holds: the name still names the file the
+// book's connection has open, beside its own log, and no other program has written into the
+// file since the program last did. A file put in its place while the program runs (a copy
+// taken back by hand, a sync tool, a copy from another PC), or copied over it, is not the
+// book: from then on every save is refused before it is reported done, nothing is written to
+// the file at the name, the book the program holds is kept in a file of its own
+// (KeepHeldBook), and the handler is called once, on the window's thread, to tell the owner
+// (ReplacedText) and end the run.
 class CBookWatch {
 public:
     CBookWatch(CppSQLite3DB& book, const QString& dataFile);
     CBookWatch(const CBookWatch&) = delete;
     CBookWatch& operator=(const CBookWatch&) = delete;
 
-    // The book's connection has just been opened and accepted: its commits are watched.
+    // The book's connection has just been opened and accepted: its commits are watched, and
+    // the file as it is now is the program's own last write.
     void Opened();
     // The book has been closed: what was found about it is forgotten.
     void Closed();
@@ -38,9 +43,54 @@ public:
     void SetReplacedHandler(std::function<void()> handler) { m_fnReplaced = std::move(handler); }
     QString ReplacedText() const;
 
+    // Around a write of the program's own into data.info (a fold of the log), from any thread.
+    // BeginOwnWrite is false, and the write must not be made, when another program has
+    // written into the file since the program last did; EndOwnWrite takes the file as it is
+    // then for the program's own.
+    bool BeginOwnWrite();
+    void EndOwnWrite();
+
+    // What became of the book once data.info was no longer it.
+    enum class Fate {
+        InPlace,      // still the book
+        LogGone,      // the book is in place, its log was deleted or replaced
+        Elsewhere,    // the name names another file, or none: the book was moved or deleted
+        Overwritten,  // another program wrote into the book's own file
+    };
+    Fate Judge() const;
+    // Once data.info is no longer the book (and no save is under way): writes the book the
+    // program holds, with every save it has reported done, to a new file of its own in the
+    // program folder, or, when its file was written over, the log of the saves not yet in it.
+    // Done once; true when nothing is left to keep or it was kept.
+    bool KeepHeldBook();
+    // The file KeepHeldBook wrote; empty when it wrote none.
+    QString KeptFile() const { return m_strKept; }
+    // Whether the saves are held by nothing but this running program: the book's file is
+    // gone and KeepHeldBook could not write them. Closing the book loses them.
+    bool SavesAtRisk() const;
+    // Leaves the book's log as the close must: folded into the book's own file when that is
+    // still the book or is where the saves are, otherwise kept as it is; call just before the
+    // book's connection closes, when the book is no longer in place.
+    void BeforeClose();
+
 private:
+    // The program's own last write into data.info, as the file showed it afterwards.
+    struct Mark {
+        bool valid = false;
+        qint64 ctimeNs = 0;
+        qint64 mtimeNs = 0;
+        qint64 size = 0;
+        QByteArray head;
+    };
     static int onCommitCheck(void* self);
     void bookReplaced(quint64 opened);
+    // Whether nobody but the program has written into data.info since its last own write.
+    bool contentUnchanged() const;
+    Mark readMark() const;
+    // The file the book's connection has open, by a name that reaches it whatever became of
+    // its own (a descriptor of this process); empty when none is found.
+    QString heldPath(CFileId file) const;
+    QString keptName(const QString& suffix, int attempt) const;
 
     CppSQLite3DB& m_db;
     QString m_strDataFile;
@@ -50,4 +100,15 @@ private:
     bool m_bReplacedTold = false;
     quint64 m_nOpened = 0;  // the book's opens so far: which one a report is about
     std::function<void()> m_fnReplaced;
+    mutable std::mutex m_markLock;
+    mutable Mark m_mark;
+    std::atomic<int> m_nOwnWrites{0};
+    // What KeepHeldBook found and did.
+    bool m_bJudged = false;
+    Fate m_fate = Fate::InPlace;
+    bool m_bKeepDone = false;
+    QString m_strKept;
+    QString m_strKeepError;
+    QString m_strMovedTo;  // where the book's own file is now, when it still has a name
+    CFileId m_keptLog;     // the log kept in a file of its own
 };

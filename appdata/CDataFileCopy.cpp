@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -309,6 +310,58 @@ bool CDataFileCopy::ReplaceFile(const QString& from, const QString& to, QString*
         return false;
     }
     return true;
+}
+
+bool CDataFileCopy::PublishNew(const QString& from, const QString& to, QString* error, int* code) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    int rc =
+        ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    // A file system that cannot rename without replacing still links without replacing.
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        rc = ::link(source.constData(), target.constData());
+        if (rc == 0) ::unlink(source.constData());
+    }
+    if (rc != 0) {
+        if (code) *code = errno;
+        setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    const int folder = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+bool CDataFileCopy::KeepBook(CppSQLite3DB& db, const QString& target, QString* error, int* code) {
+    if (!db.isOpen()) {
+        setError(error, QStringLiteral("数据库未打开"));
+        return false;
+    }
+    const QFileInfo info(target);
+    const QString temp = makeTempFile(info.absolutePath(), info.fileName(), error);
+    if (temp.isEmpty()) return false;
+    const bool ok = onlineCopy(db.handle(), temp, error) && MakeSelfContained(temp, error) &&
+                    readsBackWhole(temp, error, QDeadlineTimer(QDeadlineTimer::Forever)) &&
+                    PublishNew(temp, target, error, code);
+    if (!ok) {
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
+    }
+    return ok;
+}
+
+bool CDataFileCopy::KeepFile(const QString& source, const QString& target, QString* error,
+                             int* code) {
+    const QFileInfo info(target);
+    const QString temp = CopyToTemp(source, info.absolutePath(), info.fileName(), error);
+    if (temp.isEmpty()) return false;
+    if (PublishNew(temp, target, error, code)) return true;
+    QFile::remove(temp);
+    return false;
 }
 
 sqlite3* CDataFileCopy::OpenReader(CppSQLite3DB& db) {

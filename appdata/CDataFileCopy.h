@@ -62,6 +62,21 @@ public:
 
     // Renames from over to in one step (the old to is gone only when from took its place).
     static bool ReplaceFile(const QString& from, const QString& to, QString* error = nullptr);
+    // Renames from to the name to only when nothing is there, and syncs the folder, so that the
+    // new name lasts through a power cut. false with the reason (EEXIST when to exists).
+    static bool PublishNew(const QString& from, const QString& to, QString* error = nullptr,
+                           int* code = nullptr);
+
+    // Writes the book that db holds into a new file at target through db's own connection,
+    // never by the file's name (which may name another file by now): checked by CheckBook,
+    // synced, and put under its name only when nothing is there. false with the reason (and
+    // code EEXIST when target was taken); no temporary file is left.
+    static bool KeepBook(CppSQLite3DB& db, const QString& target, QString* error = nullptr,
+                         int* code = nullptr);
+    // Copies the file at source byte for byte into a new file at target, synced and put under
+    // its name only when nothing is there. false with the reason, as KeepBook.
+    static bool KeepFile(const QString& source, const QString& target, QString* error = nullptr,
+                         int* code = nullptr);
 
     // A copy of a book in write-ahead-log mode says so in its header, and SQLite would then
     // open a "-wal" file beside the copy. Marks a closed copy (nothing beside it) as a file of

@@ -69,13 +69,16 @@ void CLogFold::foldLog() {
             const bool read =
                 sqlite3_exec(db, "PRAGMA schema_version;", nullptr, nullptr, nullptr) == SQLITE_OK;
             replaced = !isTheBook();
-            if (!replaced && read) {
+            // Nor into a file another program has written into since the program last did
+            // (another book copied over it): the book's pages would land among its own.
+            if (!replaced && read && !(replaced = !m_watch.BeginOwnWrite())) {
                 for (;;) {
                     sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
                                               nullptr);
                     std::lock_guard<std::mutex> again(m_foldLock);
                     if (!std::exchange(m_bFoldAgain, false)) break;
                 }
+                m_watch.EndOwnWrite();
             }
         }
         sqlite3_close(db);

@@ -32,6 +32,8 @@ public:
     void SetBeforeIdleFold(std::function<void()> work) { m_fnBeforeIdleFold = std::move(work); }
     // No more folds: the pause is forgotten and a fold under way ends before this returns.
     void Stop();
+    // Folds the log now (on the folding thread), as the pause after a save does.
+    void Fold() { foldLog(); }
 
 private:
     static int onCommit(void* self, struct sqlite3* db, const char* name, int pages);

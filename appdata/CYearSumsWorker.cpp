@@ -89,15 +89,15 @@ void CYearSumsWorker::run(const QString& file, CFileId book, CFileId log) {
         // The sums are made again from the ledger whenever they are lost: their commits need
         // not wait for the disk, as a save's do.
         db.execDML(QStringLiteral("PRAGMA synchronous = NORMAL;"));
+        // Only the book's own folding writes into the book's file, so that a write there by
+        // another program is told from the program's own (CBookWatch): what the steps write
+        // waits in the log until the fold after them.
+        sqlite3_wal_autocheckpoint(db.handle(), 0);
         while (!m_bStop) {
             if (m_fnBeforeStep) m_fnBeforeStep(m_bStop);
             if (m_bStop || !CProductBLL::StepYearSums(db, work)) break;
         }
         ok = !m_bStop;
-        // What the steps wrote goes into the book's file while nobody waits for it.
-        if (ok)
-            sqlite3_wal_checkpoint_v2(db.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                      nullptr);
     } catch (const CppSQLite3Exception& e) {
         if (!m_bStop)
             CZazizIva::WriteLog(QStringLiteral("CYearSumsWorker %1").arg(e.errorMessage()),

@@ -207,6 +207,14 @@ bool CppSQLite3DB::StillNames(const QString& fileName, CFileId file, CFileId log
     return !log.IsValid() || CPlatform::FileIdOf(fileName + QStringLiteral("-wal")) == log;
 }
 
+bool CppSQLite3DB::checkpoint(int mode) {
+    checkDB();
+    if (m_fnMayWrite && !m_fnMayWrite()) return false;
+    const int rc = sqlite3_wal_checkpoint_v2(m_pDB, "main", mode, nullptr, nullptr);
+    if (m_fnWrote) m_fnWrote();
+    return rc == SQLITE_OK;
+}
+
 void CppSQLite3DB::setBusyTimeout(int ms) {
     m_nBusyTimeoutMs = ms;
     if (m_pDB) sqlite3_busy_timeout(m_pDB, ms);

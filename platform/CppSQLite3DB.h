@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "CPlatform.h"
@@ -68,6 +69,14 @@ public:
     // and for a second connection that must never be the one to end the log.
     void setKeepLogOnClose(bool keep);
     void setBusyTimeout(int ms);
+    // Folds the write-ahead log into the file (SQLITE_CHECKPOINT_PASSIVE .. _TRUNCATE). With a
+    // guard set, only when its check allows a write into the file now, and it is told once
+    // the write is done. false when the guard refused or SQLite failed.
+    bool checkpoint(int mode);
+    void setCheckpointGuard(std::function<bool()> mayWrite, std::function<void()> wrote) {
+        m_fnMayWrite = std::move(mayWrite);
+        m_fnWrote = std::move(wrote);
+    }
     // Copies the whole database into another file through SQLite's online backup.
     void backupTo(const QString& fileName);
     sqlite3* handle() const { return m_pDB; }
@@ -93,6 +102,8 @@ private:
     QString m_strFile;
     CFileId m_fileId;
     CFileId m_logId;
+    std::function<bool()> m_fnMayWrite;
+    std::function<void()> m_fnWrote;
     int m_nBusyTimeoutMs = 3000;
     int m_nUnits = 0;
     bool m_bTxLost = false;

@@ -4,8 +4,10 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QProcess>
 #include <QScreen>
 #include <QTextStream>
@@ -66,6 +68,8 @@ constexpr int kCornerSquare = 3;
 // What the exit path leaves itself after the copy at the end of a session: closing the
 // books, the offline report, the tray.
 constexpr int kExitAfterCopyMs = 600;
+// A check of the book at the start shows its progress once it has taken this long.
+constexpr int kCheckQuietMs = 400;
 
 void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
 
@@ -210,7 +214,29 @@ bool CZelMainDlg::OnInitDialog() {
         m_database.SetCleanCloseStamp(stamp);
     }
     QString error;
+    // After a crash the book is read page by page at the open, whatever its size: a long read
+    // shows how far it has got.
+    std::unique_ptr<QProgressDialog> checking;
+    QElapsedTimer checkTime;
+    checkTime.start();
+    m_database.SetCheckProgress([&](qint64 done, qint64 total) {
+        if (!checking) {
+            if (done >= total || checkTime.elapsed() < kCheckQuietMs) return;
+            checking = std::make_unique<QProgressDialog>(
+                QStringLiteral("本程序上次没有正常关闭，正在检查数据文件，请稍候……"), QString(), 0,
+                1000);
+            checking->setWindowTitle(ProductTitle() + QStringLiteral("提示"));
+            checking->setCancelButton(nullptr);
+            checking->setMinimumDuration(0);
+            checking->setMinimumWidth(360);
+            checking->show();
+        }
+        checking->setValue(int(qMin<qint64>(1000, total > 0 ? done * 1000 / total : 1000)));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
     const bool opened = m_database.OpenDatabase(&error);
+    m_database.SetCheckProgress(nullptr);
+    checking.reset();
     // Asked before the tables are seen to, which mark the sums to be checked on every open: a
     // later start of the day would otherwise find the book changed and copy all of it again.
     m_bDayCopyHeld =
@@ -906,9 +932,23 @@ bool CZelMainDlg::TellBookReplaced() {
     if (m_pServices) m_pServices->ForbidDataWrites();
     m_autoCopy.Abandon();
     m_bCopyAfterSums = false;
-    const QString text = m_database.ReplacedText();
-    QTextStream(stderr) << text << Qt::endl;
-    if (!m_bShutDown && !m_bEndRequested) SkinMessageBox(ProductTitle(), text, 0x30, 0);
+    // The book the program holds goes into a file of its own first: the message names it.
+    m_database.KeepHeldBook();
+    for (;;) {
+        const QString text = m_database.ReplacedText();
+        QTextStream(stderr) << text << Qt::endl;
+        if (m_bShutDown || m_bEndRequested) break;
+        if (!m_database.SavesAtRisk()) {
+            SkinMessageBox(ProductTitle(), text, 0x30, 0);
+            break;
+        }
+        // The saves are in this process alone until they are written: the owner makes room on
+        // the disk and tries again, or gives them up knowingly.
+        if (SkinMessageBox(ProductTitle(), text, 0x30, -1, QStringLiteral("重试"),
+                           QStringLiteral("仍然关闭")) != 1)
+            break;
+        m_database.KeepHeldBook();
+    }
     return true;
 }
 

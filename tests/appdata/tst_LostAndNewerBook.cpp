@@ -10,7 +10,9 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "CAppDatabase.h"
 #include "CDataFileCopy.h"
@@ -424,38 +426,57 @@ TEST(RefusedBook, EveryVerdictLeavesTheBookAndItsLogsAsTheyWere) {
 }
 
 // A start killed while it checks a copy of the book (a rollback journal lies beside it) leaves
-// its check folder behind, a whole copy of the book in it. The next check removes those, so
-// that starts cut short do not fill the disk copy by copy; one changed in the last minute may
-// be a running check's and stays.
+// its check folder behind, a whole copy of the book in it. Every later start removes those,
+// whether or not it has a journal to check itself, however recently they were left, so that
+// starts cut short do not fill the disk copy by copy. A folder a live start checks in (it holds
+// the folder's lock while it does) stays.
 TEST(RefusedBook, CheckFoldersThatStartsCutShortLeftAreRemoved) {
-    TestFolder dir;
-    const QString data = dir.file("data.info");
-    makeBook(dir.path());
-    ASSERT_NO_FATAL_FAILURE(CrashMidTransaction(data));
-    const struct {
-        const char* name;
-        bool old;
-    } left[] = {
-        {".tqb-check-a1B2c3", true}, {".tqb-check-Zz9Yy8", true}, {".tqb-check-recent", false}};
-    for (const auto& l : left) {
-        const QString check = dir.file(l.name) + "/";
-        ASSERT_TRUE(QDir().mkpath(check));
-        for (const char* part : {"", "-journal"})
-            ASSERT_TRUE(QFile::copy(data + part, check + "data.info" + part));
-        if (!l.old) continue;
-        FileSnapshot::AgeFiles(check);
-        const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(check).constData(), times, 0), 0);
+    for (const bool journal : {true, false}) {
+        SCOPED_TRACE(journal ? "the start checks a journal itself" : "no journal left");
+        TestFolder dir;
+        const QString data = dir.file("data.info");
+        makeBook(dir.path());
+        ASSERT_NO_FATAL_FAILURE(CrashMidTransaction(data));
+        // The journal the crash left was played back by a start that was not cut short.
+        if (!journal) {
+            CAppDatabase first(dir.path());
+            ASSERT_TRUE(first.OpenDatabase());
+        }
+        ASSERT_EQ(QFileInfo::exists(data + "-journal"), journal);
+        const struct {
+            const char* name;
+            bool old;
+            bool live;
+        } left[] = {{".tqb-check-a1B2c3", true, false},
+                    {".tqb-check-recent", false, false},
+                    {".tqb-check-living", false, true}};
+        int liveLock = -1;
+        for (const auto& l : left) {
+            const QString check = dir.file(l.name) + "/";
+            ASSERT_TRUE(QDir().mkpath(check));
+            for (const char* part : {"", "-journal"})
+                if (QFileInfo::exists(data + part))
+                    ASSERT_TRUE(QFile::copy(data + part, check + "data.info" + part));
+            if (l.live) {
+                liveLock = ::open(QFile::encodeName(check).constData(), O_RDONLY | O_DIRECTORY);
+                ASSERT_EQ(::flock(liveLock, LOCK_EX), 0);
+            }
+            if (!l.old) continue;
+            FileSnapshot::AgeFiles(check);
+            const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(check).constData(), times, 0), 0);
+        }
+        CAppDatabase app(dir.path());
+        QString error;
+        ASSERT_TRUE(app.OpenDatabase(&error)) << error.toStdString();
+        EXPECT_EQ(QDir(dir.path())
+                      .entryList({".tqb-check*"}, QDir::AllEntries | QDir::Hidden)
+                      .join(' ')
+                      .toStdString(),
+                  ".tqb-check-living");
+        EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 1) << "as before the crash";
+        ::close(liveLock);
     }
-    CAppDatabase app(dir.path());
-    QString error;
-    ASSERT_TRUE(app.OpenDatabase(&error)) << error.toStdString();
-    EXPECT_EQ(QDir(dir.path())
-                  .entryList({".tqb-check*"}, QDir::AllEntries | QDir::Hidden)
-                  .join(' ')
-                  .toStdString(),
-              ".tqb-check-recent");
-    EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 1) << "as before the crash";
 }
 
 // Only what a check leaves goes: a folder of the same kind of name that holds anything else
@@ -513,61 +534,101 @@ TEST(RefusedBook, FoldersNamedLikeACheckThatHoldOtherThingsStay) {
 
 // An owner recovering by hand: a crash left the day's saves in data.info-wal; data.info is
 // set aside and a copy taken by hand while the program was closed (a file of the write-ahead
-// log, as the book is) put in its place, the log left beside it. The start finds the copy
-// damaged (SQLite plays the other book's log into it) and writes neither: the message says
+// log, as the book is) put in its place, the log left beside it. The start finds that the log
+// was not written on the copy and writes neither, for a book of any size: the message says
 // the log is kept and holds the saves, and has the logs moved away first. With the logs
 // moved, the copy opens as it was; the book set aside and its log hold every entry.
 TEST(RefusedBook, ACopyByHandBesideTheLogOfTheBookItReplacedIsNotWritten) {
+    // Above 64 MB a book closed cleanly is not read page by page at a start.
+    for (const int fillerMb : {0, 70}) {
+        SCOPED_TRACE(fillerMb ? "a big book" : "a small book");
+        TestFolder dir;
+        const QString data = dir.file("data.info");
+        const QString byHand = dir.file("byhand.info");
+        {
+            CAppDatabase app(dir.path());
+            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+            app.m_db.execDML(wideEntries(300, "early"));
+            app.m_db.execDML(QString("create table Filler(b); insert into Filler with recursive "
+                                     "n(x) as (select 1 union all select x + 1 from n where x < "
+                                     "%1) select randomblob(1048576) from n where %1 > 0;")
+                                 .arg(fillerMb));
+        }
+        ASSERT_TRUE(QFile::copy(data, byHand));
+        {
+            QFile f(byHand);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray head = f.read(20);
+            ASSERT_EQ(int(head[18]), 2) << "a file of the write-ahead log";
+        }
+        {
+            CAppDatabase app(dir.path());
+            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+            app.m_db.execDML(wideEntries(200, "later"));
+        }
+        ASSERT_NO_FATAL_FAILURE(CommitAndCrash(data, 200));
+        ASSERT_TRUE(QDir().mkpath(dir.file("aside")));
+        ASSERT_TRUE(QFile::rename(data, dir.file("aside/data.info")));
+        ASSERT_TRUE(QFile::copy(byHand, data));
+
+        FileSnapshot::AgeFiles(dir.path());
+        const auto index = [](const QString& name) { return name == "data.info-shm"; };
+        const auto before = FileSnapshot::Take(dir.path(), index);
+        QString error;
+        EXPECT_FALSE(CAppDatabase(dir.path()).OpenDatabase(&error));
+        EXPECT_EQ(FileSnapshot::Take(dir.path(), index), before);
+        const QString shown = QDir::toNativeSeparators(dir.path());
+        for (const QString& part :
+             {"“" + shown + "data.info-wal”不是它的",
+              "“" + shown + "data.info-wal”已原样保留，其中存有最近保存的账目",
+              QString("连同日志一起放回原处"),
+              "先把文件“" + shown + "data.info-wal”、“" + shown +
+                  "data.info-shm”移到别的文件夹中保存"})
+            EXPECT_TRUE(error.contains(part)) << part.toStdString() << " in\n"
+                                              << error.toStdString();
+
+        // Both ways out the message gives: the logs moved away, the copy opens as it was ...
+        for (const char* log : {"data.info-wal", "data.info-shm"})
+            ASSERT_TRUE(QFile::rename(dir.file(log), dir.file(QString("aside/") + log)));
+        EXPECT_EQ(incomeRows(data), 300);
+        {
+            CAppDatabase app(dir.path());
+            ASSERT_TRUE(app.OpenDatabase(&error) && app.CreateTable(&error)) << error.toStdString();
+        }
+        // ... and the book set aside, put back with its log, holds every entry.
+        CAppDatabase aside(dir.file("aside/"));
+        ASSERT_TRUE(aside.OpenDatabase(&error)) << error.toStdString();
+        EXPECT_EQ(aside.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
+        EXPECT_EQ(aside.m_db.execScalar("select count(*) from Income;"), 700);
+    }
+}
+
+// A crash left saves in the log of a book of more than 64 MB: the start reads every page of
+// the book with its log before it takes it (a check a smaller book always gets), telling how far
+// it has got, and then opens it with every save.
+TEST(RefusedBook, ABigBookACrashLeftIsReadWholeAndOpensWithEverySave) {
     TestFolder dir;
     const QString data = dir.file("data.info");
-    const QString byHand = dir.file("byhand.info");
     {
         CAppDatabase app(dir.path());
         ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
         app.m_db.execDML(wideEntries(300, "early"));
-    }
-    ASSERT_TRUE(QFile::copy(data, byHand));
-    {
-        QFile f(byHand);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray head = f.read(20);
-        ASSERT_EQ(int(head[18]), 2) << "a file of the write-ahead log";
-    }
-    {
-        CAppDatabase app(dir.path());
-        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
-        app.m_db.execDML(wideEntries(200, "later"));
+        app.m_db.execDML(
+            "create table Filler(b); insert into Filler with recursive n(x) as "
+            "(select 1 union all select x + 1 from n where x < 70) "
+            "select randomblob(1048576) from n;");
     }
     ASSERT_NO_FATAL_FAILURE(CommitAndCrash(data, 200));
-    ASSERT_TRUE(QDir().mkpath(dir.file("aside")));
-    ASSERT_TRUE(QFile::rename(data, dir.file("aside/data.info")));
-    ASSERT_TRUE(QFile::copy(byHand, data));
-
-    FileSnapshot::AgeFiles(dir.path());
-    const auto index = [](const QString& name) { return name == "data.info-shm"; };
-    const auto before = FileSnapshot::Take(dir.path(), index);
+    ASSERT_GT(QFileInfo(data + "-wal").size(), 0);
+    CAppDatabase app(dir.path());
+    QList<QPair<qint64, qint64>> told;
+    app.SetCheckProgress([&](qint64 done, qint64 total) { told << qMakePair(done, total); });
     QString error;
-    EXPECT_FALSE(CAppDatabase(dir.path()).OpenDatabase(&error));
-    EXPECT_EQ(FileSnapshot::Take(dir.path(), index), before);
-    const QString shown = QDir::toNativeSeparators(dir.path());
-    for (const QString& part :
-         {"“" + shown + "data.info”已损坏",
-          "“" + shown + "data.info-wal”已原样保留，其中存有最近保存的账目",
-          QString("连同日志一起放回原处"),
-          "先把文件“" + shown + "data.info-wal”、“" + shown + "data.info-shm”移到别的文件夹中保存"})
-        EXPECT_TRUE(error.contains(part)) << part.toStdString() << " in\n" << error.toStdString();
-
-    // Both ways out the message gives: the logs moved away, the copy opens as it was ...
-    for (const char* log : {"data.info-wal", "data.info-shm"})
-        ASSERT_TRUE(QFile::rename(dir.file(log), dir.file(QString("aside/") + log)));
-    EXPECT_EQ(incomeRows(data), 300);
-    {
-        CAppDatabase app(dir.path());
-        ASSERT_TRUE(app.OpenDatabase(&error) && app.CreateTable(&error)) << error.toStdString();
-    }
-    // ... and the book set aside, put back with its log, holds every entry.
-    CAppDatabase aside(dir.file("aside/"));
-    ASSERT_TRUE(aside.OpenDatabase(&error)) << error.toStdString();
-    EXPECT_EQ(aside.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
-    EXPECT_EQ(aside.m_db.execScalar("select count(*) from Income;"), 700);
+    ASSERT_TRUE(app.OpenDatabase(&error)) << error.toStdString();
+    ASSERT_GE(told.size(), 2) << "the check reports as it goes";
+    const qint64 total = told.last().second;
+    EXPECT_GT(total * 4096, 64LL * 1024 * 1024);
+    EXPECT_EQ(told.last().first, total);
+    for (int i = 1; i < told.size(); ++i) EXPECT_LE(told[i - 1].first, told[i].first);
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 500);
 }

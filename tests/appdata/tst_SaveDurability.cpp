@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -557,4 +558,124 @@ TEST(SaveDurability, AStartKilledWhileItChecksACrashedBookLeavesItWhole) {
         EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 20000);
     }
     EXPECT_GT(killed, 0) << "every start ended by itself before its kill";
+}
+
+// 400 entries saved and reported done, some of them folded into the book's file, then
+// data.info deleted, another file renamed into its place, the book moved away, or another book
+// copied over it in place. The next save is refused, and the book the program holds, with every
+// save it reported done, is written to a new file of its own in the program folder, which the
+// message names; the file at the name stays as it was put there. Into a file written over,
+// nothing of the book goes; its log, the saves not yet in the file, is kept on its own instead.
+// When the disk is full, the saves stay where they are (nothing emptied) and the owner is told
+// they are only in the running program until a try again writes them.
+TEST(SaveDurability, ABookGoneWhileOpenIsKeptWithEverySave) {
+    enum class Outside { Deleted, RenamedOver, MovedAway, DeletedDiskFull, CopiedOver };
+    const struct {
+        const char* what;
+        Outside outside;
+    } cases[] = {{"deleted", Outside::Deleted},
+                 {"another file renamed into its place", Outside::RenamedOver},
+                 {"moved away", Outside::MovedAway},
+                 {"deleted, the disk full", Outside::DeletedDiskFull},
+                 {"another book copied over it", Outside::CopiedOver}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString data = dir.file("data.info");
+        const QString other = dir.file("other/");
+        ASSERT_TRUE(QDir().mkpath(other));
+        {
+            CAppDatabase app(other);
+            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+            app.m_db.execDML("insert into Income(project, money) values('其他', 7);");
+        }
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        int told = 0;
+        app.SetReplacedHandler([&] { ++told; });
+        for (int i = 1; i <= 400; ++i) {
+            app.m_db.execDML(QStringLiteral("insert into Income(project, money, billCode) values("
+                                            "'卖货收款', %1, printf('%.200d', %1));")
+                                 .arg(i));
+            // A fold: the saves before it are in the book's file only.
+            if (i == 250) ASSERT_TRUE(app.m_db.checkpoint(SQLITE_CHECKPOINT_PASSIVE));
+        }
+        const QString moved = dir.file("elsewhere/data.info");
+        switch (c.outside) {
+            case Outside::Deleted:
+            case Outside::DeletedDiskFull:
+                ASSERT_TRUE(QFile::remove(data));
+                break;
+            case Outside::RenamedOver:
+                ASSERT_TRUE(QFile::copy(other + "data.info", dir.file("incoming")));
+                ASSERT_TRUE(QFile::rename(dir.file("incoming"), dir.file("incoming2")));
+                ASSERT_EQ(std::rename(QFile::encodeName(dir.file("incoming2")).constData(),
+                                      QFile::encodeName(data).constData()),
+                          0);
+                break;
+            case Outside::MovedAway:
+                ASSERT_TRUE(QDir().mkpath(dir.file("elsewhere")));
+                ASSERT_TRUE(QFile::rename(data, moved));
+                break;
+            case Outside::CopiedOver: {
+                // As cp does: the same file emptied and written again.
+                QFile f(data);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(f.write(bytesOf(other + "data.info")),
+                          QFileInfo(other + "data.info").size());
+                break;
+            }
+        }
+        const QByteArray atTheName = bytesOf(data);
+        if (c.outside == Outside::DeletedDiskFull) {
+            FaultVfs::Install();
+            FaultVfs::LimitSize(64 * 1024);
+        }
+        EXPECT_THROW(app.m_db.execDML("insert into Income(project, money) values('迟', 1);"),
+                     CppSQLite3Exception);
+        QElapsedTimer waited;
+        waited.start();
+        while (told == 0 && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(told, 1);
+        const QString text = app.ReplacedText();
+        const QStringList keptBooks = QDir(dir.path()).entryList({"data-保存于*.info"});
+        const QStringList keptLogs = QDir(dir.path()).entryList({"data-保存于*.info-wal"});
+        if (c.outside == Outside::DeletedDiskFull) {
+            FaultVfs::Disarm();
+            FaultVfs::Uninstall();
+            EXPECT_TRUE(app.SavesAtRisk());
+            EXPECT_TRUE(text.contains("只在运行中的本程序里") && text.contains("重试"))
+                << text.toStdString();
+            EXPECT_EQ(keptBooks, QStringList());
+            EXPECT_EQ(QDir(dir.path()).entryList({"*.tmp*"}), QStringList());
+            EXPECT_GT(QFileInfo(data + "-wal").size(), 0) << "the log is left as it was";
+            // The owner makes room and tries again.
+            ASSERT_TRUE(app.KeepHeldBook());
+            EXPECT_FALSE(app.SavesAtRisk());
+        }
+        app.CloseDatabase();
+        EXPECT_EQ(bytesOf(data), atTheName) << "the file at the name as it was put there";
+        if (c.outside == Outside::CopiedOver) {
+            EXPECT_EQ(keptBooks, QStringList());
+            ASSERT_EQ(keptLogs.size(), 1) << text.toStdString();
+            EXPECT_GT(QFileInfo(dir.file(keptLogs.first())).size(), 0);
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(dir.file(keptLogs.first()))))
+                << text.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(data + "-wal")) << "kept, it goes from beside the file";
+            CAppDatabase next(dir.path());
+            QString error;
+            ASSERT_TRUE(next.OpenDatabase(&error) && next.CreateTable(&error))
+                << error.toStdString();
+            EXPECT_EQ(next.m_db.execScalar("select count(*) from Income;"), 1) << "the other book";
+            continue;
+        }
+        const QStringList nowKept = QDir(dir.path()).entryList({"data-保存于*.info"});
+        ASSERT_EQ(nowKept.size(), 1);
+        EXPECT_EQ(incomeRowsOf(dir.file(nowKept.first())), 400) << "every acknowledged save";
+        if (c.outside != Outside::DeletedDiskFull)
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(dir.file(nowKept.first()))))
+                << text.toStdString();
+        if (c.outside == Outside::MovedAway) EXPECT_EQ(incomeRowsOf(moved), 400);
+    }
 }

@@ -168,9 +168,9 @@ TEST_F(EntryInMainWindow, TheExitStoresWhetherEachDetailGridIsOpen) {
 
 // data.info replaced by rename while the program runs (a copy taken back by hand, a sync
 // tool): the next entry the owner saves is refused, not reported saved into a file that is no
-// longer the book; the owner is told what happened and to start the program again, and the run
-// ends without writing anything more. The file put in place is left as it came; the book set
-// aside holds the entry saved before.
+// longer the book; the book the program holds, with the entry saved before, is written to a
+// file of its own in the program folder, which the message names with what to do, and the run
+// ends without writing anything more. The file put in place is left as it came.
 TEST_F(EntryInMainWindow, ABookReplacedWhileTheProgramRunsIsToldAndTakesNoMoreSaves) {
     TestFolder otherFolder;
     {
@@ -228,8 +228,22 @@ TEST_F(EntryInMainWindow, ABookReplacedWhileTheProgramRunsIsToldAndTakesNoMoreSa
     boxes.stop();
     const QString told = said.filter(QStringLiteral("被换成了另一个文件")).value(0);
     EXPECT_TRUE(told.contains(QDir::toNativeSeparators(data))) << said.join("\n").toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("请重新启动本程序"))) << told.toStdString();
+    const QStringList kept = QDir(TestProgramFolder()).entryList({"data-保存于*.info"});
+    ASSERT_EQ(kept.size(), 1) << said.join("\n").toStdString();
+    const QString keptFile = TestProgramFolder() + kept.first();
+    for (const QString& part :
+         {QStringLiteral("写进了新文件“%1”").arg(QDir::toNativeSeparators(keptFile)),
+          QStringLiteral("改名为 data.info"), QStringLiteral("重新启动本程序")})
+        EXPECT_TRUE(told.contains(part)) << part.toStdString() << " in " << told.toStdString();
     EXPECT_FALSE(dlg.isVisible());
+    {
+        CppSQLite3DB held;
+        held.openReadOnly(keptFile);
+        EXPECT_EQ(held.execScalarStr("pragma integrity_check;"), QString("ok"));
+        EXPECT_EQ(held.execScalar("select count(*) from Income;"), 1);
+        EXPECT_EQ(held.execQuery("select money from Income").getFloatField("money"), 88.8);
+    }
+    QFile::remove(keptFile);
 
     EXPECT_EQ(bytes(data), replacement) << "the file put in place is as it came";
     CppSQLite3DB set;

@@ -152,10 +152,10 @@ TEST(LostAndNewerBook, ABookOfANewerVersionIsLeftUntouched) {
 }
 
 // A crash left the day's saves in data.info-wal; the owner set data.info aside and put in a
-// copy taken by hand with the program closed, leaving the log. The program finds the copy
-// damaged (SQLite plays the other book's log into it) and writes nothing: not the copy, not the
-// log. Its message says the log is kept and holds the saves; with the logs moved away the copy
-// opens, and the book set aside, put back with its log, holds every entry.
+// copy taken by hand with the program closed, leaving the log. The program finds that the log
+// was not written on the copy and writes nothing: not the copy, not the log. Its message says the
+// log is kept and holds the saves; with the logs moved away the copy opens, and the book set aside,
+// put back with its log, holds every entry.
 TEST(LostAndNewerBook, ACopyByHandBesideTheLogOfTheBookItReplacedIsLeftAsItWas) {
     TestFolder dir;
     const QString folder = dir.file("program/");
@@ -185,10 +185,10 @@ TEST(LostAndNewerBook, ACopyByHandBesideTheLogOfTheBookItReplacedIsLeftAsItWas) 
     const QString shown = QDir::toNativeSeparators(folder);
     expectRefusal(
         folder,
-        {"“" + shown + "data.info”已损坏",
+        {"“" + shown + "data.info-wal”不是它的",
          "“" + shown + "data.info-wal”已原样保留，其中存有最近保存的账目", "连同日志一起放回原处",
          "先把文件“" + shown + "data.info-wal”、“" + shown + "data.info-shm”移到"},
-        "start_damaged_beside_log.png");
+        "start_hand_copy_beside_log.png");
 
     for (const char* log : {"data.info-wal", "data.info-shm"})
         ASSERT_TRUE(QFile::rename(folder + log, aside + log));
