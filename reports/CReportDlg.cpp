@@ -104,6 +104,13 @@ void Place(QWidget* w, int left, int top, int right, int bottom) {
     if (w) w->setGeometry(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
 }
 
+// The width a filter button needs to show its caption whole: the caption measured in the font
+// it is painted in, plus the room the button keeps beside it (the indent and the arrow).
+int WholeCaptionWidth(const CSkinBtn* button) {
+    const int beside = std::max(0, button->width() - button->TextRect().width());
+    return TextWidth(button->TextFont(), button->text()) + beside;
+}
+
 }  // namespace
 
 CReportDlg::CReportDlg(QWidget* parent) : QWidget(parent) {
@@ -392,9 +399,16 @@ void CReportDlg::LayoutControls() {
     Place(m_pEmptyPicture, x0, y0, x0 + 89, y0 + 95);
     Place(m_pEmptyText, x0 + 99, y0 + 30, std::max(x0 + 300, r - 10), y0 + 50);
     Place(m_pBtnRecord, x0 + 119, y0 + 62, x0 + 199, y0 + 92);
-    Place(m_pBtnLabel, l + 10, t + 45, l + 75, t + 69);
-    int x = l + 75;
+    // The label and the buttons of fixed captions grow with their fonts: a font wider than the
+    // one the bar was drawn for (a fully hinted synthetic bold adds a pixel to each character)
+    // would otherwise cut them. The project button keeps its width and elides long names.
+    const int labelRight = l + 10 + WholeCaptionWidth(m_pBtnLabel);
+    Place(m_pBtnLabel, l + 10, t + 45, labelRight, t + 69);
+    int x = labelRight;
+    // A grown button keeps a few pixels between its caption and its arrow.
+    constexpr int kBeforeArrow = 4;
     const auto next = [&](CSkinBtn* button, int w) {
+        if (button != m_pBtnProject) w = std::max(w, WholeCaptionWidth(button) + kBeforeArrow);
         Place(button, x, t + 45, x + w, t + 69);
         x += w - 1;
     };

@@ -1,9 +1,14 @@
 #include "CSkinMsgDlg.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextLayout>
+#include <QWheelEvent>
+
+#include <utility>
 
 #include "CImageTextBtn.h"
 #include "CSkinBtn.h"
@@ -13,6 +18,9 @@
 
 namespace {
 constexpr int kTemplateId = 212;
+// The scroll bar of a long text, and its distance from the text.
+constexpr int kScrollBarWidth = 10;
+constexpr int kScrollBarGap = 4;
 
 // Lays the text out wrapped to the width (at word boundaries, or anywhere for a word longer
 // than a line) and answers its height.
@@ -48,8 +56,27 @@ CSkinMsgDlg::CSkinMsgDlg(QWidget* parent) : CSkinDlg(1, kTemplateId, parent) {
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
     m_btnClose = new CSkinBtn(this);
     m_btnClose->setObjectName(QStringLiteral("btnClose"));
+    // Slim and flat in the box's colours, like the lists' bars. It never takes the focus, so
+    // Enter and Esc stay with the buttons; the box passes it the wheel and the keys.
+    m_pScrollBar = new QScrollBar(Qt::Vertical, this);
+    m_pScrollBar->setObjectName(QStringLiteral("scrollText"));
+    m_pScrollBar->setFocusPolicy(Qt::NoFocus);
+    m_pScrollBar->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 10px; background: #EEF1F5; margin: 0; border: none;"
+        " border-radius: 5px; }"
+        "QScrollBar::handle:vertical { background: #C5CFDB; border-radius: 4px;"
+        " min-height: 24px; margin: 1px; }"
+        "QScrollBar::handle:vertical:hover, QScrollBar::handle:vertical:pressed"
+        " { background: #A9B6C6; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    m_pScrollBar->hide();
+    connect(m_pScrollBar, &QScrollBar::valueChanged, this, [this] { update(); });
     setTabOrder(m_btnOK, m_btnCancel);
     setTabOrder(m_btnCancel, m_btnClose);
+    for (QWidget* button : {static_cast<QWidget*>(m_btnOK), static_cast<QWidget*>(m_btnCancel),
+                            static_cast<QWidget*>(m_btnClose)})
+        button->installEventFilter(this);
     connect(m_btnOK, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_btnCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(m_btnClose, &QPushButton::clicked, this, [this] { OnCloseButton(); });
@@ -101,6 +128,8 @@ bool CSkinMsgDlg::OnInitDialog() {
     m_btnCancel->setEnabled(!timed);
     if (timed) m_timer.start(m_nTimeout);
     FitText();
+    m_pScrollBar->setValue(0);
+    LayoutScrollBar();
     // Centred on the screen, not on the parent.
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) move(screen->geometry().center() - rect().center());
@@ -167,6 +196,65 @@ void CSkinMsgDlg::LayoutButtons() {
 void CSkinMsgDlg::resizeEvent(QResizeEvent* event) {
     CSkinDlg::resizeEvent(event);
     LayoutButtons();
+    LayoutScrollBar();
+}
+
+void CSkinMsgDlg::LayoutScrollBar() {
+    const QRect area = TextArea(size());
+    const bool scrolls = TextHeight(area.width()) > area.height();
+    // Hidden first: the text box leaves the bar its room only while it shows.
+    m_pScrollBar->setHidden(!scrolls);
+    if (!scrolls) {
+        m_pScrollBar->setValue(0);
+        return;
+    }
+    const QRect box = TextBox();
+    // Beside the text, stopping short of the frame's 50-pixel bottom band.
+    const int bottom = qMin(box.bottom(), height() - 50 - 3);
+    m_pScrollBar->setGeometry(box.right() + 1 + kScrollBarGap, box.top(), kScrollBarWidth,
+                              bottom - box.top() + 1);
+    m_pScrollBar->setRange(0, qMax(0, TextHeight(box.width()) - box.height()));
+    m_pScrollBar->setPageStep(box.height());
+    m_pScrollBar->setSingleStep(QFontMetrics(TextFont()).lineSpacing());
+}
+
+void CSkinMsgDlg::wheelEvent(QWheelEvent* event) {
+    // The wheel scrolls a long text wherever the mouse is over the box.
+    if (m_pScrollBar->isHidden()) {
+        CSkinDlg::wheelEvent(event);
+        return;
+    }
+    QCoreApplication::sendEvent(m_pScrollBar, event);
+    event->accept();
+}
+
+bool CSkinMsgDlg::ScrollByKey(int key) {
+    static const std::pair<int, QAbstractSlider::SliderAction> kScrollKeys[] = {
+        {Qt::Key_Up, QAbstractSlider::SliderSingleStepSub},
+        {Qt::Key_Down, QAbstractSlider::SliderSingleStepAdd},
+        {Qt::Key_PageUp, QAbstractSlider::SliderPageStepSub},
+        {Qt::Key_PageDown, QAbstractSlider::SliderPageStepAdd},
+        {Qt::Key_Home, QAbstractSlider::SliderToMinimum},
+        {Qt::Key_End, QAbstractSlider::SliderToMaximum}};
+    if (m_pScrollBar->isHidden()) return false;
+    for (const auto& [scrollKey, action] : kScrollKeys)
+        if (key == scrollKey) {
+            m_pScrollBar->triggerAction(action);
+            return true;
+        }
+    return false;
+}
+
+void CSkinMsgDlg::keyPressEvent(QKeyEvent* event) {
+    if (!ScrollByKey(event->key())) CSkinDlg::keyPressEvent(event);
+}
+
+bool CSkinMsgDlg::eventFilter(QObject* watched, QEvent* event) {
+    // The buttons would move the focus with Up and Down: over a long text these keys scroll it
+    // from whichever button has the focus, which keeps it.
+    if (event->type() == QEvent::KeyPress && ScrollByKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return CSkinDlg::eventFilter(watched, event);
 }
 
 QFont CSkinMsgDlg::TextFont() const { return CSkinDraw::SkinFont(13); }
@@ -184,7 +272,8 @@ int CSkinMsgDlg::TextHeight(int width) const {
 
 void CSkinMsgDlg::FitText() {
     // A text longer than the box has room for widens the box, then makes it taller, up to
-    // most of the screen: cut off, it would hide what the user is asked to do.
+    // most of the screen, and scrolls beyond that: cut off, it would hide what the user is
+    // asked to do.
     const auto fits = [this](const QSize& size) {
         const QRect area = TextArea(size);
         return TextHeight(area.width()) <= area.height();
@@ -206,12 +295,13 @@ void CSkinMsgDlg::FitText() {
 QRect CSkinMsgDlg::TextBox() const {
     const int H = height();
     QRect box = TextArea(size());
+    if (!m_pScrollBar->isHidden()) box.setRight(box.right() - kScrollBarGap - kScrollBarWidth);
     const int h = TextHeight(box.width());
     const int shrink = (box.height() - h) / 2;
     box.adjust(0, shrink, 0, -shrink);
     if (box.top() < 30) box.translate(0, 35);
-    // A text taller than the box starts at the box's top and is cut at its bottom, rather
-    // than running up over the title.
+    // A text taller than the box starts at the box's top and ends at its bottom (where it
+    // scrolls), rather than running up over the title.
     if (box.top() < 41) box.setTop(41);
     if (box.bottom() + 1 > H - 48) box.setBottom(H - 48 - 1);
     return box;
@@ -238,7 +328,7 @@ QImage CSkinMsgDlg::RenderWindow(qreal ratio) const {
     LayoutWrapped(layout, box.width());
     p.save();
     p.setClipRect(box);
-    layout.draw(&p, box.topLeft());
+    layout.draw(&p, box.topLeft() - QPoint(0, m_pScrollBar->value()));
     p.restore();
     if (!m_hIcon.isNull()) {
         const int cx = m_hIcon.width(), cy = m_hIcon.height();

@@ -8,11 +8,14 @@
 
 class CImageTextBtn;
 class CSkinBtn;
+class QScrollBar;
 
 // The program's modal message box: a skinned caption-less box with a small logo and the title
 // "VeltraneBrivo提示" (whatever caption the caller passes), an icon on the left, the message
 // word-wrapped and centred vertically, one or two image buttons at the lower right and a close
 // button at the upper right. It opens centred on the screen and is dragged by any free point.
+// A text too tall for the screen scrolls beside a slim scroll bar, by the wheel and by the
+// keys Up, Down, Page Up, Page Down, Home and End.
 //
 // The caller fills it with SetContent, runs DoModal and reads m_nResult: 1 after OK (the left
 // button, Enter on it, or the time-out), 2 after Cancel (the right button, the close button,
@@ -47,7 +50,8 @@ public:
     const QString& Title() const { return m_strTitle; }
     const QString& Text() const { return m_strText; }
     bool HasIcon() const { return !m_hIcon.isNull(); }
-    // Where the message is drawn (wrapped, clipped at the bottom), in dialog coordinates.
+    // Where the message shows, wrapped, in dialog coordinates; a text taller than the box
+    // scrolls inside it.
     QRect TextBox() const;
 
     // Ending the dialog any other way is OK or Cancel too.
@@ -66,6 +70,9 @@ protected:
 
     QImage RenderWindow(qreal ratio) const override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetupButtons();
@@ -76,6 +83,10 @@ private:
     int TextHeight(int width) const;
     // Makes the box large enough for its whole text where the screen allows.
     void FitText();
+    // Shows the scroll bar beside a text taller than the box, hides it when the text fits.
+    void LayoutScrollBar();
+    // Scrolls a long text by the key; false for another key or a text that fits.
+    bool ScrollByKey(int key);
     void FreeContentBitmaps();
     QFont TextFont() const;
 
@@ -85,6 +96,7 @@ private:
     CImageTextBtn* m_btnCancel;  // control 2, the right-hand button
     CImageTextBtn* m_btnOK;      // control 1, the left-hand button
     CSkinBtn* m_btnClose;        // the close button
+    QScrollBar* m_pScrollBar;
     QPixmap m_hIcon;
     QPixmap m_hLogo;
     int m_nTimeout = 0;

@@ -1,24 +1,32 @@
 // The statistics page driven as a user would: the empty hint, the fund statistics of a small
 // fixed book by day and by month as chart and table, the details of a day with the slide,
-// reloading when shown again, and the popups.
+// reloading when shown again, the popups, and the filter bar of every screen of the three tabs.
 
 #include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "BillDetailRow.h"
 #include "CDateRangeDlg.h"
 #include "CFundDetailDlg.h"
 #include "CFundStatDlg.h"
 #include "CGraphCtrl.h"
 #include "CImageTextBtn.h"
 #include "CSaleBill.h"
+#include "CSalesRankDlg.h"
 #include "CReportDlg.h"
 #include "ReportPageKit.h"
 #include "CSkinBtn.h"
 #include "CSkinImageCache.h"
 #include "CSkinStatic.h"
 #include "CSpreadGrid.h"
+#include "CStockDetailDlg.h"
+#include "CStockStatDlg.h"
 #include "CSuggestListDlg.h"
 #include "CppSQLite3DB.h"
 #include "SkinTestTree.h"
@@ -84,6 +92,17 @@ protected:
         Pick(1585, CReportDlg::PopupMonth, "5月");
         EXPECT_EQ(page->m_strYear, "2013");
         EXPECT_EQ(page->m_strMonth, "05");
+    }
+    // A sale of one product, recorded with its stock movement as the entry page saves it.
+    void Sell(const char* date, const char* product, const char* quantity, const char* money) {
+        int p = -1, j = -1, c = -1;
+        CSaleBill().addIncome(host.BusinessDatabase(), QStringLiteral("销售收入"),
+                              QString::fromUtf8(money), QString::fromUtf8(date), p, j, c,
+                              QStringLiteral("零售客户"),
+                              {{QStringLiteral("690001"), QString::fromUtf8(product),
+                                QStringLiteral("瓶"), QString::fromUtf8(quantity),
+                                QStringLiteral("3"), QString::fromUtf8(money), QString()}},
+                              QStringLiteral("SRD_1"));
     }
     QString Cell(CSpreadGrid* grid, int col, int row) { return grid->GetCellData(col, row); }
     void ClickCell(CSpreadGrid* grid, int col, int row) {
@@ -287,4 +306,112 @@ TEST_F(ReportPage, PopupsPeriodsAndKeys) {
     QTest::mouseClick(page->TabButton(0), Qt::LeftButton);
     EXPECT_EQ(page->CurrentTab(), 0);
     EXPECT_TRUE(page->FilterButton(1588)->isVisible());
+}
+
+namespace {
+
+// The label and the filter buttons of the bar, by their control numbers.
+const int kFilterBar[] = {1580, 1582, 1583, 1584, 1585, 1586, 1588, 1852, 1853, 1854};
+
+// The fonts and the scale of this run, for the names of its screenshots.
+QString RunVariant() {
+    QString variant;
+    if (const QString hinting = qEnvironmentVariable("TQB_TEST_FONT_HINTING"); !hinting.isEmpty())
+        variant += QStringLiteral("_%1hinting").arg(hinting);
+    if (const QString scale = qEnvironmentVariable("TQB_TEST_SCALE_FACTOR"); !scale.isEmpty())
+        variant += QLatin1Char('_') + scale;
+    return variant;
+}
+
+// The filter bar as the user sees it on the current screen: every caption whole in the font it
+// is painted in, the label first, the controls side by side within the page and the bar, no
+// caption running into the next one.
+void ExpectWholeFilterBar(CReportDlg* page, const QString& screen) {
+    SCOPED_TRACE(screen.toStdString());
+    // Painted once: a caption cut short gets its whole text as a tooltip.
+    const QImage shot = page->grab().toImage();
+    EXPECT_TRUE(shot.save(
+        ScreenshotPath(QStringLiteral("ReportDlg_filterbar_%1%2.png").arg(screen, RunVariant()))));
+    std::vector<CSkinBtn*> bar;
+    for (int id : kFilterBar)
+        if (CSkinBtn* b = page->FilterButton(id); b->isVisible()) bar.push_back(b);
+    std::sort(bar.begin(), bar.end(), [](CSkinBtn* a, CSkinBtn* b) { return a->x() < b->x(); });
+    ASSERT_GE(bar.size(), 2u);
+    EXPECT_EQ(bar.front(), page->FilterButton(1580));
+    for (size_t i = 0; i < bar.size(); ++i) {
+        const CSkinBtn* b = bar[i];
+        SCOPED_TRACE(b->text().toStdString());
+        const int width = QFontMetrics(b->TextFont()).horizontalAdvance(b->text());
+        EXPECT_LE(width, b->TextRect().width());
+        EXPECT_TRUE(b->toolTip().isEmpty()) << "painted cut short";
+        EXPECT_GE(b->geometry().left(), 1);
+        EXPECT_LE(b->geometry().right(), page->width() - 2);
+        EXPECT_EQ(b->geometry().top(), 45);
+        EXPECT_EQ(b->geometry().bottom(), 68);
+        if (i == 0) continue;
+        const CSkinBtn* before = bar[i - 1];
+        // Neighbouring buttons may share their edge column, never more.
+        EXPECT_GE(b->geometry().left(), before->geometry().right());
+        EXPECT_LT(before->TextRect().translated(before->pos()).right(),
+                  b->TextRect().translated(b->pos()).left());
+    }
+}
+
+}  // namespace
+
+// Every screen of the three tabs, in the order a user meets them, shows its filter bar whole:
+// with fonts wider than the tests' own (fully hinted bold, see the CTest entries) the label and
+// the buttons make room for their captions instead of ending them in "…".
+TEST_F(ReportPage, FilterBarShowsWholeOnEveryScreen) {
+    FillBook();
+    Sell("2013-05-20", "可口可乐 330ml", "2", "6");
+    MakePage();
+    CStockStatDlg* stat = nullptr;
+    CStockDetailDlg* stockDetail = nullptr;
+    const struct {
+        const char* screen;
+        std::function<void()> go;
+    } screens[] = {
+        {"funds_chart_days", [&] { ChooseMay2013(); }},
+        {"funds_chart_payout", [&] { Pick(1586, CReportDlg::PopupInOut, "支出"); }},
+        {"funds_chart_months", [&] { Pick(1583, CReportDlg::PopupPeriod, "按月"); }},
+        {"funds_table", [&] { Pick(1582, CReportDlg::PopupView, "表格"); }},
+        {"funds_details",
+         [&] {
+             ClickCell(page->FundStatView()->Grid(), 5, 1);
+             ASSERT_SOON(!page->FundListShown() && !page->IsSliding());
+         }},
+        {"stock_list",
+         [&] {
+             QTest::mouseClick(page->TabButton(1), Qt::LeftButton);
+             page->OnDateRange(2, QStringLiteral("2013-05-01~2013-06-30"));
+             stat = page->findChild<CStockStatDlg*>();
+             stockDetail = page->findChild<CStockDetailDlg*>();
+             ASSERT_TRUE(stat && stockDetail);
+             ASSERT_SOON(stat->isVisible() && stat->RowCount() == 1);
+         }},
+        {"stock_details",
+         [&] {
+             ClickCell(stat->Grid(), CStockStatDlg::ColDetails, 1);
+             ASSERT_SOON(stockDetail->isVisible() && !page->IsSliding() &&
+                         stockDetail->geometry().left() < 10);
+         }},
+        {"ranking_table",
+         [&] {
+             QTest::mouseClick(page->TabButton(2), Qt::LeftButton);
+             page->OnDateRange(1, QStringLiteral("2013-05-01~2013-05-31"));
+             ASSERT_TRUE(page->SalesRankView());
+             ASSERT_SOON(page->SalesRankView()->isVisible());
+         }},
+        {"ranking_chart_quantity",
+         [&] {
+             Pick(1582, CReportDlg::PopupView, "图形");
+             Pick(1853, CReportDlg::PopupSeries, "销售量");
+         }},
+    };
+    for (const auto& s : screens) {
+        s.go();
+        if (HasFatalFailure()) return;
+        ExpectWholeFilterBar(page, QString::fromLatin1(s.screen));
+    }
 }

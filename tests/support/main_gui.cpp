@@ -23,7 +23,10 @@ public:
     PinnedFonts()
         : m_hadConfig(qEnvironmentVariableIsSet("FONTCONFIG_FILE")),
           m_machineConfig(qgetenv("FONTCONFIG_FILE")) {
-        qputenv("FONTCONFIG_FILE", TQB_TEST_FONTS_CONF);
+        // A test entry that tries the fonts fully hinted asks for it by name.
+        const bool fullHinting = qgetenv("TQB_TEST_FONT_HINTING") == "full";
+        qputenv("FONTCONFIG_FILE",
+                fullHinting ? TQB_TEST_FONTS_CONF_FULL_HINTING : TQB_TEST_FONTS_CONF);
     }
 
     // Call with the application made.

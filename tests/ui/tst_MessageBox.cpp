@@ -1,12 +1,19 @@
 // The program's message box: every button set with what it shows and what each way of ending it
-// answers, the icons, the title, the time-out, its shape, its dragging and its looks.
+// answers, the icons, the title, the time-out, its shape, its dragging, a text that scrolls and
+// its looks.
 #define QTEST_QPA_MOUSE_HANDLING
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 #include "CSkinDraw.h"
 #include "CSkinMessageBox.h"
@@ -38,6 +45,43 @@ const char* EndName(End e) {
 
 QPushButton* Button(QWidget* dlg, const char* name) {
     return dlg->findChild<QPushButton*>(QLatin1String(name));
+}
+
+// The scroll bar beside a text taller than the box, if the box has one.
+QScrollBar* TextScrollBar(QWidget* dlg) {
+    return dlg->findChild<QScrollBar*>(QStringLiteral("scrollText"));
+}
+
+// The text a user reads in a part of a grab: its dark pixels, white on black, whatever the box
+// paints behind them.
+QImage InkOf(const QImage& shot, const QRect& part) {
+    const qreal ratio = shot.devicePixelRatio();
+    QImage ink = shot.copy(QRect(part.topLeft() * ratio, part.size() * ratio))
+                     .convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < ink.height(); ++y) {
+        uchar* row = ink.scanLine(y);
+        for (int x = 0; x < ink.width(); ++x) row[x] = row[x] < 160 ? 255 : 0;
+    }
+    return ink;
+}
+
+// The part of a box's text box above the frame's 50-pixel bottom band, which its last rows
+// reach: the ground behind the text is one colour there, so the same text leaves the same ink.
+QRect OnPlainGround(const QRect& textBox, int boxHeight) {
+    return textBox & QRect(0, 0, textBox.right() + 1, boxHeight - 50);
+}
+
+// The screenshots of a run at another scale (TQB_TEST_SCALE_FACTOR) end in it.
+QString ScaleSuffix() {
+    const QString scale = qEnvironmentVariable("TQB_TEST_SCALE_FACTOR");
+    return scale.isEmpty() ? QString() : QLatin1Char('_') + scale;
+}
+
+// Lines "第0行" to "第199行": taller than any screen the box opens on.
+QString LinesTallerThanTheScreen() {
+    QString tall;
+    for (int i = 0; i < 200; ++i) tall += QStringLiteral("第%1行\r\n").arg(i);
+    return tall;
 }
 
 struct Shown {
@@ -214,7 +258,7 @@ TEST_F(MessageBoxTest, IconCodesPickTheirPicturesAndMoveTheText) {
     }
 }
 
-TEST_F(MessageBoxTest, TextIsCentredVerticallyAndCutAtTheBottom) {
+TEST_F(MessageBoxTest, TextIsCentredVerticallyOrStartsBelowTheTitle) {
     CSkinMsgDlg shortBox;
     shortBox.SetContent(QString(), QStringLiteral("保存成功！"), 0x10, 0, {}, {}, 0);
     const QRect one = shortBox.TextBox();
@@ -227,15 +271,17 @@ TEST_F(MessageBoxTest, TextIsCentredVerticallyAndCutAtTheBottom) {
     for (int i = 0; i < 40; ++i) tall += QStringLiteral("第%1行\r\n").arg(i);
     CSkinMsgDlg tallBox;
     tallBox.SetContent(QString(), tall, 0x30, 0, {}, {}, 0);
-    // Too tall to centre: it starts at the top of the text area, below the title, and is cut.
+    // Too tall to centre: it starts at the top of the text area, below the title, and ends at
+    // the area's bottom.
     const QRect many = tallBox.TextBox();
     EXPECT_EQ(many.top(), 41);
     EXPECT_EQ(many.bottom() + 1, H - 48);
 }
 
 // A box shows its whole text: a long one makes it wider, then taller, centred on the screen and
-// within it; only a text taller than most of the screen is still cut. A short one keeps the
-// box's own size.
+// within it; a text taller than most of the screen scrolls, beside a scroll bar, and shows its
+// last lines once scrolled to the end. Its buttons always show below the text. A short one keeps
+// the box's own size.
 TEST_F(MessageBoxTest, ALongTextMakesTheBoxLargeEnoughToShowItWhole) {
     QString paragraph;
     for (int i = 0; i < 6; ++i)
@@ -244,30 +290,41 @@ TEST_F(MessageBoxTest, ALongTextMakesTheBoxLargeEnoughToShowItWhole) {
                 "数据文件“/home/店主/程序目录/第%1个很长的文件夹名称/data.info-wal”已原样保留，"
                 "其中存有最近保存的账目，请不要删除它。\r\n")
                 .arg(i);
-    QString tall;
-    for (int i = 0; i < 200; ++i) tall += QStringLiteral("第%1行\r\n").arg(i);
     const struct {
         const char* what;
         QString text;
         bool grows;
-        bool whole;
+        bool whole;  // shows all of its text at once; otherwise it scrolls
     } cases[] = {
         {"short", QStringLiteral("保存成功！"), false, true},
         {"paragraph", paragraph, true, true},
-        {"taller_than_the_screen", tall, true, false},
+        {"taller_than_the_screen", LinesTallerThanTheScreen(), true, false},
     };
     const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QRect shown, textShown;
+        QRect shown, textShown, button, wholeBox;
+        bool buttonShown = false, scrollBarShown = false;
         int textWhole = 0;
+        QImage atTheEnd, wholeText;
         const ModalWait wait = WhenModal<CSkinMsgDlg>([&](CSkinMsgDlg* d) {
             shown = d->geometry();
             textShown = d->TextBox();
-            if (c.grows) SaveShapedShot(d, QStringLiteral("msgbox_long_%1.png").arg(c.what));
-            // The same box with room to spare: the height of the whole text.
-            d->resize(d->width(), 4 * room.height());
-            textWhole = d->TextBox().height();
+            buttonShown = Button(d, "btnCancel")->isVisible();
+            button = Button(d, "btnCancel")->geometry();
+            scrollBarShown = TextScrollBar(d) && TextScrollBar(d)->isVisible();
+            if (c.grows)
+                SaveShapedShot(d,
+                               QStringLiteral("msgbox_long_%1%2.png").arg(c.what, ScaleSuffix()));
+            // Scrolled to its end from the keyboard, as far as it scrolls.
+            QTest::keyClick(d->focusWidget(), Qt::Key_End);
+            atTheEnd = d->grab().toImage();
+            // The same box with room to spare: the whole text.
+            d->resize(d->width(), 8 * room.height());
+            EXPECT_FALSE(TextScrollBar(d) && TextScrollBar(d)->isVisible());
+            wholeBox = d->TextBox();
+            textWhole = wholeBox.height();
+            wholeText = d->grab().toImage();
             QTest::keyClick(d->focusWidget(), Qt::Key_Escape);
         });
         SkinMessageBox(QString(), c.text, 0x30, 0);
@@ -279,7 +336,116 @@ TEST_F(MessageBoxTest, ALongTextMakesTheBoxLargeEnoughToShowItWhole) {
         EXPECT_LE((shown.center() - screen.center()).manhattanLength(), 2);
         EXPECT_EQ(textShown.height() >= textWhole, c.whole)
             << textShown.height() << " of " << textWhole;
+        EXPECT_EQ(scrollBarShown, !c.whole);
+        EXPECT_TRUE(buttonShown);
+        EXPECT_TRUE(QRect(QPoint(0, 0), shown.size()).contains(button));
+        EXPECT_GT(button.top(), textShown.bottom());
+        // At the end the box shows the last lines of the whole text, down to its last one.
+        ASSERT_FALSE(atTheEnd.isNull());
+        ASSERT_FALSE(wholeText.isNull());
+        const QRect plain = OnPlainGround(textShown, shown.height());
+        const QRect lastLines(plain.left(), wholeBox.bottom() + 1 - textShown.height(),
+                              plain.width(), plain.height());
+        EXPECT_TRUE(InkOf(atTheEnd, plain) == InkOf(wholeText, lastLines));
     }
+}
+
+// A text taller than the screen scrolls by the wheel (over the text or over a button), by the
+// keys Up, Down, Page Up, Page Down, Home and End and by its scroll bar: each time the box shows
+// the part of the whole text where the scroll bar stands, from its first lines to its last
+// ones, and the button keeps the focus, so Enter and Esc still answer.
+TEST_F(MessageBoxTest, ATextTallerThanTheScreenScrollsByWheelKeysAndScrollBar) {
+    CSkinMsgDlg d;
+    d.SetContent(QString(), LinesTallerThanTheScreen(), 0x30, 0, {}, {}, 0);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QScrollBar* bar = TextScrollBar(&d);
+    ASSERT_TRUE(bar && bar->isVisible());
+    const QRect box = d.TextBox();
+    const QRect plain = OnPlainGround(box, d.height());
+    // The scroll bar stands beside the text, inside the box.
+    EXPECT_GT(bar->geometry().left(), box.right());
+    EXPECT_TRUE(d.rect().contains(bar->geometry()));
+    QWidget* button = Button(&d, "btnCancel");
+    QWidget* focus = d.focusWidget();
+    ASSERT_EQ(focus, button);
+
+    const auto wheel = [&](QWidget* over, int notchesDown) {
+        const QPoint at = over == &d ? box.center() : over->rect().center();
+        QWheelEvent e(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120 * notchesDown),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As from the window system: what the widget under the mouse leaves goes to its parent.
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QApplication::instance()->notify(over, &e);
+    };
+    const auto key = [&](Qt::Key k) { QTest::keyClick(d.focusWidget(), k); };
+    const auto dragToTheBottom = [&] {
+        // The handle stands at the top after Home.
+        const QPoint grip(bar->width() / 2, 6);
+        QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(bar, QPoint(grip.x(), bar->height() / 2));
+        QTest::mouseMove(bar, QPoint(grip.x(), bar->height() - 1));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(grip.x(), bar->height() - 1));
+    };
+    enum Where { First, Further, Back, Last };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        Where where;
+    } steps[] = {
+        {"opened", [] {}, First},
+        {"wheel over the text", [&] { wheel(&d, 1); }, Further},
+        {"wheel over the button", [&] { wheel(button, 2); }, Further},
+        {"Down", [&] { key(Qt::Key_Down); }, Further},
+        {"Page Down", [&] { key(Qt::Key_PageDown); }, Further},
+        {"Up", [&] { key(Qt::Key_Up); }, Back},
+        {"wheel up", [&] { wheel(&d, -1); }, Back},
+        {"Page Up", [&] { key(Qt::Key_PageUp); }, Back},
+        {"End", [&] { key(Qt::Key_End); }, Last},
+        {"Home", [&] { key(Qt::Key_Home); }, First},
+        {"scroll bar dragged to its bottom", dragToTheBottom, Last},
+        {"wheel past the end", [&] { wheel(&d, 3); }, Last},
+    };
+    struct Seen {
+        const char* what;
+        Where where;
+        int offset;
+        QImage ink;
+    };
+    std::vector<Seen> seen;
+    int before = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        const int now = bar->value();
+        if (s.where == Further) {
+            EXPECT_GT(now, before);
+        } else if (s.where == Back) {
+            EXPECT_LT(now, before);
+        }
+        EXPECT_EQ(d.focusWidget(), focus);
+        EXPECT_EQ(d.TextBox(), box);
+        seen.push_back({s.what, s.where, now, InkOf(d.grab().toImage(), plain)});
+        before = now;
+    }
+    EXPECT_TRUE(SaveShapedShot(
+        &d, QStringLiteral("msgbox_long_scrolled_to_the_end%1.png").arg(ScaleSuffix())));
+
+    // The whole text, in the same box with room to spare.
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    d.resize(d.width(), 8 * room.height());
+    ASSERT_TRUE(bar->isHidden());
+    const QRect whole = d.TextBox();
+    const QImage wholeText = d.grab().toImage();
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.what);
+        const int offset = s.where == First  ? 0
+                           : s.where == Last ? whole.height() - box.height()
+                                             : s.offset;
+        const QRect part(plain.left(), whole.top() + offset, plain.width(), plain.height());
+        EXPECT_TRUE(s.ink == InkOf(wholeText, part)) << "shown from " << s.offset;
+    }
+    d.close();
 }
 
 TEST_F(MessageBoxTest, TimeOutEndsAsOkAndKeepsTheButtonsDisabledUntilThen) {
