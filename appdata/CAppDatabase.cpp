@@ -29,10 +29,9 @@ CAppDatabase::CAppDatabase(const QString& programFolder)
     m_fold.SetBeforeIdleFold([this] {
         if (!CProductBLL::FreshYearSums(m_db) && m_bYearSumsStarted) StartYearSums();
     });
-    // What the sums' thread wrote waits in the log for the book's own fold.
-    QObject::connect(&m_yearSums, &CYearSumsWorker::Finished, &m_context, [this] {
-        if (m_db.isOpen()) m_fold.Fold();
-    });
+    // The sums' thread folds what it wrote as the program's own writes.
+    m_yearSums.SetWriteGuard([this] { return m_watch.BeginOwnWrite(); },
+                             [this] { m_watch.EndOwnWrite(); });
     m_watch.SetReplacedHandler([this] { onReplaced(); });
 }
 
@@ -122,7 +121,11 @@ bool CAppDatabase::OpenDatabase(QString* error) {
 }
 
 bool CAppDatabase::CreateTable(QString* error) {
-    return CBookSchema::CreateTables(m_db, m_dbWeb, m_strProgramVersion, error);
+    if (!CBookSchema::CreateTables(m_db, m_dbWeb, m_strProgramVersion, error)) return false;
+    // With the open's other writes: whether today's copy still holds the book is asked before
+    // them, while the log is still empty.
+    m_fold.MarkOpen();
+    return true;
 }
 
 bool CAppDatabase::RunUpdateScripts(const QString& storedVersion, QString* error) {

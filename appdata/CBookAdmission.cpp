@@ -75,6 +75,9 @@ struct LogFrames {
     quint32 pageSize = 0;
     qint64 frames = 0;
     QList<quint32> firstPageCounters;
+    // The marks the copies of the first page carry (CLogFold::markRound), each pair once in
+    // the order met: the mark before (application id) and the page's own (user version).
+    QList<QPair<quint32, quint32>> firstPageMarks;
 };
 
 LogFrames readLogFrames(const QString& wal) {
@@ -95,6 +98,7 @@ LogFrames readLogFrames(const QString& wal) {
     if (s1 != bigEndian32(h + 24) || s2 != bigEndian32(h + 28)) return log;
     log.pageSize = pageSize;
     QList<quint32> counters;
+    QList<QPair<quint32, quint32>> marks;
     for (qint64 frame = 1;; ++frame) {
         const QByteArray bytes = f.read(24 + pageSize);
         if (bytes.size() < qsizetype(24 + pageSize)) break;
@@ -104,18 +108,24 @@ LogFrames readLogFrames(const QString& wal) {
         logChecksum(bigEndian, fh, 8, s1, s2);
         logChecksum(bigEndian, fh + 24, pageSize, s1, s2);
         if (s1 != bigEndian32(fh + 16) || s2 != bigEndian32(fh + 20)) break;
-        if (bigEndian32(fh) == 1) counters << bigEndian32(fh + 24 + 24);
+        if (bigEndian32(fh) == 1) {
+            counters << bigEndian32(fh + 24 + 24);
+            const QPair<quint32, quint32> pair(bigEndian32(fh + 24 + 68),
+                                               bigEndian32(fh + 24 + 60));
+            if (!marks.contains(pair)) marks << pair;
+        }
         // A commit: what came so far is the book's.
         if (bigEndian32(fh + 4) != 0) {
             log.frames = frame;
             log.firstPageCounters = counters;
+            log.firstPageMarks = marks;
         }
     }
     return log;
 }
 
 // The page size and the change counter of a database file's header; false when it has none.
-bool readBookHeader(const QString& file, quint32* pageSize, quint32* counter) {
+bool readBookHeader(const QString& file, quint32* pageSize, quint32* counter, quint32* mark) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = f.read(100);
@@ -124,6 +134,7 @@ bool readBookHeader(const QString& file, quint32* pageSize, quint32* counter) {
     const quint32 size = quint32(h[16]) << 8 | h[17];
     *pageSize = size == 1 ? 65536 : size;
     *counter = bigEndian32(h + 24);
+    *mark = bigEndian32(h + 60);
     return true;
 }
 
@@ -133,15 +144,26 @@ bool CBookAdmission::LogFitsBook(const QString& real) {
     const LogFrames log = readLogFrames(real + QStringLiteral("-wal"));
     // A log SQLite would read nothing from adds nothing to any file.
     if (log.frames == 0) return true;
-    quint32 pageSize = 0, counter = 0;
-    if (!readBookHeader(real, &pageSize, &counter)) return true;
+    quint32 pageSize = 0, counter = 0, mark = 0;
+    if (!readBookHeader(real, &pageSize, &counter, &mark)) return true;
     if (pageSize != log.pageSize) return false;
     // Each copy of the first page a save writes into the log carries the counter of the copy
     // the saving connection read, plus one; a fold copies the log's pages into the file. So
     // the file's first page is the one the log began from, or one of the log's own: a file
     // put back from an earlier day carries an older counter.
     const QList<quint32>& copies = log.firstPageCounters;
-    return copies.isEmpty() || counter + 1 == copies.first() || copies.contains(counter);
+    if (!copies.isEmpty() && counter + 1 != copies.first() && !copies.contains(counter))
+        return false;
+    // The program marks the first page anew once in each round of the log, keeping the mark
+    // before it (CLogFold::markRound). The file the round grew from carries the mark of the
+    // round's first copy of that page when saves came before the new mark, else the mark the
+    // new one replaced; a fold leaves it one of the round's own. A file of an earlier round
+    // (a copy taken before saves that changed pages in place only) carries none of these.
+    const auto& marks = log.firstPageMarks;
+    if (marks.isEmpty()) return true;
+    if (marks.size() == 1 && marks.first().first == mark) return true;
+    return std::any_of(marks.cbegin(), marks.cend(),
+                       [mark](const QPair<quint32, quint32>& m) { return m.second == mark; });
 }
 
 CBookAdmission::CBookAdmission(const QString& programFolder, const QString& programVersion)
@@ -439,6 +461,9 @@ void CBookAdmission::removeMade(const QStringList& made) {
 }
 
 bool CBookAdmission::Admit(CppSQLite3DB& book, CppSQLite3DB& usage, QString* error) {
+    // Each one holds a whole copy of the book: left, they would fill the disk start by start,
+    // also while the book is refused.
+    removeLeftoverChecks(QFileInfo(CDataFileCopy::RealFile(DataFile())).fileName());
     QString refused = LostBookBesideCopies();
     if (refused.isEmpty()) refused = LogOfAnotherBook();
     if (!refused.isEmpty()) {
@@ -452,8 +477,6 @@ bool CBookAdmission::Admit(CppSQLite3DB& book, CppSQLite3DB& usage, QString* err
     m_madeByCheck.clear();
     m_bCopyPassed = false;
     const QString real = CDataFileCopy::RealFile(DataFile());
-    // Each one holds a whole copy of the book: left, they would fill the disk start by start.
-    removeLeftoverChecks(QFileInfo(real).fileName());
     bool onCopy = false;
     bool checked = precheck(DataFile(), error, &onCopy);
     if (checked && onCopy)

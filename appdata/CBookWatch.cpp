@@ -32,13 +32,6 @@ void CBookWatch::Opened() {
 }
 
 void CBookWatch::Closed() {
-    // The log of a book written over, kept in a file of its own, goes from beside the file
-    // put there, whose log it is not: the next start opens that file as it is.
-    if (m_fate == Fate::Overwritten && !m_strKept.isEmpty() && m_keptLog.IsValid()) {
-        const QString wal = m_strDataFile + QStringLiteral("-wal");
-        if (CPlatform::FileIdOf(wal) == m_keptLog && QFile::remove(wal))
-            QFile::remove(m_strDataFile + QStringLiteral("-shm"));
-    }
     m_db.setCheckpointGuard(nullptr, nullptr);
     m_bReplaced = false;
     m_bReplacedTold = false;
@@ -48,7 +41,6 @@ void CBookWatch::Closed() {
     m_strKept.clear();
     m_strKeepError.clear();
     m_strMovedTo.clear();
-    m_keptLog = {};
     std::lock_guard<std::mutex> lock(m_markLock);
     m_mark = {};
 }
@@ -59,7 +51,6 @@ CBookWatch::Mark CBookWatch::readMark() const {
     if (::stat(QFile::encodeName(m_strDataFile).constData(), &st) != 0) return mark;
     mark.valid = true;
     mark.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    mark.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     mark.size = st.st_size;
     QFile file(m_strDataFile);
     if (file.open(QIODevice::ReadOnly)) mark.head = file.read(100);
@@ -75,11 +66,11 @@ bool CBookWatch::contentUnchanged() const {
     if (::stat(QFile::encodeName(m_strDataFile).constData(), &st) != 0) return false;
     // The change time moves with every write and cannot be set back.
     if (qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec == m_mark.ctimeNs) return true;
-    // It also moves when only the file's attributes change (its mode, its owner, a backup
-    // program's marks): the contents are then as the program left them, time and header.
+    // It also moves when only the file's attributes or times change (its mode, its owner, a
+    // touch, a backup program's marks): the contents are then as the program left them, its
+    // size and its header (which every round of the log changes, see CBookWatch::Opened).
     const Mark now = readMark();
-    if (now.mtimeNs != m_mark.mtimeNs || now.size != m_mark.size || now.head != m_mark.head)
-        return false;
+    if (now.size != m_mark.size || now.head != m_mark.head) return false;
     m_mark = now;
     return true;
 }
@@ -90,9 +81,9 @@ bool CBookWatch::BeginOwnWrite() {
     return true;
 }
 
-void CBookWatch::EndOwnWrite() {
+void CBookWatch::EndOwnWrite(bool asExpected) {
     std::lock_guard<std::mutex> lock(m_markLock);
-    m_mark = readMark();
+    if (asExpected) m_mark = readMark();
     --m_nOwnWrites;
 }
 
@@ -182,7 +173,6 @@ bool CBookWatch::KeepHeldBook() {
                                     : CDataFileCopy::KeepFile(log, target, &m_strKeepError, &code);
         if (kept) {
             m_strKept = target;
-            if (!wholeBook) m_keptLog = m_db.logId();
             break;
         }
         if (code != EEXIST) break;
@@ -301,24 +291,31 @@ QString CBookWatch::ReplacedText() const {
                     "它已经不是本程序正在使用的账本。")
                     .arg(data) +
                 stopped + QStringLiteral("账本原来写在该文件中的内容已被覆盖，本程序无法取回。");
-            if (!m_strKept.isEmpty())
-                return head + QStringLiteral(
-                                  "本程序最近保存、还没有写进该文件的账目已单独写进文件“%1”，"
-                                  "请不要删除它。\r\n"
-                                  "点击“确定”后本程序将关闭。重新启动本程序时，它会打开现在位于"
-                                  "该位置的数据文件。")
-                                  .arg(kept);
+            // The book's log stays beside the file put there, for whoever needs the saves
+            // in it: the next start would play it into that file.
             const QStringList logs = CBookAdmission::QuotedLogsBeside(m_db.fileName());
-            if (!m_strKeepError.isEmpty() && !logs.isEmpty())
-                return head + QStringLiteral(
-                                  "本程序最近保存的账目在它旁边的日志文件中，本程序没有改动它们"
-                                  "（无法另存：%1）。\r\n"
-                                  "点击“确定”后本程序将关闭。请先把文件%2移到别的文件夹中保存"
-                                  "（不要删除），然后重新启动本程序。")
-                                  .arg(m_strKeepError, logs.join(u'、'));
-            return head + QStringLiteral(
-                              "\r\n点击“确定”后本程序将关闭。重新启动本程序时，它会打开现在位于"
-                              "该位置的数据文件。");
+            const QString moveLogs = logs.isEmpty()
+                                         ? QString()
+                                         : QStringLiteral(
+                                               "请先把文件%1移到别的文件夹中保存（不要删除；留在"
+                                               "原处，它们会被写进现在的数据文件，损坏它），然后")
+                                               .arg(logs.join(u'、'));
+            const QString told =
+                m_strKept.isEmpty()
+                    ? (logs.isEmpty() ? QString()
+                                      : QStringLiteral("本程序最近保存、还没有写进该"
+                                                       "文件的账目在它旁边的日志文件中"
+                                                       "（无法另存：%1）。")
+                                            .arg(m_strKeepError))
+                    : QStringLiteral(
+                          "本程序最近保存、还没有写进该文件的账目已单独"
+                          "写进文件“%1”，请不要删除它。")
+                          .arg(kept);
+            return head + told +
+                   QStringLiteral(
+                       "\r\n点击“确定”后本程序将关闭。%1重新启动本程序，它会打开现在"
+                       "位于该位置的数据文件。")
+                       .arg(moveLogs);
         }
     }
     return {};

@@ -46,9 +46,9 @@ public:
     // Around a write of the program's own into data.info (a fold of the log), from any thread.
     // BeginOwnWrite is false, and the write must not be made, when another program has
     // written into the file since the program last did; EndOwnWrite takes the file as it is
-    // then for the program's own.
+    // then for the program's own, unless the write found it was not as expected.
     bool BeginOwnWrite();
-    void EndOwnWrite();
+    void EndOwnWrite(bool asExpected = true);
 
     // What became of the book once data.info was no longer it.
     enum class Fate {
@@ -78,7 +78,6 @@ private:
     struct Mark {
         bool valid = false;
         qint64 ctimeNs = 0;
-        qint64 mtimeNs = 0;
         qint64 size = 0;
         QByteArray head;
     };
@@ -110,5 +109,4 @@ private:
     QString m_strKept;
     QString m_strKeepError;
     QString m_strMovedTo;  // where the book's own file is now, when it still has a name
-    CFileId m_keptLog;     // the log kept in a file of its own
 };

@@ -32,11 +32,23 @@ public:
     void SetBeforeIdleFold(std::function<void()> work) { m_fnBeforeIdleFold = std::move(work); }
     // No more folds: the pause is forgotten and a fold under way ends before this returns.
     void Stop();
-    // Folds the log now (on the folding thread), as the pause after a save does.
-    void Fold() { foldLog(); }
 
 private:
     static int onCommit(void* self, struct sqlite3* db, const char* name, int pages);
+    // The first bytes of the book's log that say which round of it is being written: SQLite
+    // starts the log over once a fold has put all of it into the file.
+    QByteArray logRound() const;
+    // Whether the header of the file at path says what the book db has open says of itself.
+    static bool headerIsTheBooks(sqlite3* db, const QString& path);
+    // Marks the book's first page at the start of each round of the log (and at each open):
+    // the mark the page had moves to the application id, a new random one takes its place. A
+    // log then tells which file it grew from (CBookAdmission::LogFitsBook): the file still
+    // carries one of the marks the log's pages name.
+    void markRound();
+
+public:
+    // The mark of the book's open: its first round of the log starts with it.
+    void MarkOpen() { markRound(); }
     void idleCheckpoint();
     // Starts folding the log into the book on the folding thread (again after the fold under
     // way, when one is).
@@ -50,4 +62,6 @@ private:
     bool m_bFolding = false;    // the folding thread runs
     bool m_bFoldAgain = false;  // and folds once more before it ends
     std::thread m_foldThread;
+    QByteArray m_lastRound;
+    bool m_bMarking = false;
 };

@@ -14,6 +14,9 @@ const QString kCacheSize = QStringLiteral("PRAGMA cache_size = -2048;");
 // How long a step waits for the window's own write to end before it gives up (the next run
 // goes on from there).
 constexpr int kBusyWaitMs = 30000;
+// Steps between two folds of what the steps wrote into the book's file: the log stays short
+// while a ten-year book's sums are built.
+constexpr int kStepsPerFold = 64;
 
 }  // namespace
 
@@ -89,15 +92,20 @@ void CYearSumsWorker::run(const QString& file, CFileId book, CFileId log) {
         // The sums are made again from the ledger whenever they are lost: their commits need
         // not wait for the disk, as a save's do.
         db.execDML(QStringLiteral("PRAGMA synchronous = NORMAL;"));
-        // Only the book's own folding writes into the book's file, so that a write there by
-        // another program is told from the program's own (CBookWatch): what the steps write
-        // waits in the log until the fold after them.
+        // What the steps write goes into the book's file only by the folds below, which the
+        // book's owner is asked for and told of: a write there by another program is then
+        // told from the program's own.
         sqlite3_wal_autocheckpoint(db.handle(), 0);
+        db.setCheckpointGuard(m_fnMayWrite, m_fnWrote);
+        int steps = 0;
         while (!m_bStop) {
             if (m_fnBeforeStep) m_fnBeforeStep(m_bStop);
             if (m_bStop || !CProductBLL::StepYearSums(db, work)) break;
+            if (++steps % kStepsPerFold == 0) db.checkpoint(SQLITE_CHECKPOINT_PASSIVE);
         }
         ok = !m_bStop;
+        // What the steps wrote goes into the book's file while nobody waits for it.
+        if (ok) db.checkpoint(SQLITE_CHECKPOINT_PASSIVE);
     } catch (const CppSQLite3Exception& e) {
         if (!m_bStop)
             CZazizIva::WriteLog(QStringLiteral("CYearSumsWorker %1").arg(e.errorMessage()),

@@ -40,6 +40,13 @@ public:
     // there); it must return once the flag is set, for the stop to end the run.
     using StepHook = std::function<void(const std::atomic<bool>& stopping)>;
     void SetBeforeStep(StepHook hook) { m_fnBeforeStep = std::move(hook); }
+    // Asked, on the thread, before the run folds what it wrote into the book's file, and told
+    // after (CppSQLite3DB::setCheckpointGuard): the book's owner tells its own writes there
+    // from another program's.
+    void SetWriteGuard(std::function<bool()> mayWrite, std::function<void()> wrote) {
+        m_fnMayWrite = std::move(mayWrite);
+        m_fnWrote = std::move(wrote);
+    }
     // What the last run did (its steps' counts), once it has ended.
     CProductBLL::YearSumsWork LastWork() const;
 
@@ -57,6 +64,8 @@ private:
     std::atomic<bool> m_bOk{false};
     int m_nBatchRows = CProductBLL::YearSumsWork().batchRows;
     StepHook m_fnBeforeStep;
+    std::function<bool()> m_fnMayWrite;
+    std::function<void()> m_fnWrote;
     mutable std::mutex m_lock;
     CProductBLL::YearSumsWork m_lastWork;
 };

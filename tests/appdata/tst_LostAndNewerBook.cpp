@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CAppDatabase.h"
@@ -631,4 +632,79 @@ TEST(RefusedBook, ABigBookACrashLeftIsReadWholeAndOpensWithEverySave) {
     EXPECT_EQ(told.last().first, total);
     for (int i = 1; i < told.size(); ++i) EXPECT_LE(told[i - 1].first, told[i].first);
     EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 500);
+}
+
+// The copy taken by hand two sessions before the crash, the session between having changed
+// pages in place only (nothing that grows the book or touches its first page): the crash's log
+// of the program, killed while it ran, is still known not to be the copy's, whatever the
+// book's size, and nothing is written; the book set aside takes its log back whole.
+TEST(RefusedBook, ACopyFromBeforeASessionThatChangedPagesInPlaceOnlyIsNotWritten) {
+    for (const int fillerMb : {0, 70}) {
+        SCOPED_TRACE(fillerMb ? "a big book" : "a small book");
+        TestFolder dir;
+        const QString data = dir.file("data.info");
+        {
+            CAppDatabase app(dir.path());
+            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+            app.m_db.execDML(wideEntries(300, "early"));
+            app.m_db.execDML(QString("create table Filler(b); insert into Filler with recursive "
+                                     "n(x) as (select 1 union all select x + 1 from n where x < "
+                                     "%1) select randomblob(1048576) from n where %1 > 0;")
+                                 .arg(fillerMb));
+        }
+        ASSERT_TRUE(QFile::copy(data, dir.file("byhand.info")));
+        {
+            CAppDatabase app(dir.path());
+            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+            app.m_db.execDML("update Income set money = 1000 where id = 150;");
+        }
+        // The program killed after a save that changed a page in place.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            CAppDatabase app(dir.path());
+            if (!app.OpenDatabase() || !app.CreateTable()) ::_exit(2);
+            app.m_db.execDML("update Income set money = 2000 where id = 1;");
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_GT(QFileInfo(data + "-wal").size(), 0);
+        ASSERT_TRUE(QDir().mkpath(dir.file("aside")));
+        ASSERT_TRUE(QFile::rename(data, dir.file("aside/data.info")));
+        ASSERT_TRUE(QFile::copy(dir.file("byhand.info"), data));
+
+        FileSnapshot::AgeFiles(dir.path());
+        const auto index = [](const QString& name) { return name == "data.info-shm"; };
+        const auto before = FileSnapshot::Take(dir.path(), index);
+        QString error;
+        EXPECT_FALSE(CAppDatabase(dir.path()).OpenDatabase(&error));
+        EXPECT_TRUE(error.contains("不是它的")) << error.toStdString();
+        EXPECT_EQ(FileSnapshot::Take(dir.path(), index), before);
+
+        for (const char* log : {"data.info-wal", "data.info-shm"})
+            ASSERT_TRUE(QFile::rename(dir.file(log), dir.file(QString("aside/") + log)));
+        CAppDatabase aside(dir.file("aside/"));
+        ASSERT_TRUE(aside.OpenDatabase(&error)) << error.toStdString();
+        EXPECT_EQ(aside.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
+        EXPECT_EQ(aside.m_db.execScalar("select money from Income where id = 150;"), 1000);
+        EXPECT_EQ(aside.m_db.execScalar("select money from Income where id = 1;"), 2000);
+    }
+}
+
+// A start refused before it checks anything (the book lost beside a log with saves) still
+// removes what a start cut short left: the copy of the book in its check folder.
+TEST(RefusedBook, ARefusedStartRemovesCheckFoldersLeftBehind) {
+    TestFolder dir;
+    const QString data = dir.file("data.info");
+    makeBook(dir.path());
+    ASSERT_NO_FATAL_FAILURE(CommitAndCrash(data, 20));
+    const QString check = dir.file(".tqb-check-Ab12Cd/");
+    ASSERT_TRUE(QDir().mkpath(check));
+    ASSERT_TRUE(QFile::copy(data, check + "data.info"));
+    ASSERT_TRUE(QFile::resize(data, 0));
+    QString error;
+    EXPECT_FALSE(CAppDatabase(dir.path()).OpenDatabase(&error));
+    EXPECT_TRUE(error.contains("0 字节")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(check));
 }

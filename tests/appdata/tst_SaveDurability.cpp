@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,7 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "CAppDatabase.h"
 #include "CDataFileCopy.h"
@@ -245,6 +249,14 @@ QByteArray bytesOf(const QString& file) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
 }
 
+// Another book of the program in folder, with one entry of its own ('其他', 7).
+void makeOtherBook(const QString& folder) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    CAppDatabase app(folder);
+    ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+    app.m_db.execDML("insert into Income(project, money) values('其他', 7);");
+}
+
 }  // namespace
 
 // data.info replaced by rename while the program runs (a copy taken back by hand, a sync tool):
@@ -263,12 +275,7 @@ TEST(SaveDurability, ABookReplacedWhileOpenIsNeitherFoldedIntoNorSavedTo) {
         const QString data = dir.file("data.info");
         // The file that takes the book's place: another book with rows of its own.
         const QString other = dir.file("other/");
-        ASSERT_TRUE(QDir().mkpath(other));
-        {
-            CAppDatabase app(other);
-            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
-            app.m_db.execDML("insert into Income(project, money) values('其他', 7);");
-        }
+        ASSERT_NO_FATAL_FAILURE(makeOtherBook(other));
         CAppDatabase app(dir.path());
         ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
         int told = 0;
@@ -413,9 +420,11 @@ TEST(SaveDurability, ALogPutInPlaceOfTheBooksIsNotTakenForIt) {
                 QObject::connect(&app.YearSumsWorker(), &CYearSumsWorker::Finished,
                                  [&](bool ok) { summed = ok; });
                 app.StartYearSums();
-                while (!summed && waited.elapsed() < 60000)
+                // The run fails, or is stopped once the book is taken for replaced.
+                while (!summed && app.YearSumsWorker().IsRunning() && waited.elapsed() < 60000)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-                EXPECT_EQ(summed, std::optional<bool>(false));
+                EXPECT_NE(summed, std::optional<bool>(true));
+                EXPECT_FALSE(app.YearSumsWorker().IsRunning());
                 break;
             }
         }
@@ -583,12 +592,7 @@ TEST(SaveDurability, ABookGoneWhileOpenIsKeptWithEverySave) {
         TestFolder dir;
         const QString data = dir.file("data.info");
         const QString other = dir.file("other/");
-        ASSERT_TRUE(QDir().mkpath(other));
-        {
-            CAppDatabase app(other);
-            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
-            app.m_db.execDML("insert into Income(project, money) values('其他', 7);");
-        }
+        ASSERT_NO_FATAL_FAILURE(makeOtherBook(other));
         CAppDatabase app(dir.path());
         ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
         int told = 0;
@@ -662,9 +666,18 @@ TEST(SaveDurability, ABookGoneWhileOpenIsKeptWithEverySave) {
             EXPECT_GT(QFileInfo(dir.file(keptLogs.first())).size(), 0);
             EXPECT_TRUE(text.contains(QDir::toNativeSeparators(dir.file(keptLogs.first()))))
                 << text.toStdString();
-            EXPECT_FALSE(QFileInfo::exists(data + "-wal")) << "kept, it goes from beside the file";
-            CAppDatabase next(dir.path());
+            // The book's log stays beside the file too, untouched; the next start does not play
+            // it into that file, and once the logs are moved away, as the message says, it
+            // opens the file that was copied in.
+            EXPECT_GT(QFileInfo(data + "-wal").size(), 0);
+            EXPECT_TRUE(text.contains("移到别的文件夹中保存")) << text.toStdString();
             QString error;
+            EXPECT_FALSE(CAppDatabase(dir.path()).OpenDatabase(&error));
+            EXPECT_EQ(bytesOf(data), atTheName);
+            ASSERT_TRUE(QDir().mkpath(dir.file("moved")));
+            for (const char* log : {"data.info-wal", "data.info-shm"})
+                ASSERT_TRUE(QFile::rename(dir.file(log), dir.file(QString("moved/") + log)));
+            CAppDatabase next(dir.path());
             ASSERT_TRUE(next.OpenDatabase(&error) && next.CreateTable(&error))
                 << error.toStdString();
             EXPECT_EQ(next.m_db.execScalar("select count(*) from Income;"), 1) << "the other book";
@@ -677,5 +690,47 @@ TEST(SaveDurability, ABookGoneWhileOpenIsKeptWithEverySave) {
             EXPECT_TRUE(text.contains(QDir::toNativeSeparators(dir.file(nowKept.first()))))
                 << text.toStdString();
         if (c.outside == Outside::MovedAway) EXPECT_EQ(incomeRowsOf(moved), 400);
+    }
+}
+
+// What other programs do to the book's file without writing into it (its mode changed, its
+// times set to now or back, a second name given to it) leaves it the book: the saves go on,
+// and the next start has every one of them.
+TEST(SaveDurability, ItsFileTouchedOrItsModeChangedIsStillTheBook) {
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> touch;
+    } cases[] = {
+        {"touched",
+         [](const QString& f) { ::utimensat(AT_FDCWD, QFile::encodeName(f), nullptr, 0); }},
+        {"times set back",
+         [](const QString& f) {
+             const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+             ::utimensat(AT_FDCWD, QFile::encodeName(f), times, 0);
+         }},
+        {"mode changed", [](const QString& f) { ::chmod(QFile::encodeName(f), 0600); }},
+        {"a second name",
+         [](const QString& f) { ::link(QFile::encodeName(f), QFile::encodeName(f + ".2")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString data = dir.file("data.info");
+        {
+            CAppDatabase app(dir.path());
+            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+            int told = 0;
+            app.SetReplacedHandler([&] { ++told; });
+            app.m_db.execDML("insert into Income(project, money) values('前', 1);");
+            ASSERT_TRUE(app.m_db.checkpoint(SQLITE_CHECKPOINT_PASSIVE));
+            app.m_db.execDML("insert into Income(project, money) values('中', 2);");
+            c.touch(data);
+            EXPECT_NO_THROW(
+                app.m_db.execDML("insert into Income(project, money) values('后', 3);"));
+            EXPECT_TRUE(app.BookInPlace());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(told, 0);
+        }
+        EXPECT_EQ(incomeRowsOf(data), 3);
     }
 }
