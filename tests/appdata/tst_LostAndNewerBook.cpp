@@ -329,6 +329,18 @@ QString wideEntries(int entries, const QString& label) {
         .arg(label);
 }
 
+// A book of 300 wide entries ("early 1" ..), closed cleanly, grown by fillerMb megabytes of a
+// table of its own: above 64 MB a book closed cleanly is not read page by page at a start.
+void bookOfSize(const QString& folder, int fillerMb) {
+    CAppDatabase app(folder);
+    ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+    app.m_db.execDML(wideEntries(300, "early"));
+    app.m_db.execDML(QString("create table Filler(b); insert into Filler with recursive n(x) as "
+                             "(select 1 union all select x + 1 from n where x < %1) "
+                             "select randomblob(1048576) from n where %1 > 0;")
+                         .arg(fillerMb));
+}
+
 int incomeRows(const QString& file) {
     CppSQLite3DB db;
     db.openReadOnly(file);
@@ -546,15 +558,7 @@ TEST(RefusedBook, ACopyByHandBesideTheLogOfTheBookItReplacedIsNotWritten) {
         TestFolder dir;
         const QString data = dir.file("data.info");
         const QString byHand = dir.file("byhand.info");
-        {
-            CAppDatabase app(dir.path());
-            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
-            app.m_db.execDML(wideEntries(300, "early"));
-            app.m_db.execDML(QString("create table Filler(b); insert into Filler with recursive "
-                                     "n(x) as (select 1 union all select x + 1 from n where x < "
-                                     "%1) select randomblob(1048576) from n where %1 > 0;")
-                                 .arg(fillerMb));
-        }
+        ASSERT_NO_FATAL_FAILURE(bookOfSize(dir.path(), fillerMb));
         ASSERT_TRUE(QFile::copy(data, byHand));
         {
             QFile f(byHand);
@@ -610,15 +614,7 @@ TEST(RefusedBook, ACopyByHandBesideTheLogOfTheBookItReplacedIsNotWritten) {
 TEST(RefusedBook, ABigBookACrashLeftIsReadWholeAndOpensWithEverySave) {
     TestFolder dir;
     const QString data = dir.file("data.info");
-    {
-        CAppDatabase app(dir.path());
-        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
-        app.m_db.execDML(wideEntries(300, "early"));
-        app.m_db.execDML(
-            "create table Filler(b); insert into Filler with recursive n(x) as "
-            "(select 1 union all select x + 1 from n where x < 70) "
-            "select randomblob(1048576) from n;");
-    }
+    ASSERT_NO_FATAL_FAILURE(bookOfSize(dir.path(), 70));
     ASSERT_NO_FATAL_FAILURE(CommitAndCrash(data, 200));
     ASSERT_GT(QFileInfo(data + "-wal").size(), 0);
     CAppDatabase app(dir.path());
@@ -643,15 +639,7 @@ TEST(RefusedBook, ACopyFromBeforeASessionThatChangedPagesInPlaceOnlyIsNotWritten
         SCOPED_TRACE(fillerMb ? "a big book" : "a small book");
         TestFolder dir;
         const QString data = dir.file("data.info");
-        {
-            CAppDatabase app(dir.path());
-            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
-            app.m_db.execDML(wideEntries(300, "early"));
-            app.m_db.execDML(QString("create table Filler(b); insert into Filler with recursive "
-                                     "n(x) as (select 1 union all select x + 1 from n where x < "
-                                     "%1) select randomblob(1048576) from n where %1 > 0;")
-                                 .arg(fillerMb));
-        }
+        ASSERT_NO_FATAL_FAILURE(bookOfSize(dir.path(), fillerMb));
         ASSERT_TRUE(QFile::copy(data, dir.file("byhand.info")));
         {
             CAppDatabase app(dir.path());
