@@ -82,7 +82,6 @@ public:
     bool KeepHeldBook();
     // Whether the saves are held by nothing but this running program (CBookWatch).
     bool SavesAtRisk() const { return m_watch.SavesAtRisk(); }
-    QString KeptFile() const { return m_watch.KeptFile(); }
 
     // Told how far a check of every page at the open has got (CBookAdmission).
     void SetCheckProgress(std::function<void(qint64 done, qint64 total)> progress) {

@@ -50,21 +50,11 @@ public:
     bool BeginOwnWrite();
     void EndOwnWrite(bool asExpected = true);
 
-    // What became of the book once data.info was no longer it.
-    enum class Fate {
-        InPlace,      // still the book
-        LogGone,      // the book is in place, its log was deleted or replaced
-        Elsewhere,    // the name names another file, or none: the book was moved or deleted
-        Overwritten,  // another program wrote into the book's own file
-    };
-    Fate Judge() const;
     // Once data.info is no longer the book (and no save is under way): writes the book the
     // program holds, with every save it has reported done, to a new file of its own in the
     // program folder, or, when its file was written over, the log of the saves not yet in it.
     // Done once; true when nothing is left to keep or it was kept.
     bool KeepHeldBook();
-    // The file KeepHeldBook wrote; empty when it wrote none.
-    QString KeptFile() const { return m_strKept; }
     // Whether the saves are held by nothing but this running program: the book's file is
     // gone and KeepHeldBook could not write them. Closing the book loses them.
     bool SavesAtRisk() const;
@@ -74,6 +64,14 @@ public:
     void BeforeClose();
 
 private:
+    // What became of the book once data.info was no longer it.
+    enum class Fate {
+        InPlace,      // still the book
+        LogGone,      // the book is in place, its log was deleted or replaced
+        Elsewhere,    // the name names another file, or none: the book was moved or deleted
+        Overwritten,  // another program wrote into the book's own file
+    };
+    Fate Judge() const;
     // The program's own last write into data.info, as the file showed it afterwards.
     struct Mark {
         bool valid = false;
