@@ -30,8 +30,8 @@ CAppDatabase::CAppDatabase(const QString& programFolder)
         if (!CProductBLL::FreshYearSums(m_db) && m_bYearSumsStarted) StartYearSums();
     });
     // The sums' thread folds what it wrote as the program's own writes.
-    m_yearSums.SetWriteGuard([this] { return m_watch.BeginOwnWrite(); },
-                             [this] { m_watch.EndOwnWrite(); });
+    m_yearSums.SetWriteGuard([this](sqlite3* writer) { return m_watch.BeginOwnWrite(writer); },
+                             [this](sqlite3* writer) { m_watch.EndOwnWrite(writer); });
     m_watch.SetReplacedHandler([this] { onReplaced(); });
 }
 

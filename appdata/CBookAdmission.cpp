@@ -53,6 +53,14 @@ int lockFolder(const QString& folder, bool wait) {
 
 void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
 
+// The date and time a kept book's name gives (yyyyMMdd-HHmmss, as CBookWatch names it), in that
+// form; empty for a name that gives none.
+QString keptStamp(const QString& fileName) {
+    static const QRegularExpression stamp(
+        QStringLiteral("^data-保存于(\\d{8}-\\d{6})(?:-|\\.info$)"));
+    return stamp.match(fileName).captured(1);
+}
+
 quint32 bigEndian32(const uchar* p) {
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
 }
@@ -154,14 +162,14 @@ bool CBookAdmission::LogFitsBook(const QString& real) {
     const QList<quint32>& copies = log.firstPageCounters;
     if (!copies.isEmpty() && counter + 1 != copies.first() && !copies.contains(counter))
         return false;
-    // The program marks the first page anew once in each round of the log, keeping the mark
-    // before it (CLogFold::markRound). The file the round grew from carries the mark of the
-    // round's first copy of that page when saves came before the new mark, else the mark the
-    // new one replaced; a fold leaves it one of the round's own. A file of an earlier round
-    // (a copy taken before saves that changed pages in place only) carries none of these.
+    // The program marks the first page anew in each round of the log, keeping the mark before
+    // it (CLogFold::markRound). The file the round grew from carries the mark of the round's
+    // first copy of that page when saves came before the new mark, else the mark the round's
+    // first new one replaced (however many marks follow it in the round); a fold leaves it one
+    // of the round's own. A file of an earlier round (a copy taken before saves that changed
+    // pages in place only) carries none of these.
     const auto& marks = log.firstPageMarks;
-    if (marks.isEmpty()) return true;
-    if (marks.size() == 1 && marks.first().first == mark) return true;
+    if (marks.isEmpty() || marks.first().first == mark) return true;
     return std::any_of(marks.cbegin(), marks.cend(),
                        [mark](const QPair<quint32, quint32>& m) { return m.second == mark; });
 }
@@ -394,8 +402,8 @@ bool CBookAdmission::inspect(CppSQLite3DB& db, const QString& path, const QStrin
                 *error = QStringLiteral(
                              "数据文件“%1”是较新版本的本程序（%2）保存的，当前版本 %3 "
                              "无法使用它。为了不损坏其中的账目，本程序没有打开或改动它。\r\n"
-                             "请重新安装较新版本的本程序，然后再启动。")
-                             .arg(shown, newerBook, m_strProgramVersion);
+                             "%4请重新安装较新版本的本程序，然后再启动。")
+                             .arg(shown, newerBook, m_strProgramVersion, KeptBookFirst());
             else if (e.errorCode() == 5 || e.errorCode() == 6)  // SQLITE_BUSY, SQLITE_LOCKED
                 *error =
                     QStringLiteral("数据文件“%1”正被其他程序占用，请关闭占用它的程序后再启动。")
@@ -510,6 +518,75 @@ QString CBookAdmission::NewestAutoBackup(const QString& programFolder) {
     return newest;
 }
 
+QString CBookAdmission::NewestKeptBook(const QString& programFolder) {
+    QString newest;
+    QString newestStamp;
+    QDateTime newestTime;
+    // A file the program kept a log in (….info-wal) is not a book.
+    for (const QFileInfo& file :
+         QDir(programFolder).entryInfoList({QStringLiteral("data-保存于*.info")}, QDir::Files)) {
+        if (file.size() == 0) continue;
+        const QString stamp = keptStamp(file.fileName());
+        const QDateTime time = file.lastModified();
+        if (newest.isEmpty() || stamp > newestStamp ||
+            (stamp == newestStamp && time > newestTime)) {
+            newest = file.filePath();
+            newestStamp = stamp;
+            newestTime = time;
+        }
+    }
+    return newest;
+}
+
+QString CBookAdmission::KeptBookText(const QString& keptBook, const QString& book,
+                                     const QStringList& logs) {
+    const QFileInfo kept(keptBook);
+    const QString stamp = keptStamp(kept.fileName());
+    // The name tells when the book was written; one renamed by hand has its file's time.
+    const QString when =
+        stamp.isEmpty()
+            ? kept.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+            : QStringLiteral("%1 %2").arg(
+                  QDate::fromString(stamp.left(8), QStringLiteral("yyyyMMdd"))
+                      .toString(Qt::ISODate),
+                  QTime::fromString(stamp.mid(9), QStringLiteral("HHmmss")).toString(Qt::ISODate));
+    const QString shown = QDir::toNativeSeparators(keptBook);
+    QString text = QStringLiteral(
+                       "程序目录中有本程序另存的账本“%1”：数据文件在本程序运行时被删除、移走或"
+                       "替换后，本程序于 %2 把它持有的账本写进了这个文件，其中存有到那时为止"
+                       "已保存的全部账目。")
+                       .arg(shown, when);
+    if (kept.fileName().contains(QStringLiteral("未通过检查")))
+        text += QStringLiteral("它的文件名表明它没有通过完整性检查，改名前请先另外复制一份。");
+    QStringList toMove = logs;
+    if (!book.isEmpty()) toMove.prepend(QStringLiteral("“%1”").arg(QDir::toNativeSeparators(book)));
+    // Left beside it, a log would be played into the book once it bears the name.
+    const QString moveFirst =
+        toMove.isEmpty()
+            ? QString()
+            : QStringLiteral("先把文件%1移到别的文件夹中保存（不要删除%2），再")
+                  .arg(toMove.join(u'、'),
+                       logs.isEmpty()
+                           ? QString()
+                           : QStringLiteral("；日志文件留在原处，会被写进改名后的文件，损坏账本"));
+    return text + QStringLiteral(
+                      "要继续使用这个账本，请关闭本程序，%1把“%2”改名为 data.info，然后重新启动"
+                      "本程序。\r\n")
+                      .arg(moveFirst, shown);
+}
+
+QString CBookAdmission::KeptBookFirst() const {
+    const QString kept = NewestKeptBook(m_strFolder);
+    if (kept.isEmpty()) return {};
+    const QFileInfo data(DataFile());
+    QStringList logs;
+    QStringList withSaves;
+    LogsBeside(CDataFileCopy::RealFile(DataFile()), &logs, &withSaves);
+    // What follows is the other ways back.
+    return KeptBookText(kept, data.exists() || data.isSymLink() ? DataFile() : QString(), logs) +
+           QStringLiteral("如果不用这个账本：");
+}
+
 void CBookAdmission::LogsBeside(const QString& real, QStringList* beside, QStringList* kept) {
     for (const char* suffix : {"-wal", "-journal", "-shm"}) {
         const QFileInfo log(real + QLatin1String(suffix));
@@ -530,17 +607,26 @@ QString CBookAdmission::DamagedBookText(const QString& file) const {
     const QString shown = QDir::toNativeSeparators(file);
     QStringList beside;
     QStringList kept;
-    if (file == DataFile()) LogsBeside(CDataFileCopy::RealFile(file), &beside, &kept);
-    if (kept.isEmpty())
+    QString keptFirst;
+    if (file == DataFile()) {
+        LogsBeside(CDataFileCopy::RealFile(file), &beside, &kept);
+        keptFirst = KeptBookFirst();
+    }
+    if (kept.isEmpty() && keptFirst.isEmpty())
         return QStringLiteral("数据文件“%1”已损坏或不是本软件的数据文件，无法打开。请从备份恢复。")
             .arg(shown);
+    if (kept.isEmpty())
+        return QStringLiteral(
+                   "数据文件“%1”已损坏或不是本软件的数据文件，无法打开。本程序没有改动它。\r\n")
+                   .arg(shown) +
+               keptFirst + QStringLiteral("请从备份恢复。");
     // The log may be sound and the file not its own (a copy put back by hand beside the log
     // of the book it replaced): the owner's latest saves are in that log.
     QString text = QStringLiteral(
                        "数据文件“%1”已损坏或不是本软件的数据文件，无法打开。"
                        "本程序没有改动它和它旁边的日志文件。\r\n")
                        .arg(shown) +
-                   kept.join(QString()) +
+                   kept.join(QString()) + keptFirst +
                    QStringLiteral(
                        "如果数据文件是刚换上或放回的，这些日志属于原来的账本：把原来的数据文件"
                        "连同日志一起放回原处，就能找回最近保存的账目。\r\n"
@@ -567,21 +653,26 @@ QString CBookAdmission::LostBookBesideCopies() const {
     QStringList kept;
     LogsBeside(CDataFileCopy::RealFile(DataFile()), &beside, &kept);
     const QString newest = NewestAutoBackup(m_strFolder);
-    // No copy and no log: a first start (or one that was cut short), and a new book is what
-    // it was making.
-    if (newest.isEmpty() && kept.isEmpty()) return {};
+    // The book the program kept when data.info went while it ran holds every save up to then:
+    // it comes first, and a new book made beside it would have the owner go on without them.
+    const QString keptFirst = KeptBookFirst();
+    // No copy, no log and no kept book: a first start (or one that was cut short), and a new
+    // book is what it was making.
+    if (newest.isEmpty() && kept.isEmpty() && keptFirst.isEmpty()) return {};
     const QString shownData = QDir::toNativeSeparators(DataFile());
     QString text =
         missing ? QStringLiteral(
                       "数据文件“%1”已损坏：它不见了（被删除、移走或所在的磁盘没有连接），"
                       "%2说明这里原有账本，本程序不会新建一个空账本。\r\n")
-                      .arg(shownData, newest.isEmpty() ? QStringLiteral("它的日志文件")
-                                                       : QStringLiteral("程序目录中的自动备份"))
+                      .arg(shownData, !keptFirst.isEmpty() ? QStringLiteral("程序目录中另存的账本")
+                                      : newest.isEmpty() ? QStringLiteral("它的日志文件")
+                                                         : QStringLiteral("程序目录中的自动备份"))
                 : QStringLiteral(
                       "数据文件“%1”已损坏：它是空文件（0 字节），"
                       "其中的账目已经丢失，本程序不会把它当作新账本。\r\n")
                       .arg(shownData);
-    text += kept.join(QString());
+    text += kept.join(QString()) + keptFirst;
+    const QString keptBooks = QStringLiteral("程序目录中文件名以“data-保存于”开头的账本");
     // Left where they are, the logs would be played into a copy put back in the book's place.
     const QString moveLogs =
         beside.isEmpty()
@@ -591,22 +682,38 @@ QString CBookAdmission::LostBookBesideCopies() const {
                        newest.isEmpty()
                            ? QString()
                            : QStringLiteral("；留在原处，它们会被写进放回的备份文件，损坏账本"));
-    if (newest.isEmpty())
+    if (newest.isEmpty()) {
+        // A new book is made only once no kept book lies there either.
+        const QString startNew =
+            keptFirst.isEmpty()
+                ? moveLogs
+                : QStringLiteral("先把%1%2移到别的文件夹中保存（不要删除），再")
+                      .arg(beside.isEmpty() ? QString()
+                                            : QStringLiteral("文件%1和").arg(beside.join(u'、')),
+                           keptBooks);
         return text + QStringLiteral(
                           "程序目录中没有自动备份。如果确实要从新账本开始，请关闭本程序，"
                           "%1重新启动本程序。")
-                          .arg(moveLogs);
+                          .arg(startNew);
+    }
     const QDate date = CAutoBackup::DateOfName(QFileInfo(newest).fileName());
     text += QStringLiteral(
                 "最新的自动备份是 %1 的“%2”。请关闭本程序，%3把这个备份文件复制到"
                 "程序目录，改名为 data.info%4，然后重新启动本程序。")
                 .arg(date.toString(Qt::ISODate), QDir::toNativeSeparators(newest), moveLogs,
                      missing ? QString() : QStringLiteral(" 并替换空文件"));
-    if (missing)
+    if (missing) {
+        QStringList also;
+        if (!beside.isEmpty()) also << QStringLiteral("上面的日志文件");
+        if (!keptFirst.isEmpty()) also << keptBooks;
+        const QString others =
+            also.isEmpty() ? QString()
+                           : (also.size() == 1 ? QStringLiteral("和") : QStringLiteral("、")) +
+                                 also.join(QStringLiteral("和"));
         text +=
             QStringLiteral("\r\n如果确实要从新账本开始，请先把文件夹“%1”中的自动备份%2移到别处。")
-                .arg(QDir::toNativeSeparators(QFileInfo(newest).absolutePath()),
-                     beside.isEmpty() ? QString() : QStringLiteral("和上面的日志文件"));
+                .arg(QDir::toNativeSeparators(QFileInfo(newest).absolutePath()), others);
+    }
     return text;
 }
 
@@ -628,10 +735,10 @@ QString CBookAdmission::LogOfAnotherBook() const {
                "数据文件“%1”旁边的日志文件“%2”不是它的：数据文件是放回的备份或从别处复制来的，"
                "日志却是原来账本留下的。打开它会把日志中的内容写进数据文件，损坏账本，"
                "本程序没有打开或改动它们。\r\n"
-               "日志文件“%2”已原样保留，其中存有最近保存的账目，请不要删除它。"
+               "%4日志文件“%2”已原样保留，其中存有最近保存的账目，请不要删除它。"
                "如果原来的数据文件还在，把它连同日志一起放回原处，就能找回这些账目。\r\n"
                "否则请关闭本程序，先把文件%3移到别的文件夹中保存（不要删除；留在原处，"
                "它们会被写进放回的文件，损坏账本），然后重新启动本程序。")
         .arg(QDir::toNativeSeparators(DataFile()), QDir::toNativeSeparators(wal),
-             beside.join(u'、'));
+             beside.join(u'、'), KeptBookFirst());
 }

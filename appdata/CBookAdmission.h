@@ -29,6 +29,10 @@ public:
     static QString FileStamp(const QString& file);
     // The newest daily copy in Backup/Auto of the program folder; empty when there is none.
     static QString NewestAutoBackup(const QString& programFolder);
+    // The newest book the program kept in a file of its own in the program folder once
+    // data.info was no longer its book (data-保存于<date>-<time>….info): by the time its name
+    // gives, then by the file's time. Empty when there is none.
+    static QString NewestKeptBook(const QString& programFolder);
     // The log and its index beside the file at real that are there, each quoted for a message.
     static QStringList QuotedLogsBeside(const QString& real);
     // Whether the write-ahead log beside the file at real may have been written on it; false
@@ -62,6 +66,14 @@ private:
     // The message for a file that is damaged or not a book: beside a log that holds saves, it
     // says that the log is kept and how to get the book back without losing them.
     QString DamagedBookText(const QString& file) const;
+    // For a data.info that cannot be used while a book the program kept lies in the program
+    // folder: names that book, says what it holds and how to take it back once book (the file
+    // at data.info, empty when there is none) and logs (its logs, quoted) are moved aside.
+    static QString KeptBookText(const QString& keptBook, const QString& book,
+                                const QStringList& logs);
+    // KeptBookText for the newest kept book and the files beside data.info, followed by the
+    // words that lead on to the other ways back; empty when no kept book lies there.
+    QString KeptBookFirst() const;
     // Opens one file and checks that the program can work on it. Nothing is written to it or
     // its logs meanwhile, and closing it leaves them as they were until acceptOne.
     bool checkOne(CppSQLite3DB& db, const QString& file, QString* error);

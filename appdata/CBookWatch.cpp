@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "CBookAdmission.h"
 #include "CDataFileCopy.h"
@@ -25,10 +28,19 @@ CBookWatch::CBookWatch(CppSQLite3DB& book, const QString& dataFile)
 void CBookWatch::Opened() {
     sqlite3_commit_hook(m_db.handle(), &CBookWatch::onCommitCheck, this);
     // The connection's own folds (before the day's copy) are the program's writes too.
-    m_db.setCheckpointGuard([this] { return BeginOwnWrite(); }, [this] { EndOwnWrite(); });
+    m_db.setCheckpointGuard([this](sqlite3* writer) { return BeginOwnWrite(writer); },
+                            [this](sqlite3* writer) { EndOwnWrite(writer); });
     ++m_nOpened;
+    m_bWroteIntoOther = false;
+    // What the book is now: the file's own mark, and those of the first page's latest copy in
+    // a log a crash left (a fold puts one of them into the file).
+    QList<quint32> marks = marksOf(m_db.handle());
+    const QByteArray head = CppSQLite3DB::ReadFileHead(m_db.handle(), 100);
+    if (head.size() == 100) marks << qFromBigEndian<quint32>(head.constData() + 60);
     std::lock_guard<std::mutex> lock(m_markLock);
-    m_mark = readMark();
+    m_openMarks = marks;
+    m_marks.clear();
+    m_bMarkedFile = false;
 }
 
 void CBookWatch::Closed() {
@@ -39,58 +51,79 @@ void CBookWatch::Closed() {
     m_bJudged = false;
     m_fate = Fate::InPlace;
     m_strKept.clear();
+    m_strKeptDamage.clear();
     m_strKeepError.clear();
     m_strMovedTo.clear();
     std::lock_guard<std::mutex> lock(m_markLock);
-    m_mark = {};
+    m_openMarks.clear();
+    m_marks.clear();
 }
 
-CBookWatch::Mark CBookWatch::readMark() const {
-    Mark mark;
-    struct stat st {};
-    if (::stat(QFile::encodeName(m_strDataFile).constData(), &st) != 0) return mark;
-    mark.valid = true;
-    mark.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    mark.size = st.st_size;
-    QFile file(m_strDataFile);
-    if (file.open(QIODevice::ReadOnly)) mark.head = file.read(100);
-    return mark;
+QList<quint32> CBookWatch::marksOf(sqlite3* db) {
+    QList<quint32> marks;
+    for (const char* pragma : {"PRAGMA user_version;", "PRAGMA application_id;"}) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            marks << quint32(sqlite3_column_int(st, 0));
+        sqlite3_finalize(st);
+    }
+    return marks;
 }
 
-bool CBookWatch::contentUnchanged() const {
+void CBookWatch::NoteMark(quint32 mark) {
+    std::lock_guard<std::mutex> lock(m_markLock);
+    m_marks << mark;
+}
+
+bool CBookWatch::headerIsTheBooks(sqlite3* via) const {
+    // Read while another connection may be writing the first page (a fold, the program's or
+    // another program's): a header read half before and half after that write is read again.
+    for (int attempt = 0;; ++attempt) {
+        const QByteArray head = CppSQLite3DB::ReadFileHead(via, 100);
+        if (head.size() == 100 && head.startsWith(QByteArray("SQLite format 3", 16))) {
+            const quint32 mark = qFromBigEndian<quint32>(head.constData() + 60);
+            std::lock_guard<std::mutex> lock(m_markLock);
+            if (m_marks.contains(mark)) {
+                m_bMarkedFile = true;
+                return true;
+            }
+            // A mark of this open has reached the file: its older ones are those of copies
+            // taken before (today's copy among them), never the file's again.
+            if (!m_bMarkedFile && (m_openMarks.isEmpty() || m_openMarks.contains(mark)))
+                return true;
+        }
+        if (attempt == 2) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool CBookWatch::contentIsTheBooks() const {
     // A book kept on the rollback journal has every save written into the file itself.
     if (!m_db.isOpen() || !m_db.logId().IsValid()) return true;
-    std::lock_guard<std::mutex> lock(m_markLock);
-    if (!m_mark.valid || m_nOwnWrites > 0) return true;
-    struct stat st {};
-    if (::stat(QFile::encodeName(m_strDataFile).constData(), &st) != 0) return false;
-    // The change time moves with every write and cannot be set back.
-    if (qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec == m_mark.ctimeNs) return true;
-    // It also moves when only the file's attributes or times change (its mode, its owner, a
-    // touch, a backup program's marks): the contents are then as the program left them, its
-    // size and its header (which every round of the log changes, see CBookWatch::Opened).
-    const Mark now = readMark();
-    if (now.size != m_mark.size || now.head != m_mark.head) return false;
-    m_mark = now;
-    return true;
+    // The program's own write under way is checked once it is done.
+    if (m_nOwnWrites > 0) return true;
+    return !m_bWroteIntoOther && headerIsTheBooks(m_db.handle());
 }
 
-bool CBookWatch::BeginOwnWrite() {
-    if (!contentUnchanged()) return false;
+bool CBookWatch::BeginOwnWrite(sqlite3* writer) {
+    if (m_bWroteIntoOther || !headerIsTheBooks(writer)) return false;
     ++m_nOwnWrites;
     return true;
 }
 
-void CBookWatch::EndOwnWrite(bool asExpected) {
-    std::lock_guard<std::mutex> lock(m_markLock);
-    if (asExpected) m_mark = readMark();
+bool CBookWatch::EndOwnWrite(sqlite3* writer) {
+    const bool theBooks = headerIsTheBooks(writer);
+    if (!theBooks) m_bWroteIntoOther = true;
     --m_nOwnWrites;
+    if (!theBooks && !m_bReplaced.exchange(true)) ReportReplaced(m_nOpened);
+    return theBooks;
 }
 
 bool CBookWatch::BookInPlace() const {
     return m_db.isOpen() && CPlatform::FileIdOf(m_strDataFile) == m_db.fileId() &&
            CppSQLite3DB::StillNames(m_db.fileName(), m_db.fileId(), m_db.logId()) &&
-           contentUnchanged();
+           contentIsTheBooks();
 }
 
 int CBookWatch::onCommitCheck(void* self) {
@@ -124,7 +157,7 @@ CBookWatch::Fate CBookWatch::Judge() const {
     if (m_bJudged) return m_fate;
     if (!m_db.isOpen()) return Fate::InPlace;
     if (CPlatform::FileIdOf(m_strDataFile) != m_db.fileId()) return Fate::Elsewhere;
-    if (!contentUnchanged()) return Fate::Overwritten;
+    if (!contentIsTheBooks()) return Fate::Overwritten;
     if (!CppSQLite3DB::StillNames(m_db.fileName(), m_db.fileId(), m_db.logId()))
         return Fate::LogGone;
     return Fate::InPlace;
@@ -169,10 +202,15 @@ bool CBookWatch::KeepHeldBook() {
         if (QFileInfo::exists(target)) continue;
         int code = 0;
         m_strKeepError.clear();
-        const bool kept = wholeBook ? CDataFileCopy::KeepBook(m_db, target, &m_strKeepError, &code)
-                                    : CDataFileCopy::KeepFile(log, target, &m_strKeepError, &code);
+        const bool kept =
+            wholeBook ? CDataFileCopy::KeepBook(
+                            m_db, target, keptName(QStringLiteral("-未通过检查.info"), attempt),
+                            &m_strKeepError, &code, &m_strKeptDamage)
+                      : CDataFileCopy::KeepFile(log, target, &m_strKeepError, &code);
         if (kept) {
-            m_strKept = target;
+            m_strKept = m_strKeptDamage.isEmpty()
+                            ? target
+                            : keptName(QStringLiteral("-未通过检查.info"), attempt);
             break;
         }
         if (code != EEXIST) break;
@@ -180,7 +218,11 @@ bool CBookWatch::KeepHeldBook() {
     if (m_strKept.isEmpty() && m_strKeepError.isEmpty())
         m_strKeepError = QStringLiteral("没有可用的文件名");
     if (!m_strKept.isEmpty()) {
-        logLine(QStringLiteral("CAppDatabase 程序持有的账本已写进 %1").arg(m_strKept));
+        logLine(
+            QStringLiteral("CAppDatabase 程序持有的账本已写进 %1%2")
+                .arg(m_strKept, m_strKeptDamage.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral("，检查发现它有损坏：") + m_strKeptDamage));
         m_strKeepError.clear();
         return m_bKeepDone = true;
     }
@@ -254,6 +296,18 @@ QString CBookWatch::ReplacedText() const {
                 QStringLiteral("数据文件“%1”在本程序运行时被换成了另一个文件，或者被移走、删除了。")
                     .arg(data) +
                 stopped;
+            if (!m_strKept.isEmpty() && !m_strKeptDamage.isEmpty())
+                return head +
+                       QStringLiteral(
+                           "本程序已把这个账本连同已保存的全部账目写进了新文件“%1”。但检查发现"
+                           "账本本身已有损坏（%3），这是它在磁盘上原有的损坏，不是写出时造成的；"
+                           "文件名中的“未通过检查”就是说这一点。这个文件是账本留下的全部内容，"
+                           "请不要删除它。\r\n"
+                           "点击“确定”后本程序将关闭。如果要继续使用这个账本，请先把现在位于"
+                           "“%2”的文件（如果有）移到别的文件夹中保存，再把“%1”复制一份改名为 "
+                           "data.info，然后重新启动本程序，它会检查账本并告诉您能否打开；"
+                           "打不开时请从备份恢复，并保留“%1”以便找回其中的账目。")
+                           .arg(kept, data, m_strKeptDamage);
             if (!m_strKept.isEmpty())
                 return head +
                        QStringLiteral(
@@ -290,7 +344,11 @@ QString CBookWatch::ReplacedText() const {
                     "数据文件“%1”在本程序运行时被别的程序改写了（例如把另一个账本复制到了它上面），"
                     "它已经不是本程序正在使用的账本。")
                     .arg(data) +
-                stopped + QStringLiteral("账本原来写在该文件中的内容已被覆盖，本程序无法取回。");
+                stopped + QStringLiteral("账本原来写在该文件中的内容已被覆盖，本程序无法取回。") +
+                (m_bWroteIntoOther
+                     ? QStringLiteral("本程序发现之前正在把账目写进该文件，现在位于该位置的文件中"
+                                      "可能已经混入了这个账本的部分内容，使用它之前请先检查。")
+                     : QString());
             // The book's log stays beside the file put there, for whoever needs the saves
             // in it: the next start would play it into that file.
             const QStringList logs = CBookAdmission::QuotedLogsBeside(m_db.fileName());
@@ -305,11 +363,13 @@ QString CBookWatch::ReplacedText() const {
                     ? (logs.isEmpty() ? QString()
                                       : QStringLiteral("本程序最近保存、还没有写进该"
                                                        "文件的账目在它旁边的日志文件中"
-                                                       "（无法另存：%1）。")
+                                                       "（无法另存：%1），但没有被覆盖的"
+                                                       "账本内容，单靠日志无法读出它们。")
                                             .arg(m_strKeepError))
                     : QStringLiteral(
-                          "本程序最近保存、还没有写进该文件的账目已单独"
-                          "写进文件“%1”，请不要删除它。")
+                          "文件“%1”是这个账本的日志的副本，其中存有本程序最近保存、还没有写进"
+                          "数据文件的账目；但它只记录改动的部分，没有被覆盖的账本内容就无法读出，"
+                          "单靠它找不回这些账目，也不能用它恢复账本。")
                           .arg(kept);
             return head + told +
                    QStringLiteral(

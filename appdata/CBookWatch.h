@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -9,14 +10,15 @@
 
 #include "CppSQLite3DB.h"
 
+struct sqlite3;
+
 // Whether data.info is still the book the program holds: the name still names the file the
-// book's connection has open, beside its own log, and no other program has written into the
-// file since the program last did. A file put in its place while the program runs (a copy
-// taken back by hand, a sync tool, a copy from another PC), or copied over it, is not the
-// book: from then on every save is refused before it is reported done, nothing is written to
-// the file at the name, the book the program holds is kept in a file of its own
-// (KeepHeldBook), and the handler is called once, on the window's thread, to tell the owner
-// (ReplacedText) and end the run.
+// book's connection has open, beside its own log, and its content is still the book's own. A
+// file put in its place while the program runs (a copy taken back by hand, a sync tool, a
+// copy from another PC), or another book copied over it, is not the book: from then on every save
+// is refused before it is reported done, nothing is written to the file at the name, the book the
+// program holds is kept in a file of its own (KeepHeldBook), and the handler is called once, on the
+// window's thread, to tell the owner (ReplacedText) and end the run.
 class CBookWatch {
 public:
     CBookWatch(CppSQLite3DB& book, const QString& dataFile);
@@ -43,12 +45,16 @@ public:
     void SetReplacedHandler(std::function<void()> handler) { m_fnReplaced = std::move(handler); }
     QString ReplacedText() const;
 
-    // Around a write of the program's own into data.info (a fold of the log), from any thread.
-    // BeginOwnWrite is false, and the write must not be made, when another program has
-    // written into the file since the program last did; EndOwnWrite takes the file as it is
-    // then for the program's own, unless the write found it was not as expected.
-    bool BeginOwnWrite();
-    void EndOwnWrite(bool asExpected = true);
+    // Around a write of the program's own into data.info (a fold of the log), from any thread,
+    // with the connection that writes. BeginOwnWrite is false, and the write must not be
+    // made, when the file is no longer the book's own (another book copied over it);
+    // EndOwnWrite checks the file again once the write is done and is false, the book taken
+    // for replaced, when the file the write went into was not the book's.
+    bool BeginOwnWrite(sqlite3* writer);
+    bool EndOwnWrite(sqlite3* writer);
+    // A mark the program is about to give the book's first page (CLogFold::markRound): a
+    // file that carries it is the book.
+    void NoteMark(quint32 mark);
 
     // Once data.info is no longer the book (and no save is under way): writes the book the
     // program holds, with every save it has reported done, to a new file of its own in the
@@ -72,18 +78,19 @@ private:
         Overwritten,  // another program wrote into the book's own file
     };
     Fate Judge() const;
-    // The program's own last write into data.info, as the file showed it afterwards.
-    struct Mark {
-        bool valid = false;
-        qint64 ctimeNs = 0;
-        qint64 size = 0;
-        QByteArray head;
-    };
     static int onCommitCheck(void* self);
     void bookReplaced(quint64 opened);
-    // Whether nobody but the program has written into data.info since its last own write.
-    bool contentUnchanged() const;
-    Mark readMark() const;
+    // Whether the content of the file the book's connection has open is the book's own: no
+    // other book was copied over it. Another program's reads and writes through SQLite (a
+    // fold of the book's log among them) leave it the book's.
+    bool contentIsTheBooks() const;
+    // Whether the header of the file that the connection via has open carries a mark of the
+    // book's (CLogFold::markRound): one the file had when the book was opened, while no mark
+    // of this open has reached the file yet, or one the program gave it since.
+    bool headerIsTheBooks(sqlite3* via) const;
+    // The marks the book's first page carries, as the book tells them: its own and the one
+    // before it.
+    static QList<quint32> marksOf(sqlite3* db);
     // The file the book's connection has open, by a name that reaches it whatever became of
     // its own (a descriptor of this process); empty when none is found.
     QString heldPath(CFileId file) const;
@@ -98,13 +105,18 @@ private:
     quint64 m_nOpened = 0;  // the book's opens so far: which one a report is about
     std::function<void()> m_fnReplaced;
     mutable std::mutex m_markLock;
-    mutable Mark m_mark;
+    QList<quint32> m_openMarks;          // the marks the book had when it was opened
+    QList<quint32> m_marks;              // the marks the program gave it since
+    mutable bool m_bMarkedFile = false;  // one of those has reached the file
     std::atomic<int> m_nOwnWrites{0};
+    // A write of the program's own went into a file that was not the book's.
+    std::atomic<bool> m_bWroteIntoOther{false};
     // What KeepHeldBook found and did.
     bool m_bJudged = false;
     Fate m_fate = Fate::InPlace;
     bool m_bKeepDone = false;
     QString m_strKept;
+    QString m_strKeptDamage;  // what the check of the kept book found damaged in it
     QString m_strKeepError;
     QString m_strMovedTo;  // where the book's own file is now, when it still has a name
 };

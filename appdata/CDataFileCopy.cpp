@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "CBookSchema.h"
+#include "CPlatform.h"
 #include "CUpdateScripts.h"
 #include "CppSQLite3DB.h"
 
@@ -336,7 +337,9 @@ bool CDataFileCopy::PublishNew(const QString& from, const QString& to, QString* 
     return true;
 }
 
-bool CDataFileCopy::KeepBook(CppSQLite3DB& db, const QString& target, QString* error, int* code) {
+bool CDataFileCopy::KeepBook(CppSQLite3DB& db, const QString& target, const QString& damagedTarget,
+                             QString* error, int* code, QString* damage) {
+    if (damage) damage->clear();
     if (!db.isOpen()) {
         setError(error, QStringLiteral("数据库未打开"));
         return false;
@@ -344,9 +347,15 @@ bool CDataFileCopy::KeepBook(CppSQLite3DB& db, const QString& target, QString* e
     const QFileInfo info(target);
     const QString temp = makeTempFile(info.absolutePath(), info.fileName(), error);
     if (temp.isEmpty()) return false;
-    const bool ok = onlineCopy(db.handle(), temp, error) && MakeSelfContained(temp, error) &&
-                    readsBackWhole(temp, error, QDeadlineTimer(QDeadlineTimer::Forever)) &&
-                    PublishNew(temp, target, error, code);
+    bool ok = onlineCopy(db.handle(), temp, error) && MakeSelfContained(temp, error);
+    if (ok) {
+        // The copy is on the disk whole (MakeSelfContained synced it); the check only says
+        // which name it goes under.
+        QString found;
+        const bool sound = readsBackWhole(temp, &found, QDeadlineTimer(QDeadlineTimer::Forever));
+        if (!sound && damage) *damage = found;
+        ok = PublishNew(temp, sound ? target : damagedTarget, error, code);
+    }
     if (!ok) {
         QFile::remove(temp);
         QFile::remove(temp + QStringLiteral("-journal"));
@@ -484,5 +493,8 @@ QString CDataFileCopy::CopyBookToTemp(const QString& source, const QString& fold
 bool CDataFileCopy::SameFile(const QString& a, const QString& b) {
     const QString ca = QFileInfo(a).canonicalFilePath();
     const QString cb = QFileInfo(b).canonicalFilePath();
-    return !ca.isEmpty() && ca == cb;
+    if (!ca.isEmpty() && ca == cb) return true;
+    // A second name of the same file (a hard link) is the same file too.
+    const CFileId id = CPlatform::FileIdOf(a);
+    return id.IsValid() && id == CPlatform::FileIdOf(b);
 }

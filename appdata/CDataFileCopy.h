@@ -68,11 +68,14 @@ public:
                            int* code = nullptr);
 
     // Writes the book that db holds into a new file at target through db's own connection,
-    // never by the file's name (which may name another file by now): checked by CheckBook,
-    // synced, and put under its name only when nothing is there. false with the reason (and
-    // code EEXIST when target was taken); no temporary file is left.
-    static bool KeepBook(CppSQLite3DB& db, const QString& target, QString* error = nullptr,
-                         int* code = nullptr);
+    // never by the file's name (which may name another file by now): synced, checked by
+    // CheckBook, and put under its name only when nothing is there. A copy the check finds
+    // damaged (the book the program holds was, as a bad sector leaves one) is the most there
+    // is of the book and is kept all the same, under damagedTarget, with what the check found
+    // in *damage. false with the reason when no copy could be written (and code EEXIST when
+    // the name was taken); no temporary file is left.
+    static bool KeepBook(CppSQLite3DB& db, const QString& target, const QString& damagedTarget,
+                         QString* error = nullptr, int* code = nullptr, QString* damage = nullptr);
     // Copies the file at source byte for byte into a new file at target, synced and put under
     // its name only when nothing is there. false with the reason, as KeepBook.
     static bool KeepFile(const QString& source, const QString& target, QString* error = nullptr,
@@ -107,6 +110,6 @@ public:
     // does this first.
     static QStringList RemoveLeftoverTemps(const QString& folder, const QString& prefix);
 
-    // Both paths name the same file (links and relative parts resolved).
+    // Both paths name the same file (links, second names and relative parts resolved).
     static bool SameFile(const QString& a, const QString& b);
 };

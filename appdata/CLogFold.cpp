@@ -18,37 +18,9 @@ CLogFold::CLogFold(CppSQLite3DB& book, CBookWatch& watch) : m_db(book), m_watch(
 
 CLogFold::~CLogFold() { Stop(); }
 
-bool CLogFold::headerIsTheBooks(sqlite3* db, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = file.read(100);
-    if (head.size() < 100) return false;
-    const auto field = [&head](int at) {
-        return qint32(quint32(uchar(head[at])) << 24 | quint32(uchar(head[at + 1])) << 16 |
-                      quint32(uchar(head[at + 2])) << 8 | uchar(head[at + 3]));
-    };
-    // What the book says of itself, from the connection that folded it: its schema's count of
-    // changes, the program's mark and the mark before it.
-    const struct {
-        const char* pragma;
-        int at;
-    } fields[] = {{"PRAGMA schema_version;", 40},
-                  {"PRAGMA user_version;", 60},
-                  {"PRAGMA application_id;", 68}};
-    for (const auto& f : fields) {
-        sqlite3_stmt* st = nullptr;
-        bool same = false;
-        if (sqlite3_prepare_v2(db, f.pragma, -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            same = sqlite3_column_int(st, 0) == field(f.at);
-        sqlite3_finalize(st);
-        if (!same) return false;
-    }
-    return true;
-}
-
 void CLogFold::Attach() {
     m_lastRound.clear();
+    m_markedRound.clear();
     sqlite3_wal_hook(m_db.handle(), &CLogFold::onCommit, this);
 }
 
@@ -66,15 +38,21 @@ void CLogFold::markRound() {
         m_lastRound.clear();
         return;
     }
+    // One mark a round: the open's own mark and the one its first save asked for go into the
+    // same round, and the file that round grew from carries the mark the first one replaced.
+    const QByteArray round = logRound();
+    if (!round.isEmpty() && round == m_markedRound) return;
     m_bMarking = true;
     try {
         const qint64 mark = m_db.execScalarStr(QStringLiteral("PRAGMA user_version;")).toLongLong();
         qint32 next = 0;
         while (next == 0 || next == mark) next = qint32(QRandomGenerator::global()->generate());
+        m_watch.NoteMark(quint32(next));
         m_db.execDML(QStringLiteral("begin; PRAGMA application_id = %1; PRAGMA user_version = %2; "
                                     "commit;")
                          .arg(mark)
                          .arg(next));
+        m_markedRound = logRound();
     } catch (const CppSQLite3Exception&) {
         // Refused (the book is no longer in place) or the disk failed: the round stays
         // unmarked, and the start after a crash reads the book whole instead.
@@ -144,21 +122,17 @@ void CLogFold::foldLog() {
             const bool read =
                 sqlite3_exec(db, "PRAGMA schema_version;", nullptr, nullptr, nullptr) == SQLITE_OK;
             replaced = !isTheBook();
-            // Nor into a file another program has written into since the program last did
-            // (another book copied over it): the book's pages would land among its own.
-            if (!replaced && read && !(replaced = !m_watch.BeginOwnWrite())) {
-                int inLog = -1, folded = -2;
+            // Nor into a file whose content is no longer the book's (another book copied over
+            // it): the book's pages would land among its own. One copied over it while this
+            // fold wrote is found by the check after it.
+            if (!replaced && read && !(replaced = !m_watch.BeginOwnWrite(db))) {
                 for (;;) {
-                    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &inLog,
-                                              &folded);
+                    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                              nullptr);
                     std::lock_guard<std::mutex> again(m_foldLock);
                     if (!std::exchange(m_bFoldAgain, false)) break;
                 }
-                // Another program that wrote into the file while this fold did is not told
-                // from the fold by the file's times: once the whole log is in the file, its
-                // header must be the book's own.
-                replaced = inLog > 0 && inLog == folded && !headerIsTheBooks(db, path);
-                m_watch.EndOwnWrite(!replaced);
+                replaced = !m_watch.EndOwnWrite(db);
             }
         }
         sqlite3_close(db);

@@ -38,9 +38,7 @@ private:
     // The first bytes of the book's log that say which round of it is being written: SQLite
     // starts the log over once a fold has put all of it into the file.
     QByteArray logRound() const;
-    // Whether the header of the file at path says what the book db has open says of itself.
-    static bool headerIsTheBooks(sqlite3* db, const QString& path);
-    // Marks the book's first page at the start of each round of the log (and at each open):
+    // Marks the book's first page once in each round of the log (the open's round included):
     // the mark the page had moves to the application id, a new random one takes its place. A
     // log then tells which file it grew from (CBookAdmission::LogFitsBook): the file still
     // carries one of the marks the log's pages name.
@@ -63,5 +61,6 @@ public:
     bool m_bFoldAgain = false;  // and folds once more before it ends
     std::thread m_foldThread;
     QByteArray m_lastRound;
+    QByteArray m_markedRound;  // the round of the log the last mark went into
     bool m_bMarking = false;
 };

@@ -11,6 +11,7 @@
 #include "CProductBLL.h"
 
 class QThread;
+struct sqlite3;
 
 // The work on the book's sums per product and year (CProductBLL::StepYearSums) on a thread of
 // its own, through a connection of its own with a small page cache: neither the check at every
@@ -43,7 +44,8 @@ public:
     // Asked, on the thread, before the run folds what it wrote into the book's file, and told
     // after (CppSQLite3DB::setCheckpointGuard): the book's owner tells its own writes there
     // from another program's.
-    void SetWriteGuard(std::function<bool()> mayWrite, std::function<void()> wrote) {
+    void SetWriteGuard(std::function<bool(sqlite3*)> mayWrite,
+                       std::function<void(sqlite3*)> wrote) {
         m_fnMayWrite = std::move(mayWrite);
         m_fnWrote = std::move(wrote);
     }
@@ -64,8 +66,8 @@ private:
     std::atomic<bool> m_bOk{false};
     int m_nBatchRows = CProductBLL::YearSumsWork().batchRows;
     StepHook m_fnBeforeStep;
-    std::function<bool()> m_fnMayWrite;
-    std::function<void()> m_fnWrote;
+    std::function<bool(sqlite3*)> m_fnMayWrite;
+    std::function<void(sqlite3*)> m_fnWrote;
     mutable std::mutex m_lock;
     CProductBLL::YearSumsWork m_lastWork;
 };

@@ -533,11 +533,20 @@ void CRecordListDlg::EndBanner() {
 void CRecordListDlg::OnPageShown(int nReason) {
     if (nReason == 2) m_pEditPanel->ApplyNumberFormats();
     CSysBLL sys;
-    const QString first = sys.GetSysSetting(BookHost::Database(), QStringLiteral("testFrist"));
+    QString first;
+    try {
+        first = sys.GetSysSetting(BookHost::Database(), QStringLiteral("testFrist"));
+    } catch (const CppSQLite3Exception&) {
+    }
     LoadList();
     if (m_nListState <= 1 && first == QStringLiteral("0")) {
-        sys.UpdateSysSetting(BookHost::Database(), QStringLiteral("testFrist"),
-                             QStringLiteral("1"));
+        // The first show's flag: a book that takes no more saves (found replaced, the disk
+        // failing) shows the first look again at the next start, nothing more.
+        try {
+            sys.UpdateSysSetting(BookHost::Database(), QStringLiteral("testFrist"),
+                                 QStringLiteral("1"));
+        } catch (const CppSQLite3Exception&) {
+        }
         LayoutControls(false);
         static const int steps[10] = {5, 4, 3, 2, 2, 1, 1, 1, 1, 1};
         for (int s : steps) {

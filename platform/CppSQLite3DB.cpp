@@ -207,11 +207,24 @@ bool CppSQLite3DB::StillNames(const QString& fileName, CFileId file, CFileId log
     return !log.IsValid() || CPlatform::FileIdOf(fileName + QStringLiteral("-wal")) == log;
 }
 
+QByteArray CppSQLite3DB::ReadFileHead(sqlite3* db, int bytes) {
+    sqlite3_file* file = nullptr;
+    if (!db || bytes <= 0 ||
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return {};
+    QByteArray head(bytes, '\0');
+    // A file shorter than asked for reads as far as it goes, the rest zeroes.
+    const int rc = file->pMethods->xRead(file, head.data(), bytes, 0);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return {};
+    return head;
+}
+
 bool CppSQLite3DB::checkpoint(int mode) {
     checkDB();
-    if (m_fnMayWrite && !m_fnMayWrite()) return false;
+    if (m_fnMayWrite && !m_fnMayWrite(m_pDB)) return false;
     const int rc = sqlite3_wal_checkpoint_v2(m_pDB, "main", mode, nullptr, nullptr);
-    if (m_fnWrote) m_fnWrote();
+    if (m_fnWrote) m_fnWrote(m_pDB);
     return rc == SQLITE_OK;
 }
 

@@ -49,6 +49,12 @@ public:
     // taken for one on the same book once it has read it, and not before: it opens the log
     // at its first read.
     static bool StillNames(const QString& fileName, CFileId file, CFileId log);
+    // The first bytes of the main file that the connection db has open, read through SQLite's
+    // own handle on it; empty when they cannot be read. Opening the file again by its name and
+    // closing that descriptor would drop every lock the process holds on the file (POSIX
+    // locks belong to the process, and any close lets go of them), and another program that
+    // then closes the book would take itself for its last user and fold and delete the log.
+    static QByteArray ReadFileHead(sqlite3* db, int bytes);
 
     bool tableExists(const QString& table);
     // Runs one or more statements that return no rows; 0 when they ran.
@@ -72,8 +78,10 @@ public:
     // Folds the write-ahead log into the file (SQLITE_CHECKPOINT_PASSIVE .. _TRUNCATE). With a
     // guard set, only when its check allows a write into the file now, and it is told once
     // the write is done. false when the guard refused or SQLite failed.
+    // The guard is given the connection that writes, to read the file through.
     bool checkpoint(int mode);
-    void setCheckpointGuard(std::function<bool()> mayWrite, std::function<void()> wrote) {
+    void setCheckpointGuard(std::function<bool(sqlite3*)> mayWrite,
+                            std::function<void(sqlite3*)> wrote) {
         m_fnMayWrite = std::move(mayWrite);
         m_fnWrote = std::move(wrote);
     }
@@ -102,8 +110,8 @@ private:
     QString m_strFile;
     CFileId m_fileId;
     CFileId m_logId;
-    std::function<bool()> m_fnMayWrite;
-    std::function<void()> m_fnWrote;
+    std::function<bool(sqlite3*)> m_fnMayWrite;
+    std::function<void(sqlite3*)> m_fnWrote;
     int m_nBusyTimeoutMs = 3000;
     int m_nUnits = 0;
     bool m_bTxLost = false;

@@ -9,11 +9,13 @@
 #include <QTimer>
 
 #include <clocale>
+#include <exception>
 #include <cstdio>
 
 #include "CIniFile.h"
 #include "CInstallAtStart.h"
 #include "CPlatform.h"
+#include "CppSQLite3Exception.h"
 #include "CSessionEnd.h"
 #include "CSkinImageCache.h"
 #include "CSkinMenu.h"
@@ -104,6 +106,35 @@ QString CZelMainApp::LockBlockedText(const QString& lockPath) {
                "“%1”占用了本程序锁文件的名称，而且无法替换，所以无法确定本程序是否已在运行，"
                "本程序没有启动。\r\n请把它移走或删除后再启动本程序。")
         .arg(QDir::toNativeSeparators(lockPath));
+}
+
+bool CZelMainApp::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const CppSQLite3Exception& e) {
+        TellUnhandled(e.errorMessage());
+    } catch (const std::exception& e) {
+        TellUnhandled(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+void CZelMainApp::TellUnhandled(const QString& what) {
+    logLine(QStringLiteral("CZelMainApp 未处理的错误：%1").arg(what));
+    // A message that is up already (the book found replaced, which refuses every save from
+    // then on) says what becomes of the changes; a second one on it would only hide it.
+    static bool telling = false;
+    if (telling || activeModalWidget()) return;
+    telling = true;
+    QTimer::singleShot(0, this, [this, what] {
+        SkinMessageBox(ProductTitle() + QStringLiteral("提示"),
+                       QStringLiteral("本程序在处理刚才的操作时出错（%1），这一操作的改动没有"
+                                      "保存。\r\n请查看刚才录入或修改的内容是否还在，没有的请"
+                                      "重新录入；如果一再出现，请重新启动本程序。")
+                           .arg(what),
+                       0x30, 0, QString(), QString(), m_pMainDlg);
+        telling = false;
+    });
 }
 
 int CZelMainApp::InitInstance(IPageFactory* pages) {

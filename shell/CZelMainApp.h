@@ -46,7 +46,14 @@ public:
 
     QString g_strAppDir;
 
+    // Every event, with a safety net: a failure that a page or a timer did not handle (a save
+    // the book refuses, a disk that fails) ends that event's work, is logged and told, and
+    // the program goes on to end as it would, instead of being aborted with the entry typed.
+    bool notify(QObject* receiver, QEvent* event) override;
+
 private:
+    void TellUnhandled(const QString& what);
+
     void OnCommand(const QString& command);
     // SIGTERM, SIGHUP, the session manager: open dialogs answer "cancel", then the program
     // ends on its normal path (with the start-failure code while a start-failure box was up).

@@ -937,7 +937,11 @@ bool CZelMainDlg::TellBookReplaced() {
     for (;;) {
         const QString text = m_database.ReplacedText();
         QTextStream(stderr) << text << Qt::endl;
-        if (m_bShutDown || m_bEndRequested) break;
+        if (m_bShutDown || m_bEndRequested) {
+            // No message shows at the end of the session: the log keeps what it would have said.
+            logLine(QStringLiteral("CZelMainDlg::TellBookReplaced %1").arg(text));
+            break;
+        }
         if (!m_database.SavesAtRisk()) {
             SkinMessageBox(ProductTitle(), text, 0x30, 0);
             break;

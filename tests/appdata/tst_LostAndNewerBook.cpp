@@ -1,12 +1,17 @@
 // The books the start leaves exactly as it finds them: one that is lost (data.info missing or
-// emptied while daily copies, or a log with saves, show there was a book), a copy put back
-// beside the lost book's log, and one that a newer version of the program made.
+// emptied while daily copies, a log with saves, or a book the program kept in a file of its own
+// show there was a book), a copy put back beside the lost book's log, and one that a newer
+// version of the program made.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -695,4 +700,272 @@ TEST(RefusedBook, ARefusedStartRemovesCheckFoldersLeftBehind) {
     EXPECT_FALSE(CAppDatabase(dir.path()).OpenDatabase(&error));
     EXPECT_TRUE(error.contains("0 字节")) << error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(check));
+}
+
+namespace {
+
+// A book the program kept in a file of its own once data.info was no longer its book.
+struct KeptFile {
+    const char* name;  // in the program folder
+    int entries;       // "kept 1" .. in it
+    qint64 mtime;      // its last change, in seconds since 1970
+};
+
+// What lies at data.info when the start comes.
+enum class AtName { Missing, Empty, Damaged, Newer, CopyBesideLog };
+
+struct KeptBookCase {
+    const char* what;
+    AtName data;
+    bool copies;    // daily copies in Backup/Auto
+    bool emptyLog;  // an empty data.info-wal and its index, as the end of such a run leaves them
+    std::vector<KeptFile> kept;
+    // Also in the folder: files named like a kept book that are not one, with their bytes.
+    std::vector<std::pair<const char*, QByteArray>> notBooks;
+    const char* named;  // the kept book the message offers; nullptr: the start goes on
+    // In the message, in this order; "%1" stands for the program folder.
+    QStringList said;
+    QStringList notSaid;
+};
+
+void writeKeptBook(const QString& folder, const KeptFile& k) {
+    TestFolder scratch;
+    {
+        CAppDatabase app(scratch.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        app.m_db.execDML(AddEntries(k.entries, "kept"));
+    }
+    const QString file = folder + QString::fromUtf8(k.name);
+    ASSERT_TRUE(QFile::copy(scratch.file("data.info"), file));
+    ASSERT_TRUE(CDataFileCopy::MakeSelfContained(file));
+}
+
+void setMtime(const QString& file, qint64 seconds) {
+    const struct timespec times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+}
+
+void runKeptBookCase(const KeptBookCase& c) {
+    SCOPED_TRACE(c.what);
+    TestFolder dir;
+    const QString folder = dir.path();
+    const QString data = folder + "data.info";
+    if (c.data == AtName::CopyBesideLog) {
+        // A copy put back beside the lost book's log, which holds the saves of a crash.
+        QString copy;
+        ASSERT_NO_FATAL_FAILURE(BookWithDailyCopy(folder, 30, 0, &copy));
+        ASSERT_NO_FATAL_FAILURE(CommitAndCrash(data, 20));
+        ASSERT_TRUE(QFile::remove(data));
+        ASSERT_TRUE(QFile::copy(copy, data));
+    } else {
+        makeBook(folder);
+    }
+    QFile::remove(folder + "web.info");
+    switch (c.data) {
+        case AtName::Missing:
+            ASSERT_TRUE(QFile::remove(data));
+            break;
+        case AtName::Empty:
+            ASSERT_TRUE(QFile::resize(data, 0));
+            break;
+        case AtName::Damaged:
+            ASSERT_NO_FATAL_FAILURE(DamageUnitTable(data));
+            break;
+        case AtName::Newer:
+            restate(data, "99.0.0.0", "WAL");
+            break;
+        case AtName::CopyBesideLog:
+            break;
+    }
+    if (c.emptyLog) {
+        ASSERT_TRUE(dir.write("data.info-wal", {}));
+        ASSERT_TRUE(dir.write("data.info-shm", QByteArray(32768, '\0')));
+    }
+    if (c.copies) {
+        ASSERT_TRUE(dir.write("Backup/Auto/AT20261130.bak", "an older copy"));
+        ASSERT_TRUE(dir.write("Backup/Auto/AT20261205.bak", "the newest copy"));
+    }
+    for (const KeptFile& k : c.kept) ASSERT_NO_FATAL_FAILURE(writeKeptBook(folder, k));
+    for (const auto& [name, bytes] : c.notBooks)
+        ASSERT_TRUE(dir.write(QString::fromUtf8(name), bytes));
+    FileSnapshot::AgeFiles(folder);
+    for (const KeptFile& k : c.kept)
+        ASSERT_NO_FATAL_FAILURE(setMtime(folder + QString::fromUtf8(k.name), k.mtime));
+    // The index of a log is SQLite's scratch space, made again by every open.
+    const auto index = [](const QString& name) { return name == "data.info-shm"; };
+    const auto before = FileSnapshot::Take(folder, index);
+
+    QString error;
+    {
+        CAppDatabase app(folder);
+        const bool opened = app.OpenDatabase(&error);
+        if (!c.named) {
+            EXPECT_TRUE(opened && app.CreateTable(&error)) << error.toStdString();
+            EXPECT_EQ(app.m_db.execScalar("select count(*) from Unit;"), 11) << "a new book";
+            return;
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(app.m_db.isOpen() || app.m_dbWeb.isOpen());
+    }
+    EXPECT_EQ(FileSnapshot::Take(folder, index), before) << "every file as it was, nothing added";
+    qsizetype from = 0;
+    for (const QString& part : c.said) {
+        const QString text = QString(part).replace("%1", QDir::toNativeSeparators(folder));
+        const qsizetype at = error.indexOf(text, from);
+        EXPECT_GE(at, 0) << text.toStdString() << " after " << from << " in\n"
+                         << error.toStdString();
+        if (at >= 0) from = at + text.size();
+    }
+    for (const QString& part : c.notSaid) {
+        const QString text = QString(part).replace("%1", QDir::toNativeSeparators(folder));
+        EXPECT_FALSE(error.contains(text)) << text.toStdString() << " in\n" << error.toStdString();
+    }
+
+    // The message's steps: what lies at the book's name and its logs to another folder, the
+    // kept book renamed to data.info. It opens with every entry it was written with.
+    ASSERT_TRUE(QDir().mkpath(dir.file("aside")));
+    for (const char* part : {"", "-wal", "-journal", "-shm"}) {
+        if (QFileInfo::exists(data + part)) {
+            ASSERT_TRUE(QFile::rename(data + part, dir.file(QString("aside/data.info") + part)));
+        }
+    }
+    ASSERT_TRUE(QFile::rename(folder + QString::fromUtf8(c.named), data));
+    const auto named = std::find_if(c.kept.cbegin(), c.kept.cend(), [&](const KeptFile& k) {
+        return qstrcmp(k.name, c.named) == 0;
+    });
+    ASSERT_NE(named, c.kept.cend());
+    CAppDatabase app(folder);
+    ASSERT_TRUE(app.OpenDatabase(&error) && app.CreateTable(&error)) << error.toStdString();
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Income where project like 'kept %';"),
+              named->entries);
+}
+
+}  // namespace
+
+// A book the program kept in a file of its own (data-保存于<date>-<time>.info) when data.info
+// was deleted, moved or replaced while it ran holds every save up to then. A start that cannot
+// use data.info (missing, empty, damaged, refused) names the newest such book first, with how
+// to take it back, before any daily copy; a new empty book is never made beside one. Every
+// file is left as it was, and the steps the message gives bring the kept book back.
+TEST(LostBook, ABookKeptWhileTheProgramRanIsNamedFirst) {
+    constexpr qint64 day = 1796000000;  // some day in 2026
+    const KeptFile kept{"data-保存于20261206-093000.info", 40, day};
+    const QString named = "另存的账本“%1data-保存于20261206-093000.info”";
+    const QString when = "于 2026-12-06 09:30:00 把它持有的账本写进了这个文件";
+    const QString renameIt = "把“%1data-保存于20261206-093000.info”改名为 data.info";
+    const QString moveData = "先把文件“%1data.info”";
+    const QString otherwise = "如果不用这个账本：";
+    const std::vector<KeptBookCase> cases = {
+        {"missing, no daily copy",
+         AtName::Missing,
+         false,
+         false,
+         {kept},
+         {},
+         kept.name,
+         {"不见了", "另存的账本说明这里原有账本", named, when, renameIt, otherwise, "没有自动备份",
+          "以“data-保存于”开头的账本移到别的文件夹中保存"},
+         {"先把文件“"}},
+        {"missing, its emptied log left as the end of that run leaves it",
+         AtName::Missing,
+         false,
+         true,
+         {kept},
+         {},
+         kept.name,
+         {named,
+          "先把文件“%1data.info-wal”、“%1data.info-shm”移到别的文件夹中保存（不要删除；"
+          "日志文件留在原处",
+          renameIt, otherwise,
+          "先把文件“%1data.info-wal”、“%1data.info-shm”和程序目录中文件名以“data-保存于”开头的"
+          "账本移到"},
+         {moveData}},
+        {"missing, beside daily copies",
+         AtName::Missing,
+         true,
+         false,
+         {kept},
+         {},
+         kept.name,
+         {"不见了", named, renameIt, otherwise, "%1Backup/Auto/AT20261205.bak",
+          "中的自动备份和程序目录中文件名以“data-保存于”开头的账本移到别处"},
+         {}},
+        {"empty, beside daily copies",
+         AtName::Empty,
+         true,
+         false,
+         {kept},
+         {},
+         kept.name,
+         {"0 字节", named, moveData + "移到别的文件夹中保存（不要删除），再" + renameIt, otherwise,
+          "AT20261205.bak"},
+         {}},
+        {"damaged",
+         AtName::Damaged,
+         false,
+         false,
+         {kept},
+         {},
+         kept.name,
+         {"已损坏或不是本软件的数据文件", named, moveData, renameIt, otherwise, "请从备份恢复"},
+         {}},
+        {"stored by a newer version",
+         AtName::Newer,
+         false,
+         false,
+         {kept},
+         {},
+         kept.name,
+         {"较新版本", named, moveData, renameIt, otherwise, "请重新安装较新版本的本程序"},
+         {}},
+        {"a copy put back beside the lost book's log",
+         AtName::CopyBesideLog,
+         false,
+         false,
+         {kept},
+         {},
+         kept.name,
+         {"不是它的", named, "先把文件“%1data.info”、“%1data.info-wal”、“%1data.info-shm”",
+          renameIt, otherwise, "已原样保留"},
+         {}},
+        {"two kept books: the later name wins over the later file time",
+         AtName::Missing,
+         false,
+         false,
+         {{"data-保存于20261205-235959.info", 7, day + 86400}, kept},
+         {},
+         kept.name,
+         {named},
+         {"20261205-235959"}},
+        {"two of the same second: the later file wins",
+         AtName::Missing,
+         false,
+         false,
+         {{"data-保存于20261206-093000-2.info", 9, day + 1}, kept},
+         {},
+         "data-保存于20261206-093000-2.info",
+         {"另存的账本“%1data-保存于20261206-093000-2.info”"},
+         {named}},
+        {"one whose name says it failed its check",
+         AtName::Empty,
+         false,
+         false,
+         {kept, {"data-保存于20261207-080000-未通过检查.info", 12, day}},
+         {},
+         "data-保存于20261207-080000-未通过检查.info",
+         {"另存的账本“%1data-保存于20261207-080000-未通过检查.info”", "没有通过完整性检查",
+          "把“%1data-保存于20261207-080000-未通过检查.info”改名为 data.info"},
+         {named}},
+        {"a kept log and an empty kept file are no book",
+         AtName::Missing,
+         false,
+         false,
+         {},
+         {{"data-保存于20261206-093000.info-wal", "saves"},
+          {"data-保存于20261206-093001.info", {}}},
+         nullptr,
+         {},
+         {}},
+    };
+    for (const KeptBookCase& c : cases) runKeptBookCase(c);
 }

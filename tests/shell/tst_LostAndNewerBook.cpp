@@ -1,7 +1,8 @@
 // The program itself in front of a book it must not open: one emptied from outside while a
-// crash had left its latest saves in the log, and one that a newer version made. Each start
-// ends with a message and the start-failure code, every file of the folder as it was; the
-// steps the first message gives bring the book back.
+// crash had left its latest saves in the log, one that a newer version made, and one deleted
+// while the program ran, which it kept in a file of its own. Each start ends with a message and
+// the start-failure code, every file of the folder as it was; the steps the message gives bring
+// the book back.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -245,6 +246,67 @@ TEST(LostAndNewerBook, ABookReplacedWhileNothingIsSavedIsFoundAtTheExit) {
     expectRefusal(folder, {"“" + QDir::toNativeSeparators(data) + "”已损坏"},
                   "start_replaced_damaged_book.png");
     EXPECT_EQ(entries(dir.file("aside.info")), 50);
+}
+
+// data.info deleted while the program runs, then the end of the session, when no message can
+// show: the book the program holds, with its entries, goes into a file of its own, and the log
+// keeps what the message would have said. The next start names that file before the day's copy
+// the run made and opens nothing; renamed to data.info, as the message says, it opens whole.
+TEST(LostAndNewerBook, ABookDeletedBeforeTheSessionsEndIsNamedByTheNextStart) {
+    TestFolder dir;
+    const QString folder = dir.file("program/");
+    const QString data = folder + "data.info";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        CAppDatabase book(folder);
+        ASSERT_TRUE(book.OpenDatabase() && book.CreateTable());
+        book.m_db.execDML(AddEntries(40, "day"));
+    }
+    {
+        ProgramStart p(folder);
+        // Up, and its day's copy made.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (LogTextOf(folder).contains("主窗口已显示") &&
+                        !QDir(folder + "Backup/Auto").entryList({"AT*.bak"}).isEmpty()) ||
+                       !p.IsRunning();
+            },
+            60000));
+        ASSERT_TRUE(p.IsRunning()) << p.Errors().toStdString();
+        ASSERT_TRUE(QFile::remove(data));
+        EXPECT_EQ(p.End(), 0);
+    }
+    const QStringList kept = QDir(folder).entryList({"data-保存于*.info"});
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptBook = QDir::toNativeSeparators(folder + kept.first());
+    EXPECT_EQ(entries(folder + kept.first()), 40);
+    const QString logged = LogTextOf(folder);
+    for (const QString& part : {"写进了新文件“" + keptBook + "”", QString("改名为 data.info")})
+        EXPECT_TRUE(logged.contains(part)) << part.toStdString() << " in\n" << logged.toStdString();
+
+    const QString copy = QDir::toNativeSeparators(
+        folder + "Backup/Auto/" + QDir(folder + "Backup/Auto").entryList({"AT*.bak"}).value(0));
+    expectRefusal(folder,
+                  {"另存的账本“" + keptBook + "”", "把“" + keptBook + "”改名为 data.info",
+                   "如果不用这个账本", copy},
+                  "start_kept_book.png");
+    QString text;
+    EXPECT_FALSE(CAppDatabase(folder).OpenDatabase(&text));
+    EXPECT_LT(text.indexOf(keptBook), text.indexOf(copy)) << text.toStdString();
+
+    // The message's steps.
+    const QString aside = dir.file("aside/");
+    ASSERT_TRUE(QDir().mkpath(aside));
+    for (const char* log : {"data.info-wal", "data.info-journal", "data.info-shm"}) {
+        if (QFileInfo::exists(folder + log)) {
+            ASSERT_TRUE(QFile::rename(folder + log, aside + log));
+        }
+    }
+    ASSERT_TRUE(QFile::rename(folder + kept.first(), data));
+    CAppDatabase book(folder);
+    QString error;
+    ASSERT_TRUE(book.OpenDatabase(&error) && book.CreateTable(&error)) << error.toStdString();
+    EXPECT_EQ(book.m_db.execScalar("select count(*) from Income;"), 40);
 }
 
 namespace {

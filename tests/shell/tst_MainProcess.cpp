@@ -78,6 +78,7 @@ public:
         m_process.waitForStarted(30000);
     }
     bool running() const { return m_process.state() == QProcess::Running; }
+    qint64 pid() const { return m_process.processId(); }
     // What it wrote to its standard error so far.
     QString errors() {
         m_errors += m_process.readAllStandardError();
@@ -270,6 +271,56 @@ TEST(MainProcess, RunsUntilAskedToQuitAndKeepsItsDataAcrossStarts) {
     EXPECT_EQ(db.execScalarStr("select money from Income;"), QString("1.5"));
     // Drawn once for the installation.
     EXPECT_EQ(iniValue(dir, "DetailInfo"), detail);
+}
+
+namespace {
+
+// Whether the process holds a POSIX lock on the file, as /proc/locks shows SQLite's.
+bool holdsLockOn(qint64 pid, const QString& file) {
+    const CFileId id = CPlatform::FileIdOf(file);
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!id.IsValid() || !locks.open(QIODevice::ReadOnly)) return false;
+    const QByteArray inode = ':' + QByteArray::number(qulonglong(id.inode));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128"
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 6 && f.at(1) == "POSIX" && f.at(4) == QByteArray::number(pid) &&
+            f.at(5).endsWith(inode))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// While the program runs it holds SQLite's lock on its book: another program that opens the
+// book and closes it again (a backup or sync tool, a SQLite shell) is not its last user, and
+// leaves the program's log and its index where they are; the program goes on and ends as usual.
+TEST(MainProcess, AnotherProgramReadingTheBookLeavesTheProgramsLog) {
+    TestFolder dir;
+    const QString data = dir.file("data.info");
+    Program p(dir);
+    p.start();
+    TQB_TRY_VERIFY_T(isUp(dir), 60000);
+    EXPECT_TRUE(holdsLockOn(p.pid(), data));
+    ASSERT_TRUE(QFileInfo::exists(data + "-wal"));
+    for (int round = 0; round < 3; ++round) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(data).constData(), &db, SQLITE_OPEN_READWRITE,
+                                  nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "select count(*) from Unit;", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
+        EXPECT_TRUE(QFileInfo::exists(data + "-wal")) << round;
+        EXPECT_TRUE(QFileInfo::exists(data + "-shm")) << round;
+        EXPECT_TRUE(holdsLockOn(p.pid(), data)) << round;
+    }
+    EXPECT_TRUE(p.running());
+    EXPECT_TRUE(CInstanceChannel::Send(nameOf(dir), CInstanceChannel::CommandQuit, 30000));
+    EXPECT_EQ(p.waitForExit(), 0);
+    EXPECT_FALSE(logOf(dir).contains("被删除了")) << logOf(dir).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data + "-wal")) << "the program's close ends the log";
 }
 
 TEST(MainProcess, ASecondStartShowsTheFirstAndEnds) {

@@ -110,15 +110,17 @@ class SumsInMainWindow : public FreshBookTest {};
 TEST_F(SumsInMainWindow, TheWindowAnswersWhileTheSumsAreBuiltAndTheViewsStayRight) {
     BookWithoutSums();
     if (HasFatalFailure()) return;
+    // What the held thread reads outlives the window, whose close is what lets the thread go
+    // when a failed assertion ends the test early.
+    QSemaphore reached, go;
+    std::atomic<bool> offTheWindowsThread{true};
+    QThread* windowThread = QThread::currentThread();
     CPageFactory pages;
     CZelMainDlg dlg(&pages);
     // The build is held before each of its steps until the test lets it go, so that what the
     // test does falls inside it however the threads are scheduled.
     CYearSumsWorker& worker = dlg.Databases().YearSumsWorker();
     worker.SetBatchRows(6);
-    QSemaphore reached, go;
-    std::atomic<bool> offTheWindowsThread{true};
-    QThread* windowThread = QThread::currentThread();
     worker.SetBeforeStep([&](const std::atomic<bool>& stopping) {
         offTheWindowsThread = offTheWindowsThread && QThread::currentThread() != windowThread;
         reached.release();
@@ -216,18 +218,30 @@ TEST_F(SumsInMainWindow, TheWindowAnswersWhileTheSumsAreBuiltAndTheViewsStayRigh
 TEST_F(SumsInMainWindow, ABookOpenedAgainIsCheckedAndItsSumsReadAgain) {
     BookWithoutSums();
     if (HasFatalFailure()) return;
+    QSemaphore reached;
+    std::atomic<bool> held{true};
     CPageFactory pages;
     CZelMainDlg dlg(&pages);
+    CYearSumsWorker& worker = dlg.Databases().YearSumsWorker();
     ASSERT_TRUE(dlg.OnInitDialog());
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     TQB_TRY_VERIFY(CProductBLL::YearSumsStateOf(dlg.BusinessDatabase()) == State::Ready &&
-                   !dlg.Databases().YearSumsWorker().IsRunning());
+                   !worker.IsRunning());
     ASSERT_TRUE(dlg.CloseDatabases());
+    // The check of the book opened again is a few quick steps: held before the first, it
+    // cannot have made the sums Ready before the test reads their state, however the threads
+    // are scheduled. Set while no run is under way (the close stopped it).
+    worker.SetBeforeStep([&](const std::atomic<bool>& stopping) {
+        reached.release();
+        while (held && !stopping) QThread::msleep(1);
+    });
     ASSERT_TRUE(dlg.ReopenDatabases());
     CppSQLite3DB& db = dlg.BusinessDatabase();
-    EXPECT_NE(CProductBLL::YearSumsStateOf(db), State::Ready);
-    TQB_TRY_VERIFY(CProductBLL::YearSumsStateOf(db) == State::Ready);
+    TQB_TRY_VERIFY(reached.tryAcquire(1, 0));
+    EXPECT_EQ(CProductBLL::YearSumsStateOf(db), State::Checking);
+    held = false;
+    TQB_TRY_VERIFY(CProductBLL::YearSumsStateOf(db) == State::Ready && !worker.IsRunning());
     EXPECT_TRUE(CProductBLL::FreshYearSums(db));
     dlg.ExitProgram();
 }

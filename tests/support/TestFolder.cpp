@@ -33,6 +33,11 @@ void RemoveTestBook() {
     QFile::remove(TestProgramFolder() + "data.info");
     QFile::remove(TestProgramFolder() + "web.info");
     QDir(TestProgramFolder() + "Backup/Auto").removeRecursively();
+    // A book an earlier test kept there (its file lost while it ran) keeps a new one from
+    // being made, as a copy does.
+    const QDir folder(TestProgramFolder());
+    for (const QString& kept : folder.entryList({QStringLiteral("data-保存于*")}, QDir::Files))
+        QFile::remove(folder.filePath(kept));
 }
 
 QString ScreenshotPath(const QString& name) {

@@ -19,7 +19,7 @@ private:
 // The folder that CPlatform::ProgramFolder() names for this test process.
 QString TestProgramFolder();
 // Leaves the test's program folder without a book: data.info, web.info and the daily copies of
-// the book they held (which would keep a new book from being made there).
+// the book they held and the books kept there (either would keep a new book from being made).
 void RemoveTestBook();
 // The text of the log files log1.txt .. log3.txt of the program folder, in that order (lines
 // logged without a flush request may still wait in the log's buffer).

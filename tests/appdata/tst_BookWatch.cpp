@@ -1,0 +1,390 @@
+// The watch over the book's file keeps what SQLite guarantees to every program that uses the
+// book: the program holds SQLite's lock on the file for as long as it has the book open, so
+// another program that opens and closes the book never takes itself for its last user (which
+// would fold and delete the program's log); another program's reads and writes through SQLite
+// are the book's, not another book's; a crash at any moment after a start leaves a book whose
+// own log the next start admits; and another book copied over the file while the program
+// folds into it is found, not taken for the book.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "CAppDatabase.h"
+#include "CDataFileCopy.h"
+#include "CSaleBill.h"
+#include "CppSQLite3Transaction.h"
+#include "FaultVfs.h"
+#include "TestFolder.h"
+
+namespace {
+
+// Runs work in a child process, as another program on the machine would: what it opens and
+// closes there drops none of this process's locks. True when it ended with 0.
+bool inAnotherProgram(const std::function<bool()>& work) {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) _exit(work() ? 0 : 1);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Another program's SQLite connection on the book: sql run on it (a read, a write), with
+// SQLite's own defaults (the automatic fold of the log at a commit among them), then closed.
+bool anotherProgramRuns(const QString& file, const char* sql, bool foldEveryCommit = false) {
+    const QByteArray path = QFile::encodeName(file);
+    return inAnotherProgram([&] {
+        sqlite3* db = nullptr;
+        bool ok =
+            sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        sqlite3_busy_timeout(db, 5000);
+        if (ok && foldEveryCommit) sqlite3_wal_autocheckpoint(db, 1);
+        ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        return sqlite3_close(db) == SQLITE_OK && ok;
+    });
+}
+
+// Whether this process holds a POSIX lock on the file (as /proc/locks shows SQLite's).
+bool holdsLockOn(const QString& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    const QByteArray pid = QByteArray::number(qint64(getpid()));
+    const QByteArray inode = ':' + QByteArray::number(qulonglong(st.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128"
+        if (f.size() >= 6 && f.at(1) == "POSIX" && f.at(4) == pid && f.at(5).endsWith(inode))
+            return true;
+    }
+    return false;
+}
+
+void saveEntry(CppSQLite3DB& db, int i) {
+    db.execDML(QStringLiteral("insert into Income(project, money, billCode) values('卖货收款', "
+                              "%1, printf('%.200d', %1));")
+                   .arg(i));
+}
+
+int incomeRowsOf(const QString& file) {
+    CppSQLite3DB db;
+    db.openReadOnly(file);
+    EXPECT_EQ(db.execScalarStr("pragma integrity_check;"), QString("ok"));
+    return db.execScalar("select count(*) from Income;");
+}
+
+// Lets the program's events run until done() holds (or a minute has gone by).
+void runEventsUntil(const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+// While the program has the book open, it holds SQLite's lock on data.info, through the open,
+// its saves and the folds of its log: another program that opens the book and closes it again
+// (a backup or sync tool reading it, a SQLite shell) leaves the program's log where it is, and
+// the program saves on. Another program's writes through SQLite, folded into data.info by its
+// own commits, are the book's too.
+TEST(BookWatch, AnotherProgramThatReadsOrWritesTheBookLeavesItTheProgramsBook) {
+    const struct {
+        const char* what;
+        const char* sql;
+        bool foldEveryCommit;
+        int added;
+    } cases[] = {
+        {"another program reads it", "select count(*) from Income;", false, 0},
+        {"another program writes to it", "insert into Income(project, money) values('外', 9);",
+         false, 1},
+        {"another program writes and folds the log",
+         "insert into Income(project, money) values('外', 9);", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString data = dir.file("data.info");
+        {
+            CAppDatabase app(dir.path());
+            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+            int told = 0;
+            app.SetReplacedHandler([&] { ++told; });
+            EXPECT_TRUE(holdsLockOn(data)) << "at the open";
+            for (int i = 1; i <= 20; ++i) saveEntry(app.m_db, i);
+            EXPECT_TRUE(holdsLockOn(data)) << "after saves";
+            // A fold of the program's own, and the pause's fold on its thread.
+            ASSERT_TRUE(app.m_db.checkpoint(SQLITE_CHECKPOINT_PASSIVE));
+            EXPECT_TRUE(holdsLockOn(data)) << "after a fold";
+            for (int i = 21; i <= 40; ++i) saveEntry(app.m_db, i);
+            const QDateTime folded = QFileInfo(data).lastModified();
+            runEventsUntil([&] { return QFileInfo(data).lastModified() != folded || told > 0; });
+            ASSERT_NE(QFileInfo(data).lastModified(), folded) << "the pause folds the log";
+            ASSERT_TRUE(holdsLockOn(data)) << "after the pause's fold";
+
+            ASSERT_TRUE(anotherProgramRuns(data, c.sql, c.foldEveryCommit));
+            EXPECT_TRUE(QFileInfo::exists(data + "-wal")) << "the program's log is left";
+            EXPECT_TRUE(QFileInfo::exists(data + "-shm"));
+            for (int i = 41; i <= 60; ++i) EXPECT_NO_THROW(saveEntry(app.m_db, i)) << i;
+            EXPECT_TRUE(app.BookInPlace());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(told, 0) << "not taken for another book";
+            EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 60 + c.added);
+            // Read again by another program after the program's latest saves.
+            ASSERT_TRUE(anotherProgramRuns(data, "select count(*) from Income;"));
+            EXPECT_NO_THROW(saveEntry(app.m_db, 61));
+            EXPECT_TRUE(app.BookInPlace());
+        }
+        EXPECT_EQ(incomeRowsOf(data), 61 + c.added) << "every save";
+    }
+}
+
+namespace {
+
+// The child of a start cut short: opens the book as the program does, saves `saves` entries
+// with product rows (they move the sums per product and year), lets the program's events run
+// for `eventsMs`, and is killed.
+[[noreturn]] void startSaveAndDie(const QString& folder, int saves, int eventsMs) {
+    CAppDatabase app(folder);
+    if (!app.OpenDatabase() || !app.CreateTable()) _exit(2);
+    CSaleBill bill;
+    try {
+        for (int i = 0; i < saves; ++i) {
+            std::vector<BillDetailRow> rows;
+            for (int r = 0; r < 3; ++r)
+                rows.push_back(BillDetailRow{QString(), QStringLiteral("货%1").arg(r),
+                                             QStringLiteral("个"), QStringLiteral("2"),
+                                             QStringLiteral("3.50"), QStringLiteral("7.00"),
+                                             QString()});
+            int pf = -1, pr = -1, cr = -1;
+            CppSQLite3Transaction tx(app.m_db);
+            bill.addIncome(app.m_db, QStringLiteral("卖货收款"), QStringLiteral("21.00"),
+                           QStringLiteral("2024-03-05"), pf, pr, cr, QStringLiteral("零售客户"),
+                           rows, QStringLiteral("KILL_%1").arg(i));
+            tx.commit();
+        }
+    } catch (const CppSQLite3Exception&) {
+        _exit(3);
+    }
+    QElapsedTimer ran;
+    ran.start();
+    while (ran.elapsed() < eventsMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    raise(SIGKILL);
+    _exit(4);
+}
+
+}  // namespace
+
+// A crash (a power cut, a kill) at any moment of the first seconds after a start, with saves
+// or without, leaves the book with its own log, and the next start admits both: every save
+// made before the crash is there. Each start marks the book, and the first save of a start
+// asks for a mark of its own round too; the file the round grew from carries the mark the
+// first of them replaced.
+TEST(BookWatch, ACrashInTheFirstSecondsAfterAStartLeavesABookTheNextStartOpens) {
+    TestFolder made;
+    {
+        CAppDatabase app(made.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        for (int i = 1; i <= 10; ++i) saveEntry(app.m_db, i);
+    }
+    const int eventsMs[] = {0, 1, 5, 20, 50, 120, 300, 800, CAppDatabase::IdleCheckpointMs + 200};
+    for (const int saves : {0, 5}) {
+        for (const int ms : eventsMs) {
+            SCOPED_TRACE(testing::Message() << saves << " saves, " << ms << " ms of events");
+            TestFolder dir;
+            for (const char* name : {"data.info", "web.info"})
+                ASSERT_TRUE(QFile::copy(made.file(name), dir.file(name)));
+            // Twice: the book a start that was killed left is killed again after its next
+            // start, from the round the first one's log left.
+            for (int start = 1; start <= 2; ++start) {
+                SCOPED_TRACE(start);
+                const pid_t child = fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) startSaveAndDie(dir.path(), saves, ms);
+                int status = 0;
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+                    << "the child ended by itself, status " << status;
+            }
+            CAppDatabase next(dir.path());
+            QString error;
+            ASSERT_TRUE(next.OpenDatabase(&error)) << error.toStdString();
+            EXPECT_EQ(next.m_db.execScalar("select count(*) from Income;"), 10 + 2 * saves);
+            EXPECT_EQ(next.m_db.execScalarStr("PRAGMA quick_check;"), QString("ok"));
+        }
+    }
+}
+
+namespace {
+
+// Writes the bytes of `from` over the file at `to` in place, as cp does, from another process.
+bool copyOverInPlace(const QString& from, const QString& to) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = source.readAll();
+    const QByteArray target = QFile::encodeName(to);
+    return inAnotherProgram([&] {
+        const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC);
+        if (fd < 0) return false;
+        const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        return ::close(fd) == 0 && ok;
+    });
+}
+
+}  // namespace
+
+// Another book copied over data.info while a fold of the program's own writes into it (the
+// fold on its thread, the fold before the day's copy; a second connection reading the book
+// lets a fold take only part of the log): the file the fold wrote into is checked once it is
+// done, and found not to be the book. No save is acknowledged after it, the owner is told that
+// the file put there may hold some of the book's pages, and nothing more goes into it.
+TEST(BookWatch, AnotherBookCopiedOverTheFileWhileAFoldWritesIsFound) {
+    enum class Fold { PauseThread, BeforeTheDaysCopy };
+    const struct {
+        const char* what;
+        Fold fold;
+        bool reader;
+    } cases[] = {
+        {"the pause's fold, the whole log", Fold::PauseThread, false},
+        {"the pause's fold, part of the log", Fold::PauseThread, true},
+        {"the fold before the day's copy, the whole log", Fold::BeforeTheDaysCopy, false},
+        {"the fold before the day's copy, part of the log", Fold::BeforeTheDaysCopy, true},
+    };
+    FaultVfs::Install();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString data = dir.file("data.info");
+        const QString other = dir.file("other/");
+        ASSERT_TRUE(QDir().mkpath(other));
+        {
+            CAppDatabase book(other);
+            ASSERT_TRUE(book.OpenDatabase() && book.CreateTable());
+            book.m_db.execDML("insert into Income(project, money) values('其他', 7);");
+        }
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        int told = 0;
+        app.SetReplacedHandler([&] { ++told; });
+        for (int i = 1; i <= 100; ++i) saveEntry(app.m_db, i);
+        ASSERT_TRUE(app.m_db.checkpoint(SQLITE_CHECKPOINT_PASSIVE));
+        for (int i = 101; i <= 150; ++i) saveEntry(app.m_db, i);
+        // A reader's snapshot keeps the fold from the frames after it.
+        CppSQLite3DB reader;
+        if (c.reader) {
+            reader.openReadOnly(data);
+            reader.execDML("begin;");
+            reader.execScalar("select count(*) from Income;");
+            for (int i = 151; i <= 200; ++i) saveEntry(app.m_db, i);
+        }
+        // The other book lands after the fold's first write into the file (its first page).
+        std::atomic<int> writes{0};
+        std::atomic<bool> copied{false};
+        const QByteArray dataPath = QFile::encodeName(data);
+        FaultVfs::WatchWrites([&](const char* file) {
+            if (dataPath != file || ++writes != 2) return;
+            copied = copyOverInPlace(other + "data.info", data);
+        });
+        if (c.fold == Fold::BeforeTheDaysCopy)
+            app.m_db.checkpoint(SQLITE_CHECKPOINT_PASSIVE);
+        else
+            runEventsUntil([&] { return told > 0; });
+        runEventsUntil([&] { return told > 0; });
+        FaultVfs::WatchWrites(nullptr);
+        ASSERT_TRUE(copied) << "the fold wrote " << writes << " pages";
+        EXPECT_EQ(told, 1);
+        EXPECT_TRUE(app.BookReplaced());
+        EXPECT_THROW(saveEntry(app.m_db, 999), CppSQLite3Exception);
+        const QString text = app.ReplacedText();
+        EXPECT_TRUE(text.contains("被别的程序改写了") && text.contains("可能已经混入"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("单靠它找不回") || text.contains("单靠日志无法读出"))
+            << text.toStdString();
+        if (c.reader) reader.close();
+        std::atomic<int> later{0};
+        FaultVfs::WatchWrites([&](const char* file) {
+            if (dataPath == file) ++later;
+        });
+        app.CloseDatabase();
+        FaultVfs::WatchWrites(nullptr);
+        EXPECT_EQ(later, 0) << "nothing more goes into the file";
+        EXPECT_GT(QFileInfo(data + "-wal").size(), 0) << "the book's log is not folded or deleted";
+    }
+    FaultVfs::Uninstall();
+}
+
+// A book whose own file has a damaged page (as a bad sector leaves one), found gone while the
+// program runs: the book it holds is written out all the same, under a name that says it
+// failed the check, and the message names that file and what the check found.
+TEST(BookWatch, ABookWithADamagedPageGoneWhileOpenIsKeptAllTheSame) {
+    TestFolder dir;
+    const QString data = dir.file("data.info");
+    {
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        app.m_db.execDML("begin;");
+        for (int i = 1; i <= 600; ++i) saveEntry(app.m_db, i);
+        app.m_db.execDML("commit;");
+    }
+    // The first page of an index of the entries.
+    int page = 0;
+    int pageSize = 0;
+    {
+        CppSQLite3DB db;
+        db.openReadOnly(data);
+        pageSize = db.execScalar("PRAGMA page_size;");
+        page = db.execScalar(
+            "select rootpage from sqlite_master where name = 'idxIncomeCustomerList';");
+    }
+    ASSERT_GT(page, 1);
+    CAppDatabase app(dir.path());
+    ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+    int told = 0;
+    app.SetReplacedHandler([&] { ++told; });
+    saveEntry(app.m_db, 601);
+    // The page goes bad on the disk; another program's save makes the program read the book
+    // from the disk again.
+    ASSERT_TRUE(inAnotherProgram([&] {
+        const int fd = ::open(QFile::encodeName(data).constData(), O_WRONLY);
+        const QByteArray junk(64, '\xee');
+        const bool ok = fd >= 0 && ::pwrite(fd, junk.constData(), size_t(junk.size()),
+                                            off_t(page - 1) * pageSize) == junk.size();
+        return fd >= 0 && ::close(fd) == 0 && ok;
+    }));
+    ASSERT_TRUE(anotherProgramRuns(data, "insert into Payout(project, money) values('外', 1);"));
+    ASSERT_TRUE(QFile::remove(data));
+    EXPECT_THROW(app.m_db.execDML("insert into Payout(project, money) values('迟', 2);"),
+                 CppSQLite3Exception);
+    runEventsUntil([&] { return told > 0; });
+    EXPECT_EQ(told, 1);
+    const QString text = app.ReplacedText();
+    const QStringList kept = QDir(dir.path()).entryList({"data-保存于*-未通过检查.info"});
+    ASSERT_EQ(kept.size(), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(dir.file(kept.first()))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("已有损坏")) << text.toStdString();
+    app.CloseDatabase();
+    CppSQLite3DB keptBook;
+    keptBook.openReadOnly(dir.file(kept.first()));
+    EXPECT_NE(keptBook.execScalarStr("PRAGMA quick_check;"), QString("ok"));
+    EXPECT_EQ(keptBook.execScalar("select count(*) from Income not indexed;"), 601) << "every save";
+    EXPECT_EQ(keptBook.execScalar("select count(*) from Payout not indexed;"), 1);
+}
