@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <atomic>
 #include <functional>
@@ -35,7 +37,10 @@
 namespace {
 
 // Runs work in a child process, as another program on the machine would: what it opens and
-// closes there drops none of this process's locks. True when it ended with 0.
+// closes there drops none of this process's locks. The work makes system calls only: the child
+// of a process whose other threads (a fold of the log) may hold a lock of a library's at the
+// fork has only the forking thread, and that lock would never be let go. True when it ended
+// with 0.
 bool inAnotherProgram(const std::function<bool()>& work) {
     const pid_t child = fork();
     if (child < 0) return false;
@@ -48,18 +53,42 @@ bool inAnotherProgram(const std::function<bool()>& work) {
 
 // Another program's SQLite connection on the book: sql run on it (a read, a write), with
 // SQLite's own defaults (the automatic fold of the log at a commit among them), then closed.
+// The other program is this test program started anew for the entry below.
 bool anotherProgramRuns(const QString& file, const char* sql, bool foldEveryCommit = false) {
-    const QByteArray path = QFile::encodeName(file);
-    return inAnotherProgram([&] {
-        sqlite3* db = nullptr;
-        bool ok =
-            sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-        sqlite3_busy_timeout(db, 5000);
-        if (ok && foldEveryCommit) sqlite3_wal_autocheckpoint(db, 1);
-        ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-        return sqlite3_close(db) == SQLITE_OK && ok;
-    });
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TQB_OTHER_PROGRAM_BOOK", file);
+    env.insert("TQB_OTHER_PROGRAM_SQL", QString::fromUtf8(sql));
+    env.insert("TQB_OTHER_PROGRAM_FOLDS", foldEveryCommit ? "1" : "0");
+    other.setProcessEnvironment(env);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=AnotherProgram.RunsTheSqlItIsGivenOnTheBook"});
+    const bool ok = other.waitForFinished(120000) && other.exitStatus() == QProcess::NormalExit &&
+                    other.exitCode() == 0;
+    if (!ok) ADD_FAILURE() << "the other program:\n" << other.readAll().toStdString();
+    return ok;
 }
+
+}  // namespace
+
+// What another program does with the book, when this test program is started as one (see
+// anotherProgramRuns); nothing in a run of the tests.
+TEST(AnotherProgram, RunsTheSqlItIsGivenOnTheBook) {
+    const QByteArray path = qgetenv("TQB_OTHER_PROGRAM_BOOK");
+    if (path.isEmpty()) GTEST_SKIP() << "another program's part, run by the tests above only";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    if (qgetenv("TQB_OTHER_PROGRAM_FOLDS") == "1") sqlite3_wal_autocheckpoint(db, 1);
+    EXPECT_EQ(
+        sqlite3_exec(db, qgetenv("TQB_OTHER_PROGRAM_SQL").constData(), nullptr, nullptr, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
+}
+
+namespace {
 
 // Whether this process holds a POSIX lock on the file (as /proc/locks shows SQLite's).
 bool holdsLockOn(const QString& file) {
@@ -362,9 +391,10 @@ TEST(BookWatch, ABookWithADamagedPageGoneWhileOpenIsKeptAllTheSame) {
     saveEntry(app.m_db, 601);
     // The page goes bad on the disk; another program's save makes the program read the book
     // from the disk again.
+    const QByteArray path = QFile::encodeName(data);
+    const QByteArray junk(64, '\xee');
     ASSERT_TRUE(inAnotherProgram([&] {
-        const int fd = ::open(QFile::encodeName(data).constData(), O_WRONLY);
-        const QByteArray junk(64, '\xee');
+        const int fd = ::open(path.constData(), O_WRONLY);
         const bool ok = fd >= 0 && ::pwrite(fd, junk.constData(), size_t(junk.size()),
                                             off_t(page - 1) * pageSize) == junk.size();
         return fd >= 0 && ::close(fd) == 0 && ok;
