@@ -132,6 +132,17 @@ LogFrames readLogFrames(const QString& wal) {
     return log;
 }
 
+// What a fold or a new start of the log changes: the log's size and header, and the header of
+// the file it lies beside.
+QByteArray logAndHead(const QString& real) {
+    QByteArray state = QByteArray::number(QFileInfo(real + QStringLiteral("-wal")).size());
+    for (const QString& file : {real + QStringLiteral("-wal"), real}) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly)) state += f.read(100);
+    }
+    return state;
+}
+
 // The page size and the change counter of a database file's header; false when it has none.
 bool readBookHeader(const QString& file, quint32* pageSize, quint32* counter, quint32* mark) {
     QFile f(file);
@@ -172,6 +183,13 @@ bool CBookAdmission::LogFitsBook(const QString& real) {
     if (marks.isEmpty() || marks.first().first == mark) return true;
     return std::any_of(marks.cbegin(), marks.cend(),
                        [mark](const QPair<quint32, quint32>& m) { return m.second == mark; });
+}
+
+QList<quint32> CBookAdmission::LogMarks(const QString& real) {
+    QList<quint32> marks;
+    for (const auto& m : readLogFrames(real + QStringLiteral("-wal")).firstPageMarks)
+        marks << m.second;
+    return marks;
 }
 
 CBookAdmission::CBookAdmission(const QString& programFolder, const QString& programVersion)
@@ -729,7 +747,17 @@ QString CBookAdmission::LogOfAnotherBook() const {
     // file marked 2 (a copy taken by hand) the log's own pages tell.
     const QByteArray head = book.read(20);
     if (head.size() < 20 || !head.startsWith(QByteArray("SQLite format 3", 16))) return {};
-    if ((head[18] != 1 || head[19] != 1) && LogFitsBook(real)) return {};
+    if (head[18] != 1 || head[19] != 1) {
+        // Another program using the book meanwhile may fold the log into the file, or start
+        // the log over, between the reads of the two: a log that did not fit is judged again
+        // until both stayed as they were while it was judged.
+        for (int attempt = 0;; ++attempt) {
+            const QByteArray before = logAndHead(real);
+            if (LogFitsBook(real)) return {};
+            if (attempt == 20 || logAndHead(real) == before) break;
+        }
+        if (QFileInfo(wal).size() == 0) return {};
+    }
     const QStringList beside = QuotedLogsBeside(real);
     return QStringLiteral(
                "数据文件“%1”旁边的日志文件“%2”不是它的：数据文件是放回的备份或从别处复制来的，"

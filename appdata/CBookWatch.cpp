@@ -32,15 +32,14 @@ void CBookWatch::Opened() {
                             [this](sqlite3* writer) { EndOwnWrite(writer); });
     ++m_nOpened;
     m_bWroteIntoOther = false;
-    // What the book is now: the file's own mark, and those of the first page's latest copy in
+    // The marks the file may carry now: its own, and those of the copies of the first page in
     // a log a crash left (a fold puts one of them into the file).
-    QList<quint32> marks = marksOf(m_db.handle());
+    QList<quint32> marks = CBookAdmission::LogMarks(m_db.fileName());
     const QByteArray head = CppSQLite3DB::ReadFileHead(m_db.handle(), 100);
     if (head.size() == 100) marks << qFromBigEndian<quint32>(head.constData() + 60);
     std::lock_guard<std::mutex> lock(m_markLock);
-    m_openMarks = marks;
-    m_marks.clear();
-    m_bMarkedFile = false;
+    m_marks = {};
+    m_marks.before = marks;
 }
 
 void CBookWatch::Closed() {
@@ -55,25 +54,23 @@ void CBookWatch::Closed() {
     m_strKeepError.clear();
     m_strMovedTo.clear();
     std::lock_guard<std::mutex> lock(m_markLock);
-    m_openMarks.clear();
-    m_marks.clear();
-}
-
-QList<quint32> CBookWatch::marksOf(sqlite3* db) {
-    QList<quint32> marks;
-    for (const char* pragma : {"PRAGMA user_version;", "PRAGMA application_id;"}) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            marks << quint32(sqlite3_column_int(st, 0));
-        sqlite3_finalize(st);
-    }
-    return marks;
+    m_marks = {};
 }
 
 void CBookWatch::NoteMark(quint32 mark) {
     std::lock_guard<std::mutex> lock(m_markLock);
-    m_marks << mark;
+    m_marksBeforeNote = m_marks;
+    // The round before this one went into the file whole before this round could start: the
+    // file carries that round's mark, or the new one once a fold has taken it.
+    if (m_marks.given) m_marks.before = {m_marks.newest};
+    m_marks.given = true;
+    m_marks.newest = mark;
+    m_marks.shown = false;
+}
+
+void CBookWatch::UndoMark() {
+    std::lock_guard<std::mutex> lock(m_markLock);
+    m_marks = m_marksBeforeNote;
 }
 
 bool CBookWatch::headerIsTheBooks(sqlite3* via) const {
@@ -84,14 +81,13 @@ bool CBookWatch::headerIsTheBooks(sqlite3* via) const {
         if (head.size() == 100 && head.startsWith(QByteArray("SQLite format 3", 16))) {
             const quint32 mark = qFromBigEndian<quint32>(head.constData() + 60);
             std::lock_guard<std::mutex> lock(m_markLock);
-            if (m_marks.contains(mark)) {
-                m_bMarkedFile = true;
+            if (m_marks.given && mark == m_marks.newest) {
+                m_marks.shown = true;
                 return true;
             }
-            // A mark of this open has reached the file: its older ones are those of copies
+            // Once the file has shown the newest mark, the ones before it are those of copies
             // taken before (today's copy among them), never the file's again.
-            if (!m_bMarkedFile && (m_openMarks.isEmpty() || m_openMarks.contains(mark)))
-                return true;
+            if (!m_marks.shown && m_marks.before.contains(mark)) return true;
         }
         if (attempt == 2) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -101,21 +97,18 @@ bool CBookWatch::headerIsTheBooks(sqlite3* via) const {
 bool CBookWatch::contentIsTheBooks() const {
     // A book kept on the rollback journal has every save written into the file itself.
     if (!m_db.isOpen() || !m_db.logId().IsValid()) return true;
-    // The program's own write under way is checked once it is done.
-    if (m_nOwnWrites > 0) return true;
+    // Also while a fold of the program's own writes into the file: the first page it writes
+    // carries the mark the file carried or the newest one.
     return !m_bWroteIntoOther && headerIsTheBooks(m_db.handle());
 }
 
 bool CBookWatch::BeginOwnWrite(sqlite3* writer) {
-    if (m_bWroteIntoOther || !headerIsTheBooks(writer)) return false;
-    ++m_nOwnWrites;
-    return true;
+    return !m_bWroteIntoOther && headerIsTheBooks(writer);
 }
 
 bool CBookWatch::EndOwnWrite(sqlite3* writer) {
     const bool theBooks = headerIsTheBooks(writer);
     if (!theBooks) m_bWroteIntoOther = true;
-    --m_nOwnWrites;
     if (!theBooks && !m_bReplaced.exchange(true)) ReportReplaced(m_nOpened);
     return theBooks;
 }

@@ -52,9 +52,12 @@ public:
     // for replaced, when the file the write went into was not the book's.
     bool BeginOwnWrite(sqlite3* writer);
     bool EndOwnWrite(sqlite3* writer);
-    // A mark the program is about to give the book's first page (CLogFold::markRound): a
-    // file that carries it is the book.
+    // A mark the program is about to give the book's first page (CLogFold::markRound), at
+    // the start of a round of the log: a file that carries it is the book, and so is one that
+    // carries the mark before it until the file has shown the new one. UndoMark: the mark
+    // was not given after all.
     void NoteMark(quint32 mark);
+    void UndoMark();
 
     // Once data.info is no longer the book (and no save is under way): writes the book the
     // program holds, with every save it has reported done, to a new file of its own in the
@@ -84,13 +87,11 @@ private:
     // other book was copied over it. Another program's reads and writes through SQLite (a
     // fold of the book's log among them) leave it the book's.
     bool contentIsTheBooks() const;
-    // Whether the header of the file that the connection via has open carries a mark of the
-    // book's (CLogFold::markRound): one the file had when the book was opened, while no mark
-    // of this open has reached the file yet, or one the program gave it since.
+    // Whether the header of the file that the connection via has open carries a mark the
+    // book's file may carry now (CLogFold::markRound): the newest one the program gave it, or
+    // the ones before that one until the file has shown it. A new round of the log starts
+    // only once the whole log is in the file, so no file of the book carries an older one.
     bool headerIsTheBooks(sqlite3* via) const;
-    // The marks the book's first page carries, as the book tells them: its own and the one
-    // before it.
-    static QList<quint32> marksOf(sqlite3* db);
     // The file the book's connection has open, by a name that reaches it whatever became of
     // its own (a descriptor of this process); empty when none is found.
     QString heldPath(CFileId file) const;
@@ -105,10 +106,17 @@ private:
     quint64 m_nOpened = 0;  // the book's opens so far: which one a report is about
     std::function<void()> m_fnReplaced;
     mutable std::mutex m_markLock;
-    QList<quint32> m_openMarks;          // the marks the book had when it was opened
-    QList<quint32> m_marks;              // the marks the program gave it since
-    mutable bool m_bMarkedFile = false;  // one of those has reached the file
-    std::atomic<int> m_nOwnWrites{0};
+    // The marks the file may carry: the newest one the program gave (none yet: the marks
+    // that the file and the copies of the first page in its log carried at the open are the
+    // ones before it), and whether the file has shown it since.
+    struct Marks {
+        bool given = false;
+        quint32 newest = 0;
+        QList<quint32> before;
+        bool shown = false;
+    };
+    mutable Marks m_marks;
+    Marks m_marksBeforeNote;  // as they were before the last NoteMark, for UndoMark
     // A write of the program's own went into a file that was not the book's.
     std::atomic<bool> m_bWroteIntoOther{false};
     // What KeepHeldBook found and did.

@@ -43,11 +43,13 @@ void CLogFold::markRound() {
     const QByteArray round = logRound();
     if (!round.isEmpty() && round == m_markedRound) return;
     m_bMarking = true;
+    bool noted = false;
     try {
         const qint64 mark = m_db.execScalarStr(QStringLiteral("PRAGMA user_version;")).toLongLong();
         qint32 next = 0;
         while (next == 0 || next == mark) next = qint32(QRandomGenerator::global()->generate());
         m_watch.NoteMark(quint32(next));
+        noted = true;
         m_db.execDML(QStringLiteral("begin; PRAGMA application_id = %1; PRAGMA user_version = %2; "
                                     "commit;")
                          .arg(mark)
@@ -56,6 +58,7 @@ void CLogFold::markRound() {
     } catch (const CppSQLite3Exception&) {
         // Refused (the book is no longer in place) or the disk failed: the round stays
         // unmarked, and the start after a crash reads the book whole instead.
+        if (noted) m_watch.UndoMark();
         if (!m_db.isAutoCommit())
             sqlite3_exec(m_db.handle(), "rollback;", nullptr, nullptr, nullptr);
     }

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -32,6 +33,7 @@
 #include "CSaleBill.h"
 #include "CppSQLite3Transaction.h"
 #include "FaultVfs.h"
+#include "HeldWrite.h"
 #include "TestFolder.h"
 
 namespace {
@@ -264,17 +266,20 @@ TEST(BookWatch, ACrashInTheFirstSecondsAfterAStartLeavesABookTheNextStartOpens) 
 
 namespace {
 
-// Writes the bytes of `from` over the file at `to` in place, as cp does, from another process.
+// Writes the bytes of `from` over the file at `to` in place (or into a new file there), as cp
+// does, from another process: opening and closing the book there drops none of this process's
+// locks.
 bool copyOverInPlace(const QString& from, const QString& to) {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = source.readAll();
+    const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     return inAnotherProgram([&] {
-        const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC);
-        if (fd < 0) return false;
-        const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-        return ::close(fd) == 0 && ok;
+        const int in = ::open(source.constData(), O_RDONLY);
+        const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool ok = in >= 0 && out >= 0;
+        char buffer[65536];
+        for (ssize_t got; ok && (got = ::read(in, buffer, sizeof buffer)) != 0;)
+            ok = got > 0 && ::write(out, buffer, size_t(got)) == got;
+        return ::close(in) == 0 && ::close(out) == 0 && ok;
     });
 }
 
@@ -417,4 +422,82 @@ TEST(BookWatch, ABookWithADamagedPageGoneWhileOpenIsKeptAllTheSame) {
     EXPECT_NE(keptBook.execScalarStr("PRAGMA quick_check;"), QString("ok"));
     EXPECT_EQ(keptBook.execScalar("select count(*) from Income not indexed;"), 601) << "every save";
     EXPECT_EQ(keptBook.execScalar("select count(*) from Payout not indexed;"), 1);
+}
+
+// An older copy of the book itself copied over data.info in place (one taken earlier in the same
+// run, after which the program folded several rounds of its log; one taken in the last round of
+// the run before) is not the book the program holds: the next save is refused, the owner told.
+TEST(BookWatch, AnOlderCopyOfTheBookCopiedOverTheFileIsFound) {
+    const struct {
+        const char* what;
+        bool previousRun;
+    } cases[] = {{"a copy from earlier in the same run", false},
+                 {"a copy from the last round of the run before", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString data = dir.file("data.info");
+        const QString copy = dir.file("copy.info");
+        std::optional<CAppDatabase> app(std::in_place, dir.path());
+        ASSERT_TRUE(app->OpenDatabase() && app->CreateTable());
+        for (int i = 1; i <= 20; ++i) saveEntry(app->m_db, i);
+        ASSERT_TRUE(app->m_db.checkpoint(SQLITE_CHECKPOINT_PASSIVE));
+        // A new round of the log, marked.
+        saveEntry(app->m_db, 21);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(copyOverInPlace(data, copy));
+        for (int round = 0; round < 5; ++round) {
+            for (int i = 0; i < 40; ++i) saveEntry(app->m_db, 22 + round * 40 + i);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(app->m_db.checkpoint(SQLITE_CHECKPOINT_PASSIVE));
+        }
+        if (c.previousRun) {
+            app.reset();
+            app.emplace(dir.path());
+            ASSERT_TRUE(app->OpenDatabase() && app->CreateTable());
+        }
+        int told = 0;
+        app->SetReplacedHandler([&] { ++told; });
+        ASSERT_TRUE(copyOverInPlace(copy, data));
+        EXPECT_THROW(saveEntry(app->m_db, 1000), CppSQLite3Exception);
+        EXPECT_FALSE(app->BookInPlace());
+        runEventsUntil([&] { return told > 0; });
+        EXPECT_EQ(told, 1);
+        app->CloseDatabase();
+        const QStringList kept = QDir(dir.path()).entryList({"data-保存于*.info-wal"});
+        EXPECT_LE(kept.size(), 1);
+    }
+}
+
+// Another book copied over data.info while a fold of the program's own is about to write into
+// it: a save made meanwhile is refused, not acknowledged into a log whose pages would land in
+// that other file.
+TEST(BookWatch, ASaveWhileAFoldWritesIntoAnotherBookIsRefused) {
+    TestFolder dir;
+    const QString data = dir.file("data.info");
+    const QString other = dir.file("other/");
+    ASSERT_TRUE(QDir().mkpath(other));
+    {
+        CAppDatabase book(other);
+        ASSERT_TRUE(book.OpenDatabase() && book.CreateTable());
+        book.m_db.execDML("insert into Income(project, money) values('其他', 7);");
+    }
+    const QByteArray dataPath = QFile::encodeName(data);
+    HeldWrite hold([&](const char* file) { return dataPath == file; });
+    CAppDatabase app(dir.path());
+    ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+    int told = 0;
+    app.SetReplacedHandler([&] { ++told; });
+    for (int i = 1; i <= 100; ++i) saveEntry(app.m_db, i);
+    hold.Arm();
+    // The pause's fold, held at its first write into the file.
+    runEventsUntil([&] { return hold.IsHeld(); });
+    ASSERT_TRUE(hold.IsHeld());
+    ASSERT_TRUE(copyOverInPlace(other + "data.info", data));
+    EXPECT_THROW(saveEntry(app.m_db, 101), CppSQLite3Exception);
+    hold.LetGo();
+    runEventsUntil([&] { return told > 0; });
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(app.BookReplaced());
+    EXPECT_THROW(saveEntry(app.m_db, 102), CppSQLite3Exception);
 }
