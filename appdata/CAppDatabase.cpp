@@ -82,6 +82,8 @@ void CAppDatabase::CloseDatabase() {
             sqlite3_exec(m_db.handle(), "rollback;", nullptr, nullptr, nullptr);
         m_watch.BeforeClose();
     }
+    // The book's last connection folds the log and removes it only with the file to itself.
+    m_lock.Release();
     m_db.close();
     m_dbWeb.close();
     m_watch.Closed();
@@ -92,6 +94,9 @@ bool CAppDatabase::OpenDatabase(QString* error) {
     if (!m_admission.Admit(m_db, m_dbWeb, error)) return false;
     m_fold.Attach();
     m_watch.Opened();
+    // SQLite's own locks on the book stand only until something in the process closes a
+    // descriptor of its files: the same locks are held once more where no close reaches them.
+    m_lock.Take(m_db.fileName(), m_db.fileId(), m_db.logId().IsValid());
     // A new installation has no SystemInfo yet, and a profile table without its row lost
     // nothing a script could bring up to date: the tables about to be made are the current
     // ones, and the row comes back with the program's version.

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "CBookAdmission.h"
+#include "CBookLock.h"
 #include "CBookWatch.h"
 #include "CLogFold.h"
 #include "CYearSumsWorker.h"
@@ -95,6 +96,7 @@ private:
     QString m_strProgramVersion;
     CBookAdmission m_admission;
     CBookWatch m_watch;
+    CBookLock m_lock;
     CLogFold m_fold;
     CYearSumsWorker m_yearSums;
     bool m_bYearSumsStarted = false;

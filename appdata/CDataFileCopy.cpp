@@ -498,3 +498,12 @@ bool CDataFileCopy::SameFile(const QString& a, const QString& b) {
     const CFileId id = CPlatform::FileIdOf(a);
     return id.IsValid() && id == CPlatform::FileIdOf(b);
 }
+
+bool CDataFileCopy::IsFileOfBook(const QString& path, const QString& dataFile) {
+    const QString real = RealFile(dataFile);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        if (SameFile(path, dataFile + QLatin1String(suffix)) ||
+            SameFile(path, real + QLatin1String(suffix)))
+            return true;
+    return false;
+}

@@ -112,4 +112,7 @@ public:
 
     // Both paths name the same file (links, second names and relative parts resolved).
     static bool SameFile(const QString& a, const QString& b);
+    // path names the book at dataFile or one of the files SQLite keeps beside it (its log, the
+    // log's index, its journal).
+    static bool IsFileOfBook(const QString& path, const QString& dataFile);
 };

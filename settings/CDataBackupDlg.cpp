@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -21,6 +20,7 @@
 #include "CCommonUtil.h"
 #include "CDataFileCopy.h"
 #include "CFieldHint.h"
+#include "CFileChooser.h"
 #include "CGrapRadioBox.h"
 #include "CImageTextBtn.h"
 #include "CIniFile.h"
@@ -251,7 +251,7 @@ void CDataBackupDlg::OnButtonBackup() {
 
 void CDataBackupDlg::OnButtonChangeDir() {
     const QString dir =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("选择备份数据的目录:"));
+        CFileChooser::GetExistingDirectory(this, QStringLiteral("选择备份数据的目录:"));
     if (dir.isEmpty()) return;
     QString shown = dir;
     if (shown.size() > 1 && shown.endsWith(u'/')) shown.chop(1);
@@ -281,7 +281,7 @@ void CDataBackupDlg::OnButtonChooseFile() {
     QString start;
     const QString folder = m_editFolder->text();
     if (!folder.isEmpty()) start = folder.left(folder.lastIndexOf(u'/') + 1);
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = CFileChooser::GetOpenFileName(
         nullptr, QString(), start, ProductTitle() + QStringLiteral("数据文件(*.bak *.db *.info)"));
     if (path.isEmpty()) return;
     RecordFuncUse(QStringLiteral("3014"));
@@ -314,7 +314,7 @@ void CDataBackupDlg::RestoreFrom(const QString& path, bool fromAuto) {
         return;
     }
     const QString dataFile = DataFilePath();
-    if (CDataFileCopy::SameFile(path, dataFile)) {
+    if (CDataFileCopy::IsFileOfBook(path, dataFile)) {
         ShowRestoreHint(QStringLiteral("所选文件是正在使用的数据文件，不能用来恢复！"));
         return;
     }

@@ -4,13 +4,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QSaveFile>
 
+#include "CDataFileCopy.h"
 #include "CFieldHint.h"
+#include "CFileChooser.h"
 #include "CImageTextBtn.h"
 #include "CPlatform.h"
 #include "CSheetExport.h"
@@ -20,6 +21,7 @@
 #include "CSkinEdit.h"
 #include "CSkinMessageBox.h"
 #include "CSkinStatic.h"
+#include "CppSQLite3DB.h"
 #include "IPageHost.h"
 
 namespace {
@@ -150,7 +152,7 @@ void CImportDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CImportDlg::OnButtonBrowse() {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = CFileChooser::GetOpenFileName(
         this, QStringLiteral("请选择文件"), QString(),
         QStringLiteral(
             "Excel 文件(*.xls *.xlsx);;Excel 97-2003文件(*.xls);;Excel 2007文件(*.xlsx)"));
@@ -192,8 +194,8 @@ void CImportDlg::OnButtonTemplate() {
     const QString suggested =
         name + u'_' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) +
         QStringLiteral(".xlsx");
-    QString target = QFileDialog::getSaveFileName(this, QStringLiteral("请选择模板保存位置"),
-                                                  suggested, QStringLiteral("Excel 文件(*.xlsx)"));
+    QString target = CFileChooser::GetSaveFileName(this, QStringLiteral("请选择模板保存位置"),
+                                                   suggested, QStringLiteral("Excel 文件(*.xlsx)"));
     if (target.isEmpty()) return;
     if (!target.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         target += QStringLiteral(".xlsx");
@@ -231,6 +233,20 @@ void CImportDlg::OnButtonImport() {
 bool CImportDlg::DoImport(const QString& path) {
     IPageHost* host = PageHost();
     if (!host || (m_nMode != ModeCustomers && m_nMode != ModeProducts)) return false;
+    // Read as a sheet, the program's own database would be opened and closed outside SQLite,
+    // which drops the locks that keep other programs from deleting its log.
+    for (const QString& database : {host->BusinessDatabase().fileName(),
+                                    CPlatform::ProgramFolder() + QStringLiteral("web.info")}) {
+        if (database.isEmpty() || !CDataFileCopy::IsFileOfBook(path, database)) continue;
+        m_bRefused = true;
+        m_bImported = 0;
+        SkinMessageBox(QStringLiteral("系统提示"),
+                       QStringLiteral("不能导入“%1”：它是本程序正在使用的数据文件，不是 Excel "
+                                      "文件。\r\n请选择要导入的 Excel 文件。")
+                           .arg(QDir::toNativeSeparators(path)),
+                       0x30, 0, {}, {}, this);
+        return false;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const CSheetImport::Result r = CSheetImport::Run(host->BusinessDatabase(), path, m_nMode);
     QApplication::restoreOverrideCursor();

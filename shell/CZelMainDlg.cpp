@@ -90,6 +90,11 @@ CZelMainDlg::CZelMainDlg(IPageFactory* pages, QWidget* parent)
         if (!ok) logLine(QStringLiteral("CZelMainDlg::AutoBackup %1\r").arg(error));
     });
     m_database.SetReplacedHandler([this] { OnBookReplaced(); });
+    // Once the book is found gone or replaced every save is refused: the message that says so
+    // is the only one the owner gets, not one more for each write that fails from then on.
+    SetMessageBoxGate([this](const QString& text) {
+        return !m_database.BookReplaced() || text == m_strReplacedTold;
+    });
     connect(&m_database.YearSumsWorker(), &CYearSumsWorker::Finished, this, [this] {
         if (std::exchange(m_bCopyAfterSums, false) && m_bDatabasesOpen && !m_bShutDown)
             CAutoBackup(m_database.ProgramFolder()).StartAutoBackup(m_database.m_db, m_autoCopy);
@@ -150,6 +155,7 @@ CZelMainDlg::CZelMainDlg(IPageFactory* pages, QWidget* parent)
 CZelMainDlg::~CZelMainDlg() {
     qApp->removeEventFilter(this);
     Shutdown();
+    SetMessageBoxGate(nullptr);
     if (g_pMainDlg == this) g_pMainDlg = nullptr;
 }
 
@@ -936,6 +942,7 @@ bool CZelMainDlg::TellBookReplaced() {
     m_database.KeepHeldBook();
     for (;;) {
         const QString text = m_database.ReplacedText();
+        m_strReplacedTold = text;
         QTextStream(stderr) << text << Qt::endl;
         if (m_bShutDown || m_bEndRequested) {
             // No message shows at the end of the session: the log keeps what it would have said.

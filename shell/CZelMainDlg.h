@@ -250,8 +250,10 @@ private:
     // After a restore or a clear the data file belongs to the new instance: this one writes
     // nothing more to it on its way out.
     bool m_bNoExitWrites = false;
-    // The owner was told that data.info is no longer the book (TellBookReplaced).
+    // The owner was told that data.info is no longer the book (TellBookReplaced), with this
+    // text.
     bool m_bReplacedTold = false;
+    QString m_strReplacedTold;
     QDateTime m_tmLastUsed;
     CTrayIcon* m_pTray = nullptr;
     bool m_bShutDown = false;

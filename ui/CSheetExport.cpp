@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "CFileChooser.h"
 #include "CGridUtil.h"
 #include "CSheetWriter.h"
 #include "CSkinMessageBox.h"
@@ -45,6 +46,7 @@ QString askPath(const QString& caption, const QString& title, QWidget* parent) {
     const QString name = CSheetWriter::DefaultFileName(title, CSysBLL().GetTimeNowLong());
     QFileDialog dialog(parent, caption, QDir(folder).filePath(name),
                        QString::fromUtf8("Excel 文件(*.xlsx)"));
+    CFileChooser::Prepare(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("xlsx"));

@@ -5,8 +5,18 @@
 #include "CMsgLeadDlg.h"
 #include "CSkinMsgDlg.h"
 
+namespace {
+std::function<bool(const QString&)>& gate() {
+    static std::function<bool(const QString&)> open;
+    return open;
+}
+}  // namespace
+
+void SetMessageBoxGate(std::function<bool(const QString& text)> open) { gate() = std::move(open); }
+
 int SkinMessageBox(const QString& caption, const QString& text, int iconFlag, int buttonType,
                    const QString& button1, const QString& button2, QWidget* parent) {
+    if (gate() && !gate()(text)) return 2;
     CSkinMsgDlg dlg(parent);
     dlg.SetContent(caption, text, iconFlag, buttonType, button1, button2, 0);
     dlg.DoModal();

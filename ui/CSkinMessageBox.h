@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // The program's message box for every confirmation, result and error. The caption is accepted
@@ -15,6 +17,12 @@ class QWidget;
 int SkinMessageBox(const QString& caption, const QString& text, int iconFlag, int buttonType,
                    const QString& button1 = QString(), const QString& button2 = QString(),
                    QWidget* parent = nullptr);
+
+// When open answers false for a box's text, SkinMessageBox shows nothing and answers 2, as for
+// a box closed without a choice: the program has one thing left to tell (it stops, the book
+// being gone), and the failures that follow from it would only cover that message. Empty:
+// every box shows.
+void SetMessageBoxGate(std::function<bool(const QString& text)> open);
 
 // The first-use guidance bubble at a rectangle of the screen (left, top, right, bottom),
 // pointing up-left (pictureMode 0) or up (pictureMode 1). text breaks lines at "\n" only.

@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <unistd.h>
 #include <zip.h>
 
+#include "BookLocks.h"
 #include "CAppDatabase.h"
 #include "CCustomerInfoDlg.h"
 #include "CGrapChexBox.h"
@@ -241,6 +243,33 @@ TEST_F(Import, AMissingFileIsNamedAndTheDialogStays) {
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), 0);
     EXPECT_EQ(dlg.PathEdit()->text(), path);
+}
+
+// The book and the files beside it, chosen by mistake, are refused before anything reads them:
+// read as a workbook they would be opened and closed outside SQLite, which drops its locks on
+// the book. The dialog stays for another choice.
+TEST_F(Import, TheProgramsOwnDataFilesAreNotRead) {
+    const QString data = db().fileName();
+    for (const QString& path :
+         {data, data + "-wal", data + "-shm", TestProgramFolder() + QStringLiteral("web.info")}) {
+        SCOPED_TRACE(path.toStdString());
+        if (!QFileInfo::exists(path)) continue;
+        CImportDlg dlg;
+        dlg.m_nMode = CImportDlg::ModeProducts;
+        dlg.show();
+        dlg.PathEdit()->SetValueText(path);
+        QString text;
+        {
+            auto answer = AnswerMessageBox(true, &text);
+            QTest::mouseClick(dlg.ImportButton(), Qt::LeftButton);
+            EXPECT_SOON(answer.Done());
+        }
+        EXPECT_EQ(text, QStringLiteral("不能导入“%1”：它是本程序正在使用的数据文件，不是 Excel "
+                                       "文件。\r\n请选择要导入的 Excel 文件。")
+                            .arg(QDir::toNativeSeparators(path)));
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_TRUE(HoldsLockOn(getpid(), data));
+    }
 }
 
 TEST_F(Import, CustomerPageImportsXlsWithSummary) {

@@ -1,0 +1,77 @@
+// The book stays the program's while it has it open, also after something in the process has
+// opened and closed one of the book's files outside SQLite (a library reading a file's type, a
+// file the owner picked by mistake), which drops SQLite's own locks on that file: another
+// program that opens the book and closes it again is not its last user, leaves the log and its
+// index where they are, and the program saves on. Its own close still folds the log into the
+// book and removes it.
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "AnotherProgram.h"
+#include "BookLocks.h"
+#include "CAppDatabase.h"
+#include "TestFolder.h"
+
+namespace {
+
+void saveEntry(CppSQLite3DB& db, int i) {
+    db.execDML(QStringLiteral("insert into Income(project, money) values('卖货收款', %1);").arg(i));
+}
+
+// What a library does that reads a file to learn its type.
+void openAndClose(const QString& file) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << file.toStdString();
+    ::close(fd);
+}
+
+}  // namespace
+
+TEST(BookLock, AnotherProgramLeavesTheBookAfterTheProcessClosedADescriptorOfItsFiles) {
+    const struct {
+        const char* name;
+        const char* sql;
+        bool folds;
+        int added;
+    } others[] = {
+        {"reads", "select count(*) from Income;", false, 0},
+        {"writes", "insert into Income(project, money) values('其他', 3);", false, 1},
+        {"writes and folds", "insert into Income(project, money) values('其他', 3);", true, 1},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.name);
+        TestFolder dir;
+        int saved = 0;
+        {
+            CAppDatabase app(dir.path());
+            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+            const QString data = app.m_db.fileName();
+            for (; saved < 20; ++saved) saveEntry(app.m_db, saved);
+            ASSERT_TRUE(HoldsLockOn(getpid(), data));
+            for (const char* suffix : {"", "-wal", "-shm"})
+                openAndClose(data + QLatin1String(suffix));
+            // SQLite's own locks are gone with that close.
+            ASSERT_FALSE(HoldsLockOn(getpid(), data));
+
+            ASSERT_TRUE(AnotherProgramRuns(data, other.sql, other.folds));
+            EXPECT_TRUE(QFileInfo::exists(data + "-wal"));
+            EXPECT_TRUE(QFileInfo::exists(data + "-shm"));
+            for (; saved < 40; ++saved) ASSERT_NO_THROW(saveEntry(app.m_db, saved));
+            EXPECT_TRUE(app.BookInPlace());
+            EXPECT_FALSE(app.BookReplaced());
+            EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), saved + other.added);
+            app.CloseDatabase();
+            EXPECT_FALSE(QFileInfo::exists(data + "-wal")) << "the close folds the log and ends it";
+        }
+        CAppDatabase again(dir.path());
+        QString error;
+        ASSERT_TRUE(again.OpenDatabase(&error)) << error.toStdString();
+        EXPECT_EQ(again.m_db.execScalar("select count(*) from Income;"), saved + other.added);
+        EXPECT_EQ(again.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
+    }
+}
