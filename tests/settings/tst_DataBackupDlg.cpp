@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -255,6 +256,12 @@ TEST_F(DataBackupPage, RefusedRestoresLeaveTheDataFileAsItWas) {
             "insert into SystemInfo values('1.0.0.1', 'x-TQB');");
     }
 
+    // A second name of the book's log index, as a backup: opened as one, its close would drop
+    // the locks SQLite holds on the index.
+    ASSERT_EQ(::link(QFile::encodeName(dataFile() + "-shm").constData(),
+                     QFile::encodeName(files.file("index.bak")).constData()),
+              0);
+
     struct Case {
         QString path;
         bool asks;  // the question comes before the file is checked
@@ -264,6 +271,7 @@ TEST_F(DataBackupPage, RefusedRestoresLeaveTheDataFileAsItWas) {
         {files.file("missing.bak"), false, "数据文件路径错误"},
         {files.file("plain.txt"), false, "数据文件格式错误！"},
         {dataFile(), false, "所选文件是正在使用的数据文件，不能用来恢复！"},
+        {files.file("index.bak"), false, "所选文件是正在使用的数据文件，不能用来恢复！"},
         {files.file("notes.bak"), true, "请选择有效备份文件还原数据！"},
         {files.file("noise.db"), true, "请选择有效备份文件还原数据！"},
         {files.file("truncated.bak"), true, "请选择有效备份文件还原数据！"},
