@@ -355,7 +355,7 @@ bool CBookAdmission::inspect(CppSQLite3DB& db, const QString& path, const QStrin
     // Taken before the file is opened; a journal left beside it means it was not closed
     // cleanly whatever the stamp says.
     // Committed pages that a crash left in the write-ahead log are part of the book but not yet
-    // of its file: the file may then be shorter than the book, and it is not as it was left.
+    // of its file: it is not as it was left.
     const qint64 walBytes = QFileInfo(path + QStringLiteral("-wal")).size();
     // SQLite makes an empty log and its index beside a file of the write-ahead log when it
     // opens it: a refused file that came without them is left without them again.
@@ -388,11 +388,20 @@ bool CBookAdmission::inspect(CppSQLite3DB& db, const QString& path, const QStrin
         // in the middle of the user's work.
         db.execDML(QStringLiteral("begin immediate; rollback;"));
         // A file cut short (a copy that broke off, a full disk) still has its first page; its
-        // header then promises more pages than the file holds.
+        // header then promises more pages than the file holds. Another program may commit
+        // into the log and fold it into the file at any moment, so the book's size, its log's
+        // and its file's are taken within one read of the book. A read whose pages come from
+        // the log keeps the log from being started over, cut or deleted until it ends: an
+        // empty log seen during the read means that every page comes from the file, and no
+        // fold writes into the file while such a read lasts (on a book without a log, no save
+        // either). The file then holds every page the book has, unless it was cut short.
+        db.execDML(QStringLiteral("begin;"));
         const qint64 pages = db.execScalarStr(QStringLiteral("PRAGMA page_count;")).toLongLong();
         const qint64 pageSize = db.execScalarStr(QStringLiteral("PRAGMA page_size;")).toLongLong();
+        const qint64 logBytes = QFileInfo(wal).size();
         const qint64 onDisk = QFileInfo(path).size();
-        if (walBytes == 0 && pages * pageSize > onDisk)
+        db.execDML(QStringLiteral("rollback;"));
+        if (logBytes == 0 && pages * pageSize > onDisk)
             throw CppSQLite3Exception(11, QStringLiteral("database disk image is malformed"));
         // Nothing is written into another program's file.
         if (file == DataFile() && !CBookSchema::IsOwnBook(db))
