@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "AnotherProgram.h"
-#include "BookLocks.h"
 #include "CAppDatabase.h"
+#include "ProcessLocks.h"
 #include "TestFolder.h"
 
 namespace {

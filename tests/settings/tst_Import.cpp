@@ -12,15 +12,14 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include "BookLocks.h"
 #include "CAppDatabase.h"
 #include "CCustomerInfoDlg.h"
 #include "CGrapChexBox.h"
-#include "CProductInfoDlg.h"
-#include "CSheetExport.h"
 #include "CImportDlg.h"
 #include "CProductBLL.h"
+#include "CProductInfoDlg.h"
 #include "CSaleBill.h"
+#include "CSheetExport.h"
 #include "CSheetImport.h"
 #include "CSheetReader.h"
 #include "CSheetWriter.h"
@@ -28,6 +27,7 @@
 #include "CSysBLL.h"
 #include "CppSQLite3Transaction.h"
 #include "PopupTestKit.h"
+#include "ProcessLocks.h"
 #include "SettingsTestKit.h"
 #include "SkinTestTree.h"
 #include "TestFolder.h"

@@ -21,7 +21,6 @@
 #include <unistd.h>
 
 #include "AnotherProgram.h"
-#include "BookLocks.h"
 #include "CDataBackupDlg.h"
 #include "CGrapRadioBox.h"
 #include "CImportDlg.h"
@@ -37,6 +36,7 @@
 #include "CZelMainDlg.h"
 #include "MainWindowKit.h"
 #include "PopupTestKit.h"
+#include "ProcessLocks.h"
 #include "TestFolder.h"
 #include "UiWait.h"
 
