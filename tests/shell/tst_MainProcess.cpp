@@ -24,6 +24,7 @@
 #include "CppSQLite3DB.h"
 #include "LockHolder.h"
 #include "MainWindowKit.h"
+#include "ProcessLocks.h"
 #include "TestFolder.h"
 #include "UiWait.h"
 #include "UpdateScriptFile.h"
@@ -273,26 +274,6 @@ TEST(MainProcess, RunsUntilAskedToQuitAndKeepsItsDataAcrossStarts) {
     EXPECT_EQ(iniValue(dir, "DetailInfo"), detail);
 }
 
-namespace {
-
-// Whether the process holds a POSIX lock on the file, as /proc/locks shows SQLite's.
-bool holdsLockOn(qint64 pid, const QString& file) {
-    const CFileId id = CPlatform::FileIdOf(file);
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!id.IsValid() || !locks.open(QIODevice::ReadOnly)) return false;
-    const QByteArray inode = ':' + QByteArray::number(qulonglong(id.inode));
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128"
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() >= 6 && f.at(1) == "POSIX" && f.at(4) == QByteArray::number(pid) &&
-            f.at(5).endsWith(inode))
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 // While the program runs it holds SQLite's lock on its book: another program that opens the
 // book and closes it again (a backup or sync tool, a SQLite shell) is not its last user, and
 // leaves the program's log and its index where they are; the program goes on and ends as usual.
@@ -302,7 +283,7 @@ TEST(MainProcess, AnotherProgramReadingTheBookLeavesTheProgramsLog) {
     Program p(dir);
     p.start();
     TQB_TRY_VERIFY_T(isUp(dir), 60000);
-    EXPECT_TRUE(holdsLockOn(p.pid(), data));
+    EXPECT_TRUE(HoldsLockOn(p.pid(), data));
     ASSERT_TRUE(QFileInfo::exists(data + "-wal"));
     for (int round = 0; round < 3; ++round) {
         sqlite3* db = nullptr;
@@ -314,7 +295,7 @@ TEST(MainProcess, AnotherProgramReadingTheBookLeavesTheProgramsLog) {
         EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
         EXPECT_TRUE(QFileInfo::exists(data + "-wal")) << round;
         EXPECT_TRUE(QFileInfo::exists(data + "-shm")) << round;
-        EXPECT_TRUE(holdsLockOn(p.pid(), data)) << round;
+        EXPECT_TRUE(HoldsLockOn(p.pid(), data)) << round;
     }
     EXPECT_TRUE(p.running());
     EXPECT_TRUE(CInstanceChannel::Send(nameOf(dir), CInstanceChannel::CommandQuit, 30000));
