@@ -19,6 +19,7 @@
 #include "CBookSchema.h"
 #include "CPlatform.h"
 #include "CUpdateScripts.h"
+#include "CWorkFolder.h"
 #include "CppSQLite3DB.h"
 
 namespace {
@@ -345,7 +346,14 @@ bool CDataFileCopy::KeepBook(CppSQLite3DB& db, const QString& target, const QStr
         return false;
     }
     const QFileInfo info(target);
-    const QString temp = makeTempFile(info.absolutePath(), info.fileName(), error);
+    // Written where nobody takes it for a book: a copy cut short (a kill, a power cut) is left
+    // in a work folder that the next start removes, never beside the book.
+    const CWorkFolder work(info.absolutePath() + u'/');
+    if (!work.IsValid()) {
+        setError(error, work.ErrorString());
+        return false;
+    }
+    const QString temp = makeTempFile(work.Path(), info.fileName(), error);
     if (temp.isEmpty()) return false;
     bool ok = onlineCopy(db.handle(), temp, error) && MakeSelfContained(temp, error);
     if (ok) {
@@ -356,21 +364,20 @@ bool CDataFileCopy::KeepBook(CppSQLite3DB& db, const QString& target, const QStr
         if (!sound && damage) *damage = found;
         ok = PublishNew(temp, sound ? target : damagedTarget, error, code);
     }
-    if (!ok) {
-        QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-journal"));
-    }
     return ok;
 }
 
 bool CDataFileCopy::KeepFile(const QString& source, const QString& target, QString* error,
                              int* code) {
     const QFileInfo info(target);
-    const QString temp = CopyToTemp(source, info.absolutePath(), info.fileName(), error);
-    if (temp.isEmpty()) return false;
-    if (PublishNew(temp, target, error, code)) return true;
-    QFile::remove(temp);
-    return false;
+    // As KeepBook: a copy cut short is left where nobody takes it for the log.
+    const CWorkFolder work(info.absolutePath() + u'/');
+    if (!work.IsValid()) {
+        setError(error, work.ErrorString());
+        return false;
+    }
+    const QString temp = CopyToTemp(source, work.Path(), info.fileName(), error);
+    return !temp.isEmpty() && PublishNew(temp, target, error, code);
 }
 
 sqlite3* CDataFileCopy::OpenReader(CppSQLite3DB& db) {

@@ -17,6 +17,7 @@
 #include <QProcessEnvironment>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -113,6 +114,15 @@ void saveEntry(CppSQLite3DB& db, int i) {
     db.execDML(QStringLiteral("insert into Income(project, money, billCode) values('卖货收款', "
                               "%1, printf('%.200d', %1));")
                    .arg(i));
+}
+
+// A book of 600 entries in the folder, closed.
+void bookOf600Entries(const QString& folder) {
+    CAppDatabase app(folder);
+    ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+    app.m_db.execDML("begin;");
+    for (int i = 1; i <= 600; ++i) saveEntry(app.m_db, i);
+    app.m_db.execDML("commit;");
 }
 
 int incomeRowsOf(const QString& file) {
@@ -371,13 +381,7 @@ TEST(BookWatch, AnotherBookCopiedOverTheFileWhileAFoldWritesIsFound) {
 TEST(BookWatch, ABookWithADamagedPageGoneWhileOpenIsKeptAllTheSame) {
     TestFolder dir;
     const QString data = dir.file("data.info");
-    {
-        CAppDatabase app(dir.path());
-        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
-        app.m_db.execDML("begin;");
-        for (int i = 1; i <= 600; ++i) saveEntry(app.m_db, i);
-        app.m_db.execDML("commit;");
-    }
+    ASSERT_NO_FATAL_FAILURE(bookOf600Entries(dir.path()));
     // The first page of an index of the entries.
     int page = 0;
     int pageSize = 0;
@@ -500,4 +504,56 @@ TEST(BookWatch, ASaveWhileAFoldWritesIntoAnotherBookIsRefused) {
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(app.BookReplaced());
     EXPECT_THROW(saveEntry(app.m_db, 102), CppSQLite3Exception);
+}
+
+// The book kept while the process is killed in the middle of writing it (a SIGKILL, a power
+// cut): nothing lies beside the book that a start or the owner could take for the book or for
+// a kept book, and the next start removes what the keep left.
+TEST(BookWatch, AKeepCutShortLeavesNothingToTakeForTheBook) {
+    TestFolder dir;
+    const QString data = dir.file("data.info");
+    ASSERT_NO_FATAL_FAILURE(bookOf600Entries(dir.path()));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        // The keep's writes into its copy: the fifth one never ends.
+        FaultVfs::Install();
+        int writes = 0;
+        FaultVfs::WatchWrites([&](const char* file) {
+            if (!std::strstr(file, "data-保存于") || ++writes < 5) return;
+            const char held = 'h';
+            if (::write(fds[1], &held, 1) != 1) _exit(5);
+            for (;;) ::pause();
+        });
+        CAppDatabase app(dir.path());
+        if (!app.OpenDatabase() || !app.CreateTable()) _exit(2);
+        saveEntry(app.m_db, 601);
+        if (!QFile::remove(data)) _exit(3);
+        app.KeepHeldBook();
+        _exit(4);
+    }
+    ::close(fds[1]);
+    char held = 0;
+    const bool inTheKeep = ::read(fds[0], &held, 1) == 1;
+    ::close(fds[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(inTheKeep) << "the child ended with " << status;
+
+    const QDir folder(dir.path());
+    const auto found = [&](const QStringList& names) {
+        return folder.entryList(names, QDir::AllEntries | QDir::Hidden | QDir::System)
+            .join(' ')
+            .toStdString();
+    };
+    EXPECT_EQ(found({"data-*", "*.tmp*"}), "");
+    EXPECT_EQ(folder.entryList({".tqb-check-*"}, QDir::Dirs | QDir::Hidden).size(), 1)
+        << found({"*"});
+    // The next start (which refuses to make a new book beside the log of the book deleted).
+    CAppDatabase(dir.path()).OpenDatabase();
+    EXPECT_EQ(found({".tqb-check-*", "*.tmp*"}), "");
 }
