@@ -15,6 +15,7 @@
 
 #include "CBookAdmission.h"
 #include "CDataFileCopy.h"
+#include "CExitHold.h"
 #include "CPlatform.h"
 #include "CZazizIva.h"
 
@@ -189,6 +190,9 @@ bool CBookWatch::KeepHeldBook() {
     // What a fold already put into the file written over is gone with it; the log holds the
     // saves since, unless it is empty.
     if (!wholeBook && (log.isEmpty() || QFileInfo(log).size() == 0)) return m_bKeepDone = true;
+    // Cut short, the book the program holds is lost with the process: the end of the session
+    // waits until it is written.
+    const CExitHold hold;
     for (int attempt = 1; attempt <= 50; ++attempt) {
         const QString target =
             keptName(wholeBook ? QStringLiteral(".info") : QStringLiteral(".info-wal"), attempt);

@@ -62,7 +62,8 @@ public:
     // Once data.info is no longer the book (and no save is under way): writes the book the
     // program holds, with every save it has reported done, to a new file of its own in the
     // program folder, or, when its file was written over, the log of the saves not yet in it.
-    // Done once; true when nothing is left to keep or it was kept.
+    // Done once; true when nothing is left to keep or it was kept. The end of the session
+    // waits for it (CExitHold).
     bool KeepHeldBook();
     // Whether the saves are held by nothing but this running program: the book's file is
     // gone and KeepHeldBook could not write them. Closing the book loses them.
