@@ -975,7 +975,8 @@ void CZelMainDlg::ShowKeepProgress(qint64 done, qint64 total) {
         return;
     }
     if (!m_keepTime.isValid()) m_keepTime.start();
-    // Nobody looks at the end of the session, and nothing is let run that would end it first.
+    // Nobody looks at the end of the session. What runs meanwhile (a timer, the end of the
+    // session itself) waits for the keep where it would end the program (OnSessionEnd).
     if (m_bEndRequested || m_bShutDown) return;
     if (!m_pKeepProgress) {
         if (m_keepTime.elapsed() < kCheckQuietMs) return;
@@ -987,9 +988,8 @@ void CZelMainDlg::ShowKeepProgress(qint64 done, qint64 total) {
         m_pKeepProgress->setCancelButton(nullptr);
         m_pKeepProgress->setMinimumDuration(0);
         m_pKeepProgress->setMinimumWidth(360);
-        // Its bar is moved directly: the dialog's own setValue would let the owner's input
-        // and the end of the session run in the middle of the keep. Modal, it is the box a
-        // refused write in a timer finds up.
+        // Its bar is moved directly: the dialog's own setValue would let the owner's input run
+        // in the middle of the keep. Modal, it is the box a refused write in a timer finds up.
         m_pKeepBar = new QProgressBar(m_pKeepProgress);
         m_pKeepBar->setRange(0, 1000);
         m_pKeepProgress->setBar(m_pKeepBar);
