@@ -282,15 +282,22 @@ void anotherProgramSaves(const QString& book) {
 // names that file before the day's copy a run made and opens nothing; renamed to data.info, as
 // the message says, it opens whole.
 TEST(LostAndNewerBook, ABookDeletedBeforeTheSessionsEndIsNamedByTheNextStart) {
+    // When the session ends after the book is deleted: at once; once the program idling has
+    // found the book gone and begun to keep it; once it has told the owner.
+    enum class End { AtOnce, WhileKept, AfterTold };
     const struct {
         const char* what;
         int fillerMb;  // megabytes of a table of its own beside the entries
-        bool idle;     // the session ends only once the program has told the owner
+        End end;
         const char* shot;
     } cases[] = {
-        {"a small book, deleted as the session ends", 0, false, "start_kept_book.png"},
-        {"a book of 84 MB, deleted as the session ends", 83, false, "start_kept_big_book.png"},
-        {"a book of 84 MB, deleted while the program idles", 83, true, "start_kept_idle_book.png"},
+        {"a small book, deleted as the session ends", 0, End::AtOnce, "start_kept_book.png"},
+        {"a book of 84 MB, deleted as the session ends", 83, End::AtOnce,
+         "start_kept_big_book.png"},
+        {"a book of 84 MB, deleted while the program idles, the session ending as it is kept", 83,
+         End::WhileKept, "start_kept_while_kept_book.png"},
+        {"a book of 84 MB, deleted while the program idles", 83, End::AfterTold,
+         "start_kept_idle_book.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -322,10 +329,16 @@ TEST(LostAndNewerBook, ABookDeletedBeforeTheSessionsEndIsNamedByTheNextStart) {
             ASSERT_TRUE(p.IsRunning()) << p.Errors().toStdString();
             // The program idles: the pauses after what its start wrote are over, and nothing of
             // its own is about to be written or folded into the file.
-            if (c.idle) QTest::qWait(5000);
+            if (c.end != End::AtOnce) QTest::qWait(5000);
             ASSERT_NO_FATAL_FAILURE(anotherProgramSaves(data));
             ASSERT_TRUE(QFile::remove(data));
-            if (c.idle) {
+            if (c.end == End::WhileKept) {
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return LogTextOf(folder).contains("被替换或移走") || !p.IsRunning(); },
+                    60000));
+                EXPECT_TRUE(p.IsRunning()) << p.Errors().toStdString();
+            }
+            if (c.end == End::AfterTold) {
                 const QString said = p.ErrorsOnceSaid("写进了新文件");
                 ASSERT_TRUE(said.contains("写进了新文件")) << said.toStdString();
                 EXPECT_TRUE(p.IsRunning()) << "the message waits for the owner";
@@ -345,7 +358,7 @@ TEST(LostAndNewerBook, ABookDeletedBeforeTheSessionsEndIsNamedByTheNextStart) {
         const QString keptBook = QDir::toNativeSeparators(folder + kept.first());
         EXPECT_EQ(entries(folder + kept.first()), 1001);
         // Told at the end of the session, the log keeps what the message would have said.
-        if (!c.idle) {
+        if (c.end == End::AtOnce) {
             const QString logged = LogTextOf(folder);
             for (const QString& part :
                  {"写进了新文件“" + keptBook + "”", QString("改名为 data.info")})
