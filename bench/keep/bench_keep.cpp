@@ -68,7 +68,6 @@ int main(int argc, char** argv) {
     bench::Row(QString::asprintf("keep of the held book (%.0f MB), copied, synced, checked",
                                  bytes / 1048576.0),
                bench::Ms(t), QStringLiteral("-"), QStringLiteral("-"),
-               QString::asprintf("p95 <= %.0f ms (64 KiB/ms)", limitMs),
-               kept && t.p95 <= limitMs);
+               QString::asprintf("p95 <= %.0f ms (64 KiB/ms)", limitMs), kept && t.p95 <= limitMs);
     return kept ? 0 : 1;
 }
