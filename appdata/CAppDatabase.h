@@ -81,6 +81,13 @@ public:
     // program holds in a file of its own (CBookWatch::KeepHeldBook). The handler has it done
     // before it is called, and so does the close.
     bool KeepHeldBook();
+    // A keep is being written now (see CBookWatch::KeepHeldBook): what its progress lets run
+    // must not close the book or end the program meanwhile.
+    bool KeepUnderWay() const { return m_watch.Keeping(); }
+    // Told how far the writing of the whole book has got (CDataFileCopy::KeepBook).
+    void SetKeepProgress(std::function<void(qint64 done, qint64 total)> progress) {
+        m_watch.SetKeepProgress(std::move(progress));
+    }
     // Whether the saves are held by nothing but this running program (CBookWatch).
     bool SavesAtRisk() const { return m_watch.SavesAtRisk(); }
 

@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <algorithm>
@@ -17,15 +15,13 @@
 #include <cstring>
 #include <utility>
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "CAutoBackup.h"
 #include "CBookSchema.h"
 #include "CDataFileCopy.h"
 #include "CUpdateScripts.h"
+#include "CWorkFolder.h"
 #include "CZazizIva.h"
 
 namespace {
@@ -36,20 +32,6 @@ constexpr qint64 kFullCheckBytes = 64LL * 1024 * 1024;
 
 // How often a long check tells how far it has got.
 constexpr int kProgressMs = 50;
-
-// A lock on a check folder that lasts as long as the start that checks in it: the kernel lets
-// go of it when that process ends, however it ends. -1 when the folder cannot be locked now
-// (another start holds it) or opened.
-int lockFolder(const QString& folder, bool wait) {
-    const int fd = ::open(QFile::encodeName(folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
 
@@ -282,48 +264,28 @@ bool CBookAdmission::acceptOne(CppSQLite3DB& db, const QString& file, QString* e
 }
 
 void CBookAdmission::removeLeftoverChecks(const QString& bookName) const {
-    static const QRegularExpression name(QStringLiteral("^\\.tqb-check-[A-Za-z0-9]{6}$"));
-    // A check leaves the copy of the book and its journals, nothing else: a folder that holds
-    // anything more is not a check's (the owner's own, under a name like one) and keeps it all.
+    // A check leaves the copy of the book and its journals, a keep the temporary files named
+    // after the kept book it was writing: nothing else.
     QStringList copies;
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         copies << bookName + QLatin1String(suffix);
-    for (const QFileInfo& check :
-         QDir(m_strFolder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (check.isSymLink() || !name.match(check.fileName()).hasMatch()) continue;
-        // A start that checks in the folder holds its lock until it is done: one that can be
-        // taken is no live start's.
-        const int lock = lockFolder(check.filePath(), false);
-        if (lock < 0) continue;
-        const QFileInfoList found = QDir(check.filePath())
-                                        .entryInfoList(QDir::AllEntries | QDir::Hidden |
-                                                       QDir::System | QDir::NoDotAndDotDot);
-        const bool onlyCopies = std::all_of(found.cbegin(), found.cend(), [&](const QFileInfo& f) {
-            return f.isFile() && !f.isSymLink() && copies.contains(f.fileName());
-        });
-        if (onlyCopies) {
-            for (const QFileInfo& copy : found) QFile::remove(copy.filePath());
-            if (QDir(m_strFolder).rmdir(check.fileName()))
-                logLine(QStringLiteral("CAppDatabase::OpenDatabase 删除中断的检查 %1")
-                            .arg(check.fileName()));
-        }
-        ::close(lock);
-    }
+    const auto isWorkFile = [&copies](const QString& name) {
+        return copies.contains(name) || name.startsWith(QStringLiteral("data-保存于"));
+    };
+    for (const QString& removed : CWorkFolder::RemoveLeftovers(m_strFolder, isWorkFile))
+        logLine(QStringLiteral("CAppDatabase::OpenDatabase 删除中断的检查 %1").arg(removed));
+    // Earlier versions wrote a kept book beside it under a temporary name: never a book.
+    for (const QString& kept : {QStringLiteral("data-保存于00000000-000000.info"),
+                                QStringLiteral("data-保存于00000000-000000.info-wal")})
+        CDataFileCopy::RemoveLeftoverTemps(m_strFolder, kept);
 }
 
 bool CBookAdmission::inspectCopy(const QString& file, const QString& real, QString* error) {
     const QString shown = QDir::toNativeSeparators(file);
-    QTemporaryDir folder(m_strFolder + QStringLiteral(".tqb-check-XXXXXX"));
-    const QString copy = folder.filePath(QFileInfo(real).fileName());
+    const CWorkFolder folder(m_strFolder);
+    const QString copy = folder.FilePath(QFileInfo(real).fileName());
     QString failed;
-    // Held until the folder is gone: a later start takes a folder it can lock for one that a
-    // start cut short left behind.
-    const int lock = folder.isValid() ? lockFolder(folder.path(), true) : -1;
-    const auto unlock = qScopeGuard([&folder, lock] {
-        folder.remove();
-        if (lock >= 0) ::close(lock);
-    });
-    if (!folder.isValid()) failed = folder.errorString();
+    if (!folder.IsValid()) failed = folder.ErrorString();
     for (const char* suffix : {"", "-journal", "-wal"}) {
         if (!failed.isEmpty()) break;
         const QString from = real + QLatin1String(suffix);

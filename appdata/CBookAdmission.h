@@ -92,9 +92,10 @@ private:
     // The checks on a copy of the file and its logs, made in the program folder: a rollback
     // journal left beside it is played back into the copy, not into the file.
     bool inspectCopy(const QString& file, const QString& real, QString* error);
-    // Removes the check folders (.tqb-check-*) that starts cut short during their check left in
-    // the program folder: those that hold nothing but copies of the book bookName names and
-    // their journals.
+    // Removes the work folders (CWorkFolder) that starts cut short during their check, or runs
+    // cut short while they kept the book, left in the program folder: those that hold nothing
+    // but copies of the book bookName names, kept books and their journals. Also the temporary
+    // files that keeps of earlier versions left beside the book.
     void removeLeftoverChecks(const QString& bookName) const;
     // Removes the files a check made (a book's log and its index, a new book) that are still
     // empty.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <sqlite3.h>
@@ -15,6 +16,7 @@
 
 #include "CBookAdmission.h"
 #include "CDataFileCopy.h"
+#include "CExitHold.h"
 #include "CPlatform.h"
 #include "CZazizIva.h"
 
@@ -23,10 +25,13 @@ void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLe
 }  // namespace
 
 CBookWatch::CBookWatch(CppSQLite3DB& book, const QString& dataFile)
-    : m_db(book), m_strDataFile(dataFile) {}
+    : m_db(book), m_strDataFile(dataFile) {
+    QObject::connect(&m_idleCheck, &CClockTimer::timeout, &m_context, [this] { idleCheck(); });
+}
 
 void CBookWatch::Opened() {
     sqlite3_commit_hook(m_db.handle(), &CBookWatch::onCommitCheck, this);
+    m_idleCheck.start(IdleCheckMs);
     // The connection's own folds (before the day's copy) are the program's writes too.
     m_db.setCheckpointGuard([this](sqlite3* writer) { return BeginOwnWrite(writer); },
                             [this](sqlite3* writer) { EndOwnWrite(writer); });
@@ -43,6 +48,7 @@ void CBookWatch::Opened() {
 }
 
 void CBookWatch::Closed() {
+    m_idleCheck.stop();
     m_db.setCheckpointGuard(nullptr, nullptr);
     m_bReplaced = false;
     m_bReplacedTold = false;
@@ -125,6 +131,12 @@ int CBookWatch::onCommitCheck(void* self) {
     return static_cast<CBookWatch*>(self)->CheckBookInPlace() ? 0 : 1;
 }
 
+void CBookWatch::idleCheck() {
+    // A save under way is checked at its commit; a book found gone needs no more looks.
+    if (m_bReplaced || !m_db.isOpen() || !m_db.isAutoCommit()) return;
+    CheckBookInPlace();
+}
+
 bool CBookWatch::CheckBookInPlace() {
     if (!m_bReplaced && BookInPlace()) return true;
     if (!m_bReplaced.exchange(true)) ReportReplaced(m_nOpened);
@@ -177,6 +189,7 @@ QString CBookWatch::keptName(const QString& suffix, int attempt) const {
 
 bool CBookWatch::KeepHeldBook() {
     if (m_bKeepDone) return true;
+    if (m_bKeeping) return false;
     // A save under way reads what it has not committed: the book is written once it has ended.
     if (!m_db.isOpen() || !m_db.isAutoCommit()) return false;
     // Judged once: a try again (the disk has room now) writes what was found then.
@@ -189,6 +202,11 @@ bool CBookWatch::KeepHeldBook() {
     // What a fold already put into the file written over is gone with it; the log holds the
     // saves since, unless it is empty.
     if (!wholeBook && (log.isEmpty() || QFileInfo(log).size() == 0)) return m_bKeepDone = true;
+    // Cut short, the book the program holds is lost with the process: the end of the session
+    // waits until it is written.
+    const CExitHold hold;
+    m_bKeeping = true;
+    const auto kept = qScopeGuard([this] { m_bKeeping = false; });
     for (int attempt = 1; attempt <= 50; ++attempt) {
         const QString target =
             keptName(wholeBook ? QStringLiteral(".info") : QStringLiteral(".info-wal"), attempt);
@@ -198,7 +216,7 @@ bool CBookWatch::KeepHeldBook() {
         const bool kept =
             wholeBook ? CDataFileCopy::KeepBook(
                             m_db, target, keptName(QStringLiteral("-未通过检查.info"), attempt),
-                            &m_strKeepError, &code, &m_strKeptDamage)
+                            &m_strKeepError, &code, &m_strKeptDamage, m_fnKeepProgress)
                       : CDataFileCopy::KeepFile(log, target, &m_strKeepError, &code);
         if (kept) {
             m_strKept = m_strKeptDamage.isEmpty()

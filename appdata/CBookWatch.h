@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 
+#include "CClock.h"
 #include "CppSQLite3DB.h"
 
 struct sqlite3;
@@ -21,6 +22,11 @@ struct sqlite3;
 // window's thread, to tell the owner (ReplacedText) and end the run.
 class CBookWatch {
 public:
+    // While the book is open and no save is under way, it is looked at this often (by names and
+    // its header through SQLite's own handle, nothing opened): a book deleted, moved or
+    // replaced while the program idles is kept while it still runs, and the owner told.
+    static constexpr int IdleCheckMs = 2000;
+
     CBookWatch(CppSQLite3DB& book, const QString& dataFile);
     CBookWatch(const CBookWatch&) = delete;
     CBookWatch& operator=(const CBookWatch&) = delete;
@@ -62,8 +68,15 @@ public:
     // Once data.info is no longer the book (and no save is under way): writes the book the
     // program holds, with every save it has reported done, to a new file of its own in the
     // program folder, or, when its file was written over, the log of the saves not yet in it.
-    // Done once; true when nothing is left to keep or it was kept.
+    // Done once; true when nothing is left to keep or it was kept. The end of the session
+    // waits for it (CExitHold). A call while it writes (from what its progress lets run) does
+    // nothing and is false.
     bool KeepHeldBook();
+    bool Keeping() const { return m_bKeeping; }
+    // Told how far the writing of the whole book has got (CDataFileCopy::KeepBook).
+    void SetKeepProgress(std::function<void(qint64 done, qint64 total)> progress) {
+        m_fnKeepProgress = std::move(progress);
+    }
     // Whether the saves are held by nothing but this running program: the book's file is
     // gone and KeepHeldBook could not write them. Closing the book loses them.
     bool SavesAtRisk() const;
@@ -82,6 +95,7 @@ private:
     };
     Fate Judge() const;
     static int onCommitCheck(void* self);
+    void idleCheck();
     void bookReplaced(quint64 opened);
     // Whether the content of the file the book's connection has open is the book's own: no
     // other book was copied over it. Another program's reads and writes through SQLite (a
@@ -101,6 +115,7 @@ private:
     QString m_strDataFile;
     // Where reports from other threads are delivered: the window's thread.
     QObject m_context;
+    CClockTimer m_idleCheck;
     std::atomic<bool> m_bReplaced{false};
     bool m_bReplacedTold = false;
     quint64 m_nOpened = 0;  // the book's opens so far: which one a report is about
@@ -127,4 +142,6 @@ private:
     QString m_strKeptDamage;  // what the check of the kept book found damaged in it
     QString m_strKeepError;
     QString m_strMovedTo;  // where the book's own file is now, when it still has a name
+    bool m_bKeeping = false;
+    std::function<void(qint64, qint64)> m_fnKeepProgress;
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include "CBookSchema.h"
 #include "CPlatform.h"
 #include "CUpdateScripts.h"
+#include "CWorkFolder.h"
 #include "CppSQLite3DB.h"
 
 namespace {
@@ -81,11 +83,16 @@ bool isIoError(int rc) {
 
 QString timeIsUpText() { return QStringLiteral("备份未能在限定时间内完成"); }
 
+// Pages a copy that tells how far it has got copies between two tellings.
+constexpr int kToldStepPages = 1024;
+
 // Copies the open database into the empty file temp with SQLite's online backup; a source
 // that another connection is writing is retried a few times, briefly. With a deadline, in
-// pieces, each of which ends in time to give the copy up.
+// pieces, each of which ends in time to give the copy up; told, in pieces after each of which
+// it is told the pages copied and the pages in all.
 bool onlineCopy(sqlite3* source, const QString& temp, QString* error,
-                const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever)) {
+                const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever),
+                const std::function<void(qint64, qint64)>& told = {}) {
     sqlite3* target = nullptr;
     const QByteArray path = QFile::encodeName(temp);
     if (sqlite3_open_v2(path.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -97,15 +104,24 @@ bool onlineCopy(sqlite3* source, const QString& temp, QString* error,
     }
     bool ok = false;
     if (sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main")) {
-        const int pages = deadline.isForever() ? -1 : 256;
+        int pages = !deadline.isForever() ? 256 : told ? kToldStepPages : -1;
         int rc;
         int retries = 50;
         bool late = false;
+        int left = -1;
         do {
             rc = sqlite3_backup_step(backup, pages);
             if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
                 sqlite3_sleep(20);
                 --retries;
+            }
+            if (told) {
+                const int all = sqlite3_backup_pagecount(backup);
+                // Another connection's write between two pieces starts the copy over: the rest
+                // is copied in one piece, which holds the source's read lock throughout.
+                if (left >= 0 && sqlite3_backup_remaining(backup) > left) pages = -1;
+                left = sqlite3_backup_remaining(backup);
+                told(all - left, all);
             }
             late = deadline.hasExpired();
         } while ((rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && retries > 0 &&
@@ -131,17 +147,32 @@ bool onlineCopy(sqlite3* source, const QString& temp, QString* error,
 }
 
 // Whether a finished copy is a book the restore takes back (CheckBook); given up when the
-// deadline comes.
-bool readsBackWhole(const QString& file, QString* error, const QDeadlineTimer& deadline) {
+// deadline comes. Told, from time to time, how many pages the check has read so far.
+bool readsBackWhole(const QString& file, QString* error, const QDeadlineTimer& deadline,
+                    const std::function<void(qint64)>& told = {}) {
     sqlite3* copy = nullptr;
     const QByteArray path = QFile::encodeName(file);
     bool ok = false;
     if (sqlite3_open_v2(path.constData(), &copy, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        if (!deadline.isForever())
+        struct Watch {
+            sqlite3* db;
+            const QDeadlineTimer& deadline;
+            const std::function<void(qint64)>& told;
+        } watch{copy, deadline, told};
+        if (!deadline.isForever() || told)
             sqlite3_progress_handler(
                 copy, 1000,
-                [](void* d) { return static_cast<const QDeadlineTimer*>(d)->hasExpired() ? 1 : 0; },
-                const_cast<QDeadlineTimer*>(&deadline));
+                [](void* w) {
+                    const auto* watch = static_cast<const Watch*>(w);
+                    if (watch->told) {
+                        // Each page the check reads comes into the cache once.
+                        int read = 0, most = 0;
+                        sqlite3_db_status(watch->db, SQLITE_DBSTATUS_CACHE_MISS, &read, &most, 0);
+                        watch->told(read);
+                    }
+                    return watch->deadline.hasExpired() ? 1 : 0;
+                },
+                &watch);
         ok = CDataFileCopy::CheckBook(copy, QString(), error) == CDataFileCopy::Valid;
     } else {
         setError(error, QStringLiteral("备份文件校验失败"));
@@ -338,27 +369,48 @@ bool CDataFileCopy::PublishNew(const QString& from, const QString& to, QString* 
 }
 
 bool CDataFileCopy::KeepBook(CppSQLite3DB& db, const QString& target, const QString& damagedTarget,
-                             QString* error, int* code, QString* damage) {
+                             QString* error, int* code, QString* damage,
+                             const std::function<void(qint64, qint64)>& progress) {
     if (damage) damage->clear();
     if (!db.isOpen()) {
         setError(error, QStringLiteral("数据库未打开"));
         return false;
     }
+    // The copy and the check each count for half; the last telling says it is over.
+    qint64 pages = 0;
+    const auto over = qScopeGuard([&] {
+        if (progress) progress(qMax<qint64>(1, 2 * pages), qMax<qint64>(1, 2 * pages));
+    });
     const QFileInfo info(target);
-    const QString temp = makeTempFile(info.absolutePath(), info.fileName(), error);
+    // Written where nobody takes it for a book: a copy cut short (a kill, a power cut) is left
+    // in a work folder that the next start removes, never beside the book.
+    const CWorkFolder work(info.absolutePath() + u'/');
+    if (!work.IsValid()) {
+        setError(error, work.ErrorString());
+        return false;
+    }
+    const QString temp = makeTempFile(work.Path(), info.fileName(), error);
     if (temp.isEmpty()) return false;
-    bool ok = onlineCopy(db.handle(), temp, error) && MakeSelfContained(temp, error);
+    std::function<void(qint64, qint64)> copied;
+    std::function<void(qint64)> checked;
+    if (progress) {
+        copied = [&](qint64 done, qint64 all) {
+            pages = all;
+            progress(done, 2 * all);
+        };
+        checked = [&](qint64 read) { progress(pages + qMin(pages, read), 2 * pages); };
+    }
+    bool ok =
+        onlineCopy(db.handle(), temp, error, QDeadlineTimer(QDeadlineTimer::Forever), copied) &&
+        MakeSelfContained(temp, error);
     if (ok) {
         // The copy is on the disk whole (MakeSelfContained synced it); the check only says
         // which name it goes under.
         QString found;
-        const bool sound = readsBackWhole(temp, &found, QDeadlineTimer(QDeadlineTimer::Forever));
+        const bool sound =
+            readsBackWhole(temp, &found, QDeadlineTimer(QDeadlineTimer::Forever), checked);
         if (!sound && damage) *damage = found;
         ok = PublishNew(temp, sound ? target : damagedTarget, error, code);
-    }
-    if (!ok) {
-        QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-journal"));
     }
     return ok;
 }
@@ -366,11 +418,14 @@ bool CDataFileCopy::KeepBook(CppSQLite3DB& db, const QString& target, const QStr
 bool CDataFileCopy::KeepFile(const QString& source, const QString& target, QString* error,
                              int* code) {
     const QFileInfo info(target);
-    const QString temp = CopyToTemp(source, info.absolutePath(), info.fileName(), error);
-    if (temp.isEmpty()) return false;
-    if (PublishNew(temp, target, error, code)) return true;
-    QFile::remove(temp);
-    return false;
+    // As KeepBook: a copy cut short is left where nobody takes it for the log.
+    const CWorkFolder work(info.absolutePath() + u'/');
+    if (!work.IsValid()) {
+        setError(error, work.ErrorString());
+        return false;
+    }
+    const QString temp = CopyToTemp(source, work.Path(), info.fileName(), error);
+    return !temp.isEmpty() && PublishNew(temp, target, error, code);
 }
 
 sqlite3* CDataFileCopy::OpenReader(CppSQLite3DB& db) {

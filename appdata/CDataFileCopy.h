@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QString>
 
+#include <functional>
+
 class CppSQLite3DB;
 struct sqlite3;
 
@@ -73,11 +75,16 @@ public:
     // damaged (the book the program holds was, as a bad sector leaves one) is the most there
     // is of the book and is kept all the same, under damagedTarget, with what the check found
     // in *damage. false with the reason when no copy could be written (and code EEXIST when
-    // the name was taken); no temporary file is left.
+    // the name was taken); no temporary file is left. The copy is made in a work folder
+    // (CWorkFolder) in target's folder: one cut short by the end of the process is removed
+    // by the next start. progress, when given, is told how far the copy and its check have got
+    // (done of total) from time to time, and done == total once at the end.
     static bool KeepBook(CppSQLite3DB& db, const QString& target, const QString& damagedTarget,
-                         QString* error = nullptr, int* code = nullptr, QString* damage = nullptr);
+                         QString* error = nullptr, int* code = nullptr, QString* damage = nullptr,
+                         const std::function<void(qint64 done, qint64 total)>& progress = {});
     // Copies the file at source byte for byte into a new file at target, synced and put under
-    // its name only when nothing is there. false with the reason, as KeepBook.
+    // its name only when nothing is there. false with the reason, as KeepBook, and made the
+    // same way.
     static bool KeepFile(const QString& source, const QString& target, QString* error = nullptr,
                          int* code = nullptr);
 

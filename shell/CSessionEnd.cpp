@@ -13,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "CExitHold.h"
+
 namespace {
 
 // The handler may only write a byte and wake the watchdog; the rest runs in the event loop.
@@ -46,20 +48,26 @@ void onSignal(int) {
     errno = saved;
 }
 
+// The realtime instant ms milliseconds from now, as sem_timedwait takes it.
+timespec realtimeIn(int ms) {
+    timespec at{};
+    clock_gettime(CLOCK_REALTIME, &at);
+    at.tv_sec += ms / 1000;
+    at.tv_nsec += long(ms % 1000) * 1000000L;
+    if (at.tv_nsec >= 1000000000L) {
+        at.tv_sec += 1;
+        at.tv_nsec -= 1000000000L;
+    }
+    return at;
+}
+
 // Sleeps until the first request, then gives the program its deadline.
 void watch() {
     while (sem_wait(&g_wake) != 0) {
         if (errno != EINTR) return;
     }
     if (g_calledOff) return;
-    timespec deadline{};
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_sec += CSessionEnd::DeadlineMs / 1000;
-    deadline.tv_nsec += long(CSessionEnd::DeadlineMs % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
+    timespec deadline = realtimeIn(CSessionEnd::DeadlineMs);
     for (;;) {
         if (sem_timedwait(&g_wake, &deadline) == 0) {
             // A further request changes nothing; only calling off ends the watch.
@@ -68,10 +76,20 @@ void watch() {
         }
         if (errno == EINTR) continue;
         if (errno != ETIMEDOUT || g_calledOff) return;
-        static const char kText[] = "TQBMain: session ended, exit forced after the deadline\n";
+        CExitHold::EndProcessUnlessHeld(g_forcedExitCode.load(),
+                                        "TQBMain: session ended, exit forced after the deadline\n");
+        // The book being written to a file of its own is lost if the process ends now: a
+        // session that waits some seconds more is the lesser harm. Once it is written the
+        // program has the whole deadline again to end as it does.
+        static const char kText[] =
+            "TQBMain: session ended, the exit waits for work that must end\n";
         const ssize_t n = ::write(STDERR_FILENO, kText, sizeof kText - 1);
         (void)n;
-        ::_exit(g_forcedExitCode.load());
+        while (!CExitHold::WaitUntilReleased(100)) {
+            if (g_calledOff) return;
+        }
+        g_requestedAtNs = monotonicNs();
+        deadline = realtimeIn(CSessionEnd::DeadlineMs);
     }
 }
 

@@ -15,7 +15,9 @@ class QSocketNotifier;
 // DeadlineMs to end, whatever it is doing (a dialog that will not close, a loop that does not
 // come back to the event loop). After that a watchdog ends the process at once with the exit
 // code set last; SQLite rolls a transaction cut short back at the next opening, so the files
-// stay as they were before it. Destroying the object calls the watchdog off.
+// stay as they were before it. Work that a kill would lose for good (CExitHold) is waited for
+// instead, and from its end the program has DeadlineMs again. Destroying the object calls the
+// watchdog off.
 class CSessionEnd : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +29,8 @@ public:
     // The exit code of a process the watchdog has to end (0 until set).
     static void SetForcedExitCode(int code);
     // The milliseconds left before the watchdog ends the process (at least 0); -1 while the
-    // session goes on. Counted from the first request, as the watchdog counts.
+    // session goes on. Counted from the first request, or from the end of the last hold the
+    // watchdog waited for, as the watchdog counts.
     static int RemainingMs();
 
 signals:

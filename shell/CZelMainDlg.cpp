@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QPainter>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QProcess>
 #include <QScreen>
@@ -68,8 +69,11 @@ constexpr int kCornerSquare = 3;
 // What the exit path leaves itself after the copy at the end of a session: closing the
 // books, the offline report, the tray.
 constexpr int kExitAfterCopyMs = 600;
-// A check of the book at the start shows its progress once it has taken this long.
+// A check of the book at the start, or a keep of the book, shows its progress once it has
+// taken this long.
 constexpr int kCheckQuietMs = 400;
+// How often a long keep of the book lets its window paint and answer the desktop.
+constexpr int kKeepPaintMs = 50;
 
 void logLine(const QString& text) { CZazizIva::WriteLog(text, CZazizIva::enLogLevel1, true); }
 
@@ -95,6 +99,8 @@ CZelMainDlg::CZelMainDlg(IPageFactory* pages, QWidget* parent)
     SetMessageBoxGate([this](const QString& text) {
         return !m_database.BookReplaced() || text == m_strReplacedTold;
     });
+    m_database.SetKeepProgress(
+        [this](qint64 done, qint64 total) { ShowKeepProgress(done, total); });
     connect(&m_database.YearSumsWorker(), &CYearSumsWorker::Finished, this, [this] {
         if (std::exchange(m_bCopyAfterSums, false) && m_bDatabasesOpen && !m_bShutDown)
             CAutoBackup(m_database.ProgramFolder()).StartAutoBackup(m_database.m_db, m_autoCopy);
@@ -912,6 +918,11 @@ void CZelMainDlg::OnClose() {
 
 void CZelMainDlg::OnSessionEnd() {
     m_bEndRequested = true;
+    // The book being kept is written first: the end waits for it (as the watchdog does).
+    if (m_database.KeepUnderWay()) {
+        QTimer::singleShot(kKeepPaintMs, this, &CZelMainDlg::OnSessionEnd);
+        return;
+    }
     // Each open dialog answers "cancel", the start-failure box and the login included; the
     // exit follows once their loops have ended.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
@@ -963,6 +974,44 @@ bool CZelMainDlg::TellBookReplaced() {
     return true;
 }
 
+void CZelMainDlg::ShowKeepProgress(qint64 done, qint64 total) {
+    if (done >= total) {
+        m_keepTime.invalidate();
+        delete m_pKeepProgress.data();
+        m_pKeepBar = nullptr;
+        return;
+    }
+    if (!m_keepTime.isValid()) m_keepTime.start();
+    // Nobody looks at the end of the session. What runs meanwhile (a timer, the end of the
+    // session itself) waits for the keep where it would end the program (OnSessionEnd).
+    if (m_bEndRequested || m_bShutDown) return;
+    if (!m_pKeepProgress) {
+        if (m_keepTime.elapsed() < kCheckQuietMs) return;
+        m_pKeepProgress = new QProgressDialog(
+            QStringLiteral("数据文件在本程序运行时被换成了另一个文件，或者被移走、删除了。\r\n"
+                           "本程序正在把账本连同已保存的全部账目写进新文件，请稍候……"),
+            QString(), 0, 1000);
+        m_pKeepProgress->setWindowTitle(ProductTitle() + QStringLiteral("提示"));
+        m_pKeepProgress->setCancelButton(nullptr);
+        m_pKeepProgress->setMinimumDuration(0);
+        m_pKeepProgress->setMinimumWidth(360);
+        // Its bar is moved directly: the dialog's own setValue would let the owner's input run
+        // in the middle of the keep. Modal, it is the box a refused write in a timer finds up.
+        m_pKeepBar = new QProgressBar(m_pKeepProgress);
+        m_pKeepBar->setRange(0, 1000);
+        m_pKeepProgress->setBar(m_pKeepBar);
+        m_pKeepProgress->setWindowModality(Qt::ApplicationModal);
+        m_pKeepProgress->show();
+        logLine(QStringLiteral("CZelMainDlg::ShowKeepProgress 正在写出账本"));
+    } else if (m_keepShown.isValid() && m_keepShown.elapsed() < kKeepPaintMs) {
+        return;
+    }
+    m_pKeepBar->setValue(total > 0 ? int(std::clamp<qint64>(done * 1000 / total, 0, 1000)) : 0);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers);
+    m_keepShown.start();
+}
+
 void CZelMainDlg::BringToFront() {
     if (m_pTray)
         m_pTray->ShowWindow();
@@ -974,6 +1023,11 @@ void CZelMainDlg::BringToFront() {
 }
 
 void CZelMainDlg::ExitProgram() {
+    // What the progress of a keep lets run ends the program only once the book is written.
+    if (m_database.KeepUnderWay()) {
+        QTimer::singleShot(kKeepPaintMs, this, &CZelMainDlg::ExitProgram);
+        return;
+    }
     m_bExitNoAsk = 1;
     // A book replaced while nothing was saved (the window in the tray) is found here at the
     // latest: the exit then writes nothing either, and the owner is told.

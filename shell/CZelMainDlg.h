@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -26,6 +27,8 @@ class CShadeDlg;
 class CSkinBtn;
 class CSkinImage;
 class CTrayIcon;
+class QProgressBar;
+class QProgressDialog;
 struct TabItem;
 
 // The main window: drawn entirely by the program (frame, caption buttons, version text, cut
@@ -193,6 +196,9 @@ private:
     // The owner told, once, that data.info is no longer the book, and the exit set to write
     // nothing more; false when told already.
     bool TellBookReplaced();
+    // How far the writing of the book the program holds to a file of its own has got: one
+    // that takes longer than a moment shows a window, so that the owner waits for it.
+    void ShowKeepProgress(qint64 done, qint64 total);
     void OnButtonStart();
     void OnButtonSettings();
     void OnButtonQQ();
@@ -254,6 +260,11 @@ private:
     // text.
     bool m_bReplacedTold = false;
     QString m_strReplacedTold;
+    // The window of a long keep of the book (ShowKeepProgress), and since when it is written.
+    QPointer<QProgressDialog> m_pKeepProgress;
+    QProgressBar* m_pKeepBar = nullptr;
+    QElapsedTimer m_keepTime;
+    QElapsedTimer m_keepShown;
     QDateTime m_tmLastUsed;
     CTrayIcon* m_pTray = nullptr;
     bool m_bShutDown = false;

@@ -17,6 +17,7 @@
 #include <QProcessEnvironment>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -29,6 +30,7 @@
 #include <unistd.h>
 
 #include "CAppDatabase.h"
+#include "CClock.h"
 #include "CDataFileCopy.h"
 #include "CSaleBill.h"
 #include "CppSQLite3Transaction.h"
@@ -113,6 +115,15 @@ void saveEntry(CppSQLite3DB& db, int i) {
     db.execDML(QStringLiteral("insert into Income(project, money, billCode) values('卖货收款', "
                               "%1, printf('%.200d', %1));")
                    .arg(i));
+}
+
+// A book of 600 entries in the folder, closed.
+void bookOf600Entries(const QString& folder) {
+    CAppDatabase app(folder);
+    ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+    app.m_db.execDML("begin;");
+    for (int i = 1; i <= 600; ++i) saveEntry(app.m_db, i);
+    app.m_db.execDML("commit;");
 }
 
 int incomeRowsOf(const QString& file) {
@@ -371,13 +382,7 @@ TEST(BookWatch, AnotherBookCopiedOverTheFileWhileAFoldWritesIsFound) {
 TEST(BookWatch, ABookWithADamagedPageGoneWhileOpenIsKeptAllTheSame) {
     TestFolder dir;
     const QString data = dir.file("data.info");
-    {
-        CAppDatabase app(dir.path());
-        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
-        app.m_db.execDML("begin;");
-        for (int i = 1; i <= 600; ++i) saveEntry(app.m_db, i);
-        app.m_db.execDML("commit;");
-    }
+    ASSERT_NO_FATAL_FAILURE(bookOf600Entries(dir.path()));
     // The first page of an index of the entries.
     int page = 0;
     int pageSize = 0;
@@ -500,4 +505,141 @@ TEST(BookWatch, ASaveWhileAFoldWritesIntoAnotherBookIsRefused) {
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(app.BookReplaced());
     EXPECT_THROW(saveEntry(app.m_db, 102), CppSQLite3Exception);
+}
+
+// A book deleted, moved, replaced by another file or written over in place by another book
+// while the program idles, with nothing saved since: the watch's look while the program idles
+// finds it, the owner is told once, and the book the program holds, with every save, is kept in
+// a file of its own while the program still runs. An untouched book and another program's save
+// are no such thing.
+TEST(BookWatch, ABookGoneWhileTheProgramIdlesIsFoundAndKept) {
+    enum class Kept { None, Book, Told };
+    const struct {
+        const char* what;
+        std::function<bool(const QString& data, const QString& other)> change;
+        Kept kept;
+    } cases[] = {
+        {"nothing happens", [](const QString&, const QString&) { return true; }, Kept::None},
+        {"another program saves",
+         [](const QString& data, const QString&) {
+             return anotherProgramRuns(data, "insert into Payout(project, money) values('外', 1);");
+         },
+         Kept::None},
+        {"deleted", [](const QString& data, const QString&) { return QFile::remove(data); },
+         Kept::Book},
+        {"moved",
+         [](const QString& data, const QString&) {
+             return QFile::rename(data, QFileInfo(data).absolutePath() + "/moved.info");
+         },
+         Kept::Book},
+        {"replaced by another file",
+         [](const QString& data, const QString& other) {
+             return QFile::copy(other, data + ".new") &&
+                    ::rename(QFile::encodeName(data + ".new").constData(),
+                             QFile::encodeName(data).constData()) == 0;
+         },
+         Kept::Book},
+        {"another book copied over it in place",
+         [](const QString& data, const QString& other) { return copyOverInPlace(other, data); },
+         Kept::Told},
+    };
+    TestFolder otherDir;
+    {
+        CAppDatabase book(otherDir.path());
+        ASSERT_TRUE(book.OpenDatabase() && book.CreateTable());
+        book.m_db.execDML("insert into Income(project, money) values('其他', 7);");
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString data = dir.file("data.info");
+        CTestClock clock;
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        int told = 0;
+        app.SetReplacedHandler([&] { ++told; });
+        // What the keep's progress lets run cannot start a second keep.
+        QList<QPair<qint64, qint64>> progress;
+        bool keptOnce = true;
+        app.SetKeepProgress([&](qint64 done, qint64 total) {
+            progress << qMakePair(done, total);
+            if (done < total) keptOnce = keptOnce && !app.KeepHeldBook();
+        });
+        for (int i = 1; i <= 30; ++i) saveEntry(app.m_db, i);
+        ASSERT_TRUE(c.change(data, otherDir.file("data.info")));
+        clock.Advance(CBookWatch::IdleCheckMs);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told, c.kept == Kept::None ? 0 : 1);
+        EXPECT_EQ(app.BookReplaced(), c.kept != Kept::None);
+        if (c.kept == Kept::None) {
+            EXPECT_NO_THROW(saveEntry(app.m_db, 31));
+            continue;
+        }
+        const QStringList kept = QDir(dir.path()).entryList({"data-保存于*.info"});
+        if (c.kept == Kept::Book) {
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_TRUE(app.ReplacedText().contains(QDir::toNativeSeparators(dir.file(kept[0]))))
+                << app.ReplacedText().toStdString();
+            app.CloseDatabase();
+            EXPECT_EQ(incomeRowsOf(dir.file(kept[0])), 30);
+            ASSERT_GE(progress.size(), 2);
+            EXPECT_EQ(progress.last().first, progress.last().second) << "told it is over";
+            EXPECT_TRUE(keptOnce);
+        }
+        clock.Advance(10 * CBookWatch::IdleCheckMs);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told, 1);
+    }
+}
+
+// The book kept while the process is killed in the middle of writing it (a SIGKILL, a power
+// cut): nothing lies beside the book that a start or the owner could take for the book or for
+// a kept book, and the next start removes what the keep left.
+TEST(BookWatch, AKeepCutShortLeavesNothingToTakeForTheBook) {
+    TestFolder dir;
+    const QString data = dir.file("data.info");
+    ASSERT_NO_FATAL_FAILURE(bookOf600Entries(dir.path()));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        // The keep's writes into its copy: the fifth one never ends.
+        FaultVfs::Install();
+        int writes = 0;
+        FaultVfs::WatchWrites([&](const char* file) {
+            if (!std::strstr(file, "data-保存于") || ++writes < 5) return;
+            const char held = 'h';
+            if (::write(fds[1], &held, 1) != 1) _exit(5);
+            for (;;) ::pause();
+        });
+        CAppDatabase app(dir.path());
+        if (!app.OpenDatabase() || !app.CreateTable()) _exit(2);
+        saveEntry(app.m_db, 601);
+        if (!QFile::remove(data)) _exit(3);
+        app.KeepHeldBook();
+        _exit(4);
+    }
+    ::close(fds[1]);
+    char held = 0;
+    const bool inTheKeep = ::read(fds[0], &held, 1) == 1;
+    ::close(fds[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(inTheKeep) << "the child ended with " << status;
+
+    const QDir folder(dir.path());
+    const auto found = [&](const QStringList& names) {
+        return folder.entryList(names, QDir::AllEntries | QDir::Hidden | QDir::System)
+            .join(' ')
+            .toStdString();
+    };
+    EXPECT_EQ(found({"data-*", "*.tmp*"}), "");
+    EXPECT_EQ(folder.entryList({".tqb-check-*"}, QDir::Dirs | QDir::Hidden).size(), 1)
+        << found({"*"});
+    // The next start (which refuses to make a new book beside the log of the book deleted).
+    CAppDatabase(dir.path()).OpenDatabase();
+    EXPECT_EQ(found({".tqb-check-*", "*.tmp*"}), "");
 }

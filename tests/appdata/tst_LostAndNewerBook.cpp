@@ -550,6 +550,47 @@ TEST(RefusedBook, FoldersNamedLikeACheckThatHoldOtherThingsStay) {
               before);
 }
 
+// What a kept book's writing cut short by a kill leaves goes at the next start: a work folder
+// of a keep (its copy under the kept book's temporary name), and the temporary files beside the
+// book that keeps of earlier versions wrote, once nobody has written them for a minute. A kept
+// book itself stays, and so does a folder of a keep that a live process holds.
+TEST(RefusedBook, WhatAKeepCutShortLeftGoesAtTheNextStart) {
+    TestFolder dir;
+    makeBook(dir.path());
+    const QString kept = "data-保存于20261214-233600.info";
+    const struct {
+        QString name;
+        bool old;
+        bool goes;
+    } left[] = {{kept + ".AbC123.tmp", true, true},
+                {kept + ".AbC123.tmp-journal", true, true},
+                {"data-保存于20261214-233600.info-wal.Xy7z9Q.tmp", true, true},
+                {"data-保存于20261214-233601.info.Recent.tmp", false, false},
+                {".tqb-check-Keep01/" + kept + ".Qw3e4R.tmp", false, true},
+                {".tqb-check-Keep01/" + kept + ".Qw3e4R.tmp-journal", false, true},
+                {".tqb-check-Keep02/" + kept + ".Zx9c8V.tmp", false, false},
+                {kept, true, false}};
+    for (const auto& l : left) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(dir.file(l.name)).absolutePath()));
+        ASSERT_TRUE(dir.write(l.name, "half a book"));
+        if (!l.old) continue;
+        const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.file(l.name)).constData(), times, 0),
+                  0);
+    }
+    // A live keep's process holds its folder.
+    const int live = ::open(QFile::encodeName(dir.file(".tqb-check-Keep02")).constData(),
+                            O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    CAppDatabase app(dir.path());
+    QString error;
+    ASSERT_TRUE(app.OpenDatabase(&error)) << error.toStdString();
+    for (const auto& l : left)
+        EXPECT_EQ(QFileInfo::exists(dir.file(l.name)), !l.goes) << l.name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.file(".tqb-check-Keep01")));
+    ::close(live);
+}
+
 // An owner recovering by hand: a crash left the day's saves in data.info-wal; data.info is
 // set aside and a copy taken by hand while the program was closed (a file of the write-ahead
 // log, as the book is) put in its place, the log left beside it. The start finds that the log

@@ -73,6 +73,18 @@ void expectRefusal(const QString& folder, const QStringList& said, const QString
     SkinMessageBox(ProductTitle(), text, 0x30, 0);
 }
 
+// Waits until the program is up and has made its day's copy; whether it still runs.
+bool upWithTheDaysCopy(ProgramStart& p, const QString& folder) {
+    (void)QTest::qWaitFor(
+        [&] {
+            return (LogTextOf(folder).contains("主窗口已显示") &&
+                    !QDir(folder + "Backup/Auto").entryList({"AT*.bak"}).isEmpty()) ||
+                   !p.IsRunning();
+        },
+        60000);
+    return p.IsRunning();
+}
+
 int entries(const QString& book) {
     CppSQLite3DB db;
     db.openReadOnly(book);
@@ -221,15 +233,7 @@ TEST(LostAndNewerBook, ABookReplacedWhileNothingIsSavedIsFoundAtTheExit) {
     ASSERT_NO_FATAL_FAILURE(DamageUnitTable(other + "data.info"));
     {
         ProgramStart p(folder);
-        // Up, and its day's copy made.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return (LogTextOf(folder).contains("主窗口已显示") &&
-                        !QDir(folder + "Backup/Auto").entryList({"AT*.bak"}).isEmpty()) ||
-                       !p.IsRunning();
-            },
-            60000));
-        ASSERT_TRUE(p.IsRunning()) << p.Errors().toStdString();
+        ASSERT_TRUE(upWithTheDaysCopy(p, folder)) << p.Errors().toStdString();
         FileSnapshot::AgeFiles(folder + "Backup");
         const auto copies = FileSnapshot::Take(folder + "Backup");
         ASSERT_TRUE(QFile::rename(data, dir.file("aside.info")));
@@ -248,65 +252,146 @@ TEST(LostAndNewerBook, ABookReplacedWhileNothingIsSavedIsFoundAtTheExit) {
     EXPECT_EQ(entries(dir.file("aside.info")), 50);
 }
 
+namespace {
+
+// Another program's save of one income of today into the book that TQBMain holds: a connection
+// of SQLite's own, which the program's lock leaves the log to.
+void anotherProgramSaves(const QString& book) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2(QFile::encodeName(book).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "insert into Income(project, money, createDate, incomeDate) values("
+                           "'另一个程序', 7, date('now', 'localtime'), date('now', 'localtime'));",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
+}
+
+}  // namespace
+
 // data.info deleted while the program runs, then the end of the session, when no message can
-// show: the book the program holds, with its entries, goes into a file of its own, and the log
-// keeps what the message would have said. The next start names that file before the day's copy
-// the run made and opens nothing; renamed to data.info, as the message says, it opens whole.
+// show: the book the program holds, with its entries and another program's save, goes into a
+// file of its own, and the log keeps what the message would have said. A book of 84 MB can take
+// longer to write out than the end of the session waits for a program: the end waits for it.
+// A book deleted a while before the end is found and kept while the program idles, the owner
+// told before the end comes. Nothing half-written is left beside the kept book. The next start
+// names that file before the day's copy a run made and opens nothing; renamed to data.info, as
+// the message says, it opens whole.
 TEST(LostAndNewerBook, ABookDeletedBeforeTheSessionsEndIsNamedByTheNextStart) {
-    TestFolder dir;
-    const QString folder = dir.file("program/");
-    const QString data = folder + "data.info";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    {
-        CAppDatabase book(folder);
-        ASSERT_TRUE(book.OpenDatabase() && book.CreateTable());
-        book.m_db.execDML(AddEntries(40, "day"));
-    }
-    {
-        ProgramStart p(folder);
-        // Up, and its day's copy made.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return (LogTextOf(folder).contains("主窗口已显示") &&
-                        !QDir(folder + "Backup/Auto").entryList({"AT*.bak"}).isEmpty()) ||
-                       !p.IsRunning();
-            },
-            60000));
-        ASSERT_TRUE(p.IsRunning()) << p.Errors().toStdString();
-        ASSERT_TRUE(QFile::remove(data));
-        EXPECT_EQ(p.End(), 0);
-    }
-    const QStringList kept = QDir(folder).entryList({"data-保存于*.info"});
-    ASSERT_EQ(kept.size(), 1);
-    const QString keptBook = QDir::toNativeSeparators(folder + kept.first());
-    EXPECT_EQ(entries(folder + kept.first()), 40);
-    const QString logged = LogTextOf(folder);
-    for (const QString& part : {"写进了新文件“" + keptBook + "”", QString("改名为 data.info")})
-        EXPECT_TRUE(logged.contains(part)) << part.toStdString() << " in\n" << logged.toStdString();
-
-    const QString copy = QDir::toNativeSeparators(
-        folder + "Backup/Auto/" + QDir(folder + "Backup/Auto").entryList({"AT*.bak"}).value(0));
-    expectRefusal(folder,
-                  {"另存的账本“" + keptBook + "”", "把“" + keptBook + "”改名为 data.info",
-                   "如果不用这个账本", copy},
-                  "start_kept_book.png");
-    QString text;
-    EXPECT_FALSE(CAppDatabase(folder).OpenDatabase(&text));
-    EXPECT_LT(text.indexOf(keptBook), text.indexOf(copy)) << text.toStdString();
-
-    // The message's steps.
-    const QString aside = dir.file("aside/");
-    ASSERT_TRUE(QDir().mkpath(aside));
-    for (const char* log : {"data.info-wal", "data.info-journal", "data.info-shm"}) {
-        if (QFileInfo::exists(folder + log)) {
-            ASSERT_TRUE(QFile::rename(folder + log, aside + log));
+    // When the session ends after the book is deleted: at once; once the program idling has
+    // found the book gone and begun to keep it; once it has told the owner.
+    enum class End { AtOnce, WhileKept, AfterTold };
+    const struct {
+        const char* what;
+        int fillerMb;  // megabytes of a table of its own beside the entries
+        End end;
+        const char* shot;
+    } cases[] = {
+        {"a small book, deleted as the session ends", 0, End::AtOnce, "start_kept_book.png"},
+        {"a book of 84 MB, deleted as the session ends", 83, End::AtOnce,
+         "start_kept_big_book.png"},
+        {"a book of 84 MB, deleted while the program idles, the session ending as it is kept", 83,
+         End::WhileKept, "start_kept_while_kept_book.png"},
+        {"a book of 84 MB, deleted while the program idles", 83, End::AfterTold,
+         "start_kept_idle_book.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const QString folder = dir.file("program/");
+        const QString data = folder + "data.info";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            CAppDatabase book(folder);
+            ASSERT_TRUE(book.OpenDatabase() && book.CreateTable());
+            book.m_db.execDML(AddEntries(1000, "day"));
+            book.m_db.execDML(
+                QString("create table Filler(b); insert into Filler with recursive n(x) as "
+                        "(select 1 union all select x + 1 from n where x < %1) "
+                        "select randomblob(1048576) from n where %1 > 0;")
+                    .arg(c.fillerMb));
         }
+        {
+            // A run that makes the day's copy and closes the book cleanly.
+            ProgramStart p(folder);
+            ASSERT_TRUE(upWithTheDaysCopy(p, folder)) << p.Errors().toStdString();
+            EXPECT_EQ(p.End(), 0);
+        }
+        {
+            ProgramStart p(folder);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return LogTextOf(folder).count("主窗口已显示") == 2 || !p.IsRunning(); },
+                60000));
+            ASSERT_TRUE(p.IsRunning()) << p.Errors().toStdString();
+            // The program idles: the pauses after what its start wrote are over, and nothing of
+            // its own is about to be written or folded into the file.
+            if (c.end != End::AtOnce) QTest::qWait(5000);
+            ASSERT_NO_FATAL_FAILURE(anotherProgramSaves(data));
+            ASSERT_TRUE(QFile::remove(data));
+            if (c.end == End::WhileKept) {
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return LogTextOf(folder).contains("被替换或移走") || !p.IsRunning(); },
+                    60000));
+                EXPECT_TRUE(p.IsRunning()) << p.Errors().toStdString();
+            }
+            if (c.end == End::AfterTold) {
+                const QString said = p.ErrorsOnceSaid("写进了新文件");
+                ASSERT_TRUE(said.contains("写进了新文件")) << said.toStdString();
+                EXPECT_TRUE(p.IsRunning()) << "the message waits for the owner";
+            }
+            EXPECT_EQ(p.End(), 0);
+        }
+        const QStringList kept = QDir(folder).entryList({"data-保存于*.info"});
+        ASSERT_EQ(kept.size(), 1) << QDir(folder)
+                                         .entryList(QDir::AllEntries | QDir::Hidden |
+                                                    QDir::NoDotAndDotDot)
+                                         .join(' ')
+                                         .toStdString();
+        // Nothing half-written that a start or the owner could take for the book.
+        EXPECT_EQ(QDir(folder).entryList({"data-*", "*.tmp*", ".tqb-*"},
+                                         QDir::AllEntries | QDir::Hidden | QDir::System),
+                  kept);
+        const QString keptBook = QDir::toNativeSeparators(folder + kept.first());
+        EXPECT_EQ(entries(folder + kept.first()), 1001);
+        // Told at the end of the session, the log keeps what the message would have said.
+        if (c.end == End::AtOnce) {
+            const QString logged = LogTextOf(folder);
+            for (const QString& part :
+                 {"写进了新文件“" + keptBook + "”", QString("改名为 data.info")})
+                EXPECT_TRUE(logged.contains(part)) << part.toStdString() << " in\n"
+                                                   << logged.toStdString();
+        }
+
+        const QString copy = QDir::toNativeSeparators(
+            folder + "Backup/Auto/" + QDir(folder + "Backup/Auto").entryList({"AT*.bak"}).value(0));
+        expectRefusal(folder,
+                      {"另存的账本“" + keptBook + "”", "把“" + keptBook + "”改名为 data.info",
+                       "如果不用这个账本", copy},
+                      c.shot);
+        QString text;
+        EXPECT_FALSE(CAppDatabase(folder).OpenDatabase(&text));
+        EXPECT_LT(text.indexOf(keptBook), text.indexOf(copy)) << text.toStdString();
+
+        // The message's steps.
+        const QString aside = dir.file("aside/");
+        ASSERT_TRUE(QDir().mkpath(aside));
+        for (const char* log : {"data.info-wal", "data.info-journal", "data.info-shm"}) {
+            if (QFileInfo::exists(folder + log)) {
+                ASSERT_TRUE(QFile::rename(folder + log, aside + log));
+            }
+        }
+        ASSERT_TRUE(QFile::rename(folder + kept.first(), data));
+        CAppDatabase book(folder);
+        QString error;
+        ASSERT_TRUE(book.OpenDatabase(&error) && book.CreateTable(&error)) << error.toStdString();
+        EXPECT_EQ(book.m_db.execScalar("select count(*) from Income;"), 1001);
+        EXPECT_EQ(book.m_db.execScalar("select count(*) from Income where project = '另一个程序';"),
+                  1);
     }
-    ASSERT_TRUE(QFile::rename(folder + kept.first(), data));
-    CAppDatabase book(folder);
-    QString error;
-    ASSERT_TRUE(book.OpenDatabase(&error) && book.CreateTable(&error)) << error.toStdString();
-    EXPECT_EQ(book.m_db.execScalar("select count(*) from Income;"), 40);
 }
 
 namespace {

@@ -1,14 +1,22 @@
-// The shell's smaller parts: the guidance bubbles and what follows them, the session end, and
-// the tray menu's greying and look.
+// The shell's smaller parts: the guidance bubbles and what follows them, the session end and
+// the work it waits for, and the tray menu's greying and look.
 #include <QApplication>
 #include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
 
+#include <unistd.h>
+
+#include "CExitHold.h"
 #include "CGuideTips.h"
 #include "CSessionEnd.h"
 #include "CSkinBtn.h"
@@ -56,6 +64,58 @@ TEST_F(ShellParts, SigtermBecomesOneEndRequest) {
     ::raise(SIGTERM);
     QTest::qWait(50);
     EXPECT_EQ(spy.count(), 1);
+}
+
+// What a program does in SessionEndWaitsForAHold (below) when this test program is started as
+// one: it holds work that must end, its session ends, and it keeps the hold until it reads a
+// line; then it never ends by itself.
+TEST(SessionEndChild, HoldsUntilToldThenHangs) {
+    if (qEnvironmentVariableIsEmpty("TQB_SESSION_END_CHILD"))
+        GTEST_SKIP() << "another program's part, run by the test below only";
+    CSessionEnd end;
+    CSessionEnd::SetForcedExitCode(7);
+    {
+        const CExitHold hold;
+        ::raise(SIGTERM);
+        std::string line;
+        std::getline(std::cin, line);
+        std::fputs("released\n", stdout);
+        std::fflush(stdout);
+    }
+    for (;;) ::pause();
+}
+
+// The end of the session does not end a program in the middle of work that must end (the book
+// being written to a file of its own), however long that takes beyond the deadline; once the
+// work is done the program has the deadline again, and one that still does not end is ended
+// then, with the exit code it set.
+TEST(SessionEnd, WaitsForAHold) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TQB_SESSION_END_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=SessionEndChild.HoldsUntilToldThenHangs"});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    QByteArray errors;
+    const char* const waits = "the exit waits for work that must end";
+    // Past the deadline, the work still held.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            errors += child.readAllStandardError();
+            return errors.contains(waits) || child.state() == QProcess::NotRunning;
+        },
+        60000));
+    EXPECT_TRUE(errors.contains(waits)) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("exit forced")) << errors.toStdString();
+    child.write("go\n");
+    EXPECT_TRUE(child.waitForFinished(60000));
+    errors += child.readAllStandardError();
+    EXPECT_TRUE(child.readAllStandardOutput().contains("released"));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 7);
+    EXPECT_GT(errors.indexOf("exit forced after the deadline"), errors.indexOf(waits))
+        << errors.toStdString();
 }
 
 TEST_F(ShellParts, TrayMenuGreying) {
