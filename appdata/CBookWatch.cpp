@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "CBookAdmission.h"
+#include "CClock.h"
 #include "CDataFileCopy.h"
 #include "CExitHold.h"
 #include "CPlatform.h"
@@ -179,10 +180,9 @@ QString CBookWatch::heldPath(CFileId file) const {
     return {};
 }
 
-QString CBookWatch::keptName(const QString& suffix, int attempt) const {
+QString CBookWatch::keptName(const QDateTime& at, const QString& suffix, int attempt) const {
     QString name =
-        QStringLiteral("data-保存于%1")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        QStringLiteral("data-保存于%1").arg(at.toString(QStringLiteral("yyyyMMdd-HHmmss")));
     if (attempt > 1) name += QStringLiteral("-%1").arg(attempt);
     return QFileInfo(m_strDataFile).absolutePath() + u'/' + name + suffix;
 }
@@ -208,20 +208,21 @@ bool CBookWatch::KeepHeldBook() {
     m_bKeeping = true;
     const auto kept = qScopeGuard([this] { m_bKeeping = false; });
     for (int attempt = 1; attempt <= 50; ++attempt) {
-        const QString target =
-            keptName(wholeBook ? QStringLiteral(".info") : QStringLiteral(".info-wal"), attempt);
+        // Both names of one attempt carry the same time: a keep that runs into the next second
+        // names the file it wrote, not one of a time after it.
+        const QDateTime now = CClock::Now();
+        const QString target = keptName(
+            now, wholeBook ? QStringLiteral(".info") : QStringLiteral(".info-wal"), attempt);
+        const QString damagedTarget = keptName(now, QStringLiteral("-未通过检查.info"), attempt);
         if (QFileInfo::exists(target)) continue;
         int code = 0;
         m_strKeepError.clear();
         const bool kept =
-            wholeBook ? CDataFileCopy::KeepBook(
-                            m_db, target, keptName(QStringLiteral("-未通过检查.info"), attempt),
-                            &m_strKeepError, &code, &m_strKeptDamage, m_fnKeepProgress)
+            wholeBook ? CDataFileCopy::KeepBook(m_db, target, damagedTarget, &m_strKeepError, &code,
+                                                &m_strKeptDamage, m_fnKeepProgress)
                       : CDataFileCopy::KeepFile(log, target, &m_strKeepError, &code);
         if (kept) {
-            m_strKept = m_strKeptDamage.isEmpty()
-                            ? target
-                            : keptName(QStringLiteral("-未通过检查.info"), attempt);
+            m_strKept = m_strKeptDamage.isEmpty() ? target : damagedTarget;
             break;
         }
         if (code != EEXIST) break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -109,7 +110,7 @@ private:
     // The file the book's connection has open, by a name that reaches it whatever became of
     // its own (a descriptor of this process); empty when none is found.
     QString heldPath(CFileId file) const;
-    QString keptName(const QString& suffix, int attempt) const;
+    QString keptName(const QDateTime& at, const QString& suffix, int attempt) const;
 
     CppSQLite3DB& m_db;
     QString m_strDataFile;

@@ -394,10 +394,13 @@ TEST(BookWatch, ABookWithADamagedPageGoneWhileOpenIsKeptAllTheSame) {
             "select rootpage from sqlite_master where name = 'idxIncomeCustomerList';");
     }
     ASSERT_GT(page, 1);
+    // The keep runs into the next second, and the next: the message names the file it wrote.
+    CTestClock clock;
     CAppDatabase app(dir.path());
     ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
     int told = 0;
     app.SetReplacedHandler([&] { ++told; });
+    app.SetKeepProgress([&](qint64, qint64) { clock.SetNow(clock.CurrentDateTime().addSecs(1)); });
     saveEntry(app.m_db, 601);
     // The page goes bad on the disk; another program's save makes the program read the book
     // from the disk again.
