@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "AnotherProgram.h"
 #include "CAppDatabase.h"
 #include "CClock.h"
 #include "CDataFileCopy.h"
@@ -36,6 +37,7 @@
 #include "CppSQLite3Transaction.h"
 #include "FaultVfs.h"
 #include "HeldWrite.h"
+#include "ProcessLocks.h"
 #include "TestFolder.h"
 
 namespace {
@@ -55,61 +57,8 @@ bool inAnotherProgram(const std::function<bool()>& work) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Another program's SQLite connection on the book: sql run on it (a read, a write), with
-// SQLite's own defaults (the automatic fold of the log at a commit among them), then closed.
-// The other program is this test program started anew for the entry below.
-bool anotherProgramRuns(const QString& file, const char* sql, bool foldEveryCommit = false) {
-    QProcess other;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TQB_OTHER_PROGRAM_BOOK", file);
-    env.insert("TQB_OTHER_PROGRAM_SQL", QString::fromUtf8(sql));
-    env.insert("TQB_OTHER_PROGRAM_FOLDS", foldEveryCommit ? "1" : "0");
-    other.setProcessEnvironment(env);
-    other.setProcessChannelMode(QProcess::MergedChannels);
-    other.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=AnotherProgram.RunsTheSqlItIsGivenOnTheBook"});
-    const bool ok = other.waitForFinished(120000) && other.exitStatus() == QProcess::NormalExit &&
-                    other.exitCode() == 0;
-    if (!ok) ADD_FAILURE() << "the other program:\n" << other.readAll().toStdString();
-    return ok;
-}
-
-}  // namespace
-
-// What another program does with the book, when this test program is started as one (see
-// anotherProgramRuns); nothing in a run of the tests.
-TEST(AnotherProgram, RunsTheSqlItIsGivenOnTheBook) {
-    const QByteArray path = qgetenv("TQB_OTHER_PROGRAM_BOOK");
-    if (path.isEmpty()) GTEST_SKIP() << "another program's part, run by the tests above only";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    if (qgetenv("TQB_OTHER_PROGRAM_FOLDS") == "1") sqlite3_wal_autocheckpoint(db, 1);
-    EXPECT_EQ(
-        sqlite3_exec(db, qgetenv("TQB_OTHER_PROGRAM_SQL").constData(), nullptr, nullptr, nullptr),
-        SQLITE_OK)
-        << sqlite3_errmsg(db);
-    EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
-}
-
-namespace {
-
 // Whether this process holds a POSIX lock on the file (as /proc/locks shows SQLite's).
-bool holdsLockOn(const QString& file) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return false;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly)) return false;
-    const QByteArray pid = QByteArray::number(qint64(getpid()));
-    const QByteArray inode = ':' + QByteArray::number(qulonglong(st.st_ino));
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128"
-        if (f.size() >= 6 && f.at(1) == "POSIX" && f.at(4) == pid && f.at(5).endsWith(inode))
-            return true;
-    }
-    return false;
-}
+bool holdsLockOn(const QString& file) { return HoldsLockOn(getpid(), file); }
 
 void saveEntry(CppSQLite3DB& db, int i) {
     db.execDML(QStringLiteral("insert into Income(project, money, billCode) values('卖货收款', "
@@ -182,7 +131,7 @@ TEST(BookWatch, AnotherProgramThatReadsOrWritesTheBookLeavesItTheProgramsBook) {
             ASSERT_NE(QFileInfo(data).lastModified(), folded) << "the pause folds the log";
             ASSERT_TRUE(holdsLockOn(data)) << "after the pause's fold";
 
-            ASSERT_TRUE(anotherProgramRuns(data, c.sql, c.foldEveryCommit));
+            ASSERT_TRUE(AnotherProgramRuns(data, c.sql, c.foldEveryCommit));
             EXPECT_TRUE(QFileInfo::exists(data + "-wal")) << "the program's log is left";
             EXPECT_TRUE(QFileInfo::exists(data + "-shm"));
             for (int i = 41; i <= 60; ++i) EXPECT_NO_THROW(saveEntry(app.m_db, i)) << i;
@@ -191,7 +140,7 @@ TEST(BookWatch, AnotherProgramThatReadsOrWritesTheBookLeavesItTheProgramsBook) {
             EXPECT_EQ(told, 0) << "not taken for another book";
             EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 60 + c.added);
             // Read again by another program after the program's latest saves.
-            ASSERT_TRUE(anotherProgramRuns(data, "select count(*) from Income;"));
+            ASSERT_TRUE(AnotherProgramRuns(data, "select count(*) from Income;"));
             EXPECT_NO_THROW(saveEntry(app.m_db, 61));
             EXPECT_TRUE(app.BookInPlace());
         }
@@ -412,7 +361,7 @@ TEST(BookWatch, ABookWithADamagedPageGoneWhileOpenIsKeptAllTheSame) {
                                             off_t(page - 1) * pageSize) == junk.size();
         return fd >= 0 && ::close(fd) == 0 && ok;
     }));
-    ASSERT_TRUE(anotherProgramRuns(data, "insert into Payout(project, money) values('外', 1);"));
+    ASSERT_TRUE(AnotherProgramRuns(data, "insert into Payout(project, money) values('外', 1);"));
     ASSERT_TRUE(QFile::remove(data));
     EXPECT_THROW(app.m_db.execDML("insert into Payout(project, money) values('迟', 2);"),
                  CppSQLite3Exception);
@@ -525,7 +474,7 @@ TEST(BookWatch, ABookGoneWhileTheProgramIdlesIsFoundAndKept) {
         {"nothing happens", [](const QString&, const QString&) { return true; }, Kept::None},
         {"another program saves",
          [](const QString& data, const QString&) {
-             return anotherProgramRuns(data, "insert into Payout(project, money) values('外', 1);");
+             return AnotherProgramRuns(data, "insert into Payout(project, money) values('外', 1);");
          },
          Kept::None},
         {"deleted", [](const QString& data, const QString&) { return QFile::remove(data); },
