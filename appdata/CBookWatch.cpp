@@ -266,9 +266,13 @@ void CBookWatch::BeforeClose() {
     // The log goes into the file this connection has open when that file is the book or where
     // the saves are, not into the one now at its name, and is emptied rather than deleted by
     // a name that may be the other file's log now. Into a file another program wrote, nothing.
-    if (fate == Fate::LogGone || (fate == Fate::Elsewhere && !SavesAtRisk()))
+    if (fate == Fate::LogGone || (fate == Fate::Elsewhere && !SavesAtRisk())) {
+        // No log by the book's name plays this fold again once the process is gone: cut short,
+        // it leaves the file half written. The end of the session waits for it, as for a keep.
+        const CExitHold hold;
         sqlite3_wal_checkpoint_v2(m_db.handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr,
                                   nullptr);
+    }
     m_db.setKeepLogOnClose(true);
 }
 

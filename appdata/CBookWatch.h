@@ -82,8 +82,9 @@ public:
     // gone and KeepHeldBook could not write them. Closing the book loses them.
     bool SavesAtRisk() const;
     // Leaves the book's log as the close must: folded into the book's own file when that is
-    // still the book or is where the saves are, otherwise kept as it is; call just before the
-    // book's connection closes, when the book is no longer in place.
+    // still the book or is where the saves are (the end of the session waits for that fold,
+    // CExitHold), otherwise kept as it is; call just before the book's connection closes, when
+    // the book is no longer in place.
     void BeforeClose();
 
 private:

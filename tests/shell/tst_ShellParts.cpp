@@ -1,5 +1,6 @@
 // The shell's smaller parts: the guidance bubbles and what follows them, the session end and
-// the work it waits for, and the tray menu's greying and look.
+// the work it waits for (the book's saves folded into its file once its log is gone among
+// it), and the tray menu's greying and look.
 #include <QApplication>
 #include <QMenu>
 #include <QProcess>
@@ -16,14 +17,18 @@
 
 #include <unistd.h>
 
+#include "CAppDatabase.h"
 #include "CExitHold.h"
 #include "CGuideTips.h"
 #include "CSessionEnd.h"
 #include "CSkinBtn.h"
 #include "CSkinMenu.h"
 #include "CTrayIcon.h"
+#include "CrashedSaves.h"
+#include "FaultVfs.h"
 #include "PopupTestKit.h"
 #include "SkinTestTree.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -116,6 +121,82 @@ TEST(SessionEnd, WaitsForAHold) {
     EXPECT_EQ(child.exitCode(), 7);
     EXPECT_GT(errors.indexOf("exit forced after the deadline"), errors.indexOf(waits))
         << errors.toStdString();
+}
+
+// What a program does in SessionEndWaitsForTheFoldOfABookWhoseLogIsGone (below) when this test
+// program is started as one: its book's log is deleted while saves are in it alone, its session
+// ends, and it closes the book, its fold into the book's file held at the tenth page until it
+// reads a line.
+TEST(SessionEndChild, ClosesABookWhoseLogIsGone) {
+    const QString folder = qEnvironmentVariable("TQB_SESSION_END_BOOK");
+    if (folder.isEmpty()) GTEST_SKIP() << "another program's part, run by the test below only";
+    FaultVfs::Install();
+    CSessionEnd end;
+    CAppDatabase app(folder);
+    ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+    // No pause comes: none of the saves is folded into the file before the log goes.
+    for (int i = 0; i < 20; ++i) app.m_db.execDML(AddEntries(50, QString("save %1").arg(i)));
+    ASSERT_TRUE(QFile::remove(folder + "data.info-wal"));
+    ::raise(SIGTERM);
+    int pages = 0;
+    FaultVfs::WatchWrites([&](const char* file) {
+        if (!QByteArray(file).endsWith("/data.info") || ++pages != 10) return;
+        std::fputs("held\n", stdout);
+        std::fflush(stdout);
+        std::string line;
+        std::getline(std::cin, line);
+    });
+    app.CloseDatabase();
+    FaultVfs::WatchWrites({});
+    std::fputs("closed\n", stdout);
+    std::fflush(stdout);
+}
+
+// The book's log deleted while the program runs leaves the saves since the last fold in the
+// program alone, and its close folds them into the book's file: cut short, the file would be
+// left half written with no log to make it whole again. The end of the session waits for that
+// fold as it waits for a keep, and the book the next start opens holds every save.
+TEST(SessionEnd, WaitsForTheFoldOfABookWhoseLogIsGone) {
+    TestFolder dir;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TQB_SESSION_END_BOOK", dir.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=SessionEndChild.ClosesABookWhoseLogIsGone"});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    QByteArray out, errors;
+    const auto read = [&] {
+        out += child.readAllStandardOutput();
+        errors += child.readAllStandardError();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            read();
+            return out.contains("held") || child.state() == QProcess::NotRunning;
+        },
+        60000));
+    ASSERT_TRUE(out.contains("held")) << out.toStdString() << errors.toStdString();
+    // Past the deadline, the fold held.
+    const char* const waits = "the exit waits for work that must end";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            read();
+            return errors.contains(waits) || child.state() == QProcess::NotRunning;
+        },
+        60000));
+    EXPECT_FALSE(errors.contains("exit forced")) << errors.toStdString();
+    child.write("go\n");
+    EXPECT_TRUE(child.waitForFinished(60000));
+    read();
+    EXPECT_TRUE(out.contains("closed")) << out.toStdString() << errors.toStdString();
+
+    CAppDatabase book(dir.path());
+    QString error;
+    ASSERT_TRUE(book.OpenDatabase(&error)) << error.toStdString();
+    EXPECT_EQ(book.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
+    EXPECT_EQ(book.m_db.execScalar("select count(*) from Income where project like 'save %';"),
+              1000);
 }
 
 TEST_F(ShellParts, TrayMenuGreying) {
