@@ -270,10 +270,33 @@ void CBookWatch::BeforeClose() {
         // No log by the book's name plays this fold again once the process is gone: cut short,
         // it leaves the file half written. The end of the session waits for it, as for a keep.
         const CExitHold hold;
-        sqlite3_wal_checkpoint_v2(m_db.handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr,
-                                  nullptr);
+        // Nor can a fold that stops for want of room, at the pages it adds at the file's end:
+        // the room is taken first, and without it the file stays as the last fold left it.
+        if (roomForTheFold())
+            sqlite3_wal_checkpoint_v2(m_db.handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                      nullptr);
+        else
+            logLine(QStringLiteral("CAppDatabase 磁盘空间不足，日志中的账目无法写进数据文件 %1")
+                        .arg(m_strDataFile));
     }
     m_db.setKeepLogOnClose(true);
+}
+
+bool CBookWatch::roomForTheFold() {
+    sqlite3* db = m_db.handle();
+    sqlite3_int64 bytes = 0;
+    int pageSize = 0;
+    try {
+        pageSize = m_db.execScalar(QStringLiteral("PRAGMA page_size;"));
+        bytes = m_db.execScalarStr(QStringLiteral("PRAGMA page_count;")).toLongLong() * pageSize;
+    } catch (const CppSQLite3Exception&) {
+        return false;
+    }
+    // SQLite takes room ahead of the writes only for a file it grows in chunks: a page each,
+    // so that the file ends where the book does.
+    return pageSize > 0 &&
+           sqlite3_file_control(db, "main", SQLITE_FCNTL_CHUNK_SIZE, &pageSize) == SQLITE_OK &&
+           sqlite3_file_control(db, "main", SQLITE_FCNTL_SIZE_HINT, &bytes) == SQLITE_OK;
 }
 
 QString CBookWatch::ReplacedText() const {

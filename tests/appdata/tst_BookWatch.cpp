@@ -325,6 +325,34 @@ TEST(BookWatch, AnotherBookCopiedOverTheFileWhileAFoldWritesIsFound) {
     FaultVfs::Uninstall();
 }
 
+// The book's log deleted while saves that grew the book are in it alone: the close folds them
+// into the book's file, and with no log left to make that file whole again, a fold cut short by
+// a disk without room for the pages it adds at the file's end would leave it half written.
+// Without the room the file stays as the last fold left it: a book the next start opens.
+TEST(BookWatch, ABookWhoseLogIsGoneIsNotLeftHalfFoldedOnAFullDisk) {
+    TestFolder dir;
+    const QString data = dir.file("data.info");
+    FaultVfs::Install();
+    {
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        for (int i = 1; i <= 100; ++i) saveEntry(app.m_db, i);
+        ASSERT_TRUE(app.m_db.checkpoint(SQLITE_CHECKPOINT_PASSIVE));
+        for (int i = 101; i <= 400; ++i) saveEntry(app.m_db, i);
+        const qint64 folded = QFileInfo(data).size();
+        ASSERT_TRUE(QFile::remove(data + "-wal"));
+        FaultVfs::LimitSize(folded + 8 * 4096);
+        app.CloseDatabase();
+        FaultVfs::Disarm();
+    }
+    FaultVfs::Uninstall();
+    CAppDatabase next(dir.path());
+    QString error;
+    ASSERT_TRUE(next.OpenDatabase(&error)) << error.toStdString();
+    EXPECT_EQ(next.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
+    EXPECT_GE(next.m_db.execScalar("select count(*) from Income;"), 100);
+}
+
 // A book whose own file has a damaged page (as a bad sector leaves one), found gone while the
 // program runs: the book it holds is written out all the same, under a name that says it
 // failed the check, and the message names that file and what the check found.

@@ -90,6 +90,12 @@ int CheckReservedLock(sqlite3_file* f, int* out) {
     return r->pMethods->xCheckReservedLock(r, out);
 }
 int FileControl(sqlite3_file* f, int op, void* arg) {
+    // Room asked for ahead of the writes is refused past the size as the writes would be.
+    if (op == SQLITE_FCNTL_SIZE_HINT && g.limit > 0 &&
+        *static_cast<sqlite3_int64*>(arg) > g.limit) {
+        g.failed = true;
+        return SQLITE_FULL;
+    }
     sqlite3_file* r = Of(f)->real();
     return r->pMethods->xFileControl(r, op, arg);
 }

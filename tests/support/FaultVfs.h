@@ -17,7 +17,8 @@ void Uninstall();
 // Counts operations of the kind from now on; the nth one (1-based) fails, and when `sticky`
 // every later one of the kind fails too (the disk stays dead). n = 0 only counts.
 void Arm(Op op, int n, bool sticky = false);
-// Writes that would make a file larger than `bytes` fail with "disk full" (0: no limit).
+// Writes that would make a file larger than `bytes` fail with "disk full", and so does room
+// asked for ahead of them (0: no limit).
 void LimitSize(long long bytes);
 // Stops failing; the counts stay readable.
 void Disarm();
