@@ -283,20 +283,26 @@ void CBookWatch::BeforeClose() {
 }
 
 bool CBookWatch::roomForTheFold() {
+    // Asked of SQLite itself: at the close a transaction given up may have left the wrapper
+    // refusing statements.
     sqlite3* db = m_db.handle();
-    sqlite3_int64 bytes = 0;
-    int pageSize = 0;
-    try {
-        pageSize = m_db.execScalar(QStringLiteral("PRAGMA page_size;"));
-        bytes = m_db.execScalarStr(QStringLiteral("PRAGMA page_count;")).toLongLong() * pageSize;
-    } catch (const CppSQLite3Exception&) {
-        return false;
-    }
+    const auto pragma = [db](const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_int64 value = 0;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        return value;
+    };
+    int pageSize = int(pragma("PRAGMA page_size;"));
+    sqlite3_int64 bytes = pragma("PRAGMA page_count;") * pageSize;
+    // A book whose size cannot be read is folded as it always was.
+    if (bytes <= 0) return true;
     // SQLite takes room ahead of the writes only for a file it grows in chunks: a page each,
     // so that the file ends where the book does.
-    return pageSize > 0 &&
-           sqlite3_file_control(db, "main", SQLITE_FCNTL_CHUNK_SIZE, &pageSize) == SQLITE_OK &&
-           sqlite3_file_control(db, "main", SQLITE_FCNTL_SIZE_HINT, &bytes) == SQLITE_OK;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_CHUNK_SIZE, &pageSize);
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_SIZE_HINT, &bytes) == SQLITE_OK;
 }
 
 QString CBookWatch::ReplacedText() const {

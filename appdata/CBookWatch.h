@@ -112,7 +112,7 @@ private:
     // its own (a descriptor of this process); empty when none is found.
     QString heldPath(CFileId file) const;
     // Makes the book's file, through SQLite's own handle, as large as the book is with its
-    // log: whether the disk had room for every page a fold of the log writes into it.
+    // log; false when the disk has no room for every page a fold of the log writes into it.
     bool roomForTheFold();
     QString keptName(const QDateTime& at, const QString& suffix, int attempt) const;
 
