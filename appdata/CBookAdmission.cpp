@@ -274,10 +274,13 @@ void CBookAdmission::removeLeftoverChecks(const QString& bookName) const {
     };
     for (const QString& removed : CWorkFolder::RemoveLeftovers(m_strFolder, isWorkFile))
         logLine(QStringLiteral("CAppDatabase::OpenDatabase 删除中断的检查 %1").arg(removed));
-    // Earlier versions wrote a kept book beside it under a temporary name: never a book.
-    for (const QString& kept : {QStringLiteral("data-保存于00000000-000000.info"),
-                                QStringLiteral("data-保存于00000000-000000.info-wal")})
-        CDataFileCopy::RemoveLeftoverTemps(m_strFolder, kept);
+    // Earlier versions wrote a kept book beside it under a temporary name: never a book. A
+    // second attempt in the same second has its number after the time.
+    for (const char* attempt : {"", "-0", "-00"})
+        for (const char* suffix : {".info", ".info-wal"})
+            CDataFileCopy::RemoveLeftoverTemps(
+                m_strFolder, QStringLiteral("data-保存于00000000-000000") +
+                                 QLatin1String(attempt) + QLatin1String(suffix));
 }
 
 bool CBookAdmission::inspectCopy(const QString& file, const QString& real, QString* error) {

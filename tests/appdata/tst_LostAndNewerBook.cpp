@@ -565,6 +565,8 @@ TEST(RefusedBook, WhatAKeepCutShortLeftGoesAtTheNextStart) {
     } left[] = {{kept + ".AbC123.tmp", true, true},
                 {kept + ".AbC123.tmp-journal", true, true},
                 {"data-保存于20261214-233600.info-wal.Xy7z9Q.tmp", true, true},
+                {"data-保存于20261214-233600-2.info.Pq1w2E.tmp", true, true},
+                {"data-保存于20261214-233600-12.info-wal.Pq1w2E.tmp", true, true},
                 {"data-保存于20261214-233601.info.Recent.tmp", false, false},
                 {".tqb-check-Keep01/" + kept + ".Qw3e4R.tmp", false, true},
                 {".tqb-check-Keep01/" + kept + ".Qw3e4R.tmp-journal", false, true},
