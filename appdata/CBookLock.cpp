@@ -56,12 +56,10 @@ bool setLock(int fd, short type, qint64 start, qint64 length) {
 
 }  // namespace
 
-bool CBookLock::Take(const QString& dataFile, CFileId book, bool withIndex) {
+bool CBookLock::Take(const QString& dataFile, CFileId book) {
     Release();
-    bool ok = lock(dataFile, &book, SharedFirst, SharedSize);
-    if (withIndex)
-        ok = lock(dataFile + QStringLiteral("-shm"), nullptr, IndexDeadManSwitch, 1) && ok;
-    return ok;
+    const bool ok = lock(dataFile, &book, SharedFirst, SharedSize);
+    return lock(dataFile + QStringLiteral("-shm"), nullptr, IndexDeadManSwitch, 1) && ok;
 }
 
 bool CBookLock::lock(const QString& file, const CFileId* expected, qint64 start, qint64 length) {

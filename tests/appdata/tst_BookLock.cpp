@@ -14,6 +14,8 @@
 
 #include "AnotherProgram.h"
 #include "CAppDatabase.h"
+#include "CBookLock.h"
+#include "LockHolder.h"
 #include "ProcessLocks.h"
 #include "TestFolder.h"
 
@@ -74,4 +76,39 @@ TEST(BookLock, AnotherProgramLeavesTheBookAfterTheProcessClosedADescriptorOfItsF
         EXPECT_EQ(again.m_db.execScalar("select count(*) from Income;"), saved + other.added);
         EXPECT_EQ(again.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
     }
+}
+
+// A book on the rollback journal (an older version's, or one another program switched) that
+// another program is reading when the program starts stays on the rollback journal for the
+// run. SQLite then holds no lock between saves, and each save, the program's or another
+// program's, needs the file to itself for a moment: nothing may hold a lock on it meanwhile.
+TEST(BookLock, ABookKeptOnTheRollbackJournalTakesSavesFromEveryProgram) {
+    TestFolder dir;
+    {
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        saveEntry(app.m_db, 1);
+    }
+    {
+        CppSQLite3DB old;
+        old.open(dir.file("data.info"));
+        ASSERT_EQ(old.execScalarStr("PRAGMA journal_mode = DELETE;"), QString("delete"));
+    }
+    CAppDatabase app(dir.path());
+    {
+        // Another program in the middle of a read: SQLite's shared lock on the file.
+        const LockHolder reader(dir.file("data.info"), CBookLock::SharedFirst,
+                                CBookLock::SharedSize);
+        ASSERT_TRUE(reader.Holds());
+        QString error;
+        ASSERT_TRUE(app.OpenDatabase(&error)) << error.toStdString();
+    }
+    ASSERT_EQ(app.m_db.execScalarStr("PRAGMA journal_mode;"), QString("delete"));
+    QString error;
+    ASSERT_TRUE(app.CreateTable(&error)) << error.toStdString();
+    ASSERT_NO_THROW(saveEntry(app.m_db, 2));
+    EXPECT_TRUE(AnotherProgramRuns(dir.file("data.info"),
+                                   "insert into Income(project, money) values('其他', 3);"));
+    ASSERT_NO_THROW(saveEntry(app.m_db, 4));
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 4);
 }
