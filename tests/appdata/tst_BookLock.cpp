@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -111,4 +112,33 @@ TEST(BookLock, ABookKeptOnTheRollbackJournalTakesSavesFromEveryProgram) {
                                    "insert into Income(project, money) values('其他', 3);"));
     ASSERT_NO_THROW(saveEntry(app.m_db, 4));
     EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 4);
+}
+
+// The book opened and closed again and again in one run (a restore reopens it, so do tests):
+// each close deletes the log's index, and a new one is made at the next open. The process
+// keeps no descriptor of a file that has lost its name, and with it the file's space.
+TEST(BookLock, OpensAndClosesInOneRunKeepNoFileThatHasLostItsName) {
+    TestFolder dir;
+    const auto unnamedHeld = [&dir] {
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        int held = 0;
+        for (const QString& fd :
+             fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString target = QFile::symLinkTarget(fds.filePath(fd));
+            if (target.startsWith(dir.path()) && target.endsWith(QLatin1String(" (deleted)")))
+                ++held;
+        }
+        return held;
+    };
+    for (int i = 0; i < 20; ++i) {
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        saveEntry(app.m_db, i);
+    }
+    // What the last close deleted goes at the next open.
+    EXPECT_LE(unnamedHeld(), 1);
+    CAppDatabase app(dir.path());
+    ASSERT_TRUE(app.OpenDatabase());
+    EXPECT_EQ(unnamedHeld(), 0);
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 20);
 }
