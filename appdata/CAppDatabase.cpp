@@ -96,7 +96,9 @@ bool CAppDatabase::OpenDatabase(QString* error) {
     m_watch.Opened();
     // SQLite's own locks on the book stand only until something in the process closes a
     // descriptor of its files: the same locks are held once more where no close reaches them.
-    m_lock.Take(m_db.fileName(), m_db.fileId(), m_db.logId().IsValid());
+    // A book kept on the rollback journal has none that last between saves, and each save
+    // needs the file to itself: held for it, they would refuse every save of every program.
+    if (m_db.logId().IsValid()) m_lock.Take(m_db.fileName(), m_db.fileId());
     // A new installation has no SystemInfo yet, and a profile table without its row lost
     // nothing a script could bring up to date: the tables about to be made are the current
     // ones, and the row comes back with the program's version.

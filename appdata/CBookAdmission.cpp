@@ -125,6 +125,18 @@ QByteArray logAndHead(const QString& real) {
     return state;
 }
 
+// What a save on the rollback journal changes: the file's header (its change counter among
+// it) and size, and the journal's header (a new one for each save) and size.
+QByteArray fileAndJournal(const QString& real) {
+    QByteArray state;
+    for (const QString& file : {real, real + QStringLiteral("-journal")}) {
+        QFile f(file);
+        state += QByteArray::number(f.size()) + ':';
+        if (f.open(QIODevice::ReadOnly)) state += f.read(100);
+    }
+    return state;
+}
+
 // The page size and the change counter of a database file's header; false when it has none.
 bool readBookHeader(const QString& file, quint32* pageSize, quint32* counter, quint32* mark) {
     QFile f(file);
@@ -218,10 +230,18 @@ bool CBookAdmission::precheck(const QString& file, QString* error, bool* onCopy)
     }
     // The first read plays a rollback journal that a crash left back into the file: were the
     // file then refused, it would not be as it was. Such a file is judged on a copy first.
-    const bool hot =
-        QFileInfo(real).size() > 0 && QFileInfo(real + QStringLiteral("-journal")).size() > 0;
-    if (onCopy) *onCopy = hot;
-    return !hot || inspectCopy(file, real, error);
+    // Another program saving into a book on the rollback journal has a journal beside it for
+    // as long as its save lasts, and may change the file and end the journal while they are
+    // copied: a copy that failed while either changed is not the book, and the book is judged
+    // again as it is then.
+    for (int attempt = 0;; ++attempt) {
+        const QByteArray before = fileAndJournal(real);
+        const bool hot =
+            QFileInfo(real).size() > 0 && QFileInfo(real + QStringLiteral("-journal")).size() > 0;
+        if (onCopy) *onCopy = hot;
+        if (!hot || inspectCopy(file, real, error)) return true;
+        if (attempt == 20 || fileAndJournal(real) == before) return false;
+    }
 }
 
 bool CBookAdmission::acceptOne(CppSQLite3DB& db, const QString& file, QString* error) {

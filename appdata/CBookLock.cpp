@@ -21,17 +21,35 @@ QMutex g_guard;
 // test's, another window's) share the descriptor, and so the lock.
 QHash<int, int> g_holders;
 
-// One descriptor per file, opened once and never closed while the process runs: closing it
+// One descriptor per file, opened once and not closed while the file has a name: closing it
 // would drop the POSIX locks that SQLite's connections of this process hold on the same file.
-// A file is the book, its index, or one that took their place after a restore: a handful of
-// descriptors a run. Called with g_guard held.
+QHash<QPair<quint64, quint64>, int> g_opened;
+
+// Closes the descriptors nobody holds a lock on whose files have lost their last name: the
+// index the book's own close deleted (every close of the book does), a book a restore replaced.
+// No program can open such a file any more, so no lock of the process on it keeps anything
+// from anybody; kept, each would hold a descriptor and the file's space until the process
+// ends. Called with g_guard held.
+void forgetUnnamed() {
+    for (auto it = g_opened.begin(); it != g_opened.end();) {
+        struct stat st {};
+        if (g_holders.value(*it) > 0 || ::fstat(*it, &st) != 0 || st.st_nlink > 0) {
+            ++it;
+            continue;
+        }
+        g_holders.remove(*it);
+        ::close(*it);
+        it = g_opened.erase(it);
+    }
+}
+
+// The descriptor of file, opened when there is none yet. Called with g_guard held.
 int descriptorOf(const QString& file, CFileId* id) {
-    static QHash<QPair<quint64, quint64>, int> opened;
     struct stat st {};
     const QByteArray name = QFile::encodeName(file);
     if (::stat(name.constData(), &st) == 0) {
-        const auto known = opened.constFind({quint64(st.st_dev), quint64(st.st_ino)});
-        if (known != opened.cend()) {
+        const auto known = g_opened.constFind({quint64(st.st_dev), quint64(st.st_ino)});
+        if (known != g_opened.cend()) {
             *id = {quint64(st.st_dev), quint64(st.st_ino)};
             return *known;
         }
@@ -39,7 +57,7 @@ int descriptorOf(const QString& file, CFileId* id) {
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
     // Taken for the file it reached, which a rename in between may have made another one.
-    opened.insert({quint64(st.st_dev), quint64(st.st_ino)}, fd);
+    g_opened.insert({quint64(st.st_dev), quint64(st.st_ino)}, fd);
     *id = {quint64(st.st_dev), quint64(st.st_ino)};
     return fd;
 }
@@ -56,16 +74,15 @@ bool setLock(int fd, short type, qint64 start, qint64 length) {
 
 }  // namespace
 
-bool CBookLock::Take(const QString& dataFile, CFileId book, bool withIndex) {
+bool CBookLock::Take(const QString& dataFile, CFileId book) {
     Release();
-    bool ok = lock(dataFile, &book, SharedFirst, SharedSize);
-    if (withIndex)
-        ok = lock(dataFile + QStringLiteral("-shm"), nullptr, IndexDeadManSwitch, 1) && ok;
-    return ok;
+    const bool ok = lock(dataFile, &book, SharedFirst, SharedSize);
+    return lock(dataFile + QStringLiteral("-shm"), nullptr, IndexDeadManSwitch, 1) && ok;
 }
 
 bool CBookLock::lock(const QString& file, const CFileId* expected, qint64 start, qint64 length) {
     const QMutexLocker guard(&g_guard);
+    forgetUnnamed();
     CFileId id;
     const int fd = descriptorOf(file, &id);
     // The name may name another file by now than the one the connection has open.

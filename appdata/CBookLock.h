@@ -24,10 +24,12 @@ public:
     CBookLock& operator=(const CBookLock&) = delete;
     ~CBookLock() { Release(); }
 
-    // Takes the locks on dataFile, the file book that a connection of the process has open
-    // and locked, and on its log's index when withIndex (a book on the write-ahead log). false
-    // when a lock could not be taken (then the process relies on SQLite's own locks alone).
-    bool Take(const QString& dataFile, CFileId book, bool withIndex);
+    // Takes the locks on dataFile, the file book on the write-ahead log that a connection of
+    // the process has open, and on its log's index. false when a lock could not be taken (then
+    // the process relies on SQLite's own locks alone). Never for a book on the rollback
+    // journal: SQLite holds its lock only while it reads or writes, and a save needs the file
+    // to itself for a moment, which a lock held here would refuse it.
+    bool Take(const QString& dataFile, CFileId book);
     // Lets them go: called before the book's last connection of the process closes, which
     // needs the file to itself to fold the log and remove it.
     void Release();

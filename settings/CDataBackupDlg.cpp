@@ -314,7 +314,11 @@ void CDataBackupDlg::RestoreFrom(const QString& path, bool fromAuto) {
         return;
     }
     const QString dataFile = DataFilePath();
-    if (CDataFileCopy::IsFileOfBook(path, dataFile)) {
+    // Read as a backup, a file the program has open (the book, or the usage counters beside
+    // it) would be opened and closed outside SQLite, which drops SQLite's locks on it.
+    if (CDataFileCopy::IsFileOfBook(path, dataFile) ||
+        CDataFileCopy::IsFileOfBook(path,
+                                    CPlatform::ProgramFolder() + QStringLiteral("web.info"))) {
         ShowRestoreHint(QStringLiteral("所选文件是正在使用的数据文件，不能用来恢复！"));
         return;
     }

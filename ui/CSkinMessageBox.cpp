@@ -25,6 +25,8 @@ int SkinMessageBox(const QString& caption, const QString& text, int iconFlag, in
 
 int ShowMsgLeadBox(int left, int top, int right, int bottom, const QString& text,
                    const QString& button1, const QString& button2, int pictureMode) {
+    // A tip whose turn comes while the gate is shut would cover the one message left to tell.
+    if (gate() && !gate()(text)) return -1;
     CMsgLeadDlg dlg(nullptr);
     dlg.SetContent(QRect(left, top, right - left, bottom - top), text, button1, button2,
                    pictureMode);

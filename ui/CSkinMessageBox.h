@@ -19,9 +19,10 @@ int SkinMessageBox(const QString& caption, const QString& text, int iconFlag, in
                    QWidget* parent = nullptr);
 
 // When open answers false for a box's text, SkinMessageBox shows nothing and answers 2, as for
-// a box closed without a choice: the program has one thing left to tell (it stops, the book
-// being gone), and the failures that follow from it would only cover that message. Empty:
-// every box shows.
+// a box closed without a choice, and ShowMsgLeadBox shows no bubble and answers -1: the program
+// has one thing left to tell (it stops, the book being gone), and the failures that follow
+// from it, or a first-use tip whose turn comes, would only cover that message. Empty: every box
+// shows.
 void SetMessageBoxGate(std::function<bool(const QString& text)> open);
 
 // The first-use guidance bubble at a rectangle of the screen (left, top, right, bottom),

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -39,6 +41,14 @@ bool nextInputLine() {
     return true;
 }
 
+// Whether a start has begun to copy the book beside it to check it there (its work folder is
+// made for that).
+bool startCopiesTheBook(const QString& book) {
+    return !QDir(QFileInfo(book).absolutePath())
+                .entryList({QStringLiteral(".tqb-check-*")}, QDir::Dirs | QDir::Hidden)
+                .isEmpty();
+}
+
 }  // namespace
 
 // What another program does with the book, when this test program is started as one (see the
@@ -46,16 +56,26 @@ bool nextInputLine() {
 // it again, with SQLite's defaults (its last close folds the log into the file and deletes
 // it). It writes every few milliseconds until its input ends, or, step by step, once a line of
 // its input asks for it, ending the write only once the program that started it has begun to
-// read the book. It tells when a write is under way and the rows written so far.
+// read the book. It tells when a write is under way and the rows written so far. On the
+// rollback journal (as a program that switched the book to it saves), each write has the
+// journal beside the book while it lasts, and a write step by step ends once the start has
+// begun to copy the book and that journal.
 TEST(AnotherProgram, GrowsTheBookUntilItsInputEnds) {
     const QByteArray path = qgetenv("TQB_GROWING_WRITER_BOOK");
     if (path.isEmpty()) GTEST_SKIP() << "another program's part, run by the tests below only";
     const bool stepwise = qgetenv("TQB_GROWING_WRITER_STEPWISE") == "1";
+    const bool rollback = qgetenv("TQB_GROWING_WRITER_ROLLBACK") == "1";
+    const QString book = QFile::decodeName(path);
     for (int written = 1; stepwise ? nextInputLine() : !inputWaiting(); ++written) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
                   SQLITE_OK);
         sqlite3_busy_timeout(db, 10000);
+        if (rollback)
+            ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF;",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK)
+                << sqlite3_errmsg(db);
         ASSERT_EQ(sqlite3_exec(db, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK)
             << sqlite3_errmsg(db);
         ASSERT_EQ(sqlite3_exec(db, kGrowingRow, nullptr, nullptr, nullptr), SQLITE_OK)
@@ -63,7 +83,8 @@ TEST(AnotherProgram, GrowsTheBookUntilItsInputEnds) {
         if (stepwise) {
             std::printf("writing\n");
             std::fflush(stdout);
-            while (!HoldsLockOn(getppid(), QFile::decodeName(path)) && !inputWaiting())
+            while (!(rollback ? startCopiesTheBook(book) : HoldsLockOn(getppid(), book)) &&
+                   !inputWaiting())
                 ::usleep(100);
         }
         ASSERT_EQ(sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr), SQLITE_OK)
@@ -80,15 +101,21 @@ TEST(AnotherProgram, GrowsTheBookUntilItsInputEnds) {
 // its close, while another program grows the book write after write: every start is admitted,
 // and the book is whole with every row of both afterwards. A write under way as a start opens
 // the book ends in the log once the start has read the book: the start then meets a book that
-// has grown beyond its file while nothing was in the log when it began.
+// has grown beyond its file while nothing was in the log when it began. A save on the rollback
+// journal under way as a start looks at the book ends while the start copies the book with
+// that journal to check it, as it checks a book a crash left with one: the copy is not the
+// book then (a mixture of the file before and after the save, or the journal gone).
 TEST(BookAdmission, AStartWhileAnotherProgramGrowsTheBookIsAdmitted) {
     const struct {
         const char* what;
         bool stepwise;
+        bool rollback;
         int starts;
     } cases[] = {
-        {"another program writes every few milliseconds", false, 40},
-        {"another program's write ends as the start reads the book", true, 10},
+        {"another program writes every few milliseconds", false, false, 40},
+        {"another program's write ends as the start reads the book", true, false, 10},
+        {"another program's save on the rollback journal ends as the start copies the book", true,
+         true, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,11 +123,18 @@ TEST(BookAdmission, AStartWhileAnotherProgramGrowsTheBookIsAdmitted) {
         {
             CAppDatabase app(dir.path());
             ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+            // Large enough that the end of the save comes while the file is being copied.
+            if (c.rollback)
+                app.m_db.execDML(
+                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1500)"
+                    " insert into Income(project, money, billCode)"
+                    " select '填充', 0, printf('%.10000d', i) from n;");
         }
         QProcess writer;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TQB_GROWING_WRITER_BOOK", dir.file("data.info"));
         env.insert("TQB_GROWING_WRITER_STEPWISE", c.stepwise ? "1" : "0");
+        env.insert("TQB_GROWING_WRITER_ROLLBACK", c.rollback ? "1" : "0");
         writer.setProcessEnvironment(env);
         writer.start(QCoreApplication::applicationFilePath(),
                      {"--gtest_filter=AnotherProgram.GrowsTheBookUntilItsInputEnds"});

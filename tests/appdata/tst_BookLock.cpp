@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 
 #include "AnotherProgram.h"
 #include "CAppDatabase.h"
+#include "CBookLock.h"
+#include "LockHolder.h"
 #include "ProcessLocks.h"
 #include "TestFolder.h"
 
@@ -74,4 +77,68 @@ TEST(BookLock, AnotherProgramLeavesTheBookAfterTheProcessClosedADescriptorOfItsF
         EXPECT_EQ(again.m_db.execScalar("select count(*) from Income;"), saved + other.added);
         EXPECT_EQ(again.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
     }
+}
+
+// A book on the rollback journal (an older version's, or one another program switched) that
+// another program is reading when the program starts stays on the rollback journal for the
+// run. SQLite then holds no lock between saves, and each save, the program's or another
+// program's, needs the file to itself for a moment: nothing may hold a lock on it meanwhile.
+TEST(BookLock, ABookKeptOnTheRollbackJournalTakesSavesFromEveryProgram) {
+    TestFolder dir;
+    {
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        saveEntry(app.m_db, 1);
+    }
+    {
+        CppSQLite3DB old;
+        old.open(dir.file("data.info"));
+        ASSERT_EQ(old.execScalarStr("PRAGMA journal_mode = DELETE;"), QString("delete"));
+    }
+    CAppDatabase app(dir.path());
+    {
+        // Another program in the middle of a read: SQLite's shared lock on the file.
+        const LockHolder reader(dir.file("data.info"), CBookLock::SharedFirst,
+                                CBookLock::SharedSize);
+        ASSERT_TRUE(reader.Holds());
+        QString error;
+        ASSERT_TRUE(app.OpenDatabase(&error)) << error.toStdString();
+    }
+    ASSERT_EQ(app.m_db.execScalarStr("PRAGMA journal_mode;"), QString("delete"));
+    QString error;
+    ASSERT_TRUE(app.CreateTable(&error)) << error.toStdString();
+    ASSERT_NO_THROW(saveEntry(app.m_db, 2));
+    EXPECT_TRUE(AnotherProgramRuns(dir.file("data.info"),
+                                   "insert into Income(project, money) values('其他', 3);"));
+    ASSERT_NO_THROW(saveEntry(app.m_db, 4));
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 4);
+}
+
+// The book opened and closed again and again in one run (a restore reopens it, so do tests):
+// each close deletes the log's index, and a new one is made at the next open. The process
+// keeps no descriptor of a file that has lost its name, and with it the file's space.
+TEST(BookLock, OpensAndClosesInOneRunKeepNoFileThatHasLostItsName) {
+    TestFolder dir;
+    const auto unnamedHeld = [&dir] {
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        int held = 0;
+        for (const QString& fd :
+             fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString target = QFile::symLinkTarget(fds.filePath(fd));
+            if (target.startsWith(dir.path()) && target.endsWith(QLatin1String(" (deleted)")))
+                ++held;
+        }
+        return held;
+    };
+    for (int i = 0; i < 20; ++i) {
+        CAppDatabase app(dir.path());
+        ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+        saveEntry(app.m_db, i);
+    }
+    // What the last close deleted goes at the next open.
+    EXPECT_LE(unnamedHeld(), 1);
+    CAppDatabase app(dir.path());
+    ASSERT_TRUE(app.OpenDatabase());
+    EXPECT_EQ(unnamedHeld(), 0);
+    EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 20);
 }

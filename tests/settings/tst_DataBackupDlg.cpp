@@ -272,6 +272,7 @@ TEST_F(DataBackupPage, RefusedRestoresLeaveTheDataFileAsItWas) {
         {files.file("plain.txt"), false, "数据文件格式错误！"},
         {dataFile(), false, "所选文件是正在使用的数据文件，不能用来恢复！"},
         {files.file("index.bak"), false, "所选文件是正在使用的数据文件，不能用来恢复！"},
+        {host.App().WebFile(), false, "所选文件是正在使用的数据文件，不能用来恢复！"},
         {files.file("notes.bak"), true, "请选择有效备份文件还原数据！"},
         {files.file("noise.db"), true, "请选择有效备份文件还原数据！"},
         {files.file("truncated.bak"), true, "请选择有效备份文件还原数据！"},

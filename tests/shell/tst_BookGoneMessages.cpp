@@ -36,18 +36,32 @@ CZelMainDlg* MainWindow() {
 }
 
 // Every message box, read and answered with its button; the first-use tips are left to the
-// steps.
+// steps. A reader that takes its time answers once what was due when the box came up has run,
+// and only while the box is the one in front.
 class BoxReader {
 public:
-    BoxReader() {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<CSkinMsgDlg*>(QApplication::activeModalWidget());
+    explicit BoxReader(bool takesItsTime = false) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, takesItsTime] {
+            QWidget* front = QApplication::activeModalWidget();
+            if (m_ready && m_last && front == m_last) {
+                m_ready = false;
+                auto* ok = m_last->findChild<QWidget*>(QStringLiteral("btnOK"));
+                QTest::mouseClick(
+                    ok && ok->isVisible() ? ok : m_last->findChild<QWidget*>("btnCancel"),
+                    Qt::LeftButton);
+                return;
+            }
+            auto* box = qobject_cast<CSkinMsgDlg*>(front);
             if (!box || !box->isVisible() || box == m_last) return;
             m_last = box;
             said << box->Text();
-            auto* ok = box->findChild<QWidget*>(QStringLiteral("btnOK"));
-            QTest::mouseClick(ok && ok->isVisible() ? ok : box->findChild<QWidget*>("btnCancel"),
-                              Qt::LeftButton);
+            if (!takesItsTime) {
+                m_ready = true;
+                return;
+            }
+            // Behind what is queued now, and what that queues in turn.
+            QTimer::singleShot(
+                0, box, [this, box] { QTimer::singleShot(0, box, [this] { m_ready = true; }); });
         });
         m_timer.start(5);
     }
@@ -56,6 +70,7 @@ public:
 private:
     QTimer m_timer;
     QPointer<QWidget> m_last;
+    bool m_ready = false;
 };
 
 // One run of the program, logged in with a click, with steps on its main window; the run's
@@ -88,18 +103,32 @@ int RunProgram(const std::function<void(CZelMainDlg&)>& steps) {
     return code;
 }
 
+// The owner was told that data.info was replaced, and nothing more.
+void ExpectOnlyTheReplacedMessage(const QStringList& said) {
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_EQ(said.size(), 1) << said.join("\n----\n").toStdString();
+    EXPECT_TRUE(said.first().contains(QStringLiteral("被换成了另一个文件")))
+        << said.first().toStdString();
+}
+
 }  // namespace
 
-TEST(BookGoneMessages, AWriteRefusedAfterTheBookWasReplacedShowsNoSecondBox) {
-    QuietMaskWarnings();
-    ASSERT_TRUE(LinkSkinImages());
-    RemoveTestBook();
-    TestFolder otherFolder;
-    {
+// A run of the program on a new book, and another book made by the program in a folder of its
+// own, to be copied over data.info.
+class BookGoneMessages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QuietMaskWarnings();
+        ASSERT_TRUE(LinkSkinImages());
+        RemoveTestBook();
         CAppDatabase other(otherFolder.path());
         ASSERT_TRUE(other.OpenDatabase() && other.CreateTable());
     }
+    TestFolder otherFolder;
     const QString data = TestProgramFolder() + "data.info";
+};
+
+TEST_F(BookGoneMessages, AWriteRefusedAfterTheBookWasReplacedShowsNoSecondBox) {
     BoxReader boxes;
     RunProgram([&](CZelMainDlg& w) {
         PassWelcome(w);
@@ -118,10 +147,38 @@ TEST(BookGoneMessages, AWriteRefusedAfterTheBookWasReplacedShowsNoSecondBox) {
         EXPECT_FALSE(failed);
         TQB_TRY_VERIFY(w.HasShutDown());
     });
-    ASSERT_FALSE(boxes.said.isEmpty());
-    EXPECT_EQ(boxes.said.size(), 1) << boxes.said.join("\n----\n").toStdString();
-    EXPECT_TRUE(boxes.said.first().contains(QStringLiteral("被换成了另一个文件")))
-        << boxes.said.first().toStdString();
+    ExpectOnlyTheReplacedMessage(boxes.said);
+}
+
+// A first-use tip whose turn comes while the message that the book was replaced is up (the
+// settings centre shown as the book is found replaced) does not come up over that message.
+TEST_F(BookGoneMessages, ATipDueWhileTheBookReplacedMessageIsUpDoesNotCoverIt) {
+    int tipsOverABox = 0;
+    // Every tip, read and closed; those up while a message box is open are counted.
+    QTimer tipReader;
+    QObject::connect(&tipReader, &QTimer::timeout, [&] {
+        auto* tip = qobject_cast<CMsgLeadDlg*>(QApplication::activeModalWidget());
+        if (!tip || !tip->isVisible()) return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<CSkinMsgDlg*>(w) && w->isVisible()) ++tipsOverABox;
+        QTest::mouseClick(tip->findChildren<CSkinBtn*>().last(), Qt::LeftButton);
+    });
+    BoxReader boxes(true);
+    RunProgram([&](CZelMainDlg& w) {
+        PassWelcome(w);
+        tipReader.start(5);
+        ASSERT_TRUE(QFile::rename(data, TestProgramFolder() + "aside-2.info"));
+        ASSERT_TRUE(QFile::copy(otherFolder.file("data.info"), data));
+        // Found replaced as the settings centre is asked for: the centre comes up, and its tip
+        // is due, while the message is up.
+        const QPoint settings = CMainTabCtrl::ClickRect(w.TabCtrl()->rect(), 3).center();
+        QTest::mouseMove(w.TabCtrl(), settings);
+        EXPECT_FALSE(w.CheckBookInPlace());
+        QTest::mouseClick(w.TabCtrl(), Qt::LeftButton, {}, settings);
+        TQB_TRY_VERIFY(w.HasShutDown());
+    });
+    EXPECT_EQ(tipsOverABox, 0);
+    ExpectOnlyTheReplacedMessage(boxes.said);
 }
 
 int main(int argc, char** argv) {

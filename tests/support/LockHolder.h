@@ -2,8 +2,10 @@
 
 // A lock file held by another process, as a running copy of a program holds the lock of its
 // program folder: a child of the test opens the file (made when missing, its text left as it
-// is), takes an exclusive kernel lock (flock) on it and waits. Kill() ends it at once, as a
-// crash or a power cut ends a copy: nothing of its own runs then. Ended so when the object goes.
+// is), takes an exclusive kernel lock (flock) on it and waits. Or a read lock (fcntl) on bytes
+// of a file, as SQLite holds its locks on a database while another program reads it. Kill()
+// ends it at once, as a crash or a power cut ends a copy: nothing of its own runs then. Ended
+// so when the object goes.
 
 #include <QByteArray>
 #include <QFile>
@@ -18,7 +20,9 @@
 
 class LockHolder {
 public:
-    explicit LockHolder(const QString& path) {
+    explicit LockHolder(const QString& path) : LockHolder(path, 0, 0) {}
+    // A read lock on length bytes from start of the file at path (length 0: flock, as above).
+    LockHolder(const QString& path, qint64 start, qint64 length) {
         const QByteArray file = QFile::encodeName(path);
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return;
@@ -29,8 +33,17 @@ public:
             // the test's own.
             if (::dup2(ready[1], 3) != 3) ::_exit(1);
             ::close_range(4, ~0U, 0);
-            const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-            const char held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+            struct flock range {};
+            range.l_type = F_RDLCK;
+            range.l_whence = SEEK_SET;
+            range.l_start = start;
+            range.l_len = length;
+            const int fd = length > 0
+                               ? ::open(file.constData(), O_RDONLY | O_CLOEXEC)
+                               : ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            const bool locked = length > 0 ? ::fcntl(fd, F_SETLK, &range) == 0
+                                           : ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            const char held = fd >= 0 && locked ? 1 : 0;
             if (::write(3, &held, 1) != 1 || !held) ::_exit(1);
             for (;;) ::pause();
         }
