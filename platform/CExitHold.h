@@ -14,9 +14,12 @@ public:
     CExitHold& operator=(const CExitHold&) = delete;
 
     // For the watchdog: ends the process at once with code, text written to standard error
-    // first, unless a hold lives; then it returns at once. A hold being taken meanwhile either
-    // counts or never begins.
-    static void EndProcessUnlessHeld(int code, const char* text);
+    // first, unless a hold lives or the last one ended after releasedSinceNs (CLOCK_MONOTONIC
+    // nanoseconds); then it returns at once. A hold being taken meanwhile either counts or
+    // never begins.
+    static void EndProcessUnlessHeld(int code, const char* text, long long releasedSinceNs = 0);
     // Waits until no hold lives, at most ms milliseconds; whether none does.
     static bool WaitUntilReleased(int ms);
+    // When the last hold ended (CLOCK_MONOTONIC nanoseconds); 0 if none has yet.
+    static long long ReleasedAtNs();
 };

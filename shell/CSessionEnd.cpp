@@ -77,19 +77,25 @@ void watch() {
         if (errno == EINTR) continue;
         if (errno != ETIMEDOUT || g_calledOff) return;
         CExitHold::EndProcessUnlessHeld(g_forcedExitCode.load(),
-                                        "TQBMain: session ended, exit forced after the deadline\n");
+                                        "TQBMain: session ended, exit forced after the deadline\n",
+                                        g_requestedAtNs.load());
         // The book being written to a file of its own is lost if the process ends now: a
         // session that waits some seconds more is the lesser harm. Once it is written the
-        // program has the whole deadline again to end as it does.
-        static const char kText[] =
-            "TQBMain: session ended, the exit waits for work that must end\n";
-        const ssize_t n = ::write(STDERR_FILENO, kText, sizeof kText - 1);
-        (void)n;
-        while (!CExitHold::WaitUntilReleased(100)) {
-            if (g_calledOff) return;
+        // program has the whole deadline again to end as it does, also when it was written
+        // before the deadline came.
+        if (!CExitHold::WaitUntilReleased(0)) {
+            static const char kText[] =
+                "TQBMain: session ended, the exit waits for work that must end\n";
+            const ssize_t n = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+            (void)n;
+            while (!CExitHold::WaitUntilReleased(100)) {
+                if (g_calledOff) return;
+            }
         }
-        g_requestedAtNs = monotonicNs();
-        deadline = realtimeIn(CSessionEnd::DeadlineMs);
+        const long long releasedAt = CExitHold::ReleasedAtNs();
+        g_requestedAtNs = releasedAt;
+        deadline = realtimeIn(
+            int(qMax(0LL, CSessionEnd::DeadlineMs - (monotonicNs() - releasedAt) / 1000000)));
     }
 }
 
@@ -145,8 +151,10 @@ CSessionEnd::~CSessionEnd() {
 void CSessionEnd::SetForcedExitCode(int code) { g_forcedExitCode = code; }
 
 int CSessionEnd::RemainingMs() {
-    const long long at = g_requestedAtNs.load();
+    long long at = g_requestedAtNs.load();
     if (at == 0) return -1;
+    // Work the watchdog waits for that ended after the request gives the deadline again.
+    at = qMax(at, CExitHold::ReleasedAtNs());
     const long long left = DeadlineMs - (monotonicNs() - at) / 1000000;
     return int(qBound(0LL, left, static_cast<long long>(DeadlineMs)));
 }

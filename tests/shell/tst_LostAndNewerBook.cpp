@@ -321,6 +321,8 @@ TEST(LostAndNewerBook, ABookDeletedBeforeTheSessionsEndIsNamedByTheNextStart) {
             ASSERT_TRUE(upWithTheDaysCopy(p, folder)) << p.Errors().toStdString();
             EXPECT_EQ(p.End(), 0);
         }
+        // What the run that ends with the book gone wrote to its standard error.
+        QString said;
         {
             ProgramStart p(folder);
             ASSERT_TRUE(QTest::qWaitFor(
@@ -339,11 +341,12 @@ TEST(LostAndNewerBook, ABookDeletedBeforeTheSessionsEndIsNamedByTheNextStart) {
                 EXPECT_TRUE(p.IsRunning()) << p.Errors().toStdString();
             }
             if (c.end == End::AfterTold) {
-                const QString said = p.ErrorsOnceSaid("写进了新文件");
-                ASSERT_TRUE(said.contains("写进了新文件")) << said.toStdString();
+                const QString told = p.ErrorsOnceSaid("写进了新文件");
+                ASSERT_TRUE(told.contains("写进了新文件")) << told.toStdString();
                 EXPECT_TRUE(p.IsRunning()) << "the message waits for the owner";
             }
             EXPECT_EQ(p.End(), 0);
+            said = p.Errors();
         }
         const QStringList kept = QDir(folder).entryList({"data-保存于*.info"});
         ASSERT_EQ(kept.size(), 1) << QDir(folder)
@@ -354,7 +357,8 @@ TEST(LostAndNewerBook, ABookDeletedBeforeTheSessionsEndIsNamedByTheNextStart) {
         // Nothing half-written that a start or the owner could take for the book.
         EXPECT_EQ(QDir(folder).entryList({"data-*", "*.tmp*", ".tqb-*"},
                                          QDir::AllEntries | QDir::Hidden | QDir::System),
-                  kept);
+                  kept)
+            << said.toStdString() << LogTextOf(folder).toStdString();
         const QString keptBook = QDir::toNativeSeparators(folder + kept.first());
         EXPECT_EQ(entries(folder + kept.first()), 1001);
         // Told at the end of the session, the log keeps what the message would have said.

@@ -123,6 +123,49 @@ TEST(SessionEnd, WaitsForAHold) {
         << errors.toStdString();
 }
 
+// What a program does in SessionEndGivesTheDeadlineAgainAfterAHoldThatEndsBeforeIt (below) when
+// this test program is started as one: its session ends, it holds work that must end until
+// half a second of the deadline is left, then it lives on another second and never ends by
+// itself.
+TEST(SessionEndChild, HoldsUntilJustBeforeTheDeadlineThenHangs) {
+    if (qEnvironmentVariableIsEmpty("TQB_SESSION_END_CHILD_SHORT"))
+        GTEST_SKIP() << "another program's part, run by the test below only";
+    CSessionEnd end;
+    CSessionEnd::SetForcedExitCode(7);
+    ::raise(SIGTERM);
+    {
+        const CExitHold hold;
+        while (CSessionEnd::RemainingMs() > 500) ::usleep(10000);
+    }
+    std::fputs("released\n", stdout);
+    std::fflush(stdout);
+    ::usleep((CSessionEnd::DeadlineMs - 1500) * 1000);
+    std::fputs("alive\n", stdout);
+    std::fflush(stdout);
+    for (;;) ::pause();
+}
+
+// Work that must end and ends just before the deadline (a book kept within the first seconds)
+// leaves the program the whole deadline from its end, as work that runs past it does: what the
+// exit does after it is not cut off at the deadline counted from the request.
+TEST(SessionEnd, GivesTheDeadlineAgainAfterAHoldThatEndsBeforeIt) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TQB_SESSION_END_CHILD_SHORT", "1");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=SessionEndChild.HoldsUntilJustBeforeTheDeadlineThenHangs"});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    EXPECT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAllStandardOutput();
+    const QByteArray errors = child.readAllStandardError();
+    EXPECT_TRUE(out.contains("released") && out.contains("alive"))
+        << out.toStdString() << errors.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 7);
+    EXPECT_TRUE(errors.contains("exit forced after the deadline")) << errors.toStdString();
+}
+
 // What a program does in SessionEndWaitsForTheFoldOfABookWhoseLogIsGone (below) when this test
 // program is started as one: its book's log is deleted while saves are in it alone, its session
 // ends, and it closes the book, its fold into the book's file held at the tenth page until it
