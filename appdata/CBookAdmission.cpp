@@ -70,11 +70,10 @@ struct LogFrames {
     QList<QPair<quint32, quint32>> firstPageMarks;
 };
 
-LogFrames readLogFrames(const QString& wal) {
+// readAt gives the bytes at an offset of the log, or fewer where the log ends.
+LogFrames readLogFrames(const std::function<QByteArray(qint64 offset, qint64 bytes)>& readAt) {
     LogFrames log;
-    QFile f(wal);
-    if (!f.open(QIODevice::ReadOnly)) return log;
-    const QByteArray head = f.read(32);
+    const QByteArray head = readAt(0, 32);
     if (head.size() < 32) return log;
     const auto* h = reinterpret_cast<const uchar*>(head.constData());
     const quint32 magic = bigEndian32(h);
@@ -90,7 +89,7 @@ LogFrames readLogFrames(const QString& wal) {
     QList<quint32> counters;
     QList<QPair<quint32, quint32>> marks;
     for (qint64 frame = 1;; ++frame) {
-        const QByteArray bytes = f.read(24 + pageSize);
+        const QByteArray bytes = readAt(32 + (frame - 1) * (24 + pageSize), 24 + pageSize);
         if (bytes.size() < qsizetype(24 + pageSize)) break;
         const auto* fh = reinterpret_cast<const uchar*>(bytes.constData());
         // A frame of an earlier round of the log, or one a crash cut short, ends what is read.
@@ -112,6 +111,16 @@ LogFrames readLogFrames(const QString& wal) {
         }
     }
     return log;
+}
+
+// The log at the path, read by its name: only while no connection of the process has the book
+// open (closing a descriptor of its files would let go of SQLite's locks on them).
+LogFrames readLogFrames(const QString& wal) {
+    QFile f(wal);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return readLogFrames([&f](qint64 offset, qint64 bytes) {
+        return f.seek(offset) ? f.read(bytes) : QByteArray();
+    });
 }
 
 // What a fold or a new start of the log changes: the log's size and header, and the header of
@@ -179,10 +188,13 @@ bool CBookAdmission::LogFitsBook(const QString& real) {
                        [mark](const QPair<quint32, quint32>& m) { return m.second == mark; });
 }
 
-QList<quint32> CBookAdmission::LogMarks(const QString& real) {
+QList<quint32> CBookAdmission::LogMarks(sqlite3* db) {
     QList<quint32> marks;
-    for (const auto& m : readLogFrames(real + QStringLiteral("-wal")).firstPageMarks)
-        marks << m.second;
+    const auto readAt = [db](qint64 offset, qint64 bytes) {
+        // A log that cannot be read gives no marks, as one that ends there.
+        return CppSQLite3DB::ReadLogAt(db, offset, int(bytes)).value_or(QByteArray());
+    };
+    for (const auto& m : readLogFrames(readAt).firstPageMarks) marks << m.second;
     return marks;
 }
 
@@ -299,8 +311,8 @@ void CBookAdmission::removeLeftoverChecks(const QString& bookName) const {
     for (const char* attempt : {"", "-0", "-00"})
         for (const char* suffix : {".info", ".info-wal"})
             CDataFileCopy::RemoveLeftoverTemps(
-                m_strFolder, QStringLiteral("data-保存于00000000-000000") +
-                                 QLatin1String(attempt) + QLatin1String(suffix));
+                m_strFolder, QStringLiteral("data-保存于00000000-000000") + QLatin1String(attempt) +
+                                 QLatin1String(suffix));
 }
 
 bool CBookAdmission::inspectCopy(const QString& file, const QString& real, QString* error) {

@@ -40,9 +40,9 @@ public:
     // day beside the log of the book it replaced). A log SQLite would read nothing from fits.
     static bool LogFitsBook(const QString& real);
     // The marks (CLogFold::markRound) that the copies of the first page in the write-ahead log
-    // beside the file at real carry, up to the log's last commit: what a fold may put into
-    // the file.
-    static QList<quint32> LogMarks(const QString& real);
+    // of the connection db carry, up to the log's last commit: what a fold may put into the
+    // file. Read through SQLite's own handle on the log.
+    static QList<quint32> LogMarks(sqlite3* db);
 
     // Told how far a check that reads every page of data.info has got (pages read, pages in
     // all), from time to time while it runs and once when it ends: one that takes longer than

@@ -40,7 +40,7 @@ void CBookWatch::Opened() {
     m_bWroteIntoOther = false;
     // The marks the file may carry now: its own, and those of the copies of the first page in
     // a log a crash left (a fold puts one of them into the file).
-    QList<quint32> marks = CBookAdmission::LogMarks(m_db.fileName());
+    QList<quint32> marks = CBookAdmission::LogMarks(m_db.handle());
     const QByteArray head = CppSQLite3DB::ReadFileHead(m_db.handle(), 100);
     if (head.size() == 100) marks << qFromBigEndian<quint32>(head.constData() + 60);
     std::lock_guard<std::mutex> lock(m_markLock);

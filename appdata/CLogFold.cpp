@@ -24,11 +24,10 @@ void CLogFold::Attach() {
     sqlite3_wal_hook(m_db.handle(), &CLogFold::onCommit, this);
 }
 
-QByteArray CLogFold::logRound() const {
-    QFile log(m_db.fileName() + QStringLiteral("-wal"));
-    if (!log.open(QIODevice::ReadOnly)) return {};
-    // The checkpoint count and the salts of the log's header change with every new round.
-    return log.read(24).mid(12);
+std::optional<QByteArray> CLogFold::logRound() const {
+    // The checkpoint count and the salts of the log's header change with every new round. Read
+    // through SQLite's own handle: the log is not opened again by its name.
+    return CppSQLite3DB::ReadLogAt(m_db.handle(), 12, 12);
 }
 
 void CLogFold::markRound() {
@@ -40,8 +39,14 @@ void CLogFold::markRound() {
     }
     // One mark a round: the open's own mark and the one its first save asked for go into the
     // same round, and the file that round grew from carries the mark the first one replaced.
-    const QByteArray round = logRound();
-    if (!round.isEmpty() && round == m_markedRound) return;
+    // A log that cannot be read leaves the round unmarked: marked twice, a round would name
+    // none of the marks the file still carries. The next commit asks again.
+    const std::optional<QByteArray> round = logRound();
+    if (!round) {
+        m_lastRound.clear();
+        return;
+    }
+    if (!round->isEmpty() && *round == m_markedRound) return;
     m_bMarking = true;
     bool noted = false;
     try {
@@ -50,11 +55,13 @@ void CLogFold::markRound() {
         while (next == 0 || next == mark) next = qint32(QRandomGenerator::global()->generate());
         m_watch.NoteMark(quint32(next));
         noted = true;
+        // The mark's own commit reads the round it went into (onCommit).
+        m_lastRound.clear();
         m_db.execDML(QStringLiteral("begin; PRAGMA application_id = %1; PRAGMA user_version = %2; "
                                     "commit;")
                          .arg(mark)
                          .arg(next));
-        m_markedRound = logRound();
+        m_markedRound = logRound().value_or(m_lastRound);
     } catch (const CppSQLite3Exception&) {
         // Refused (the book is no longer in place) or the disk failed: the round stays
         // unmarked, and the start after a crash reads the book whole instead.
@@ -71,9 +78,11 @@ int CLogFold::onCommit(void* self, sqlite3*, const char*, int pages) {
     auto* fold = static_cast<CLogFold*>(self);
     const bool windowThread = QThread::currentThread() == fold->m_checkpointTimer.thread();
     if (windowThread) {
-        const QByteArray round = fold->logRound();
-        if (round != fold->m_lastRound) {
-            fold->m_lastRound = round;
+        // A log that cannot be read now is taken for the round it was: a new one is found by
+        // the next commit that reads it.
+        const std::optional<QByteArray> round = fold->logRound();
+        if (round && *round != fold->m_lastRound) {
+            fold->m_lastRound = *round;
             if (!fold->m_bMarking)
                 QMetaObject::invokeMethod(
                     &fold->m_checkpointTimer, [fold] { fold->markRound(); }, Qt::QueuedConnection);

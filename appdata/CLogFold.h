@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "CppSQLite3DB.h"
@@ -37,7 +38,8 @@ private:
     static int onCommit(void* self, struct sqlite3* db, const char* name, int pages);
     // The first bytes of the book's log that say which round of it is being written: SQLite
     // starts the log over once a fold has put all of it into the file.
-    QByteArray logRound() const;
+    // Empty while the log is; nothing when it could not be read.
+    std::optional<QByteArray> logRound() const;
     // Marks the book's first page once in each round of the log (the open's round included):
     // the mark the page had moves to the application id, a new random one takes its place. A
     // log then tells which file it grew from (CBookAdmission::LogFitsBook): the file still

@@ -220,6 +220,19 @@ QByteArray CppSQLite3DB::ReadFileHead(sqlite3* db, int bytes) {
     return head;
 }
 
+std::optional<QByteArray> CppSQLite3DB::ReadLogAt(sqlite3* db, qint64 offset, int bytes) {
+    sqlite3_file* file = nullptr;
+    if (!db || bytes <= 0 || offset < 0 ||
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        return QByteArray();
+    QByteArray read(bytes, '\0');
+    const int rc = file->pMethods->xRead(file, read.data(), bytes, offset);
+    if (rc == SQLITE_IOERR_SHORT_READ) return QByteArray();
+    if (rc != SQLITE_OK) return std::nullopt;
+    return read;
+}
+
 bool CppSQLite3DB::checkpoint(int mode) {
     checkDB();
     if (m_fnMayWrite && !m_fnMayWrite(m_pDB)) return false;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "CPlatform.h"
 #include "PlatformGlobal.h"
@@ -55,6 +56,10 @@ public:
     // locks belong to the process, and any close lets go of them), and another program that
     // then closes the book would take itself for its last user and fold and delete the log.
     static QByteArray ReadFileHead(sqlite3* db, int bytes);
+    // bytes bytes at offset of the write-ahead log that the connection db has open, read
+    // through SQLite's own handle on it, as ReadFileHead reads the main file; empty when the
+    // connection has no log open or the log ends before them, nothing when the read failed.
+    static std::optional<QByteArray> ReadLogAt(sqlite3* db, qint64 offset, int bytes);
 
     bool tableExists(const QString& table);
     // Runs one or more statements that return no rows; 0 when they ran.

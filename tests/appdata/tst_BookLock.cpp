@@ -7,15 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
+#include <QtCore/qtestsupport_core.h>
+
+#include <mutex>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "AnotherProgram.h"
 #include "CAppDatabase.h"
 #include "CBookLock.h"
+#include "FaultVfs.h"
 #include "LockHolder.h"
 #include "ProcessLocks.h"
 #include "TestFolder.h"
@@ -141,4 +149,63 @@ TEST(BookLock, OpensAndClosesInOneRunKeepNoFileThatHasLostItsName) {
     ASSERT_TRUE(app.OpenDatabase());
     EXPECT_EQ(unnamedHeld(), 0);
     EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 20);
+}
+
+// Between its open and its close, the program reaches the book's files only through SQLite:
+// its saves, the marks it gives the book and the folds of the log after a pause open none of
+// data.info, its log or the log's index by name (closing such a descriptor would let go of
+// SQLite's locks on the file). SQLite's own opens (the connection a fold opens) are counted
+// apart through a layer under SQLite.
+TEST(BookLock, SavesAndFoldsOpenNoneOfTheBooksFilesByName) {
+    TestFolder dir;
+    FaultVfs::Install();
+    const auto uninstall = qScopeGuard([] { FaultVfs::Uninstall(); });
+    std::mutex lock;
+    QHash<QString, int> bySqlite;
+    FaultVfs::WatchOpens([&](const char* file) {
+        std::lock_guard<std::mutex> locked(lock);
+        ++bySqlite[QFile::decodeName(file)];
+    });
+    const auto unwatch = qScopeGuard([] { FaultVfs::WatchOpens({}); });
+    const auto opensBySqlite = [&](const QString& file) {
+        std::lock_guard<std::mutex> locked(lock);
+        return bySqlite.value(file);
+    };
+    CAppDatabase app(dir.path());
+    ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+    const QString data = app.m_db.fileName();
+    // Watched from here: every open of the files from now on is the process's own.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    QHash<int, QString> watched;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const int wd =
+            // Closes watched too: the kernel merges an event into the one before it when the
+            // two are alike, and an open and a close are not.
+            ::inotify_add_watch(watch, QFile::encodeName(data + suffix).constData(),
+                                IN_OPEN | IN_CLOSE);
+        ASSERT_GE(wd, 0);
+        watched.insert(wd, data + suffix);
+    }
+    {
+        std::lock_guard<std::mutex> locked(lock);
+        bySqlite.clear();
+    }
+    for (int i = 0; i < 30; ++i) saveEntry(app.m_db, i);
+    // The pause after the saves folds the log into the book, through a connection of its own.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opensBySqlite(data) > 0; }, 60000));
+    for (int i = 30; i < 40; ++i) saveEntry(app.m_db, i);
+    QCoreApplication::processEvents();
+    alignas(inotify_event) char events[4096];
+    QHash<QString, int> opened;
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            if (e->mask & IN_OPEN) ++opened[watched.value(e->wd)];
+            at += ssize_t(sizeof(inotify_event)) + e->len;
+        }
+    for (const QString& file : watched)
+        EXPECT_LE(opened.value(file), opensBySqlite(file)) << file.toStdString();
+    app.CloseDatabase();
 }

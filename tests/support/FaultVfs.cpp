@@ -24,6 +24,7 @@ sqlite3_vfs g_vfs;
 bool g_installed = false;
 
 std::function<void(const char*)> g_watchWrites;
+std::function<void(const char*)> g_watchOpens;
 
 // Our file: the system layer's file follows it in the same block.
 struct File {
@@ -150,6 +151,7 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFla
     std::memset(file->real(), 0, size_t(g_real->szOsFile));
     file->base.pMethods = nullptr;
     file->name = name;
+    if (g_watchOpens) g_watchOpens(name ? name : "");
     const int rc = g_real->xOpen(g_real, name, file->real(), flags, outFlags);
     if (file->real()->pMethods) file->base.pMethods = &kMethods;
     return rc;
@@ -224,6 +226,8 @@ void Arm(Op op, int n, bool sticky) {
 }
 
 void WatchWrites(std::function<void(const char*)> watch) { g_watchWrites = std::move(watch); }
+
+void WatchOpens(std::function<void(const char*)> watch) { g_watchOpens = std::move(watch); }
 
 void LimitSize(long long bytes) {
     g.limit = bytes;

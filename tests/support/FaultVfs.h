@@ -28,5 +28,8 @@ bool Failed();
 // Calls watch with the file's path before each write, on the thread that makes it; an empty
 // function stops watching. Set it while no connection of the layer writes.
 void WatchWrites(std::function<void(const char* file)> watch);
+// Calls watch with the file's path before each open of a file by SQLite, on the thread that
+// opens it; as WatchWrites.
+void WatchOpens(std::function<void(const char* file)> watch);
 
 }  // namespace FaultVfs
