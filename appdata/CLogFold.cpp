@@ -21,6 +21,7 @@ CLogFold::~CLogFold() { Stop(); }
 void CLogFold::Attach() {
     m_lastRound.clear();
     m_markedRound.clear();
+    m_bMarkedRoundUnread = false;
     sqlite3_wal_hook(m_db.handle(), &CLogFold::onCommit, this);
 }
 
@@ -46,6 +47,12 @@ void CLogFold::markRound() {
         m_lastRound.clear();
         return;
     }
+    // The round the last mark went into was not read after it: this one may be it, and is
+    // taken for it rather than marked again.
+    if (std::exchange(m_bMarkedRoundUnread, false)) {
+        m_markedRound = *round;
+        return;
+    }
     if (!round->isEmpty() && *round == m_markedRound) return;
     m_bMarking = true;
     bool noted = false;
@@ -61,7 +68,10 @@ void CLogFold::markRound() {
                                     "commit;")
                          .arg(mark)
                          .arg(next));
-        m_markedRound = logRound().value_or(m_lastRound);
+        const std::optional<QByteArray> marked = logRound();
+        m_markedRound = marked.value_or(m_lastRound);
+        // Left unmarked, a round only has the start after a crash read the book whole.
+        m_bMarkedRoundUnread = !marked && m_lastRound.isEmpty();
     } catch (const CppSQLite3Exception&) {
         // Refused (the book is no longer in place) or the disk failed: the round stays
         // unmarked, and the start after a crash reads the book whole instead.

@@ -63,6 +63,7 @@ public:
     bool m_bFoldAgain = false;  // and folds once more before it ends
     std::thread m_foldThread;
     QByteArray m_lastRound;
-    QByteArray m_markedRound;  // the round of the log the last mark went into
+    QByteArray m_markedRound;           // the round of the log the last mark went into
+    bool m_bMarkedRoundUnread = false;  // which round that was could not be read
     bool m_bMarking = false;
 };

@@ -59,6 +59,9 @@ public:
     // bytes bytes at offset of the write-ahead log that the connection db has open, read
     // through SQLite's own handle on it, as ReadFileHead reads the main file; empty when the
     // connection has no log open or the log ends before them, nothing when the read failed.
+    // For a book kept on the rollback journal it reads that journal while one is open (in a
+    // transaction, or always with the exclusive locking mode): callers there look for the
+    // log's magic number or read only outside a transaction.
     static std::optional<QByteArray> ReadLogAt(sqlite3* db, qint64 offset, int bytes);
 
     bool tableExists(const QString& table);

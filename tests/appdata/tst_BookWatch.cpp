@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <cstring>
@@ -351,6 +352,58 @@ TEST(BookWatch, ABookWhoseLogIsGoneIsNotLeftHalfFoldedOnAFullDisk) {
     ASSERT_TRUE(next.OpenDatabase(&error)) << error.toStdString();
     EXPECT_EQ(next.m_db.execScalarStr("pragma integrity_check;"), QString("ok"));
     EXPECT_GE(next.m_db.execScalar("select count(*) from Income;"), 100);
+}
+
+// Reads of the book's log that fail while the program marks a new round of it, once or for a
+// while (a disk that fails now and then): the round is marked once or not at all, never twice
+// (the file would then carry none of the marks the program expects of it). The book is not
+// taken for another, and every save is kept.
+TEST(BookWatch, ReadsOfTheLogThatFailAsARoundIsMarkedLeaveTheBookTheBooks) {
+    FaultVfs::Install();
+    const auto uninstall = qScopeGuard([] {
+        FaultVfs::Disarm();
+        FaultVfs::Uninstall();
+    });
+    // Each read of the log while the mark is given fails in turn, up to the last one a mark
+    // makes: counted first, while none fails (n = 0).
+    for (int n = 0, reads = 0; n <= reads; ++n) {
+        for (const bool forAWhile : {false, true}) {
+            if (n == 0 && forAWhile) continue;
+            SCOPED_TRACE(testing::Message() << "read " << n << (forAWhile ? " on" : " alone"));
+            TestFolder dir;
+            CAppDatabase app(dir.path());
+            ASSERT_TRUE(app.OpenDatabase() && app.CreateTable());
+            int told = 0;
+            app.SetReplacedHandler([&] { ++told; });
+            for (int i = 1; i <= 5; ++i) saveEntry(app.m_db, i);
+            QCoreApplication::processEvents();
+            // The whole log folded: the next save starts a new round, and asks for its mark.
+            ASSERT_TRUE(app.m_db.checkpoint(SQLITE_CHECKPOINT_PASSIVE));
+            const qint64 mark = app.m_db.execScalarStr("PRAGMA user_version;").toLongLong();
+            saveEntry(app.m_db, 6);
+            FaultVfs::OnlyFilesEndingIn("-wal");
+            FaultVfs::Arm(FaultVfs::Op::Read, n, forAWhile);
+            QCoreApplication::processEvents();
+            if (n == 0) {
+                reads = FaultVfs::Seen();
+                ASSERT_GT(reads, 0) << "the mark reads the log";
+            }
+            FaultVfs::Disarm();
+            for (int i = 7; i <= 12; ++i) {
+                EXPECT_NO_THROW(saveEntry(app.m_db, i)) << i;
+                QCoreApplication::processEvents();
+            }
+            // Marked once, the mark the file had moved to the application id.
+            if (app.m_db.execScalarStr("PRAGMA user_version;").toLongLong() != mark) {
+                EXPECT_EQ(app.m_db.execScalarStr("PRAGMA application_id;").toLongLong(), mark);
+            }
+            EXPECT_TRUE(app.m_db.checkpoint(SQLITE_CHECKPOINT_PASSIVE));
+            EXPECT_TRUE(app.BookInPlace());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(told, 0);
+            EXPECT_EQ(app.m_db.execScalar("select count(*) from Income;"), 12);
+        }
+    }
 }
 
 // A book whose own file has a damaged page (as a bad sector leaves one), found gone while the

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -18,6 +19,8 @@ struct State {
     long long limit = 0;
 };
 State g;
+// The files whose operations count (OnlyFilesEndingIn): set while a fold's thread may read it.
+std::atomic<const char*> g_suffix{nullptr};
 
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs;
@@ -35,9 +38,14 @@ struct File {
 
 File* Of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
 
-// True when this operation is the one to fail.
-bool Strike(Op op) {
+// True when this operation, on the file at name, is the one to fail.
+bool Strike(Op op, const char* name) {
     if (!g.armed || g.op != op) return false;
+    if (const char* suffix = g_suffix.load(); suffix && *suffix) {
+        const size_t length = name ? std::strlen(name) : 0;
+        const size_t wanted = std::strlen(suffix);
+        if (length < wanted || std::strcmp(name + length - wanted, suffix) != 0) return false;
+    }
     ++g.seen;
     if (g.n > 0 && (g.seen == g.n || (g.sticky && g.seen > g.n))) {
         g.failed = true;
@@ -51,13 +59,13 @@ int Close(sqlite3_file* f) {
     return r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
 }
 int Read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {
-    if (Strike(Op::Read)) return SQLITE_IOERR_READ;
+    if (Strike(Op::Read, Of(f)->name)) return SQLITE_IOERR_READ;
     sqlite3_file* r = Of(f)->real();
     return r->pMethods->xRead(r, buf, amt, off);
 }
 int Write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
     if (g_watchWrites) g_watchWrites(Of(f)->name ? Of(f)->name : "");
-    if (Strike(Op::Write)) return SQLITE_IOERR_WRITE;
+    if (Strike(Op::Write, Of(f)->name)) return SQLITE_IOERR_WRITE;
     if (g.limit > 0 && off + amt > g.limit) {
         g.failed = true;
         return SQLITE_FULL;
@@ -70,7 +78,7 @@ int Truncate(sqlite3_file* f, sqlite3_int64 size) {
     return r->pMethods->xTruncate(r, size);
 }
 int Sync(sqlite3_file* f, int flags) {
-    if (Strike(Op::Sync)) return SQLITE_IOERR_FSYNC;
+    if (Strike(Op::Sync, Of(f)->name)) return SQLITE_IOERR_FSYNC;
     sqlite3_file* r = Of(f)->real();
     return r->pMethods->xSync(r, flags);
 }
@@ -234,9 +242,12 @@ void LimitSize(long long bytes) {
     g.failed = false;
 }
 
+void OnlyFilesEndingIn(const char* suffix) { g_suffix = suffix; }
+
 void Disarm() {
     g.armed = false;
     g.limit = 0;
+    g_suffix = nullptr;
 }
 
 int Seen() { return g.seen; }

@@ -20,6 +20,9 @@ void Arm(Op op, int n, bool sticky = false);
 // Writes that would make a file larger than `bytes` fail with "disk full", and so does room
 // asked for ahead of them (0: no limit).
 void LimitSize(long long bytes);
+// Only operations on files whose path ends with suffix (a string that lives until Disarm) are
+// counted and made to fail; nullptr: every file's, as after Disarm.
+void OnlyFilesEndingIn(const char* suffix);
 // Stops failing; the counts stay readable.
 void Disarm();
 // Operations of the armed kind seen since Arm, and whether one was made to fail.
