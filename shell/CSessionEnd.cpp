@@ -48,10 +48,11 @@ void onSignal(int) {
     errno = saved;
 }
 
-// The realtime instant ms milliseconds from now, as sem_timedwait takes it.
-timespec realtimeIn(int ms) {
+// The instant ms milliseconds from now on the monotonic clock: the deadline does not move when
+// the system's time is set meanwhile.
+timespec monotonicIn(int ms) {
     timespec at{};
-    clock_gettime(CLOCK_REALTIME, &at);
+    clock_gettime(CLOCK_MONOTONIC, &at);
     at.tv_sec += ms / 1000;
     at.tv_nsec += long(ms % 1000) * 1000000L;
     if (at.tv_nsec >= 1000000000L) {
@@ -67,9 +68,9 @@ void watch() {
         if (errno != EINTR) return;
     }
     if (g_calledOff) return;
-    timespec deadline = realtimeIn(CSessionEnd::DeadlineMs);
+    timespec deadline = monotonicIn(CSessionEnd::DeadlineMs);
     for (;;) {
-        if (sem_timedwait(&g_wake, &deadline) == 0) {
+        if (sem_clockwait(&g_wake, CLOCK_MONOTONIC, &deadline) == 0) {
             // A further request changes nothing; only calling off ends the watch.
             if (g_calledOff) return;
             continue;
@@ -94,7 +95,7 @@ void watch() {
         }
         const long long releasedAt = CExitHold::ReleasedAtNs();
         g_requestedAtNs = releasedAt;
-        deadline = realtimeIn(
+        deadline = monotonicIn(
             int(qMax(0LL, CSessionEnd::DeadlineMs - (monotonicNs() - releasedAt) / 1000000)));
     }
 }

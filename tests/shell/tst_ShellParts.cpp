@@ -125,8 +125,7 @@ TEST(SessionEnd, WaitsForAHold) {
 
 // What a program does in SessionEndGivesTheDeadlineAgainAfterAHoldThatEndsBeforeIt (below) when
 // this test program is started as one: its session ends, it holds work that must end until
-// half a second of the deadline is left, then it lives on another second and never ends by
-// itself.
+// 300 ms of the deadline are left, then it lives on another 600 ms and never ends by itself.
 TEST(SessionEndChild, HoldsUntilJustBeforeTheDeadlineThenHangs) {
     if (qEnvironmentVariableIsEmpty("TQB_SESSION_END_CHILD_SHORT"))
         GTEST_SKIP() << "another program's part, run by the test below only";
@@ -135,11 +134,11 @@ TEST(SessionEndChild, HoldsUntilJustBeforeTheDeadlineThenHangs) {
     ::raise(SIGTERM);
     {
         const CExitHold hold;
-        while (CSessionEnd::RemainingMs() > 500) ::usleep(10000);
+        while (CSessionEnd::RemainingMs() > 300) ::usleep(10000);
     }
     std::fputs("released\n", stdout);
     std::fflush(stdout);
-    ::usleep((CSessionEnd::DeadlineMs - 1500) * 1000);
+    ::usleep(600 * 1000);
     std::fputs("alive\n", stdout);
     std::fflush(stdout);
     for (;;) ::pause();
