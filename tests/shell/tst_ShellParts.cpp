@@ -71,6 +71,16 @@ TEST_F(ShellParts, SigtermBecomesOneEndRequest) {
     EXPECT_EQ(spy.count(), 1);
 }
 
+// Starts this test program as another program that runs only the test named, the variable
+// set that lets that test run.
+void startAsPart(QProcess& child, const char* variable, const QString& value, const char* test) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(variable, value);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + QLatin1String(test)});
+}
+
 // What a program does in SessionEndWaitsForAHold (below) when this test program is started as
 // one: it holds work that must end, its session ends, and it keeps the hold until it reads a
 // line; then it never ends by itself.
@@ -96,11 +106,7 @@ TEST(SessionEndChild, HoldsUntilToldThenHangs) {
 // then, with the exit code it set.
 TEST(SessionEnd, WaitsForAHold) {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TQB_SESSION_END_CHILD", "1");
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=SessionEndChild.HoldsUntilToldThenHangs"});
+    startAsPart(child, "TQB_SESSION_END_CHILD", "1", "SessionEndChild.HoldsUntilToldThenHangs");
     ASSERT_TRUE(child.waitForStarted(30000));
     QByteArray errors;
     const char* const waits = "the exit waits for work that must end";
@@ -149,11 +155,8 @@ TEST(SessionEndChild, HoldsUntilJustBeforeTheDeadlineThenHangs) {
 // exit does after it is not cut off at the deadline counted from the request.
 TEST(SessionEnd, GivesTheDeadlineAgainAfterAHoldThatEndsBeforeIt) {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TQB_SESSION_END_CHILD_SHORT", "1");
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=SessionEndChild.HoldsUntilJustBeforeTheDeadlineThenHangs"});
+    startAsPart(child, "TQB_SESSION_END_CHILD_SHORT", "1",
+                "SessionEndChild.HoldsUntilJustBeforeTheDeadlineThenHangs");
     ASSERT_TRUE(child.waitForStarted(30000));
     EXPECT_TRUE(child.waitForFinished(60000));
     const QByteArray out = child.readAllStandardOutput();
@@ -201,11 +204,8 @@ TEST(SessionEndChild, ClosesABookWhoseLogIsGone) {
 TEST(SessionEnd, WaitsForTheFoldOfABookWhoseLogIsGone) {
     TestFolder dir;
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TQB_SESSION_END_BOOK", dir.path());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=SessionEndChild.ClosesABookWhoseLogIsGone"});
+    startAsPart(child, "TQB_SESSION_END_BOOK", dir.path(),
+                "SessionEndChild.ClosesABookWhoseLogIsGone");
     ASSERT_TRUE(child.waitForStarted(30000));
     QByteArray out, errors;
     const auto read = [&] {
