@@ -4,8 +4,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMimeDatabase>
+#include <QSize>
 #include <QStyle>
+#include <QTreeView>
 
 namespace {
 
@@ -83,6 +87,16 @@ void CFileChooser::Prepare(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // Set before the dialog is shown: its list of files is filled from the event loop.
     dialog.setIconProvider(&nameOnly());
+    // Wide enough for the size and date of each file in full, not cut to "…": the columns
+    // take the width of what each folder shown holds.
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(780, 460)));
+    auto* list = dialog.findChild<QTreeView*>();
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (list && files)
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, list, [list] {
+            for (int column = 1; column < list->header()->count(); ++column)
+                list->resizeColumnToContents(column);
+        });
 }
 
 QString CFileChooser::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
